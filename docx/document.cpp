@@ -1,0 +1,1 @@
+// implemented as the layer is built

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+namespace docx {
+class Document;
+}
+
+// Runs one translation job at a time on its own thread. The five job settings are written by the
+// owner while no job runs and only read by the job.
+class WorkThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    QString appid;
+    QString secretkey;
+    int dstindex = 0;   // position in service::DST
+    int modelindex = 1; // 1 bilingual, anything else single-language
+    QString fpath;
+
+    // The job: open fpath, translate body paragraphs, then table paragraphs, save
+    // "translated-<name>" in the working directory. Returns false when the document could not be
+    // opened or saved (a progress line has said why) or the job was interrupted.
+    bool translate_docx();
+
+    // One batch through the service with the job's settings; entry i belongs to texts[i].
+    QStringList baidutrans(const QStringList &texts);
+
+    // Batch plan of the table pass: exclusive end positions in matrix.
+    static QList<int> return_max_len(const QStringList &matrix, int max_len);
+
+signals:
+    // Progress lines for the log view; "ok" once at the end of a job that saved its copy.
+    void trigger(const QString &text);
+
+protected:
+    void run() override;
+
+private:
+    void translateBody(docx::Document &doc);
+    void translateTables(docx::Document &doc);
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace service {
+
+// Target-language codes of the service, indexed by the job's dstindex.
+extern const QStringList DST;
+
+// "http://api.fanyi.baidu.com", or the value of DOCX_TRANSLATOR_API_BASE when it is set.
+QString apiBase();
+
+// Percent-encoding over UTF-8: ASCII letters, digits, '_', '.', '-' and '/' stay, every other byte
+// becomes %XX with uppercase hex digits.
+QByteArray percentEncode(const QString &text);
+
+// MD5 over the UTF-8 bytes of appid + q + salt + secretKey, as 32 lowercase hex digits.
+QString signature(const QString &appid, const QString &q, const QString &salt, const QString &secretKey);
+
+// A salt from 32768 to 65536, both ends included.
+int drawSalt();
+
+// The whole request URL, with appid and q percent-encoded and the six keys in their fixed order.
+QByteArray requestUrl(const QString &appid, const QString &q, const QString &to, int salt,
+                      const QString &secretKey);
+
+// Transfer time limit of one request, 30 s unless a test changes it.
+int requestTimeout();
+void setRequestTimeout(int milliseconds);
+
+// The batch call: joins texts with '\n', sends one signed request to translate into `to`, retries
+// failed attempts (seven in all, 10 s apart), and returns one text per line of the reply, an empty
+// list, or a placeholder ("网络错误" or "鉴权错误") once per text. Progress lines of the retries go
+// to `progress`; diagnostic lines are printed. Blocks the calling thread; returns early (with an
+// empty list) when interruption of the current QThread is requested.
+QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
+                           const QString &to, const std::function<void(const QString &)> &progress);
+
+enum class ProbeResult { Pass, Fail, Unreachable };
+
+// The credential probe: one request for q into "en", no retry, no pause, no output. Pass for a JSON
+// reply that is not an error reply, Fail for an error reply, Unreachable for no answer within the
+// time limit, a body that is not JSON, or a transient error of the service. While it waits, user
+// input events are not processed.
+ProbeResult probe(const QString &q, const QString &appid, const QString &secretKey);
+
+} // namespace service

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// A stand-in for the translation service on 127.0.0.1, for tests. It serves on a thread of its own,
+// so it answers whatever the test's thread is doing (waiting on a modal box, blocked in a probe...).
+// It checks every request like the real service: path, the six keys in their order, the signature
+// over appid + q + salt + secret key; a request that fails these checks gets an error reply
+// (54001 for a wrong signature, 52003 for an unknown APPID, 54000 for a missing or misplaced key).
+// A good request gets one trans_result entry per line of q.
+class FakeService
+{
+public:
+    // What the service does with one request. Each request takes the next behaviour queued with
+    // enqueue(); when the queue is empty it answers normally (Translate).
+    enum class Behaviour {
+        Translate,      // {"from":"en","to":…,"trans_result":[{"src":line,"dst":translate(line,to)}…]}
+        Drop,           // closes the connection without an answer
+        Html,           // HTTP 502 with an HTML page
+        EmptyBody,      // HTTP 200 with an empty body
+        ErrorReply,     // {"error_code":"54001","error_msg":"Invalid Sign"} (whatever the signature)
+        Transient,      // {"error_code":"54003","error_msg":"Invalid Access Limit"}
+        NotAnObject,    // [1, 2, 3]
+        WrongShape,     // {"trans_result":"oops"}
+        NoDst,          // {"trans_result":[{"src":"x"}]}
+        EmptyObject,    // {}
+        NullResult,     // {"trans_result":null}
+        ShortResult,    // like Translate, without the last entry
+        ExtraResult,    // like Translate, with one more entry "extra"
+        Stall,          // reads the request and never answers
+    };
+
+    struct Request
+    {
+        QByteArray target;    // the raw request-target of the request line, as received
+        QString appid, q, from, to, salt, sign;
+        bool signatureOk = false;
+        bool keysInOrder = false;
+    };
+
+    FakeService(const QString &appid, const QString &secretKey);
+    ~FakeService();
+
+    // Listens on 127.0.0.1 (any port) and points the program at it through DOCX_TRANSLATOR_API_BASE.
+    bool start();
+    QString baseUrl() const;
+
+    void enqueue(Behaviour behaviour, int times = 1);
+    // Replaces the translation of one line (default: "<to>:" + line).
+    void setTranslator(std::function<QString(const QString &line, const QString &to)> translator);
+    // A custom reply body for the next request (HTTP 200, application/json).
+    void enqueueBody(const QByteArray &body);
+
+    QList<Request> requests() const;
+    void clearRequests();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
