@@ -40,6 +40,18 @@ void setRequestTimeout(int milliseconds);
 QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
                            const QString &to, const std::function<void(const QString &)> &progress);
 
+// How one reply body reads. Unusable (not JSON, or JSON of the wrong shape) and Transient (an error
+// code that the service documents as temporary) count as failed attempts; ErrorReply is a JSON
+// object whose top-level "error_code" is not "52000"; Translations carries the "dst" values in
+// order (none when "trans_result" is absent or null).
+struct Reply
+{
+    enum class Kind { Translations, ErrorReply, Transient, Unusable };
+    Kind kind = Kind::Unusable;
+    QStringList texts;
+};
+Reply readReply(const QByteArray &body);
+
 enum class ProbeResult { Pass, Fail, Unreachable };
 
 // The credential probe: one request for q into "en", no retry, no pause, no output. Pass for a JSON

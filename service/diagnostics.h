@@ -17,7 +17,8 @@ using LineSink = std::function<void(const QString &line)>;
 // Sends diagnostic lines to sink instead of standard output; an empty sink restores standard output.
 void setDiagnosticSink(LineSink sink);
 
-// List forms of the diagnostic lines: ["a", "b"] (texts quoted, with \\, \" and \n escaped) and [1, 2].
+// List forms of the diagnostic lines: ["a", "b"] (texts quoted, with \\, \", \n, \r and \t
+// escaped) and [1, 2].
 QString listForm(const QStringList &texts);
 QString listForm(const QList<int> &numbers);
 

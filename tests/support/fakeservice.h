@@ -22,7 +22,7 @@ public:
     // enqueue(); when the queue is empty it answers normally (Translate).
     enum class Behaviour {
         Translate,      // {"from":"en","to":…,"trans_result":[{"src":line,"dst":translate(line,to)}…]}
-        Drop,           // closes the connection without an answer
+        Drop,           // closes the connection in the middle of the answer
         Html,           // HTTP 502 with an HTML page
         EmptyBody,      // HTTP 200 with an empty body
         ErrorReply,     // {"error_code":"54001","error_msg":"Invalid Sign"} (whatever the signature)
