@@ -18,7 +18,7 @@ class WorkThread : public QThread
 public:
     QString appid;
     QString secretkey;
-    int dstindex = 0;   // position in service::DST
+    int dstindex = 0; // position in service::DST
     int modelindex = 1; // 1 bilingual, anything else single-language
     QString fpath;
 
@@ -30,8 +30,17 @@ public:
     // One batch through the service with the job's settings; entry i belongs to texts[i].
     QStringList baidutrans(const QStringList &texts);
 
-    // Batch plan of the table pass: exclusive end positions in matrix.
+    // Batch plan of the table pass: exclusive end positions in matrix. Lengths count code points.
     static QList<int> return_max_len(const QStringList &matrix, int max_len);
+
+    // The text a body paragraph is sent as: line feeds removed, whitespace trimmed at both ends.
+    static QString normalizedText(const QString &text);
+    // Seconds in the shortest decimal form that reads back as the same double, with at least one
+    // digit after the point: 12.0, 0.1, 0.000015.
+    static QString secondsText(double seconds);
+    // The file the job saves to: "translated-" + the input's file name, relative to the working
+    // directory.
+    static QString outputName(const QString &inputPath);
 
 signals:
     // Progress lines for the log view; "ok" once at the end of a job that saved its copy.
@@ -41,6 +50,9 @@ protected:
     void run() override;
 
 private:
-    void translateBody(docx::Document &doc);
-    void translateTables(docx::Document &doc);
+    // Both return false when the job was interrupted.
+    bool translateBody(docx::Document &doc);
+    bool translateTables(docx::Document &doc);
+    // Pauses the job; false when interruption was requested meanwhile.
+    bool pauseJob(int milliseconds);
 };
