@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 namespace pugi {
@@ -22,41 +21,74 @@ public:
     bool isNull() const { return m_node == nullptr; }
 
     // The paragraph's visible text; a line break reads as '\n', a tab as '\t'.
+    // Read: w:t; w:tab and w:ptab as '\t'; w:br (not a page or column break) and w:cr as '\n';
+    // w:noBreakHyphen as '-'; the base text of w:ruby; in runs that stand in the paragraph or inside
+    // hyperlinks, smart tags, simple fields, inserted or moved-to revisions, custom XML and inline
+    // content controls, at any depth. Not read: deleted or moved-from revisions, field instructions,
+    // math, and paragraphs of text boxes or drawings inside a run.
     QString text() const;
     // Replaces the paragraph's whole text. '\n' becomes a line break inside the same paragraph.
     // When the new text starts with the current text, the existing runs stay as they are and only
     // the rest is appended.
+    // The paragraph properties stay, and the new text takes the run properties of the first run that
+    // shows text (those of the paragraph mark when there is none). Appending adds one run at the end
+    // of the paragraph. Replacing puts the new text where the first visible text stood, inside the
+    // same run, and removes every other piece of text; every node that is not text (drawings,
+    // bookmarks, comment ranges, note references, field characters and instructions, page breaks,
+    // hyperlink and content-control elements ...) stays in place. When the first visible text is a
+    // field's result (which Word and LibreOffice recompute), the new text goes into a run of its own
+    // just before the field instead. '\t' becomes w:tab, CR LF and CR count as '\n', and
+    // characters that XML 1.0 forbids are dropped.
     void setText(const QString &text);
 
 private:
     friend class DocumentData;
-    Paragraph(DocumentData *doc, pugi::xml_node_struct *node) : m_doc(doc), m_node(node) { }
+    Paragraph(DocumentData *doc, pugi::xml_node_struct *node)
+        : m_doc(doc)
+        , m_node(node)
+    {
+    }
     DocumentData *m_doc = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
 // A table cell as it stands in its row (one w:tc), with its own paragraphs in order.
 // Paragraphs of tables nested inside the cell are not among them.
+// A cell merged across columns (w:gridSpan) is one cell of its row. A cell merged across rows
+// (w:vMerge) is listed in every row it spans, as the w:tc that each row holds: the first holds the
+// text, the others normally one empty paragraph. So no text is listed twice.
 class Cell
 {
 public:
+    Cell() = default;
     QList<Paragraph> paragraphs() const;
 
 private:
     friend class DocumentData;
-    Cell(DocumentData *doc, pugi::xml_node_struct *node) : m_doc(doc), m_node(node) { }
+    Cell(DocumentData *doc, pugi::xml_node_struct *node)
+        : m_doc(doc)
+        , m_node(node)
+    {
+    }
     DocumentData *m_doc = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
+// A table row; its cells are the w:tc it holds, in order (also those inside cell-level content
+// controls and custom XML).
 class Row
 {
 public:
+    Row() = default;
     QList<Cell> cells() const;
 
 private:
     friend class DocumentData;
-    Row(DocumentData *doc, pugi::xml_node_struct *node) : m_doc(doc), m_node(node) { }
+    Row(DocumentData *doc, pugi::xml_node_struct *node)
+        : m_doc(doc)
+        , m_node(node)
+    {
+    }
     DocumentData *m_doc = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
@@ -64,11 +96,16 @@ private:
 class Table
 {
 public:
+    Table() = default;
     QList<Row> rows() const;
 
 private:
     friend class DocumentData;
-    Table(DocumentData *doc, pugi::xml_node_struct *node) : m_doc(doc), m_node(node) { }
+    Table(DocumentData *doc, pugi::xml_node_struct *node)
+        : m_doc(doc)
+        , m_node(node)
+    {
+    }
     DocumentData *m_doc = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
@@ -83,17 +120,23 @@ public:
     Document &operator=(const Document &) = delete;
 
     // Opens the package at path. On failure returns null and sets *error to a short message in
-    // Chinese that can be shown to the user as it stands.
+    // Chinese that can be shown to the user as it stands. The file is read whole and not kept open;
+    // the main document part (word/document.xml, or wherever the package relationships put it) and
+    // the file itself may hold at most 512 MiB. Strict OOXML documents are refused.
     static std::unique_ptr<Document> open(const QString &path, QString *error);
 
-    // The paragraphs at the top level of the body, in document order.
+    // The paragraphs at the top level of the body, in document order. Paragraphs that stand at
+    // body level inside block-level content controls (w:sdt) or custom XML (w:customXml) count as
+    // top level: readers show them as ordinary body text. The list is built once, at opening.
     QList<Paragraph> paragraphs() const;
-    // The tables at the top level of the body, in document order.
+    // The tables at the top level of the body, in document order, counted as paragraphs() counts.
     QList<Table> tables() const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed
     // into place once complete: a failed save leaves no partial file and an existing file intact.
     // On failure returns false and sets *error to a short message in Chinese.
+    // Every zip entry but the main part is copied with its compressed bytes unchanged, in the same
+    // order. Saving over the opened file itself is refused. Can be called more than once.
     bool save(const QString &path, QString *error) const;
 
 private:

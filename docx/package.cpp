@@ -1,0 +1,361 @@
+#include "package.h"
+
+#include "errors.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <zip.h>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace docx {
+
+namespace {
+
+    QString messageForOpenError(int code, const QByteArray &bytes)
+    {
+        switch (code) {
+        case ZIP_ER_MEMORY:
+            return errors::outOfMemory();
+        case ZIP_ER_NOZIP:
+            // A file that starts like a zip but has no directory at its end was cut short.
+            return bytes.startsWith("PK\x03\x04") ? errors::damaged() : errors::notZip();
+        case ZIP_ER_INCONS:
+        case ZIP_ER_EOF:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_READ:
+        case ZIP_ER_CRC:
+            return errors::damaged();
+        default:
+            return errors::notZip();
+        }
+    }
+
+    QString messageForReadError(int code)
+    {
+        switch (code) {
+        case ZIP_ER_MEMORY:
+            return errors::outOfMemory();
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_ENCRNOTSUPP:
+            return errors::encrypted();
+        case ZIP_ER_COMPNOTSUPP:
+            return errors::unsupportedCompression();
+        default:
+            return errors::damaged();
+        }
+    }
+
+} // namespace
+
+PartBuffer::~PartBuffer()
+{
+    release();
+}
+
+PartBuffer::PartBuffer(PartBuffer &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+PartBuffer &PartBuffer::operator=(PartBuffer &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapping = std::exchange(other.m_mapping, nullptr);
+        m_mappingSize = std::exchange(other.m_mappingSize, 0);
+    }
+    return *this;
+}
+
+void PartBuffer::release()
+{
+#ifdef MADV_HUGEPAGE
+    if (m_mapping) {
+        munmap(m_mapping, m_mappingSize);
+        m_mapping = nullptr;
+        m_data = nullptr;
+    }
+#endif
+    std::free(m_data);
+    m_data = nullptr;
+}
+
+PartBuffer PartBuffer::allocate(std::size_t size)
+{
+    PartBuffer buffer;
+    buffer.m_size = size;
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t hugePage = 2u << 20;
+    if (size >= hugePage) {
+        // Huge pages must be aligned: map one more and start at the first boundary.
+        const std::size_t length = (size + 1 + hugePage - 1) / hugePage * hugePage + hugePage;
+        void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED) {
+            const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+            const std::uintptr_t aligned = (address + hugePage - 1) / hugePage * hugePage;
+            madvise(reinterpret_cast<void *>(aligned), length - (aligned - address), MADV_HUGEPAGE);
+            buffer.m_mapping = mapping;
+            buffer.m_mappingSize = length;
+            buffer.m_data = reinterpret_cast<char *>(aligned);
+            return buffer;
+        }
+    }
+#endif
+    // One spare byte: a parser may be handed an empty part, but not a null pointer.
+    buffer.m_data = static_cast<char *>(std::malloc(size + 1));
+    return buffer;
+}
+
+ZipReader::~ZipReader()
+{
+    zip_discard(m_zip);
+}
+
+std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *error)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *source
+        = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
+    if (!source) {
+        *error = messageForOpenError(zip_error_code_zip(&ze), bytes);
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    // ZIP_CHECKCONS compares every local header with the central directory, which catches a damaged
+    // file here instead of at the copying of its entries when saving.
+    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    if (!archive) {
+        zip_source_free(source);
+        *error = messageForOpenError(zip_error_code_zip(&ze), bytes);
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return std::unique_ptr<ZipReader>(new ZipReader(archive));
+}
+
+long long ZipReader::locate(const std::string &name) const
+{
+    return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+}
+
+std::time_t ZipReader::modificationTime(long long index) const
+{
+    zip_stat_t st;
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_MTIME))
+        return std::time(nullptr);
+    return st.mtime;
+}
+
+PartBuffer ZipReader::read(long long index, QString *error) const
+{
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    if (zip_stat_index(m_zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        *error = errors::damaged();
+        return PartBuffer();
+    }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+        *error = errors::encrypted();
+        return PartBuffer();
+    }
+    if (st.size > kMaxEntrySize) {
+        *error = errors::entryTooLarge();
+        return PartBuffer();
+    }
+    if ((st.valid & ZIP_STAT_COMP_METHOD)
+        && !zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0)) {
+        *error = errors::unsupportedCompression();
+        return PartBuffer();
+    }
+
+    PartBuffer buffer = PartBuffer::allocate(st.size);
+    if (!buffer) {
+        *error = errors::outOfMemory();
+        return PartBuffer();
+    }
+    zip_file_t *file = zip_fopen_index(m_zip, i, 0);
+    if (!file) {
+        *error = messageForReadError(zip_error_code_zip(zip_get_error(m_zip)));
+        return PartBuffer();
+    }
+    // The stated size bounds what is read, whatever the compressed stream would expand to. The
+    // extra read past the end lets libzip check the CRC.
+    const zip_int64_t n = st.size > 0 ? zip_fread(file, buffer.data(), st.size) : 0;
+    char probe;
+    const bool ok = n == static_cast<zip_int64_t>(st.size) && zip_fread(file, &probe, 1) == 0;
+    const int code = zip_error_code_zip(zip_file_get_error(file));
+    zip_fclose(file);
+    if (!ok) {
+        *error = messageForReadError(code);
+        return PartBuffer();
+    }
+    return buffer;
+}
+
+// A zip source that hands libzip the part's data already deflated, with its size and CRC, so that
+// libzip stores it as it is.
+class DeflatedSource
+{
+public:
+    explicit DeflatedSource(const DeflatedPart &part, std::time_t mtime)
+        : m_part(part)
+        , m_mtime(mtime)
+    {
+        zip_error_init(&m_error);
+    }
+    ~DeflatedSource() { zip_error_fini(&m_error); }
+
+    static zip_int64_t callback(void *self, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<DeflatedSource *>(self)->handle(data, length, command);
+    }
+
+private:
+    zip_int64_t handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            m_piece = 0;
+            m_offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            std::size_t done = 0;
+            while (done < length && m_piece < m_part.pieces.size()) {
+                const std::string &piece = m_part.pieces[m_piece];
+                const std::size_t n = std::min<std::size_t>(length - done, piece.size() - m_offset);
+                std::memcpy(static_cast<char *>(data) + done, piece.data() + m_offset, n);
+                done += n;
+                m_offset += n;
+                if (m_offset == piece.size()) {
+                    ++m_piece;
+                    m_offset = 0;
+                }
+            }
+            return static_cast<zip_int64_t>(done);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t)) {
+                zip_error_set(&m_error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC
+                | ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = m_part.size;
+            st->comp_size = m_part.compressedSize;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = m_part.crc;
+            st->mtime = m_mtime;
+            st->encryption_method = ZIP_EM_NONE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    const DeflatedPart &m_part;
+    std::time_t m_mtime;
+    std::size_t m_piece = 0;
+    std::size_t m_offset = 0;
+    zip_error_t m_error;
+};
+
+bool writePackage(const QByteArray &bytes, long long index, const DeflatedPart &part, std::time_t mtime,
+    QIODevice *out, QString *error)
+{
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    // libzip writes the new archive into the same in-memory source. The source gets a copy of its
+    // own: when writing, libzip 1.7 shares the unchanged head of the input with the output and later
+    // frees it, whoever owns it.
+    void *copy = std::malloc(static_cast<std::size_t>(bytes.size()));
+    if (!copy) {
+        *error = errors::outOfMemory();
+        return false;
+    }
+    std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    zip_source_t *package = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(bytes.size()), 1, &ze);
+    if (!package)
+        std::free(copy);
+    zip_t *archive = package ? zip_open_from_source(package, 0, &ze) : nullptr;
+    if (!archive) {
+        if (package)
+            zip_source_free(package);
+        zip_error_fini(&ze);
+        *error = errors::packFailed();
+        return false;
+    }
+    zip_error_fini(&ze);
+
+    // The source frees itself when libzip is done with it (ZIP_SOURCE_FREE).
+    auto *deflated = new DeflatedSource(part, mtime);
+    zip_source_t *source = zip_source_function(archive, &DeflatedSource::callback, deflated);
+    if (!source)
+        delete deflated;
+    bool ok = source && zip_file_replace(archive, i, source, 0) == 0;
+    if (!ok && source)
+        zip_source_free(source);
+    // Deflate, like the data: libzip then stores the data as it is, without compressing it again.
+    ok = ok && zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 0) == 0
+        && zip_file_set_mtime(archive, i, mtime, 0) == 0;
+    zip_source_keep(package);
+    if (!ok || zip_close(archive) != 0) {
+        const bool memory = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_MEMORY;
+        zip_discard(archive);
+        zip_source_free(package);
+        *error = memory ? errors::outOfMemory() : errors::packFailed();
+        return false;
+    }
+
+    ok = zip_source_open(package) == 0;
+    if (ok) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const zip_int64_t n
+                = zip_source_read(package, chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out->write(chunk.constData(), n) != n) {
+                ok = false;
+                break;
+            }
+        }
+        zip_source_close(package);
+    }
+    zip_source_free(package);
+    if (!ok)
+        *error = errors::cannotWrite(errors::writeFailed());
+    return ok;
+}
+
+} // namespace docx

@@ -1,0 +1,513 @@
+#include "wordml.h"
+
+#include <cstring>
+
+namespace docx::wml {
+
+namespace {
+
+    bool equals(const char *a, const char *b)
+    {
+        return std::strcmp(a, b) == 0;
+    }
+
+    // The value of an attribute by its local name, whatever prefix it is written with.
+    const char *attributeValue(pugi::xml_node node, const char *localName)
+    {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char *name = a.name();
+            const char *colon = std::strchr(name, ':');
+            if (equals(colon ? colon + 1 : name, localName))
+                return a.value();
+        }
+        return nullptr;
+    }
+
+    // Elements inside a paragraph whose runs are read as the paragraph's text. Deleted revisions
+    // (w:del, w:moveFrom), math and anything outside the main namespace (mc:AlternateContent) are not.
+    bool isRunContainer(const char *local)
+    {
+        switch (local[0]) {
+        case 'b':
+            return equals(local, "bdo");
+        case 'c':
+            return equals(local, "customXml");
+        case 'd':
+            return equals(local, "dir");
+        case 'f':
+            return equals(local, "fldSimple");
+        case 'h':
+            return equals(local, "hyperlink");
+        case 'i':
+            return equals(local, "ins");
+        case 'm':
+            return equals(local, "moveTo");
+        case 's':
+            return equals(local, "smartTag") || equals(local, "sdt");
+        default:
+            return false;
+        }
+    }
+
+    // Calls fn(run) for every w:r whose text belongs to the content of parent (a paragraph, or a ruby
+    // base), in document order. Iterative, so that absurdly deep nesting cannot exhaust the stack.
+    template <typename Fn> void forEachRun(const Names &names, pugi::xml_node parent, Fn &&fn)
+    {
+        std::vector<pugi::xml_node> resume;
+        pugi::xml_node node = parent.first_child();
+        for (;;) {
+            if (!node) {
+                if (resume.empty())
+                    return;
+                node = resume.back().next_sibling();
+                resume.pop_back();
+                continue;
+            }
+            if (const char *local = names.local(node)) {
+                if (equals(local, "r")) {
+                    fn(node);
+                } else if (isRunContainer(local)) {
+                    // A content control keeps its runs in w:sdtContent; w:sdtPr and w:sdtEndPr only
+                    // hold properties.
+                    const pugi::xml_node content
+                        = equals(local, "sdt") ? node.child(names.sdtContent().c_str()) : node;
+                    if (content.first_child()) {
+                        resume.push_back(node);
+                        node = content.first_child();
+                        continue;
+                    }
+                }
+            }
+            node = node.next_sibling();
+        }
+    }
+
+    enum class Item {
+        None, // not text: drawings, field characters and instructions, references, page breaks ...
+        Text, // w:t
+        Tab, // w:tab, w:ptab
+        LineBreak, // w:br of a text-wrapping kind, w:cr
+        Hyphen, // w:noBreakHyphen
+        SoftHyphen, // w:softHyphen: part of a word but invisible, so it reads as nothing
+        Ruby, // w:ruby: its base text reads as text, its phonetic guide does not
+    };
+
+    Item classify(const Names &names, pugi::xml_node child)
+    {
+        const char *local = names.local(child);
+        if (!local)
+            return Item::None;
+        switch (local[0]) {
+        case 't':
+            if (equals(local, "t"))
+                return Item::Text;
+            if (equals(local, "tab"))
+                return Item::Tab;
+            return Item::None;
+        case 'p':
+            return equals(local, "ptab") ? Item::Tab : Item::None;
+        case 'b':
+            if (equals(local, "br")) {
+                // A page or column break ends a page or column, not a line of text.
+                const char *type = attributeValue(child, "type");
+                if (type && (equals(type, "page") || equals(type, "column")))
+                    return Item::None;
+                return Item::LineBreak;
+            }
+            return Item::None;
+        case 'c':
+            return equals(local, "cr") ? Item::LineBreak : Item::None;
+        case 'n':
+            return equals(local, "noBreakHyphen") ? Item::Hyphen : Item::None;
+        case 's':
+            return equals(local, "softHyphen") ? Item::SoftHyphen : Item::None;
+        case 'r':
+            return equals(local, "ruby") ? Item::Ruby : Item::None;
+        default:
+            return Item::None;
+        }
+    }
+
+    // Ruby bases hold runs that can hold rubies again; real documents never nest them, so a small
+    // bound only guards against hostile input.
+    constexpr int kMaxRubyDepth = 4;
+
+    void appendRunText(const Names &names, pugi::xml_node run, std::string &out, int depth);
+
+    void appendItemText(const Names &names, Item item, pugi::xml_node node, std::string &out, int depth)
+    {
+        switch (item) {
+        case Item::Text:
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                    out += c.value();
+            }
+            break;
+        case Item::Tab:
+            out += '\t';
+            break;
+        case Item::LineBreak:
+            out += '\n';
+            break;
+        case Item::Hyphen:
+            out += '-';
+            break;
+        case Item::Ruby:
+            if (depth < kMaxRubyDepth) {
+                for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                    if (names.is(c, "rubyBase"))
+                        forEachRun(
+                            names, c, [&](pugi::xml_node r) { appendRunText(names, r, out, depth + 1); });
+                }
+            }
+            break;
+        case Item::None:
+        case Item::SoftHyphen:
+            break;
+        }
+    }
+
+    void appendRunText(const Names &names, pugi::xml_node run, std::string &out, int depth)
+    {
+        for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element)
+                appendItemText(names, classify(names, c), c, out, depth);
+        }
+    }
+
+    bool isVisible(const Names &names, Item item, pugi::xml_node node)
+    {
+        switch (item) {
+        case Item::None:
+        case Item::SoftHyphen:
+            return false;
+        case Item::Text:
+        case Item::Ruby: {
+            std::string text;
+            appendItemText(names, item, node, text, 0);
+            return !text.empty();
+        }
+        default:
+            return true;
+        }
+    }
+
+    // The first run that shows text, and its first item that does.
+    struct FirstText
+    {
+        pugi::xml_node run;
+        pugi::xml_node item;
+    };
+
+    FirstText firstText(const Names &names, pugi::xml_node paragraph)
+    {
+        FirstText found;
+        forEachRun(names, paragraph, [&](pugi::xml_node run) {
+            if (found.run)
+                return;
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element && isVisible(names, classify(names, c), c)) {
+                    found = { run, c };
+                    return;
+                }
+            }
+        });
+        return found;
+    }
+
+    // Run properties for new text: those of the first text run, else those of the paragraph mark
+    // (what Word gives text typed into an empty paragraph). Revision marks are not copied: the new
+    // text is not a tracked change.
+    void copyRunProperties(
+        const Names &names, pugi::xml_node paragraph, pugi::xml_node sourceRun, pugi::xml_node newRun)
+    {
+        pugi::xml_node source = sourceRun ? sourceRun.child(names.rPr().c_str())
+                                          : paragraph.child(names.pPr().c_str()).child(names.rPr().c_str());
+        if (!source)
+            return;
+        pugi::xml_node copy = newRun.prepend_copy(source);
+        for (pugi::xml_node c = copy.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            const char *local = names.local(c);
+            if (local
+                && (equals(local, "rPrChange") || equals(local, "ins") || equals(local, "del")
+                    || equals(local, "moveFrom") || equals(local, "moveTo")))
+                copy.remove_child(c);
+            c = next;
+        }
+        if (!copy.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
+            newRun.remove_child(copy);
+    }
+
+    // Word drops spaces at either end of a w:t and may collapse runs of spaces unless told to keep them.
+    bool needsPreserve(const char *begin, const char *end)
+    {
+        if (begin == end)
+            return false;
+        if (*begin == ' ' || end[-1] == ' ')
+            return true;
+        for (const char *s = begin + 1; s < end; ++s) {
+            if (*s == ' ' && s[-1] == ' ')
+                return true;
+        }
+        return false;
+    }
+
+    // Writes text into run as w:t, w:br (for '\n') and w:tab (for '\t') elements, before the child
+    // `before`, or at the end when it is null.
+    void insertText(const Names &names, pugi::xml_node run, pugi::xml_node before, const QByteArray &utf8)
+    {
+        auto add = [&](const std::string &name) {
+            return before ? run.insert_child_before(name.c_str(), before) : run.append_child(name.c_str());
+        };
+        const char *s = utf8.constData();
+        const char *const end = s + utf8.size();
+        while (s < end) {
+            if (*s == '\n') {
+                add(names.br());
+                ++s;
+            } else if (*s == '\t') {
+                add(names.tab());
+                ++s;
+            } else {
+                const char *e = s;
+                while (e < end && *e != '\n' && *e != '\t')
+                    ++e;
+                pugi::xml_node t = add(names.t());
+                if (needsPreserve(s, e))
+                    t.append_attribute("xml:space").set_value("preserve");
+                t.append_child(pugi::node_pcdata).set_value(s, static_cast<size_t>(e - s));
+                s = e;
+            }
+        }
+    }
+
+    bool isEmptyRun(const Names &names, pugi::xml_node run)
+    {
+        for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element && !names.is(c, "rPr"))
+                return false;
+        }
+        return true;
+    }
+
+    // The outermost simple field between a run and its paragraph, if any.
+    pugi::xml_node enclosingSimpleField(const Names &names, pugi::xml_node run, pugi::xml_node paragraph)
+    {
+        pugi::xml_node field;
+        for (pugi::xml_node n = run.parent(); n && n != paragraph; n = n.parent()) {
+            if (names.is(n, "fldSimple"))
+                field = n;
+        }
+        return field;
+    }
+
+    // Single-language replacement: the new text takes the place of the first visible text, inside the
+    // same run; every other text item goes; every other node (drawings, bookmarks, comment ranges, note
+    // references, field characters and instructions, page breaks, containers ...) stays where it is.
+    // A field's result is recomputed by Word and LibreOffice (a date, a page number, a cross-reference),
+    // which would wipe out text put into it: when the first text is a field result, the new text goes in
+    // a run of its own just before the field.
+    void replaceText(const Names &names, pugi::xml_node paragraph, const QString &text)
+    {
+        struct OpenField
+        {
+            pugi::xml_node beginRun;
+            bool inResult = false;
+        };
+        std::vector<OpenField> fields; // complex fields begun in this paragraph and not yet ended
+        std::vector<pugi::xml_node> runs;
+        std::vector<pugi::xml_node> items;
+        pugi::xml_node target;
+        pugi::xml_node targetItem;
+        pugi::xml_node fieldStart; // set when the first visible text is a field's result
+        forEachRun(names, paragraph, [&](pugi::xml_node run) {
+            bool hasText = false;
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                const Item item = classify(names, c);
+                if (item == Item::None) {
+                    if (names.is(c, "fldChar")) {
+                        const char *type = attributeValue(c, "fldCharType");
+                        if (type && equals(type, "begin"))
+                            fields.push_back({ run, false });
+                        else if (type && equals(type, "separate") && !fields.empty())
+                            fields.back().inResult = true;
+                        else if (type && equals(type, "end") && !fields.empty())
+                            fields.pop_back();
+                    }
+                    continue;
+                }
+                hasText = true;
+                items.push_back(c);
+                if (!target && isVisible(names, item, c)) {
+                    target = run;
+                    targetItem = c;
+                    for (const OpenField &f : fields) {
+                        if (f.inResult) {
+                            fieldStart = f.beginRun;
+                            break;
+                        }
+                    }
+                    if (!fieldStart)
+                        fieldStart = enclosingSimpleField(names, run, paragraph);
+                }
+            }
+            if (hasText)
+                runs.push_back(run);
+        });
+
+        const QByteArray utf8 = text.toUtf8();
+        if (fieldStart) {
+            if (!utf8.isEmpty()) {
+                pugi::xml_node run = fieldStart.parent().insert_child_before(names.r().c_str(), fieldStart);
+                copyRunProperties(names, paragraph, target, run);
+                insertText(names, run, pugi::xml_node(), utf8);
+            }
+        } else if (target) {
+            insertText(names, target, targetItem, utf8);
+        } else if (!utf8.isEmpty()) {
+            pugi::xml_node run = paragraph.append_child(names.r().c_str());
+            copyRunProperties(names, paragraph, pugi::xml_node(), run);
+            insertText(names, run, pugi::xml_node(), utf8);
+        }
+        for (pugi::xml_node item : items)
+            item.parent().remove_child(item);
+        // A run whose only content was text would be left as bare formatting.
+        for (pugi::xml_node run : runs) {
+            if (isEmptyRun(names, run))
+                run.parent().remove_child(run);
+        }
+    }
+
+    bool isForbidden(char16_t c)
+    {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+    }
+
+} // namespace
+
+Names::Names(const std::string &prefix)
+    : m_prefix(prefix.empty() ? std::string() : prefix + ':')
+{
+    m_r = m_prefix + "r";
+    m_t = m_prefix + "t";
+    m_br = m_prefix + "br";
+    m_tab = m_prefix + "tab";
+    m_rPr = m_prefix + "rPr";
+    m_pPr = m_prefix + "pPr";
+    m_sdtContent = m_prefix + "sdtContent";
+    m_body = m_prefix + "body";
+}
+
+const char *Names::local(pugi::xml_node node) const
+{
+    if (node.type() != pugi::node_element)
+        return nullptr;
+    const char *name = node.name();
+    if (m_prefix.empty())
+        return std::strchr(name, ':') ? nullptr : name;
+    // Called for every element visited; a plain loop beats strncmp on a two-character prefix.
+    for (const char p : m_prefix) {
+        if (*name++ != p)
+            return nullptr;
+    }
+    return name;
+}
+
+bool Names::is(pugi::xml_node node, const char *localName) const
+{
+    const char *l = local(node);
+    return l && equals(l, localName);
+}
+
+std::vector<pugi::xml_node> blockChildren(const Names &names, pugi::xml_node container, const char *localName)
+{
+    std::vector<pugi::xml_node> found;
+    std::vector<pugi::xml_node> resume;
+    pugi::xml_node node = container.first_child();
+    for (;;) {
+        if (!node) {
+            if (resume.empty())
+                return found;
+            node = resume.back().next_sibling();
+            resume.pop_back();
+            continue;
+        }
+        if (const char *local = names.local(node)) {
+            if (equals(local, localName)) {
+                found.push_back(node);
+            } else if (equals(local, "sdt") || equals(local, "customXml")) {
+                const pugi::xml_node content
+                    = equals(local, "sdt") ? node.child(names.sdtContent().c_str()) : node;
+                if (content.first_child()) {
+                    resume.push_back(node);
+                    node = content.first_child();
+                    continue;
+                }
+            }
+        }
+        node = node.next_sibling();
+    }
+}
+
+QString paragraphText(const Names &names, pugi::xml_node paragraph)
+{
+    std::string text;
+    forEachRun(names, paragraph, [&](pugi::xml_node run) { appendRunText(names, run, text, 0); });
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+void setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &newText)
+{
+    const QString text = storableText(newText);
+    const QString current = paragraphText(names, paragraph);
+    if (!text.startsWith(current)) {
+        replaceText(names, paragraph, text);
+        return;
+    }
+    if (text.size() == current.size())
+        return;
+    // The bilingual write-back: every existing node stays as it is, the rest follows as one run.
+    pugi::xml_node run = paragraph.append_child(names.r().c_str());
+    copyRunProperties(names, paragraph, firstText(names, paragraph).run, run);
+    insertText(names, run, pugi::xml_node(), text.mid(current.size()).toUtf8());
+}
+
+QString storableText(const QString &text)
+{
+    const int n = text.size();
+    int i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (isForbidden(c) || c == '\r' || QChar::isSurrogate(c))
+            break;
+    }
+    if (i == n)
+        return text;
+
+    QString out;
+    out.reserve(n);
+    out.append(text.constData(), i);
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '\r') {
+            // CR LF is one line feed; a lone CR is one too.
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out.append(QLatin1Char('\n'));
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                out.append(text.at(i));
+                out.append(text.at(i + 1));
+                ++i;
+            }
+        } else if (!QChar::isLowSurrogate(c) && !isForbidden(c)) {
+            out.append(text.at(i));
+        }
+    }
+    return out;
+}
+
+} // namespace docx::wml

@@ -1,0 +1,59 @@
+#pragma once
+
+// The WordprocessingML rules of the layer: which elements are blocks, paragraphs and runs, how a
+// paragraph's text is read and how it is replaced. Internal to docx/.
+
+#include <QString>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace docx::wml {
+
+inline constexpr const char *kTransitionalNamespace
+    = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr const char *kStrictNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+// Element names of the main namespace under the prefix the part binds it to ("w" in practice, but
+// any prefix, or none, is valid XML).
+class Names
+{
+public:
+    explicit Names(const std::string &prefix = "w");
+
+    // The local name of an element of the main namespace; nullptr for any other node.
+    const char *local(pugi::xml_node node) const;
+    bool is(pugi::xml_node node, const char *localName) const;
+
+    // Qualified names of the elements the layer looks up or creates.
+    const std::string &r() const { return m_r; }
+    const std::string &t() const { return m_t; }
+    const std::string &br() const { return m_br; }
+    const std::string &tab() const { return m_tab; }
+    const std::string &rPr() const { return m_rPr; }
+    const std::string &pPr() const { return m_pPr; }
+    const std::string &sdtContent() const { return m_sdtContent; }
+    const std::string &body() const { return m_body; }
+
+private:
+    std::string m_prefix; // with its colon, or empty
+    std::string m_r, m_t, m_br, m_tab, m_rPr, m_pPr, m_sdtContent, m_body;
+};
+
+// The children of container with the given local name ("p", "tbl", "tr", "tc") in document order,
+// also those that stand at the same level inside block-level content controls (w:sdt/w:sdtContent)
+// and custom XML elements (w:customXml), which readers show as ordinary content of the container.
+std::vector<pugi::xml_node> blockChildren(
+    const Names &names, pugi::xml_node container, const char *localName);
+
+// The visible text of a paragraph: see Paragraph::text() in document.h for the rules.
+QString paragraphText(const Names &names, pugi::xml_node paragraph);
+
+// Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules.
+void setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
+
+// The text as it can be stored in XML 1.0: forbidden characters dropped, CR LF and lone CR turned
+// into line feeds.
+QString storableText(const QString &text);
+
+} // namespace docx::wml

@@ -1,0 +1,290 @@
+#include "fixture.h"
+
+#include <QFile>
+#include <cstring>
+#include <functional>
+#include <pugixml.hpp>
+#include <sstream>
+#include <zip.h>
+
+namespace fixture {
+
+const char kNamespaces[]
+    = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+      "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+      "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+
+QByteArray documentXml(const QByteArray &body)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ")
+        + kNamespaces + "><w:body>" + body
+        + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>";
+}
+
+QByteArray paragraphDocument(const QByteArray &paragraphContent)
+{
+    return documentXml("<w:p>" + paragraphContent + "</w:p>");
+}
+
+QList<Entry> packageEntries(const QByteArray &documentXml)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    QList<Entry> entries;
+    entries.append({ "[Content_Types].xml",
+        decl
+            + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" "
+              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+              "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+              "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+              "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+              "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>",
+        9 });
+    entries.append({ "_rels/.rels",
+        decl
+            + "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/officeDocument\" "
+              "Target=\"word/document.xml\"/></Relationships>",
+        1 });
+    entries.append({ "word/document.xml", documentXml, 6 });
+    entries.append({ "word/_rels/document.xml.rels",
+        decl
+            + "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/hyperlink\" Target=\"https://example.org/\" "
+              "TargetMode=\"External\"/>"
+              "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>"
+              "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+              "</Relationships>",
+        6 });
+    // A 1x1 PNG, stored as Word stores media.
+    entries.append({ "word/media/image1.png",
+        QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9Q"
+                               "DwADhgGAWjR9awAAAABJRU5ErkJggg=="),
+        0 });
+    entries.append({ "word/styles.xml",
+        decl
+            + "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+              "main\"><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+              "<w:name w:val=\"Normal\"/></w:style></w:styles>",
+        3 });
+    return entries;
+}
+
+bool writeZip(const QString &path, const QList<Entry> &entries)
+{
+    int errorCode = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (!archive)
+        return false;
+    for (const Entry &e : entries) {
+        // The archive copies nothing until it is closed, so the data must live until then.
+        zip_source_t *source
+            = zip_source_buffer(archive, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        const zip_int64_t index
+            = source ? zip_file_add(archive, e.name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+        const auto i = static_cast<zip_uint64_t>(index);
+        if (e.level == 0)
+            zip_set_file_compression(archive, i, ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(e.level));
+        zip_file_set_mtime(archive, i, 1700000000, 0);
+    }
+    return zip_close(archive) == 0;
+}
+
+QString writeDocx(const QString &path, const QByteArray &documentXml)
+{
+    return writeZip(path, packageEntries(documentXml)) ? path : QString();
+}
+
+namespace {
+
+    template <typename Fn> bool withArchive(const QString &path, Fn &&fn)
+    {
+        int errorCode = 0;
+        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &errorCode);
+        if (!archive)
+            return false;
+        fn(archive);
+        zip_discard(archive);
+        return true;
+    }
+
+    QByteArray readIndex(zip_t *archive, zip_uint64_t index, zip_flags_t flags, zip_uint64_t size)
+    {
+        QByteArray data(static_cast<int>(size), Qt::Uninitialized);
+        zip_file_t *file = zip_fopen_index(archive, index, flags);
+        if (!file)
+            return QByteArray();
+        const zip_int64_t n = size ? zip_fread(file, data.data(), size) : 0;
+        zip_fclose(file);
+        return n == static_cast<zip_int64_t>(size) ? data : QByteArray();
+    }
+
+} // namespace
+
+QByteArray readEntry(const QString &zipPath, const QByteArray &name)
+{
+    QByteArray data;
+    withArchive(zipPath, [&](zip_t *archive) {
+        const zip_int64_t index = zip_name_locate(archive, name.constData(), 0);
+        zip_stat_t st;
+        if (index >= 0 && zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) == 0)
+            data = readIndex(archive, static_cast<zip_uint64_t>(index), 0, st.size);
+    });
+    return data;
+}
+
+QList<RawEntry> rawEntries(const QString &zipPath)
+{
+    QList<RawEntry> entries;
+    withArchive(zipPath, [&](zip_t *archive) {
+        const zip_int64_t n = zip_get_num_entries(archive, 0);
+        for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(n); ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(archive, i, 0, &st) != 0)
+                continue;
+            RawEntry e;
+            e.name = st.name;
+            e.method = st.comp_method;
+            e.crc = st.crc;
+            e.size = st.size;
+            e.compressed = readIndex(archive, i, ZIP_FL_COMPRESSED, st.comp_size);
+            entries.append(e);
+        }
+    });
+    return entries;
+}
+
+QStringList bodyParagraphXml(const QByteArray &documentXml)
+{
+    QStringList out;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(documentXml.constData(), static_cast<size_t>(documentXml.size()),
+            pugi::parse_full | pugi::parse_ws_pcdata))
+        return out;
+    for (pugi::xml_node p : doc.document_element().child("w:body").children("w:p")) {
+        std::ostringstream os;
+        p.print(os, "", pugi::format_raw);
+        out.append(QString::fromStdString(os.str()));
+    }
+    return out;
+}
+
+QList<int> countElements(const QByteArray &xml, const QStringList &localNames)
+{
+    QList<int> counts;
+    for (int i = 0; i < localNames.size(); ++i)
+        counts.append(0);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_default))
+        return counts;
+    std::vector<QByteArray> names;
+    for (const QString &n : localNames)
+        names.push_back(n.toUtf8());
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node node) {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char *name = c.name();
+            const char *colon = std::strchr(name, ':');
+            const char *local = colon ? colon + 1 : name;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (std::strcmp(local, names[i].constData()) == 0)
+                    ++counts[static_cast<int>(i)];
+            }
+            walk(c);
+        }
+    };
+    walk(doc);
+    return counts;
+}
+
+namespace {
+
+    quint32 le32(const QByteArray &b, int at)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(b.constData() + at);
+        return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    }
+
+    quint16 le16(const QByteArray &b, int at)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(b.constData() + at);
+        return quint16(p[0] | p[1] << 8);
+    }
+
+    void put32(QByteArray &b, int at, quint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+
+    void put16(QByteArray &b, int at, quint16 v)
+    {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>(v >> 8);
+    }
+
+    // Finds the central directory record of an entry and calls fn(bytes, central, local) with the
+    // offsets of its central and local headers, then writes the file back.
+    bool patchEntry(
+        const QString &zipPath, const QByteArray &name, const std::function<void(QByteArray &, int, int)> &fn)
+    {
+        QFile file(zipPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = file.readAll();
+        file.close();
+        for (int at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+            const int nameLength = le16(bytes, at + 28);
+            if (bytes.mid(at + 46, nameLength) != name)
+                continue;
+            fn(bytes, at, static_cast<int>(le32(bytes, at + 42)));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            return file.write(bytes) == bytes.size();
+        }
+        return false;
+    }
+
+} // namespace
+
+bool patchUncompressedSize(const QString &zipPath, const QByteArray &name, quint32 size)
+{
+    return patchEntry(zipPath, name, [&](QByteArray &b, int central, int local) {
+        put32(b, central + 24, size);
+        put32(b, local + 22, size);
+    });
+}
+
+bool patchMethod(const QString &zipPath, const QByteArray &name, quint16 method)
+{
+    return patchEntry(zipPath, name, [&](QByteArray &b, int central, int local) {
+        put16(b, central + 10, method);
+        put16(b, local + 8, method);
+    });
+}
+
+} // namespace fixture

@@ -1,0 +1,61 @@
+#pragma once
+
+// Small .docx packages built in the tests, and readers that look inside what the layer wrote,
+// independently of the layer itself (libzip and pugixml directly).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace fixture {
+
+// The namespaces that the snippets of the tests use, declared on w:document.
+extern const char kNamespaces[];
+
+// A w:document with the given w:body content.
+QByteArray documentXml(const QByteArray &body);
+// A body of one paragraph with the given content (inside w:p).
+QByteArray paragraphDocument(const QByteArray &paragraphContent);
+
+struct Entry
+{
+    QByteArray name;
+    QByteArray data;
+    // libzip's compression level, 1 to 9; 0 stores the entry uncompressed.
+    int level = 6;
+};
+
+// The parts of a minimal package around the given word/document.xml: content types, package and
+// document relationships (a hyperlink and an image), a stored image and a styles part.
+QList<Entry> packageEntries(const QByteArray &documentXml);
+bool writeZip(const QString &path, const QList<Entry> &entries);
+// Writes a minimal package at path; returns path, or an empty string on failure.
+QString writeDocx(const QString &path, const QByteArray &documentXml);
+
+// An entry's data, inflated; a null array if missing.
+QByteArray readEntry(const QString &zipPath, const QByteArray &name);
+
+// An entry as stored: its compressed bytes and what the central directory says of it.
+struct RawEntry
+{
+    QByteArray name;
+    int method = 0;
+    quint32 crc = 0;
+    quint64 size = 0;
+    QByteArray compressed;
+};
+QList<RawEntry> rawEntries(const QString &zipPath);
+
+// Each w:p child of w:body of a document.xml, serialized as it stands (raw).
+QStringList bodyParagraphXml(const QByteArray &documentXml);
+
+// How many elements with each of these local names the XML holds, in any namespace.
+QList<int> countElements(const QByteArray &xml, const QStringList &localNames);
+
+// Sets the uncompressed size of an entry in both its local header and the central directory.
+bool patchUncompressedSize(const QString &zipPath, const QByteArray &name, quint32 size);
+// Sets the compression method of an entry in both headers.
+bool patchMethod(const QString &zipPath, const QByteArray &name, quint16 method);
+
+} // namespace fixture

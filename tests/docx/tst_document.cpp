@@ -1,0 +1,1074 @@
+// The document layer on small packages built per behaviour: reading rules, setting text in both
+// forms, what survives a write, the package around the main part, saving, and bad inputs.
+
+#include "document.h"
+#include "errors.h"
+#include "fixture.h"
+#include "testconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <pugixml.hpp>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+using docx::Document;
+using docx::Paragraph;
+
+namespace {
+
+const QByteArray kInlineImage
+    = R"(<w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="Picture 1"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="image1.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rId2"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="9525" cy="9525"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+
+const QByteArray kAnchoredTextBox
+    = R"(<mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="1" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="914400" cy="457200"/><wp:wrapSquare wrapText="bothSides"/><wp:docPr id="2" name="Text Box 2"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape id="tb2" style="width:72pt;height:36pt"><v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent>)";
+
+const QByteArray kComplexField
+    = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+
+const QByteArray kRuby
+    = R"(<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val="center"/><w:hps w:val="10"/><w:hpsRaise w:val="18"/><w:hpsBaseText w:val="21"/><w:lid w:val="zh-CN"/></w:rubyPr><w:rt><w:r><w:t>hàn</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>汉</w:t></w:r></w:rubyBase></w:ruby></w:r>)";
+
+QString paragraphXml(const QByteArray &content)
+{
+    return content.isEmpty()
+        ? QStringLiteral("<w:p/>")
+        : QStringLiteral("<w:p>") + QString::fromUtf8(content) + QStringLiteral("</w:p>");
+}
+
+// The nodes of a paragraph that are not text, in document order: elements that must survive a
+// write as they are, whole, and the containers of runs by their start tag (their runs may go).
+QStringList objectSignature(const QString &paragraph)
+{
+    static const QStringList leaves = {
+        QStringLiteral("pPr"),
+        QStringLiteral("drawing"),
+        QStringLiteral("pict"),
+        QStringLiteral("object"),
+        QStringLiteral("AlternateContent"),
+        QStringLiteral("bookmarkStart"),
+        QStringLiteral("bookmarkEnd"),
+        QStringLiteral("commentRangeStart"),
+        QStringLiteral("commentRangeEnd"),
+        QStringLiteral("commentReference"),
+        QStringLiteral("footnoteReference"),
+        QStringLiteral("endnoteReference"),
+        QStringLiteral("fldChar"),
+        QStringLiteral("instrText"),
+        QStringLiteral("sym"),
+        QStringLiteral("oMath"),
+        QStringLiteral("del"),
+        QStringLiteral("permStart"),
+        QStringLiteral("permEnd"),
+        QStringLiteral("proofErr"),
+        QStringLiteral("sdtPr"),
+        QStringLiteral("lastRenderedPageBreak"),
+    };
+    static const QStringList containers
+        = { QStringLiteral("hyperlink"), QStringLiteral("fldSimple"), QStringLiteral("sdt"),
+              QStringLiteral("sdtContent"), QStringLiteral("smartTag"), QStringLiteral("ins") };
+    QStringList signature;
+    pugi::xml_document doc;
+    const QByteArray xml = QByteArrayLiteral("<root ") + QByteArray(fixture::kNamespaces) + ">"
+        + paragraph.toUtf8() + "</root>";
+    if (!doc.load_buffer(
+            xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_full | pugi::parse_ws_pcdata))
+        return { QStringLiteral("unparsable") };
+    std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node node) {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const QString name = QString::fromUtf8(c.name());
+            const QString local = name.mid(name.indexOf(QLatin1Char(':')) + 1);
+            const bool pageBreak = local == QLatin1String("br") && c.attribute("w:type");
+            if (leaves.contains(local) || pageBreak) {
+                std::ostringstream os;
+                c.print(os, "", pugi::format_raw);
+                signature.append(QString::fromStdString(os.str()));
+                continue;
+            }
+            if (containers.contains(local)) {
+                QString tag = name;
+                for (pugi::xml_attribute a : c.attributes())
+                    tag += QLatin1Char(' ') + QString::fromUtf8(a.name()) + QLatin1Char('=')
+                        + QString::fromUtf8(a.value());
+                signature.append(tag);
+            }
+            walk(c);
+        }
+    };
+    walk(doc.document_element());
+    return signature;
+}
+
+// Ignores SIGXFSZ and lowers the file size limit for the life of the object, so that writes past
+// the limit fail with EFBIG: a disk that fills up in the middle of a save.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void readText_data();
+    void readText();
+    void setText_data();
+    void setText();
+    void objectsSurvive_data();
+    void objectsSurvive();
+    void forbiddenCharacters();
+    void whitespace_data();
+    void whitespace();
+
+    void handlesStayValid();
+    void largeDocument();
+    void deepNesting();
+    void bodyBlocksInContentControls();
+    void tableCells();
+    void otherPrefixes_data();
+    void otherPrefixes();
+    void mainPartFromRelationships();
+    void utf16Part();
+
+    void otherPartsAreCopiedRaw();
+    void untouchedMarkupIsWrittenAsRead();
+    void inputIsNeverWritten();
+    void failedSaveLeavesNoPartialFile();
+    void saveReplacesExistingFile();
+
+    void badInput_data();
+    void badInput();
+
+private:
+    QString newPath(const QString &suffix = QStringLiteral(".docx"));
+    QString writeDocument(const QByteArray &documentXml);
+    std::unique_ptr<Document> openDocument(const QByteArray &documentXml);
+    // Saves to a new file and returns its word/document.xml.
+    QByteArray saveAndRead(const Document &document);
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestDocument::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestDocument::newPath(const QString &suffix)
+{
+    return m_dir.filePath(QStringLiteral("f%1").arg(++m_files) + suffix);
+}
+
+QString TestDocument::writeDocument(const QByteArray &documentXml)
+{
+    return fixture::writeDocx(newPath(), documentXml);
+}
+
+std::unique_ptr<Document> TestDocument::openDocument(const QByteArray &documentXml)
+{
+    QString error;
+    auto document = Document::open(writeDocument(documentXml), &error);
+    if (!document)
+        qWarning() << "open failed:" << error;
+    return document;
+}
+
+QByteArray TestDocument::saveAndRead(const Document &document)
+{
+    const QString path = newPath();
+    QString error;
+    if (!document.save(path, &error)) {
+        qWarning() << "save failed:" << error;
+        return QByteArray();
+    }
+    return fixture::readEntry(path, "word/document.xml");
+}
+
+void TestDocument::readText_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+
+    auto row = [](const char *name, const QByteArray &content, const QString &text) {
+        QTest::newRow(name) << content << text;
+    };
+    row("plain", "<w:r><w:t>Hello</w:t></w:r>", QStringLiteral("Hello"));
+    row("runs", "<w:r><w:t>Hel</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>lo</w:t></w:r>",
+        QStringLiteral("Hello"));
+    row("CJK", "<w:r><w:t>你好，世界</w:t></w:r>", QStringLiteral("你好，世界"));
+    row("entities", "<w:r><w:t>a &amp; b &lt;c&gt; &#x4E2D;</w:t></w:r>", QStringLiteral("a & b <c> 中"));
+    row("tab", "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>", QStringLiteral("a\tb"));
+    row("positional tab",
+        R"(<w:r><w:t>a</w:t><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:t>b</w:t></w:r>)",
+        QStringLiteral("a\tb"));
+    row("line break", "<w:r><w:t>a</w:t><w:br/><w:t>b</w:t></w:r>", QStringLiteral("a\nb"));
+    row("text-wrapping break",
+        R"(<w:r><w:t>a</w:t><w:br w:type="textWrapping" w:clear="all"/><w:t>b</w:t></w:r>)",
+        QStringLiteral("a\nb"));
+    row("carriage return", "<w:r><w:t>a</w:t><w:cr/><w:t>b</w:t></w:r>", QStringLiteral("a\nb"));
+    row("page break", R"(<w:r><w:t>a</w:t><w:br w:type="page"/><w:t>b</w:t></w:r>)", QStringLiteral("ab"));
+    row("column break", R"(<w:r><w:t>a</w:t><w:br w:type="column"/><w:t>b</w:t></w:r>)",
+        QStringLiteral("ab"));
+    row("no-break hyphen", "<w:r><w:t>e</w:t><w:noBreakHyphen/><w:t>mail</w:t></w:r>",
+        QStringLiteral("e-mail"));
+    row("soft hyphen", "<w:r><w:t>hy</w:t><w:softHyphen/><w:t>phen</w:t></w:r>", QStringLiteral("hyphen"));
+    row("one space", R"(<w:r><w:t xml:space="preserve"> </w:t></w:r>)", QStringLiteral(" "));
+    row("spaces at the ends", R"(<w:r><w:t xml:space="preserve">  a  </w:t></w:r>)", QStringLiteral("  a  "));
+    row("hyperlink",
+        R"(<w:r><w:t>See </w:t></w:r><w:hyperlink r:id="rId1"><w:r><w:t>here</w:t></w:r></w:hyperlink>)",
+        QStringLiteral("See here"));
+    row("anchor hyperlink",
+        R"(<w:hyperlink w:anchor="top" w:history="1"><w:r><w:t>up</w:t></w:r></w:hyperlink>)",
+        QStringLiteral("up"));
+    row("smart tag",
+        R"(<w:smartTag w:uri="urn:x" w:element="place"><w:smartTagPr/><w:r><w:t>Oslo</w:t></w:r></w:smartTag>)",
+        QStringLiteral("Oslo"));
+    row("simple field", R"(<w:fldSimple w:instr=" PAGE "><w:r><w:t>3</w:t></w:r></w:fldSimple>)",
+        QStringLiteral("3"));
+    row("complex field", "<w:r><w:t>Page </w:t></w:r>" + kComplexField, QStringLiteral("Page 3"));
+    row("inserted",
+        R"(<w:ins w:id="1" w:author="a" w:date="2024-01-01T00:00:00Z"><w:r><w:t>new</w:t></w:r></w:ins>)",
+        QStringLiteral("new"));
+    row("deleted",
+        R"(<w:r><w:t>kept</w:t></w:r><w:del w:id="2" w:author="a"><w:r><w:delText>gone</w:delText></w:r></w:del>)",
+        QStringLiteral("kept"));
+    row("moved",
+        R"(<w:moveFrom w:id="3" w:author="a"><w:r><w:t>old</w:t></w:r></w:moveFrom><w:moveTo w:id="4" w:author="a"><w:r><w:t>new</w:t></w:r></w:moveTo>)",
+        QStringLiteral("new"));
+    row("custom XML",
+        R"(<w:customXml w:element="name"><w:customXmlPr/><w:r><w:t>Ann</w:t></w:r></w:customXml>)",
+        QStringLiteral("Ann"));
+    row("inline content control",
+        R"(<w:sdt><w:sdtPr><w:alias w:val="Name"/><w:rPr><w:b/></w:rPr></w:sdtPr><w:sdtEndPr><w:rPr><w:b/></w:rPr></w:sdtEndPr><w:sdtContent><w:r><w:t>Bob</w:t></w:r></w:sdtContent></w:sdt>)",
+        QStringLiteral("Bob"));
+    row("nested containers",
+        R"(<w:ins w:id="1" w:author="a"><w:hyperlink r:id="rId1"><w:smartTag w:element="x"><w:r><w:t>deep</w:t></w:r></w:smartTag></w:hyperlink></w:ins>)",
+        QStringLiteral("deep"));
+    row("bidirectional", R"(<w:dir w:val="rtl"><w:r><w:t>abc</w:t></w:r></w:dir>)", QStringLiteral("abc"));
+    row("ruby", kRuby, QStringLiteral("汉"));
+    row("text box in a drawing",
+        "<w:r><w:t>a</w:t></w:r><w:r>" + kAnchoredTextBox + "</w:r><w:r><w:t>b</w:t></w:r>",
+        QStringLiteral("ab"));
+    row("VML text box",
+        "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></"
+        "w:txbxContent></"
+        "v:textbox></v:shape></w:pict></w:r>",
+        QString());
+    row("image", "<w:r><w:t>a</w:t>" + kInlineImage + "<w:t>b</w:t></w:r>", QStringLiteral("ab"));
+    row("math", "<w:r><w:t>x = </w:t></w:r><m:oMath><m:r><m:t>y</m:t></m:r></m:oMath>",
+        QStringLiteral("x = "));
+    row("symbol", R"(<w:r><w:t>a</w:t><w:sym w:font="Wingdings" w:char="F04A"/></w:r>)", QStringLiteral("a"));
+    row("note and comment references",
+        R"(<w:r><w:t>a</w:t></w:r><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:r><w:endnoteReference w:id="1"/></w:r><w:r><w:commentReference w:id="0"/></w:r>)",
+        QStringLiteral("a"));
+    row("paragraph properties",
+        R"(<w:pPr><w:rPr><w:b/></w:rPr><w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:pPr><w:r><w:t>a</w:t></w:r>)",
+        QStringLiteral("a"));
+    row("bookmarks and proofing marks",
+        R"(<w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>a</w:t></w:r><w:proofErr w:type="spellStart"/><w:r><w:t>b</w:t></w:r><w:proofErr w:type="spellEnd"/><w:bookmarkEnd w:id="0"/>)",
+        QStringLiteral("ab"));
+    row("rendered page break", "<w:r><w:lastRenderedPageBreak/><w:t>a</w:t></w:r>", QStringLiteral("a"));
+    row("foreign wrapper",
+        R"(<w:r><w:t>a</w:t></w:r><x:wrap xmlns:x="urn:x"><w:r><w:t>b</w:t></w:r></x:wrap>)",
+        QStringLiteral("a"));
+    row("empty run", "<w:r><w:rPr><w:b/></w:rPr></w:r>", QString());
+    row("empty paragraph", "", QString());
+}
+
+void TestDocument::readText()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+
+    auto document = openDocument(fixture::paragraphDocument(content));
+    QVERIFY(document);
+    QCOMPARE(document->paragraphs().size(), 1);
+    QCOMPARE(document->paragraphs().at(0).text(), text);
+}
+
+void TestDocument::setText_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("after");
+
+    auto row = [](const char *name, const QByteArray &before, const QString &text, const QByteArray &after) {
+        QTest::newRow(name) << before << text << after;
+    };
+    // Bilingual: the text begins with the current text; existing nodes stay, one run follows.
+    row("append: one run",
+        R"(<w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Hello</w:t></w:r>)",
+        QStringLiteral("Hello\n你好"),
+        R"(<w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Hello</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:br/><w:t>你好</w:t></w:r>)");
+    row("append: properties of the first text run",
+        R"(<w:r><w:rPr><w:noProof/></w:rPr><w:drawing/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>a</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r>)",
+        QStringLiteral("ab\nc"),
+        R"(<w:r><w:rPr><w:noProof/></w:rPr><w:drawing/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>a</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:br/><w:t>c</w:t></w:r>)");
+    row("append: first text run inside a hyperlink",
+        R"(<w:hyperlink r:id="rId1"><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t>link</w:t></w:r></w:hyperlink>)",
+        QStringLiteral("link\nx"),
+        R"(<w:hyperlink r:id="rId1"><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t>link</w:t></w:r></w:hyperlink><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:br/><w:t>x</w:t></w:r>)");
+    row("append: no revision marks copied",
+        R"(<w:r><w:rPr><w:b/><w:rPrChange w:id="1" w:author="a"><w:rPr/></w:rPrChange></w:rPr><w:t>a</w:t></w:r>)",
+        QStringLiteral("a\nb"),
+        R"(<w:r><w:rPr><w:b/><w:rPrChange w:id="1" w:author="a"><w:rPr/></w:rPrChange></w:rPr><w:t>a</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:br/><w:t>b</w:t></w:r>)");
+    row("append: empty paragraph takes the paragraph mark's properties",
+        R"(<w:pPr><w:rPr><w:ins w:id="1" w:author="a"/><w:sz w:val="28"/></w:rPr></w:pPr>)",
+        QStringLiteral("新"),
+        R"(<w:pPr><w:rPr><w:ins w:id="1" w:author="a"/><w:sz w:val="28"/></w:rPr></w:pPr><w:r><w:rPr><w:sz w:val="28"/></w:rPr><w:t>新</w:t></w:r>)");
+    row("append: tab and spaces", "<w:r><w:t>a</w:t></w:r>", QStringLiteral("a\tb c "),
+        R"(<w:r><w:t>a</w:t></w:r><w:r><w:tab/><w:t xml:space="preserve">b c </w:t></w:r>)");
+    row("same text: nothing changes", "<w:r><w:t>a</w:t></w:r>", QStringLiteral("a"),
+        "<w:r><w:t>a</w:t></w:r>");
+
+    // Single-language: the text replaces the whole text; objects stay where they are.
+    row("replace: first run keeps its properties",
+        "<w:r><w:rPr><w:b/></w:rPr><w:t>Hello</w:t></w:r><w:r><w:t> world</w:t></w:r>",
+        QStringLiteral("你好"), "<w:r><w:rPr><w:b/></w:rPr><w:t>你好</w:t></w:r>");
+    row("replace: after an image in the same run", "<w:r><w:drawing/><w:t>old</w:t></w:r>",
+        QStringLiteral("new"), "<w:r><w:drawing/><w:t>new</w:t></w:r>");
+    row("replace: text on both sides of an image", "<w:r><w:t>A</w:t><w:drawing/><w:t>B</w:t></w:r>",
+        QStringLiteral("X"), "<w:r><w:t>X</w:t><w:drawing/></w:r>");
+    row("replace: bookmarks stay",
+        R"(<w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>a</w:t></w:r><w:bookmarkEnd w:id="0"/><w:r><w:t>b</w:t></w:r>)",
+        QStringLiteral("X"),
+        R"(<w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>X</w:t></w:r><w:bookmarkEnd w:id="0"/>)");
+    row("replace: field structure stays, its result goes", "<w:r><w:t>Page </w:t></w:r>" + kComplexField,
+        QStringLiteral("P"),
+        R"(<w:r><w:t>P</w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)");
+    row("replace: text that starts in a field result goes before the field",
+        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> DATE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>2024</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t> year</w:t></w:r>)",
+        QStringLiteral("X"),
+        R"(<w:r><w:rPr><w:b/></w:rPr><w:t>X</w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> DATE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)");
+    row("replace: text that starts in a simple field goes before it",
+        R"(<w:fldSimple w:instr=" DATE "><w:r><w:t>2024</w:t></w:r></w:fldSimple><w:r><w:t> year</w:t></w:r>)",
+        QStringLiteral("X"), R"(<w:r><w:t>X</w:t></w:r><w:fldSimple w:instr=" DATE "/>)");
+    row("replace: hyperlink element stays",
+        R"(<w:r><w:t>See </w:t></w:r><w:hyperlink r:id="rId1"><w:r><w:t>here</w:t></w:r></w:hyperlink>)",
+        QStringLiteral("X"), R"(<w:r><w:t>X</w:t></w:r><w:hyperlink r:id="rId1"/>)");
+    row("replace: text that starts in a hyperlink stays in it",
+        R"(<w:hyperlink r:id="rId1"><w:r><w:t>here</w:t></w:r></w:hyperlink><w:r><w:t> too</w:t></w:r>)",
+        QStringLiteral("X"), R"(<w:hyperlink r:id="rId1"><w:r><w:t>X</w:t></w:r></w:hyperlink>)");
+    row("replace: deletions are not ours",
+        R"(<w:del w:id="1" w:author="a"><w:r><w:delText>old</w:delText></w:r></w:del><w:r><w:t>a</w:t></w:r>)",
+        QStringLiteral("b"),
+        R"(<w:del w:id="1" w:author="a"><w:r><w:delText>old</w:delText></w:r></w:del><w:r><w:t>b</w:t></w:r>)");
+    row("replace: page break stays", R"(<w:r><w:t>a</w:t><w:br w:type="page"/><w:t>b</w:t></w:r>)",
+        QStringLiteral("X\nY"), R"(<w:r><w:t>X</w:t><w:br/><w:t>Y</w:t><w:br w:type="page"/></w:r>)");
+    row("replace: note reference stays",
+        R"(<w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:t>b</w:t></w:r>)",
+        QStringLiteral("X"), R"(<w:r><w:t>X</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r>)");
+    row("replace: with nothing", "<w:r><w:t>a</w:t><w:drawing/></w:r><w:r><w:t>b</w:t></w:r>", QString(),
+        "<w:r><w:drawing/></w:r>");
+    row("replace: tabs, breaks and spaces", "<w:r><w:t>a</w:t></w:r>", QStringLiteral(" x\ty\nz  w "),
+        R"(<w:r><w:t xml:space="preserve"> x</w:t><w:tab/><w:t>y</w:t><w:br/><w:t xml:space="preserve">z  w </w:t></w:r>)");
+    row("replace: ruby", kRuby, QStringLiteral("X"), "<w:r><w:t>X</w:t></w:r>");
+    row("replace: empty text elements go too", "<w:r><w:t></w:t></w:r><w:r><w:t>a</w:t></w:r>",
+        QStringLiteral("b"), "<w:r><w:t>b</w:t></w:r>");
+    row("replace: inserted text",
+        R"(<w:ins w:id="1" w:author="a"><w:r><w:t>a</w:t></w:r></w:ins><w:r><w:t>b</w:t></w:r>)",
+        QStringLiteral("X"), R"(<w:ins w:id="1" w:author="a"><w:r><w:t>X</w:t></w:r></w:ins>)");
+}
+
+void TestDocument::setText()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, after);
+
+    auto document = openDocument(fixture::paragraphDocument(before));
+    QVERIFY(document);
+    Paragraph p = document->paragraphs().at(0);
+    p.setText(text);
+    QCOMPARE(p.text(), text);
+
+    const QStringList saved = fixture::bodyParagraphXml(saveAndRead(*document));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.at(0), paragraphXml(after));
+}
+
+void TestDocument::objectsSurvive_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("inline image") << "<w:r><w:t>Before </w:t></w:r><w:r>" + kInlineImage
+            + "</w:r><w:r><w:t> after</w:t></w:r>";
+    QTest::newRow("image inside a text run") << "<w:r><w:t>A</w:t>" + kInlineImage + "<w:t>B</w:t></w:r>";
+    QTest::newRow("anchored text box") << "<w:r><w:t>A</w:t></w:r><w:r>" + kAnchoredTextBox + "</w:r>";
+    QTest::newRow("VML picture") << QByteArray(
+        R"(<w:r><w:t>A</w:t><w:pict><v:rect style="width:10pt;height:10pt"/></w:pict></w:r>)");
+    QTest::newRow("embedded object") << QByteArray(
+        R"(<w:r><w:t>A</w:t></w:r><w:r><w:object w:dxaOrig="1440" w:dyaOrig="960"><v:shape id="_x0000_i1025" style="width:72pt;height:48pt"/><o:OLEObject Type="Embed" ProgID="Package" ShapeID="_x0000_i1025" DrawAspect="Icon" ObjectID="_1" r:id="rId9"/></w:object></w:r><w:r><w:t>B</w:t></w:r>)");
+    QTest::newRow("bookmarks") << QByteArray(
+        R"(<w:bookmarkStart w:id="0" w:name="_Toc1"/><w:r><w:t>A</w:t></w:r><w:bookmarkEnd w:id="0"/><w:r><w:t>B</w:t></w:r>)");
+    QTest::newRow("comment") << QByteArray(
+        R"(<w:commentRangeStart w:id="0"/><w:r><w:t>A</w:t></w:r><w:commentRangeEnd w:id="0"/><w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:commentReference w:id="0"/></w:r><w:r><w:t>B</w:t></w:r>)");
+    QTest::newRow("footnote and endnote references") << QByteArray(
+        R"(<w:r><w:t>A</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:r><w:t>B</w:t><w:endnoteReference w:id="2"/></w:r>)");
+    QTest::newRow("complex field") << "<w:r><w:t>Page </w:t></w:r>" + kComplexField
+            + "<w:r><w:t> of 9</w:t></w:r>";
+    QTest::newRow("simple field") << QByteArray(
+        R"(<w:r><w:t>Page </w:t></w:r><w:fldSimple w:instr=" PAGE "><w:r><w:t>3</w:t></w:r></w:fldSimple>)");
+    QTest::newRow("hyperlink") << QByteArray(
+        R"(<w:r><w:t>See </w:t></w:r><w:hyperlink r:id="rId1" w:history="1"><w:r><w:t>here</w:t></w:r></w:hyperlink><w:r><w:t>.</w:t></w:r>)");
+    QTest::newRow("inline content control") << QByteArray(
+        R"(<w:r><w:t>Name: </w:t></w:r><w:sdt><w:sdtPr><w:alias w:val="Name"/><w:id w:val="7"/></w:sdtPr><w:sdtContent><w:r><w:t>Bob</w:t></w:r></w:sdtContent></w:sdt>)");
+    QTest::newRow("section properties") << QByteArray(
+        R"(<w:pPr><w:pStyle w:val="Normal"/><w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:cols w:space="720"/></w:sectPr></w:pPr><w:r><w:t>A</w:t></w:r>)");
+    QTest::newRow("page and column breaks") << QByteArray(
+        R"(<w:r><w:t>A</w:t><w:br w:type="page"/></w:r><w:r><w:br w:type="column"/><w:t>B</w:t></w:r>)");
+    QTest::newRow("symbol") << QByteArray(
+        R"(<w:r><w:t>A</w:t><w:sym w:font="Wingdings" w:char="F04A"/></w:r>)");
+    QTest::newRow("math") << QByteArray(
+        "<w:r><w:t>x = </w:t></w:r><m:oMath><m:r><m:t>y</m:t></m:r></m:oMath><w:r><w:t>.</w:t></w:r>");
+    QTest::newRow("tracked deletion") << QByteArray(
+        R"(<w:r><w:t>A</w:t></w:r><w:del w:id="1" w:author="a"><w:r><w:delText>gone</w:delText></w:r></w:del>)");
+    QTest::newRow("permission range") << QByteArray(
+        R"(<w:permStart w:id="1" w:edGrp="everyone"/><w:r><w:t>A</w:t></w:r><w:permEnd w:id="1"/>)");
+}
+
+void TestDocument::objectsSurvive()
+{
+    QFETCH(QByteArray, content);
+    const QStringList before = objectSignature(paragraphXml(content));
+    QVERIFY(!before.isEmpty());
+
+    // Bilingual: the paragraph as it was, then one new run.
+    {
+        auto document = openDocument(fixture::paragraphDocument(content));
+        QVERIFY(document);
+        Paragraph p = document->paragraphs().at(0);
+        const QString text = p.text() + QStringLiteral("\n译文");
+        p.setText(text);
+        const QStringList saved = fixture::bodyParagraphXml(saveAndRead(*document));
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.at(0).startsWith(paragraphXml(content).chopped(6)), qPrintable(saved.at(0)));
+        QCOMPARE(objectSignature(saved.at(0)), before);
+    }
+    // Single-language: only text goes.
+    {
+        auto document = openDocument(fixture::paragraphDocument(content));
+        QVERIFY(document);
+        document->paragraphs()[0].setText(QStringLiteral("译文"));
+        const QByteArray xml = saveAndRead(*document);
+        const QStringList saved = fixture::bodyParagraphXml(xml);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(objectSignature(saved.at(0)), before);
+        QString error;
+        auto reopened = Document::open(writeDocument(xml), &error);
+        QVERIFY2(reopened, qPrintable(error));
+        QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("译文"));
+    }
+}
+
+void TestDocument::forbiddenCharacters()
+{
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>x</w:t></w:r>"));
+    QVERIFY(document);
+    QString dirty = QStringLiteral("a");
+    dirty += QChar(0x01) + QStringLiteral("b") + QChar(0x0B) + QStringLiteral("c") + QChar(0x1F);
+    dirty += QChar(0xFFFE) + QStringLiteral("d") + QChar(0xD800) + QStringLiteral("e") + QChar(0xDC00);
+    dirty += QStringLiteral("f😀") + QChar(0xFFFF) + QChar(0x00);
+    const QString clean = QStringLiteral("abcdef😀");
+
+    QList<Paragraph> paragraphs = document->paragraphs();
+    paragraphs[0].setText(dirty);
+    QCOMPARE(paragraphs[0].text(), clean);
+    // The bilingual form compares with the text as it will be stored.
+    paragraphs[0].setText(clean + QChar(0x02) + QStringLiteral("\ng"));
+    QCOMPARE(paragraphs[0].text(), clean + QStringLiteral("\ng"));
+
+    const QByteArray xml = saveAndRead(*document);
+    QVERIFY(!xml.contains("&#"));
+    pugi::xml_document parsed;
+    QVERIFY(parsed.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
+    QString error;
+    auto reopened = Document::open(writeDocument(xml), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), clean + QStringLiteral("\ng"));
+}
+
+void TestDocument::whitespace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("leading spaces") << QStringLiteral("  lead") << QStringLiteral("  lead");
+    QTest::newRow("trailing spaces") << QStringLiteral("trail  ") << QStringLiteral("trail  ");
+    QTest::newRow("inner spaces") << QStringLiteral("a   b") << QStringLiteral("a   b");
+    QTest::newRow("one space") << QStringLiteral(" ") << QStringLiteral(" ");
+    QTest::newRow("tab only") << QStringLiteral("\t") << QStringLiteral("\t");
+    QTest::newRow("spaces around a tab") << QStringLiteral(" \t ") << QStringLiteral(" \t ");
+    QTest::newRow("line feeds only") << QStringLiteral("\n\n") << QStringLiteral("\n\n");
+    QTest::newRow("space before a line feed") << QStringLiteral("a \n b") << QStringLiteral("a \n b");
+    QTest::newRow("ideographic and no-break spaces")
+        << QStringLiteral("\u3000全角\u00A0") << QStringLiteral("\u3000全角\u00A0");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
+    QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringLiteral("a\nb");
+}
+
+void TestDocument::whitespace()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>x</w:t></w:r>"));
+    QVERIFY(document);
+    document->paragraphs()[0].setText(text);
+    QCOMPARE(document->paragraphs().at(0).text(), stored);
+    QString error;
+    auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), stored);
+}
+
+void TestDocument::handlesStayValid()
+{
+    const QByteArray table = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
+                             "<w:tr><w:tc><w:p><w:r><w:t>c00</w:t></w:r></w:p></w:tc>"
+                             "<w:tc><w:p><w:r><w:t>c01</w:t></w:r></w:p><w:p/></w:tc></w:tr>"
+                             "<w:tr><w:tc><w:p><w:r><w:t>c10</w:t></w:r></w:p></w:tc>"
+                             "<w:tc><w:p><w:r><w:t>c11</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+    auto document = openDocument(fixture::documentXml("<w:p><w:r><w:t>zero</w:t></w:r></w:p>" + table
+        + "<w:p><w:r><w:t>one</w:t></w:r></w:p>"
+          "<w:p><w:r><w:t>two</w:t></w:r></w:p>"));
+    QVERIFY(document);
+    const QList<Paragraph> body = document->paragraphs();
+    QCOMPARE(body.size(), 3);
+    const Paragraph c01 = document->tables().at(0).rows().at(0).cells().at(1).paragraphs().at(0);
+
+    Paragraph(body.at(1)).setText(QStringLiteral("一"));
+    Paragraph(body.at(0)).setText(QStringLiteral("zero\n零"));
+    Paragraph(c01).setText(QStringLiteral("c01\n单元格"));
+    document->tables().at(0).rows().at(1).cells().at(0).paragraphs()[0].setText(QStringLiteral("表"));
+
+    QCOMPARE(body.at(0).text(), QStringLiteral("zero\n零"));
+    QCOMPARE(body.at(1).text(), QStringLiteral("一"));
+    QCOMPARE(body.at(2).text(), QStringLiteral("two"));
+    QCOMPARE(c01.text(), QStringLiteral("c01\n单元格"));
+
+    // Positions and counts are as before.
+    const QList<Paragraph> again = document->paragraphs();
+    QCOMPARE(again.size(), 3);
+    QCOMPARE(again.at(1).text(), QStringLiteral("一"));
+    QCOMPARE(document->tables().size(), 1);
+    QCOMPARE(document->tables().at(0).rows().size(), 2);
+    QCOMPARE(document->tables().at(0).rows().at(0).cells().at(1).paragraphs().size(), 2);
+    QCOMPARE(
+        document->tables().at(0).rows().at(1).cells().at(0).paragraphs().at(0).text(), QStringLiteral("表"));
+
+    QString error;
+    auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QStringList texts;
+    for (const Paragraph &p : reopened->paragraphs())
+        texts << p.text();
+    QCOMPARE(texts, QStringList({ QStringLiteral("zero\n零"), QStringLiteral("一"), QStringLiteral("two") }));
+    QCOMPARE(reopened->tables().at(0).rows().at(0).cells().at(1).paragraphs().at(0).text(),
+        QStringLiteral("c01\n单元格"));
+}
+
+void TestDocument::largeDocument()
+{
+    // A main part of several MiB is deflated in many chunks on several threads.
+    QByteArray body;
+    QStringList texts;
+    quint64 state = 7;
+    for (int i = 0; i < 10000; ++i) {
+        QString text;
+        for (int w = 0; w < 12; ++w) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            text += QString::number(state >> 40, 36) + (w % 3 ? QStringLiteral(" ") : QStringLiteral("，"));
+        }
+        texts << text;
+        // Separate appends: += of a concatenation reserves the exact size, and copies the whole.
+        body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>";
+        body += text.toUtf8();
+        body += "</w:t></w:r></w:p>";
+    }
+    auto document = openDocument(fixture::documentXml(body));
+    QVERIFY(document);
+    QList<Paragraph> paragraphs = document->paragraphs();
+    QCOMPARE(paragraphs.size(), texts.size());
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        texts[i] = i % 2 ? texts[i] + QStringLiteral("\n译文 ") + QString::number(i)
+                         : QStringLiteral("替换 %1").arg(i);
+        paragraphs[i].setText(texts[i]);
+    }
+    const QByteArray xml = saveAndRead(*document);
+    QVERIFY(xml.size() > 1024 * 1024);
+    QString error;
+    auto reopened = Document::open(writeDocument(xml), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QStringList read;
+    for (const Paragraph &p : reopened->paragraphs())
+        read << p.text();
+    QCOMPARE(read, texts);
+}
+
+void TestDocument::deepNesting()
+{
+    // Hostile nesting must not exhaust the stack: the layer walks the tree without recursion.
+    const int depth = 100000;
+    QByteArray body;
+    for (int i = 0; i < depth; ++i)
+        body += "<w:sdt><w:sdtContent>";
+    body += "<w:p><w:r><w:t>deep block</w:t></w:r></w:p>";
+    for (int i = 0; i < depth; ++i)
+        body += "</w:sdtContent></w:sdt>";
+    body += "<w:p>";
+    for (int i = 0; i < depth; ++i)
+        body += "<w:hyperlink>";
+    body += "<w:r><w:t>deep run</w:t></w:r>";
+    for (int i = 0; i < depth; ++i)
+        body += "</w:hyperlink>";
+    body += "</w:p>";
+
+    auto document = openDocument(fixture::documentXml(body));
+    QVERIFY(document);
+    QList<Paragraph> paragraphs = document->paragraphs();
+    QCOMPARE(paragraphs.size(), 2);
+    QCOMPARE(paragraphs.at(0).text(), QStringLiteral("deep block"));
+    QCOMPARE(paragraphs.at(1).text(), QStringLiteral("deep run"));
+    paragraphs[0].setText(QStringLiteral("deep block\n深"));
+    paragraphs[1].setText(QStringLiteral("替换"));
+    QString error;
+    auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("deep block\n深"));
+    QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("替换"));
+}
+
+void TestDocument::bodyBlocksInContentControls()
+{
+    auto p = [](const char *text) -> QByteArray {
+        return QByteArray("<w:p><w:r><w:t>") + text + "</w:t></w:r></w:p>";
+    };
+    auto table = [&](const char *text) -> QByteArray {
+        return QByteArray("<w:tbl><w:tr><w:tc>") + p(text) + "</w:tc></w:tr></w:tbl>";
+    };
+    const QByteArray body = p("a") + table("t0")
+        + "<w:sdt><w:sdtPr><w:alias w:val=\"block\"/></w:sdtPr><w:sdtContent>" + p("b") + table("t1")
+        + "</w:sdtContent></w:sdt>" + "<w:customXml w:element=\"x\"><w:customXmlPr/>" + p("c")
+        + "<w:sdt><w:sdtContent>" + p("d") + "</w:sdtContent></w:sdt></w:customXml>" + "<w:p><w:r>"
+        + kAnchoredTextBox + "</w:r></w:p>" + p("e");
+    auto document = openDocument(fixture::documentXml(body));
+    QVERIFY(document);
+
+    QStringList texts;
+    for (const Paragraph &paragraph : document->paragraphs())
+        texts << paragraph.text();
+    QCOMPARE(texts,
+        QStringList({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+            QString(), QStringLiteral("e") }));
+    QCOMPARE(document->tables().size(), 2);
+    QCOMPARE(
+        document->tables().at(0).rows().at(0).cells().at(0).paragraphs().at(0).text(), QStringLiteral("t0"));
+    QCOMPARE(
+        document->tables().at(1).rows().at(0).cells().at(0).paragraphs().at(0).text(), QStringLiteral("t1"));
+
+    // Paragraphs in content controls are written like any other.
+    document->paragraphs()[1].setText(QStringLiteral("b\nB"));
+    QString error;
+    auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("b\nB"));
+}
+
+void TestDocument::tableCells()
+{
+    auto p = [](const char *text) -> QByteArray {
+        return QByteArray("<w:p><w:r><w:t>") + text + "</w:t></w:r></w:p>";
+    };
+    const QByteArray nested = "<w:tbl><w:tr><w:tc>" + p("inner") + "</w:tc></w:tr></w:tbl>";
+    const QByteArray table = "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+                             // A cell spanning two columns, and a cell that starts a vertical merge.
+                             "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>"
+        + p("wide") + "</w:tc><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>" + p("tall")
+        + "</w:tc></w:tr>"
+          // A nested table between the cell's own paragraphs; the merged cell continues.
+          "<w:tr><w:tc>"
+        + p("before") + nested + p("after") + "</w:tc><w:tc>" + p("mid")
+        + "</w:tc><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr>"
+          // A row inside a row-level content control, with a cell inside a cell-level one and a
+          // paragraph inside custom XML.
+          "<w:sdt><w:sdtContent><w:tr><w:sdt><w:sdtContent><w:tc>"
+        + p("x") + "</w:tc></w:sdtContent></w:sdt><w:tc><w:customXml w:element=\"y\">" + p("y")
+        + "</w:customXml></w:tc></w:tr></w:sdtContent></w:sdt></w:tbl>";
+    auto document = openDocument(fixture::documentXml(table));
+    QVERIFY(document);
+    QCOMPARE(document->tables().size(), 1);
+
+    QStringList layout;
+    for (const docx::Row &row : document->tables().at(0).rows()) {
+        QStringList cells;
+        for (const docx::Cell &cell : row.cells()) {
+            QStringList texts;
+            for (const Paragraph &paragraph : cell.paragraphs())
+                texts << paragraph.text();
+            cells << texts.join(QLatin1Char('+'));
+        }
+        layout << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(layout,
+        QStringList(
+            { QStringLiteral("wide|tall"), QStringLiteral("before+after|mid|"), QStringLiteral("x|y") }));
+}
+
+void TestDocument::otherPrefixes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QByteArray>("newRun");
+
+    QTest::newRow("default namespace") << QByteArray(
+        R"(<?xml version="1.0"?><document xmlns="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><body><p><r><rPr><b/></rPr><t>Hi</t></r></p></body></document>)")
+                                       << QByteArray("<r><rPr><b/></rPr><br/><t>there</t></r>");
+    QTest::newRow("ns0 prefix") << QByteArray(
+        R"(<ns0:document xmlns:ns0="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><ns0:body><ns0:p><ns0:r><ns0:t>Hi</ns0:t></ns0:r></ns0:p></ns0:body></ns0:document>)")
+                                << QByteArray("<ns0:r><ns0:br/><ns0:t>there</ns0:t></ns0:r>");
+}
+
+void TestDocument::otherPrefixes()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QByteArray, newRun);
+
+    auto document = openDocument(xml);
+    QVERIFY(document);
+    QCOMPARE(document->paragraphs().size(), 1);
+    QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral("Hi"));
+    document->paragraphs()[0].setText(QStringLiteral("Hi\nthere"));
+    const QByteArray saved = saveAndRead(*document);
+    QVERIFY2(saved.contains(newRun), saved.constData());
+    QString error;
+    auto reopened = Document::open(writeDocument(saved), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("Hi\nthere"));
+}
+
+void TestDocument::mainPartFromRelationships()
+{
+    QList<fixture::Entry> entries
+        = fixture::packageEntries(fixture::paragraphDocument("<w:r><w:t>main</w:t></w:r>"));
+    for (fixture::Entry &e : entries) {
+        if (e.name == "word/document.xml")
+            e.name = "word/main.xml";
+        e.data.replace("Target=\"word/document.xml\"", "Target=\"/word/main.xml\"");
+        e.data.replace("/word/document.xml", "/word/main.xml");
+    }
+    const QString path = newPath();
+    QVERIFY(fixture::writeZip(path, entries));
+    QString error;
+    auto document = Document::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral("main"));
+    document->paragraphs()[0].setText(QStringLiteral("main\n主"));
+    const QString out = newPath();
+    QVERIFY(document->save(out, &error));
+    QVERIFY(fixture::readEntry(out, "word/main.xml").contains("主"));
+}
+
+void TestDocument::utf16Part()
+{
+    // XML may come in UTF-16; it is written back in UTF-16, with its byte-order mark.
+    const QString xml = QString::fromUtf8(fixture::paragraphDocument("<w:r><w:t>你好</w:t></w:r>"))
+                            .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+    auto document = openDocument(utf16);
+    QVERIFY(document);
+    QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral("你好"));
+    document->paragraphs()[0].setText(QStringLiteral("你好\nhello"));
+    const QByteArray saved = saveAndRead(*document);
+    QVERIFY(saved.startsWith(QByteArray("\xFF\xFE<\0", 4)));
+    QString error;
+    auto reopened = Document::open(writeDocument(saved), &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("你好\nhello"));
+}
+
+void TestDocument::otherPartsAreCopiedRaw()
+{
+    // The fixture compresses its parts at levels 1, 3, 6 and 9 and stores the image: a part that
+    // was inflated and deflated again would not keep its compressed bytes.
+    const QString input = writeDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QString error;
+    auto document = Document::open(input, &error);
+    QVERIFY2(document, qPrintable(error));
+    document->paragraphs()[0].setText(QStringLiteral("a\nb"));
+    const QString output = newPath();
+    QVERIFY2(document->save(output, &error), qPrintable(error));
+
+    const QList<fixture::RawEntry> before = fixture::rawEntries(input);
+    const QList<fixture::RawEntry> after = fixture::rawEntries(output);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(after.at(i).name, before.at(i).name);
+        if (before.at(i).name == "word/document.xml")
+            continue;
+        QCOMPARE(after.at(i).method, before.at(i).method);
+        QCOMPARE(after.at(i).crc, before.at(i).crc);
+        QCOMPARE(after.at(i).size, before.at(i).size);
+        QVERIFY2(after.at(i).compressed == before.at(i).compressed, before.at(i).name.constData());
+    }
+
+    // Saving twice gives the same file: the main part keeps its time stamp.
+    const QString again = newPath();
+    QVERIFY(document->save(again, &error));
+    QFile a(output), b(again);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(a.readAll() == b.readAll());
+}
+
+void TestDocument::untouchedMarkupIsWrittenAsRead()
+{
+    // A byte-order mark, a declaration in single quotes, a comment, CR LF and indentation.
+    const QByteArray xml
+        = QByteArrayLiteral("\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n"
+                            "<!-- written by hand -->\r\n<w:document ")
+        + QByteArray(fixture::kNamespaces)
+        + ">\n  <w:body>\n    <w:p>\n      <w:r>\n        <w:t xml:space=\"preserve\"> one </w:t>\n      "
+          "</w:r>\n"
+          "    </w:p>\n    <w:p><w:r><w:t>two</w:t></w:r><?pi data?></w:p>\n    "
+          "<w:p><w:r><w:t>three</w:t></w:r></w:p>\n"
+          "  </w:body>\n</w:document>";
+    auto document = openDocument(xml);
+    QVERIFY(document);
+    QCOMPARE(document->paragraphs().size(), 3);
+    QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral(" one "));
+    QCOMPARE(saveAndRead(*document), xml);
+
+    document->paragraphs()[1].setText(QStringLiteral("two\n二"));
+    const QByteArray changed = saveAndRead(*document);
+    const QByteArray expected = QByteArray(xml).replace("<w:t>two</w:t></w:r><?pi data?></w:p>",
+        "<w:t>two</w:t></w:r><?pi data?><w:r><w:br/><w:t>二</w:t></w:r></w:p>");
+    QCOMPARE(changed, expected);
+}
+
+void TestDocument::inputIsNeverWritten()
+{
+    const QString input = writeDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    const QDateTime modified = QFileInfo(input).lastModified();
+
+    QString error;
+    auto document = Document::open(input, &error);
+    QVERIFY2(document, qPrintable(error));
+    document->paragraphs()[0].setText(QStringLiteral("b"));
+    QVERIFY(document->save(newPath(), &error));
+
+    QVERIFY(!document->save(input, &error));
+    QCOMPARE(error, docx::errors::overwritesInput());
+    const QString link = newPath();
+    QVERIFY(QFile::link(input, link));
+    QVERIFY(!document->save(link, &error));
+    QCOMPARE(error, docx::errors::overwritesInput());
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == original);
+    QCOMPARE(QFileInfo(input).lastModified(), modified);
+}
+
+void TestDocument::failedSaveLeavesNoPartialFile()
+{
+    QString body;
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QVERIFY(document);
+    QString error;
+
+    // No such folder.
+    const QString missing = m_dir.filePath(QStringLiteral("no-such-folder/out.docx"));
+    QVERIFY(!document->save(missing, &error));
+    QCOMPARE(error, docx::errors::cannotWrite(docx::errors::folderMissing()));
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // A folder of that name.
+    QTemporaryDir folder;
+    QVERIFY(!document->save(folder.path(), &error));
+    QCOMPARE(error, docx::errors::cannotWrite(docx::errors::targetIsFolder()));
+    QVERIFY(QFileInfo(folder.path()).isDir());
+
+    // The disk fills up in the middle of writing over an existing file.
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("out.docx"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    {
+        const FileSizeLimit limit(512);
+        QVERIFY(limit.ok());
+        QVERIFY(!document->save(path, &error));
+    }
+    QVERIFY2(error.startsWith(docx::errors::cannotWrite(QString())), qPrintable(error));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old content"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("out.docx") }));
+}
+
+void TestDocument::saveReplacesExistingFile()
+{
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QVERIFY(document);
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("out.docx"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    QString error;
+    document->paragraphs()[0].setText(QStringLiteral("a\nb"));
+    QVERIFY2(document->save(path, &error), qPrintable(error));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("out.docx") }));
+    auto reopened = Document::open(path, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("a\nb"));
+}
+
+void TestDocument::badInput_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+
+    auto file = [&](const QByteArray &bytes) -> QString {
+        const QString path = newPath();
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    };
+    auto package = [&](const QList<fixture::Entry> &entries) -> QString {
+        const QString path = newPath();
+        return fixture::writeZip(path, entries) ? path : QString();
+    };
+    const QByteArray good = fixture::paragraphDocument("<w:r><w:t>Hello</w:t></w:r>");
+    const QString corpus = QStringLiteral(TEST_CORPUS_DIR) + QLatin1Char('/');
+    namespace e = docx::errors;
+
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.docx")) << e::fileMissing();
+    QTest::newRow("empty path") << QString() << e::fileMissing();
+    QTest::newRow("folder") << m_dir.path() << e::isFolder();
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << e::notRegularFile();
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.docx"));
+    if (mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+        QTest::newRow("named pipe") << fifo << e::notRegularFile();
+    QTest::newRow("empty file") << file(QByteArray()) << e::emptyFile();
+    QTest::newRow("text file") << file("just some text\n") << e::notZip();
+    QTest::newRow("old .doc") << file(
+        QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(2048, '\0'))
+                              << e::legacyDoc();
+    QTest::newRow("password-protected (corpus)")
+        << corpus + QStringLiteral("poi__test-data_document_bug53475-password-is-pass.docx")
+        << e::encrypted();
+    QTest::newRow("truncated (corpus)")
+        << corpus + QStringLiteral("poi__test-data_document_truncated62886.docx") << e::damaged();
+    QTest::newRow("Strict OOXML (corpus)")
+        << corpus + QStringLiteral("mammoth.js__test_test-data_strict-format.docx") << e::strictOoxml();
+
+    const QString whole = fixture::writeDocx(newPath(), good);
+    QFile wholeFile(whole);
+    wholeFile.open(QIODevice::ReadOnly);
+    const QByteArray wholeBytes = wholeFile.readAll();
+    QTest::newRow("cut in half") << file(wholeBytes.left(wholeBytes.size() / 2)) << e::damaged();
+
+    QList<fixture::Entry> noMain = fixture::packageEntries(good);
+    noMain.removeAt(2);
+    QTest::newRow("no word/document.xml") << package(noMain) << e::missingMainPart();
+    QTest::newRow("malformed XML") << fixture::writeDocx(newPath(), "<w:document><w:body><w:p></w:body>")
+                                   << e::badXml();
+    QTest::newRow("empty document.xml") << fixture::writeDocx(newPath(), QByteArray()) << e::badXml();
+    QTest::newRow("Strict OOXML") << fixture::writeDocx(newPath(),
+        R"(<w:document xmlns:w="http://purl.oclc.org/ooxml/wordprocessingml/main"><w:body/></w:document>)")
+                                  << e::strictOoxml();
+    QTest::newRow("spreadsheet") << fixture::writeDocx(
+        newPath(), R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)")
+                                 << e::notWordDocument();
+
+    const QString huge = fixture::writeDocx(newPath(), good);
+    fixture::patchUncompressedSize(huge, "word/document.xml", 0x40000000u);
+    QTest::newRow("absurd entry size") << huge << e::entryTooLarge();
+
+    const QString imploded = fixture::writeDocx(newPath(), good);
+    fixture::patchMethod(imploded, "word/document.xml", 6);
+    QTest::newRow("unsupported compression") << imploded << e::unsupportedCompression();
+
+    // A stored main part with one byte changed: only its CRC tells.
+    QList<fixture::Entry> stored = fixture::packageEntries(good);
+    stored[2].level = 0;
+    const QString storedPath = package(stored);
+    QFile storedFile(storedPath);
+    storedFile.open(QIODevice::ReadOnly);
+    QByteArray storedBytes = storedFile.readAll();
+    storedFile.close();
+    storedBytes.replace("Hello", "Jello");
+    QTest::newRow("CRC mismatch") << file(storedBytes) << e::damaged();
+
+    if (zip_encryption_method_supported(ZIP_EM_AES_256, 1)) {
+        const QString encrypted = newPath();
+        int code = 0;
+        zip_t *archive = zip_open(QFile::encodeName(encrypted).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        zip_source_t *source
+            = zip_source_buffer(archive, good.constData(), static_cast<zip_uint64_t>(good.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, "word/document.xml", source, 0);
+        zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret");
+        zip_close(archive);
+        QTest::newRow("encrypted zip entry") << encrypted << e::encrypted();
+    }
+}
+
+void TestDocument::badInput()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+
+    QString error = QStringLiteral("unset");
+    const std::unique_ptr<Document> document = Document::open(path, &error);
+    QVERIFY(!document);
+    QCOMPARE(error, message);
+    // A null error pointer is allowed.
+    QVERIFY(!Document::open(path, nullptr));
+}
+
+QTEST_GUILESS_MAIN(TestDocument)
+#include "tst_document.moc"
