@@ -77,13 +77,7 @@ public:
     bool translate(WorkThread &worker)
     {
         QObject context;
-        QObject::connect(
-            &worker, &WorkThread::trigger, &context,
-            [this](const QString &line) {
-                QMutexLocker lock(&m_mutex);
-                m_triggers.append(line);
-            },
-            Qt::DirectConnection);
+        recordTriggers(worker, context, Qt::DirectConnection);
         return worker.translate_docx();
     }
 
@@ -92,13 +86,7 @@ public:
     bool runThreaded(WorkThread &worker)
     {
         QObject context;
-        QObject::connect(
-            &worker, &WorkThread::trigger, &context,
-            [this](const QString &line) {
-                QMutexLocker lock(&m_mutex);
-                m_triggers.append(line);
-            },
-            Qt::QueuedConnection);
+        recordTriggers(worker, context, Qt::QueuedConnection);
         worker.start();
         const bool ended = QTest::qWaitFor([&worker]() { return worker.isFinished(); }, 120000);
         QCoreApplication::sendPostedEvents(&context);
@@ -132,6 +120,18 @@ public:
     }
 
 private:
+    // Records the worker's trigger strings for as long as context lives.
+    void recordTriggers(WorkThread &worker, QObject &context, Qt::ConnectionType type)
+    {
+        QObject::connect(
+            &worker, &WorkThread::trigger, &context,
+            [this](const QString &line) {
+                QMutexLocker lock(&m_mutex);
+                m_triggers.append(line);
+            },
+            type);
+    }
+
     mutable QMutex m_mutex;
     QList<int> m_pauses;
     QStringList m_lines;

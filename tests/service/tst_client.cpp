@@ -441,7 +441,7 @@ void ClientTest::appidIsEncoded()
 void ClientTest::errorCodeInsideTranslation()
 {
     m_fake->setTranslator(
-        [](const QString &line, const QString &) { return line + QStringLiteral(": error_code"); });
+        [](const QString &line, const QString &) -> QString { return line + QStringLiteral(": error_code"); });
     const QStringList got = service::translateBatch(
         { QStringLiteral("error_code") }, kAppid, kSecret, QStringLiteral("zh"), {});
     QCOMPARE(got, QStringList { QStringLiteral("error_code: error_code") });

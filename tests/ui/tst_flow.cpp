@@ -79,6 +79,8 @@ private:
 
 void TestFlow::initTestCase()
 {
+    // As the program's entry does: the follow dialog's image comes from this collection.
+    Q_INIT_RESOURCE(qrcode);
     if (!throwAwayKeyring())
         QSKIP("needs the throw-away keyring of scripts/with-keyring: jobs store the secret key");
     service::setPauseHandler([](int) {});
