@@ -13,3 +13,7 @@ if(DOCX_TRANSLATOR_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(DOCX_TRANSLATOR_FUZZ)
+  # Coverage instrumentation for the fuzzer in every library the harness links.
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

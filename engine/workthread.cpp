@@ -109,9 +109,11 @@ QList<int> WorkThread::return_max_len(const QStringList &matrix, int max_len)
 void WorkThread::run()
 {
     const double start = wallClockSeconds();
-    const bool saved = translate_docx();
-    if (saved)
-        emit trigger(QStringLiteral("ok"));
+    // A job that could not open or save its document, or was stopped, has said why on trigger;
+    // it neither reports completion nor claims that the conversion finished.
+    if (!translate_docx())
+        return;
+    emit trigger(QStringLiteral("ok"));
     const double end = wallClockSeconds();
     service::printLine(
         QStringLiteral("--------转换结束,耗时") + secondsText(end - start) + QStringLiteral("秒--------"));

@@ -295,6 +295,9 @@ void TestBodyPass::openFailure()
         qPrintable(triggers.first()));
     QVERIFY(m_harness.fake.requests().isEmpty());
     QVERIFY(QDir(m_work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // Nothing on standard output claims that a conversion finished.
+    for (const QString &line : m_harness.lines())
+        QVERIFY2(!line.contains(QStringLiteral("转换结束")), qPrintable(line));
 }
 
 void TestBodyPass::saveFailure()

@@ -1,0 +1,63 @@
+// libFuzzer harness for the document layer: the input becomes the main document part of a minimal
+// package, which is opened, read, written back in both forms and saved. Any crash, hang or
+// sanitizer report is a fault; a refused document is fine.
+#include "document.h"
+
+#include <QDir>
+#include <QString>
+#include <zip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+namespace {
+
+bool writePackage(const QByteArray &path, const uint8_t *data, size_t size)
+{
+    static const char contentTypes[]
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    int error = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    zip_source_t *types = zip_source_buffer(archive, contentTypes, sizeof contentTypes - 1, 0);
+    zip_source_t *main = zip_source_buffer(archive, data, size, 0);
+    const bool ok = types && main && zip_file_add(archive, "[Content_Types].xml", types, 0) >= 0
+        && zip_file_add(archive, "word/document.xml", main, 0) >= 0;
+    return zip_close(archive) == 0 && ok;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const QByteArray dir = QDir::tempPath().toUtf8() + "/fuzz-document-" + QByteArray::number(getpid());
+    static const bool made = QDir().mkpath(QString::fromUtf8(dir));
+    if (!made)
+        return 0;
+    const QByteArray input = dir + "/in.docx";
+    if (!writePackage(input, data, size))
+        return 0;
+
+    QString error;
+    const std::unique_ptr<docx::Document> document = docx::Document::open(QString::fromUtf8(input), &error);
+    if (!document)
+        return 0;
+    QList<docx::Paragraph> paragraphs = document->paragraphs();
+    for (const docx::Table &table : document->tables())
+        for (const docx::Row &row : table.rows())
+            for (const docx::Cell &cell : row.cells())
+                paragraphs += cell.paragraphs();
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        docx::Paragraph &paragraph = paragraphs[i];
+        const QString text = paragraph.text();
+        paragraph.setText(i % 2 ? text + QStringLiteral("\nT\tX ") : QStringLiteral(" x\ny "));
+    }
+    document->save(QString::fromUtf8(dir + "/out.docx"), &error);
+    return 0;
+}
