@@ -265,6 +265,9 @@ MainWindow::SaveResult MainWindow::save_key(const QString &appid, const QString 
 {
     SaveResult result;
     QSaveFile file(keyFileName());
+    // Replace the file whole where the folder allows it; where only key1.txt itself is writable,
+    // empty and write it in place.
+    file.setDirectWriteFallback(true);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         QTextStream out(&file);
         out.setCodec(QTextCodec::codecForLocale());
