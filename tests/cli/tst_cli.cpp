@@ -29,20 +29,15 @@ private slots:
 
 private:
     JobHarness m_harness;
-    QTemporaryDir m_inputs;
-    QTemporaryDir m_work;
-    QString m_previousCwd;
+    QTemporaryDir &m_inputs = m_harness.inputs;
+    QTemporaryDir &m_work = m_harness.work;
 };
 
 void TestCli::initTestCase()
 {
     QVERIFY(m_harness.start());
-    QVERIFY(m_inputs.isValid());
-    QVERIFY(m_work.isValid());
     QVERIFY(fixture::writeDocx(
         m_inputs.filePath(QStringLiteral("small.docx")), fixture::paragraphs({ QStringLiteral("Hello") })));
-    m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_work.path()));
 }
 
 void TestCli::init()
@@ -52,7 +47,6 @@ void TestCli::init()
 
 void TestCli::cleanupTestCase()
 {
-    QDir::setCurrent(m_previousCwd);
     qunsetenv("DOCX_TRANSLATOR_APPID");
     qunsetenv("DOCX_TRANSLATOR_SECRET_KEY");
 }

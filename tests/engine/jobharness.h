@@ -9,8 +9,10 @@
 #include "workthread.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -21,9 +23,17 @@ public:
     static QString secretKey() { return QStringLiteral("s3cr3t-key"); }
 
     FakeService fake { appid(), secretKey() };
+    QTemporaryDir inputs; // where the test's documents come from
+    QTemporaryDir work; // the working directory while the harness lives, where the copies land
 
+    // Starts the fake service, routes pauses and diagnostic lines here, and enters work.
     bool start()
     {
+        if (!inputs.isValid() || !work.isValid())
+            return false;
+        m_previousCwd = QDir::currentPath();
+        if (!QDir::setCurrent(work.path()))
+            return false;
         service::setPauseHandler([this](int ms) {
             std::function<void()> hook;
             {
@@ -43,6 +53,8 @@ public:
 
     ~JobHarness()
     {
+        if (!m_previousCwd.isEmpty())
+            QDir::setCurrent(m_previousCwd);
         service::setPauseHandler({});
         service::setDiagnosticSink({});
     }
@@ -132,6 +144,7 @@ private:
             type);
     }
 
+    QString m_previousCwd;
     mutable QMutex m_mutex;
     QList<int> m_pauses;
     QStringList m_lines;

@@ -42,7 +42,6 @@ class TestBodyPass : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void batching_data();
     void batching();
@@ -61,18 +60,13 @@ private:
     QString input(const QString &name, const QStringList &paragraphs);
 
     JobHarness m_harness;
-    QTemporaryDir m_inputs; // where the documents come from
-    QTemporaryDir m_work; // the working directory, where the copies land
-    QString m_previousCwd;
+    QTemporaryDir &m_inputs = m_harness.inputs;
+    QTemporaryDir &m_work = m_harness.work;
 };
 
 void TestBodyPass::initTestCase()
 {
     QVERIFY(m_harness.start());
-    QVERIFY(m_inputs.isValid());
-    QVERIFY(m_work.isValid());
-    m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_work.path()));
 }
 
 void TestBodyPass::init()
@@ -86,11 +80,6 @@ void TestBodyPass::init()
         else
             QFile::remove(info.filePath());
     }
-}
-
-void TestBodyPass::cleanupTestCase()
-{
-    QDir::setCurrent(m_previousCwd);
 }
 
 QString TestBodyPass::input(const QString &name, const QStringList &paragraphs)

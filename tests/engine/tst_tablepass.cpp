@@ -55,7 +55,6 @@ class TestTablePass : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
 
     void returnMaxLen_data();
     void returnMaxLen();
@@ -72,28 +71,18 @@ private:
     QString input(const QString &name, const QString &bodyXml);
 
     JobHarness m_harness;
-    QTemporaryDir m_inputs;
-    QTemporaryDir m_work;
-    QString m_previousCwd;
+    QTemporaryDir &m_inputs = m_harness.inputs;
+    QTemporaryDir &m_work = m_harness.work;
 };
 
 void TestTablePass::initTestCase()
 {
     QVERIFY(m_harness.start());
-    QVERIFY(m_inputs.isValid());
-    QVERIFY(m_work.isValid());
-    m_previousCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_work.path()));
 }
 
 void TestTablePass::init()
 {
     m_harness.reset();
-}
-
-void TestTablePass::cleanupTestCase()
-{
-    QDir::setCurrent(m_previousCwd);
 }
 
 QString TestTablePass::input(const QString &name, const QString &bodyXml)
