@@ -169,29 +169,20 @@ void TestCli::translatesCorpusDocument()
     const QJsonObject after = fixture::dumpDocx(m_work.filePath(QStringLiteral("translated-") + name));
     QVERIFY(!before.isEmpty());
     QVERIFY(!after.isEmpty());
-    const QJsonArray rowsBefore = before.value(QStringLiteral("tables")).toArray().at(0).toArray();
-    const QJsonArray rowsAfter = after.value(QStringLiteral("tables")).toArray().at(0).toArray();
-    QCOMPARE(rowsAfter.size(), rowsBefore.size());
+    QList<int> shapeBefore, shapeAfter;
+    const QStringList textsBefore = fixture::tableParagraphs(before, &shapeBefore);
+    const QStringList textsAfter = fixture::tableParagraphs(after, &shapeAfter);
+    QCOMPARE(shapeAfter, shapeBefore);
     int translated = 0;
-    for (int r = 0; r < rowsBefore.size(); ++r) {
-        const QJsonArray cellsBefore = rowsBefore.at(r).toArray();
-        const QJsonArray cellsAfter = rowsAfter.at(r).toArray();
-        QCOMPARE(cellsAfter.size(), cellsBefore.size());
-        for (int c = 0; c < cellsBefore.size(); ++c) {
-            const QJsonArray parasBefore = cellsBefore.at(c).toArray();
-            const QJsonArray parasAfter = cellsAfter.at(c).toArray();
-            QCOMPARE(parasAfter.size(), parasBefore.size());
-            for (int p = 0; p < parasBefore.size(); ++p) {
-                const QString text = parasBefore.at(p).toString();
-                QString expected = text;
-                if (!text.trimmed().isEmpty()) {
-                    const QString translation = to + QLatin1Char(':') + text;
-                    expected = bilingual ? text + QLatin1Char('\n') + translation : translation;
-                    ++translated;
-                }
-                QCOMPARE(parasAfter.at(p).toString(), expected);
-            }
+    for (int i = 0; i < textsBefore.size(); ++i) {
+        const QString &text = textsBefore.at(i);
+        QString expected = text;
+        if (!text.trimmed().isEmpty()) {
+            const QString translation = to + QLatin1Char(':') + text;
+            expected = bilingual ? text + QLatin1Char('\n') + translation : translation;
+            ++translated;
         }
+        QCOMPARE(textsAfter.at(i), expected);
     }
     QVERIFY(translated > 10);
     QVERIFY(QFile::remove(m_work.filePath(QStringLiteral("translated-") + name)));

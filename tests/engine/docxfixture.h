@@ -6,6 +6,7 @@
 #include "testconfig.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -115,6 +116,28 @@ inline QJsonObject dumpDocx(const QString &path)
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// The table paragraphs of a dumpDocx() result, table by table, row by row, cell by cell.
+// *shape receives the nesting as counts, so two dumps can be checked for the same cells.
+inline QStringList tableParagraphs(const QJsonObject &dump, QList<int> *shape)
+{
+    QStringList texts;
+    for (const QJsonValue &table : dump.value(QStringLiteral("tables")).toArray()) {
+        const QJsonArray rows = table.toArray();
+        shape->append(rows.size());
+        for (const QJsonValue &row : rows) {
+            const QJsonArray cells = row.toArray();
+            shape->append(cells.size());
+            for (const QJsonValue &cell : cells) {
+                const QJsonArray paragraphs = cell.toArray();
+                shape->append(paragraphs.size());
+                for (const QJsonValue &paragraph : paragraphs)
+                    texts.append(paragraph.toString());
+            }
+        }
+    }
+    return texts;
 }
 
 } // namespace fixture

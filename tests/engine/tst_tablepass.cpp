@@ -317,33 +317,18 @@ void TestTablePass::corpusMergedCells()
     }
 
     // Every w:tc keeps its place; each paragraph with text gets its own translation under it.
-    const QJsonArray tablesBefore = before.value(QStringLiteral("tables")).toArray();
-    const QJsonArray tablesAfter = after.value(QStringLiteral("tables")).toArray();
-    QCOMPARE(tablesAfter.size(), tablesBefore.size());
+    QList<int> shapeBefore, shapeAfter;
+    const QStringList textsBefore = fixture::tableParagraphs(before, &shapeBefore);
+    const QStringList textsAfter = fixture::tableParagraphs(after, &shapeAfter);
+    QCOMPARE(shapeAfter, shapeBefore);
     int translated = 0;
-    for (int t = 0; t < tablesBefore.size(); ++t) {
-        const QJsonArray rowsBefore = tablesBefore.at(t).toArray();
-        const QJsonArray rowsAfter = tablesAfter.at(t).toArray();
-        QCOMPARE(rowsAfter.size(), rowsBefore.size());
-        for (int r = 0; r < rowsBefore.size(); ++r) {
-            const QJsonArray cellsBefore = rowsBefore.at(r).toArray();
-            const QJsonArray cellsAfter = rowsAfter.at(r).toArray();
-            QCOMPARE(cellsAfter.size(), cellsBefore.size());
-            for (int c = 0; c < cellsBefore.size(); ++c) {
-                const QJsonArray parasBefore = cellsBefore.at(c).toArray();
-                const QJsonArray parasAfter = cellsAfter.at(c).toArray();
-                QCOMPARE(parasAfter.size(), parasBefore.size());
-                for (int p = 0; p < parasBefore.size(); ++p) {
-                    const QString text = parasBefore.at(p).toString();
-                    if (bodyNormalized(text).isEmpty()) {
-                        QCOMPARE(parasAfter.at(p).toString(), text);
-                    } else {
-                        QCOMPARE(parasAfter.at(p).toString(),
-                            text + QStringLiteral("\nzh:") + QString(text).remove(QLatin1Char('\n')));
-                        ++translated;
-                    }
-                }
-            }
+    for (int i = 0; i < textsBefore.size(); ++i) {
+        const QString &text = textsBefore.at(i);
+        if (bodyNormalized(text).isEmpty()) {
+            QCOMPARE(textsAfter.at(i), text);
+        } else {
+            QCOMPARE(textsAfter.at(i), text + QStringLiteral("\nzh:") + QString(text).remove(QLatin1Char('\n')));
+            ++translated;
         }
     }
     QVERIFY(translated > 20);
