@@ -1,6 +1,7 @@
 #include "wordml.h"
 
 #include <cstring>
+#include <utility>
 
 namespace docx::wml {
 
@@ -49,9 +50,13 @@ namespace {
         }
     }
 
-    // Calls fn(run) for every w:r whose text belongs to the content of parent (a paragraph, or a ruby
-    // base), in document order. Iterative, so that absurdly deep nesting cannot exhaust the stack.
-    template <typename Fn> void forEachRun(const Names &names, pugi::xml_node parent, Fn &&fn)
+    // Calls fn(node) for every element named `match` among parent's children, in document order,
+    // looking through the wrappers that isWrapper(local name) accepts: a content control keeps its
+    // content in w:sdtContent (w:sdtPr and w:sdtEndPr only hold properties), every other wrapper
+    // directly. Iterative, so that absurdly deep nesting cannot exhaust the stack.
+    template <typename IsWrapper, typename Fn>
+    void forEachThrough(const Names &names, pugi::xml_node parent, const char *match, IsWrapper &&isWrapper,
+        Fn &&fn)
     {
         std::vector<pugi::xml_node> resume;
         pugi::xml_node node = parent.first_child();
@@ -64,11 +69,9 @@ namespace {
                 continue;
             }
             if (const char *local = names.local(node)) {
-                if (equals(local, "r")) {
+                if (equals(local, match)) {
                     fn(node);
-                } else if (isRunContainer(local)) {
-                    // A content control keeps its runs in w:sdtContent; w:sdtPr and w:sdtEndPr only
-                    // hold properties.
+                } else if (isWrapper(local)) {
                     const pugi::xml_node content
                         = equals(local, "sdt") ? node.child(names.sdtContent().c_str()) : node;
                     if (content.first_child()) {
@@ -80,6 +83,13 @@ namespace {
             }
             node = node.next_sibling();
         }
+    }
+
+    // Calls fn(run) for every w:r whose text belongs to the content of parent (a paragraph, or a ruby
+    // base), in document order.
+    template <typename Fn> void forEachRun(const Names &names, pugi::xml_node parent, Fn &&fn)
+    {
+        forEachThrough(names, parent, "r", isRunContainer, std::forward<Fn>(fn));
     }
 
     enum class Item {
@@ -425,31 +435,11 @@ bool Names::is(pugi::xml_node node, const char *localName) const
 std::vector<pugi::xml_node> blockChildren(const Names &names, pugi::xml_node container, const char *localName)
 {
     std::vector<pugi::xml_node> found;
-    std::vector<pugi::xml_node> resume;
-    pugi::xml_node node = container.first_child();
-    for (;;) {
-        if (!node) {
-            if (resume.empty())
-                return found;
-            node = resume.back().next_sibling();
-            resume.pop_back();
-            continue;
-        }
-        if (const char *local = names.local(node)) {
-            if (equals(local, localName)) {
-                found.push_back(node);
-            } else if (equals(local, "sdt") || equals(local, "customXml")) {
-                const pugi::xml_node content
-                    = equals(local, "sdt") ? node.child(names.sdtContent().c_str()) : node;
-                if (content.first_child()) {
-                    resume.push_back(node);
-                    node = content.first_child();
-                    continue;
-                }
-            }
-        }
-        node = node.next_sibling();
-    }
+    forEachThrough(
+        names, container, localName,
+        [](const char *local) { return equals(local, "sdt") || equals(local, "customXml"); },
+        [&found](pugi::xml_node node) { found.push_back(node); });
+    return found;
 }
 
 QString paragraphText(const Names &names, pugi::xml_node paragraph)
