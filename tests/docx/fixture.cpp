@@ -177,6 +177,27 @@ QList<RawEntry> rawEntries(const QString &zipPath)
     return entries;
 }
 
+QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QByteArray &exceptName)
+{
+    const QList<RawEntry> before = rawEntries(zipBefore);
+    const QList<RawEntry> after = rawEntries(zipAfter);
+    if (after.size() != before.size())
+        return QStringLiteral("%1 entries, were %2").arg(after.size()).arg(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        const RawEntry &was = before.at(i);
+        const RawEntry &is = after.at(i);
+        if (is.name != was.name)
+            return QStringLiteral("entry %1 is %2, was %3")
+                .arg(i)
+                .arg(QString::fromUtf8(is.name), QString::fromUtf8(was.name));
+        if (was.name != exceptName
+            && (is.method != was.method || is.crc != was.crc || is.size != was.size
+                || is.compressed != was.compressed))
+            return QStringLiteral("%1 changed").arg(QString::fromUtf8(was.name));
+    }
+    return QString();
+}
+
 QStringList bodyParagraphXml(const QByteArray &documentXml)
 {
     QStringList out;

@@ -46,6 +46,9 @@ struct RawEntry
     QByteArray compressed;
 };
 QList<RawEntry> rawEntries(const QString &zipPath);
+// Empty when both packages hold the same entries in the same order and every entry but exceptName
+// has the same method, CRC, size and compressed bytes; otherwise says what differs first.
+QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QByteArray &exceptName);
 
 // Each w:p child of w:body of a document.xml, serialized as it stands (raw).
 QStringList bodyParagraphXml(const QByteArray &documentXml);

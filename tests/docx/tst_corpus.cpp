@@ -292,18 +292,9 @@ void TestCorpus::roundTrip()
     QCOMPARE(texts, file.expectedSingle);
 
     // Every other part is byte-identical, compressed bytes included, and in the same order.
-    const QList<fixture::RawEntry> before = fixture::rawEntries(file.input);
     for (const QString &output : { file.bilingual, file.single }) {
-        const QList<fixture::RawEntry> after = fixture::rawEntries(output);
-        QCOMPARE(after.size(), before.size());
-        for (int i = 0; i < before.size(); ++i) {
-            QCOMPARE(after.at(i).name, before.at(i).name);
-            if (before.at(i).name == "word/document.xml")
-                continue;
-            QVERIFY2(after.at(i).method == before.at(i).method && after.at(i).crc == before.at(i).crc
-                    && after.at(i).compressed == before.at(i).compressed,
-                before.at(i).name.constData());
-        }
+        const QString difference = fixture::rawDifference(file.input, output, "word/document.xml");
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // Nothing but text changed in the main part.

@@ -832,18 +832,8 @@ void TestDocument::otherPartsAreCopiedRaw()
     const QString output = newPath();
     QVERIFY2(document->save(output, &error), qPrintable(error));
 
-    const QList<fixture::RawEntry> before = fixture::rawEntries(input);
-    const QList<fixture::RawEntry> after = fixture::rawEntries(output);
-    QCOMPARE(after.size(), before.size());
-    for (int i = 0; i < before.size(); ++i) {
-        QCOMPARE(after.at(i).name, before.at(i).name);
-        if (before.at(i).name == "word/document.xml")
-            continue;
-        QCOMPARE(after.at(i).method, before.at(i).method);
-        QCOMPARE(after.at(i).crc, before.at(i).crc);
-        QCOMPARE(after.at(i).size, before.at(i).size);
-        QVERIFY2(after.at(i).compressed == before.at(i).compressed, before.at(i).name.constData());
-    }
+    const QString difference = fixture::rawDifference(input, output, "word/document.xml");
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // Saving twice gives the same file: the main part keeps its time stamp.
     const QString again = newPath();
