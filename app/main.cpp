@@ -1,5 +1,5 @@
-#include "forms.h"
-#include "mainwindow.h"
+#include "ui/forms.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 //   bench_docx --roundtrip IN OUT    does the work once (the child process of BM_DocxLayerProcess)
 //   bench_docx --write-document OUT  writes the benchmark's document, to try other tools on it
 
-#include "document.h"
+#include "docx/document.h"
 #include "largedoc.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "client.h"
-#include "workthread.h"
+#include "engine/workthread.h"
+#include "service/client.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
 // docx-translator-cli: the translation job without a window, for scripts and servers.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <QCoreApplication>
 #include <cstdio>

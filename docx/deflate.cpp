@@ -1,4 +1,4 @@
-#include "deflate.h"
+#include "docx/deflate.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "document.h"
+#include "docx/document.h"
 
-#include "deflate.h"
-#include "errors.h"
-#include "package.h"
-#include "wordml.h"
+#include "docx/deflate.h"
+#include "docx/errors.h"
+#include "docx/package.h"
+#include "docx/wordml.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "package.h"
+#include "docx/package.h"
 
-#include "errors.h"
+#include "docx/errors.h"
 
 #include <QIODevice>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // The zip side of the layer, over libzip: reading entries of a package held in memory, and writing
 // the package again with one entry replaced. Internal to docx/.
 
-#include "deflate.h"
+#include "docx/deflate.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "wordml.h"
+#include "docx/wordml.h"
 
 #include <cstring>
 #include <utility>
@@ -55,8 +55,8 @@ namespace {
     // content in w:sdtContent (w:sdtPr and w:sdtEndPr only hold properties), every other wrapper
     // directly. Iterative, so that absurdly deep nesting cannot exhaust the stack.
     template <typename IsWrapper, typename Fn>
-    void forEachThrough(const Names &names, pugi::xml_node parent, const char *match, IsWrapper &&isWrapper,
-        Fn &&fn)
+    void forEachThrough(
+        const Names &names, pugi::xml_node parent, const char *match, IsWrapper &&isWrapper, Fn &&fn)
     {
         std::vector<pugi::xml_node> resume;
         pugi::xml_node node = parent.first_child();

@@ -1,9 +1,9 @@
-#include "workthread.h"
+#include "engine/workthread.h"
 
-#include "client.h"
-#include "diagnostics.h"
-#include "document.h"
-#include "pause.h"
+#include "docx/document.h"
+#include "service/client.h"
+#include "service/diagnostics.h"
+#include "service/pause.h"
 
 #include <QFileInfo>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "client.h"
+#include "service/client.h"
 
-#include "diagnostics.h"
-#include "pause.h"
+#include "service/diagnostics.h"
+#include "service/pause.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace service {
@@ -25,8 +24,8 @@ QString signature(const QString &appid, const QString &q, const QString &salt, c
 int drawSalt();
 
 // The whole request URL, with appid and q percent-encoded and the six keys in their fixed order.
-QByteArray requestUrl(const QString &appid, const QString &q, const QString &to, int salt,
-                      const QString &secretKey);
+QByteArray requestUrl(
+    const QString &appid, const QString &q, const QString &to, int salt, const QString &secretKey);
 
 // Transfer time limit of one request, 30 s unless a test changes it.
 int requestTimeout();
@@ -38,7 +37,7 @@ void setRequestTimeout(int milliseconds);
 // to `progress`; diagnostic lines are printed. Blocks the calling thread; returns early (with an
 // empty list) when interruption of the current QThread is requested.
 QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
-                           const QString &to, const std::function<void(const QString &)> &progress);
+    const QString &to, const std::function<void(const QString &)> &progress);
 
 // How one reply body reads. Unusable (not JSON, or JSON of the wrong shape) and Transient (an error
 // code that the service documents as temporary) count as failed attempts; ErrorReply is a JSON

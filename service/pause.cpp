@@ -1,4 +1,4 @@
-#include "pause.h"
+#include "service/pause.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,7 +1,9 @@
-#include "mainwindow.h"
+#include "ui/mainwindow.h"
 
-#include "dialogs.h"
-#include "secretstore.h"
+#include "engine/workthread.h"
+#include "service/client.h"
+#include "ui/dialogs.h"
+#include "ui/secretstore.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -13,9 +15,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 #include <QUrl>
-#include <client.h>
 #include <utility>
-#include <workthread.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "secretstore.h"
+#include "ui/secretstore.h"
 
 #include <QEventLoop>
 #include <qt5keychain/keychain.h>

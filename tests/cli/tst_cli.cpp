@@ -1,6 +1,6 @@
 // docx-translator-cli: options, credentials, exit statuses, and whole runs on a real document.
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
 

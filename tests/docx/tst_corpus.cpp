@@ -4,8 +4,8 @@
 // a conversion to OpenDocument), and compared with the input part by part. The invalid files must be refused
 // with their message.
 
-#include "document.h"
-#include "errors.h"
+#include "docx/document.h"
+#include "docx/errors.h"
 #include "fixture.h"
 #include "testconfig.h"
 

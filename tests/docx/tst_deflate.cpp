@@ -2,7 +2,7 @@
 // however the data arrives, zlib inflates its pieces, put together, back to the input, with the
 // stated size and CRC.
 
-#include "deflate.h"
+#include "docx/deflate.h"
 
 #include <QtTest>
 #include <zlib.h>

@@ -1,8 +1,8 @@
 // The document layer on small packages built per behaviour: reading rules, setting text in both
 // forms, what survives a write, the package around the main part, saving, and bad inputs.
 
-#include "document.h"
-#include "errors.h"
+#include "docx/document.h"
+#include "docx/errors.h"
 #include "fixture.h"
 #include "testconfig.h"
 

@@ -3,10 +3,10 @@
 // Runs translation jobs against the fake service and records what they send, say and wait for.
 // Pauses are recorded through the pause seam instead of slept, diagnostic lines through the sink.
 
-#include "diagnostics.h"
-#include "pause.h"
+#include "engine/workthread.h"
+#include "service/diagnostics.h"
+#include "service/pause.h"
 #include "support/fakeservice.h"
-#include "workthread.h"
 
 #include <QCoreApplication>
 #include <QDir>

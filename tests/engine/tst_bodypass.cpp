@@ -1,6 +1,6 @@
 // The translation job's body pass, its save and its life on the worker thread.
 
-#include "document.h"
+#include "docx/document.h"
 #include "docxfixture.h"
 #include "jobharness.h"
 

@@ -1,6 +1,6 @@
 // The translation job's table pass: the batch plan, collection, write-back and its diagnostic lines.
 
-#include "document.h"
+#include "docx/document.h"
 #include "docxfixture.h"
 #include "jobharness.h"
 
@@ -327,7 +327,8 @@ void TestTablePass::corpusMergedCells()
         if (bodyNormalized(text).isEmpty()) {
             QCOMPARE(textsAfter.at(i), text);
         } else {
-            QCOMPARE(textsAfter.at(i), text + QStringLiteral("\nzh:") + QString(text).remove(QLatin1Char('\n')));
+            QCOMPARE(
+                textsAfter.at(i), text + QStringLiteral("\nzh:") + QString(text).remove(QLatin1Char('\n')));
             ++translated;
         }
     }

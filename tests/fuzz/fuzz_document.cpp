@@ -1,15 +1,14 @@
 // libFuzzer harness for the document layer: the input becomes the main document part of a minimal
 // package, which is opened, read, written back in both forms and saved. Any crash, hang or
 // sanitizer report is a fault; a refused document is fine.
-#include "document.h"
+#include "docx/document.h"
 
 #include <QDir>
 #include <QString>
-#include <zip.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
+#include <zip.h>
 
 namespace {
 
@@ -36,7 +35,8 @@ bool writePackage(const QByteArray &path, const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QByteArray dir = QDir::tempPath().toUtf8() + "/fuzz-document-" + QByteArray::number(getpid());
+    static const QByteArray dir
+        = QDir::tempPath().toUtf8() + "/fuzz-document-" + QByteArray::number(getpid());
     static const bool made = QDir().mkpath(QString::fromUtf8(dir));
     if (!made)
         return 0;

@@ -1,7 +1,7 @@
-#include "client.h"
-#include "diagnostics.h"
-#include "fakeservice.h"
-#include "pause.h"
+#include "service/client.h"
+#include "service/diagnostics.h"
+#include "service/pause.h"
+#include "support/fakeservice.h"
 
 #include <QCryptographicHash>
 #include <QMutex>
@@ -440,8 +440,9 @@ void ClientTest::appidIsEncoded()
 
 void ClientTest::errorCodeInsideTranslation()
 {
-    m_fake->setTranslator(
-        [](const QString &line, const QString &) -> QString { return line + QStringLiteral(": error_code"); });
+    m_fake->setTranslator([](const QString &line, const QString &) -> QString {
+        return line + QStringLiteral(": error_code");
+    });
     const QStringList got = service::translateBatch(
         { QStringLiteral("error_code") }, kAppid, kSecret, QStringLiteral("zh"), {});
     QCOMPARE(got, QStringList { QStringLiteral("error_code: error_code") });

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "service/diagnostics.h"
 
 #include <QtTest>
 

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -21,25 +20,25 @@ public:
     // What the service does with one request. Each request takes the next behaviour queued with
     // enqueue(); when the queue is empty it answers normally (Translate).
     enum class Behaviour {
-        Translate,      // {"from":"en","to":…,"trans_result":[{"src":line,"dst":translate(line,to)}…]}
-        Drop,           // closes the connection in the middle of the answer
-        Html,           // HTTP 502 with an HTML page
-        EmptyBody,      // HTTP 200 with an empty body
-        ErrorReply,     // {"error_code":"54001","error_msg":"Invalid Sign"} (whatever the signature)
-        Transient,      // {"error_code":"54003","error_msg":"Invalid Access Limit"}
-        NotAnObject,    // [1, 2, 3]
-        WrongShape,     // {"trans_result":"oops"}
-        NoDst,          // {"trans_result":[{"src":"x"}]}
-        EmptyObject,    // {}
-        NullResult,     // {"trans_result":null}
-        ShortResult,    // like Translate, without the last entry
-        ExtraResult,    // like Translate, with one more entry "extra"
-        Stall,          // reads the request and never answers
+        Translate, // {"from":"en","to":…,"trans_result":[{"src":line,"dst":translate(line,to)}…]}
+        Drop, // closes the connection in the middle of the answer
+        Html, // HTTP 502 with an HTML page
+        EmptyBody, // HTTP 200 with an empty body
+        ErrorReply, // {"error_code":"54001","error_msg":"Invalid Sign"} (whatever the signature)
+        Transient, // {"error_code":"54003","error_msg":"Invalid Access Limit"}
+        NotAnObject, // [1, 2, 3]
+        WrongShape, // {"trans_result":"oops"}
+        NoDst, // {"trans_result":[{"src":"x"}]}
+        EmptyObject, // {}
+        NullResult, // {"trans_result":null}
+        ShortResult, // like Translate, without the last entry
+        ExtraResult, // like Translate, with one more entry "extra"
+        Stall, // reads the request and never answers
     };
 
     struct Request
     {
-        QByteArray target;    // the raw request-target of the request line, as received
+        QByteArray target; // the raw request-target of the request line, as received
         QString appid, q, from, to, salt, sign;
         bool signatureOk = false;
         bool keysInOrder = false;

@@ -1,7 +1,7 @@
 // Loading and storing the saved credentials: key1.txt in the working directory, the secret key
 // in the credential store.
-#include "mainwindow.h"
-#include "secretstore.h"
+#include "ui/mainwindow.h"
+#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QTemporaryDir>

@@ -1,9 +1,12 @@
 // The start flow of the main window against the fake service: boxes, states, whole jobs.
-#include "fakeservice.h"
-#include "forms.h"
-#include "mainwindow.h"
-#include "secretstore.h"
+#include "engine/workthread.h"
+#include "service/client.h"
+#include "service/pause.h"
+#include "support/fakeservice.h"
 #include "testconfig.h"
+#include "ui/forms.h"
+#include "ui/mainwindow.h"
+#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QSemaphore>
@@ -11,9 +14,6 @@
 #include <QTextBlock>
 #include <QtTest>
 #include <atomic>
-#include <client.h>
-#include <pause.h>
-#include <workthread.h>
 
 namespace {
 

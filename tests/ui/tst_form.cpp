@@ -1,5 +1,5 @@
 // The two forms as built by setupUi, and the image resource of the follow dialog.
-#include "forms.h"
+#include "ui/forms.h"
 
 #include <QImageReader>
 #include <QLayout>

@@ -1,14 +1,14 @@
 // The main window on a session without a credential store (ctest points D-Bus nowhere): the secret
 // key is kept nowhere, the log view says so once, and jobs still run.
-#include "fakeservice.h"
-#include "mainwindow.h"
-#include "secretstore.h"
+#include "service/pause.h"
+#include "support/fakeservice.h"
 #include "testconfig.h"
+#include "ui/mainwindow.h"
+#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <pause.h>
 
 namespace {
 const QString appid = QStringLiteral("20240101000001");

@@ -2,7 +2,7 @@
 
 // Stand-ins for the user in front of the main window: answers to its boxes and file dialog, and a
 // browser that only records the addresses it is asked to open.
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QDesktopServices>
 #include <QList>
