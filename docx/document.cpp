@@ -361,6 +361,12 @@ void Paragraph::setText(const QString &text)
         m_doc->setText(m_node, text);
 }
 
+bool Paragraph::onlyFieldResults() const
+{
+    // Not told apart yet: every paragraph counts as ordinary text.
+    return false;
+}
+
 QList<Paragraph> Cell::paragraphs() const
 {
     return m_node ? m_doc->children<Paragraph>(m_node, "p") : QList<Paragraph>();
@@ -409,6 +415,22 @@ QList<Paragraph> Document::paragraphs() const
 QList<Table> Document::tables() const
 {
     return m_data->tables;
+}
+
+QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
+{
+    // For now the body and its top-level tables only.
+    if (skipped)
+        skipped->clear();
+    QList<StoryParagraph> list;
+    for (const Paragraph &p : m_data->paragraphs)
+        list.append({ StoryKind::Body, p, {} });
+    for (const Table &t : m_data->tables)
+        for (const Row &r : t.rows())
+            for (const Cell &c : r.cells())
+                for (const Paragraph &p : c.paragraphs())
+                    list.append({ StoryKind::Tables, p, {} });
+    return list;
 }
 
 bool Document::save(const QString &path, QString *error) const

@@ -40,6 +40,8 @@ public:
     // just before the field instead. '\t' becomes w:tab, CR LF and CR count as '\n', and
     // characters that XML 1.0 forbids are dropped.
     void setText(const QString &text);
+    // True when the paragraph shows text and all of it is field results (a page number, a date).
+    bool onlyFieldResults() const;
 
 private:
     friend class DocumentData;
@@ -110,6 +112,19 @@ private:
     pugi::xml_node_struct *m_node = nullptr;
 };
 
+// The flows of text a reader sees, in the order the job reports them.
+enum class StoryKind { Body, Tables, Headers, Footers, Footnotes, Endnotes, Comments, TextBoxes };
+
+// One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
+// mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, which get
+// the same text.
+struct StoryParagraph
+{
+    StoryKind kind = StoryKind::Body;
+    Paragraph paragraph;
+    QList<Paragraph> copies;
+};
+
 // A .docx package held in memory. Only word/document.xml is parsed and rewritten; every other part
 // is written back byte for byte.
 class Document
@@ -131,6 +146,12 @@ public:
     QList<Paragraph> paragraphs() const;
     // The tables at the top level of the body, in document order, counted as paragraphs() counts.
     QList<Table> tables() const;
+
+    // Every paragraph of every story, each once, in document order: body paragraphs, table cell
+    // paragraphs at any depth, headers and footers (each part once), footnotes and endnotes (not the
+    // separators), comments, and text boxes wherever they stand. A part that the package names but
+    // that cannot be read is left out and named in *skipped, one line each, with the reason.
+    QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed
     // into place once complete: a failed save leaves no partial file and an existing file intact.

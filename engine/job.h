@@ -1,0 +1,98 @@
+#pragma once
+
+// The fast job of the headless front end: every story of every document, one segment list per
+// document, requests packed to the account's character limit and sent through one Translator
+// (paced and cached by its decorators), results written back, each document saved.
+
+#include "docx/document.h"
+#include "service/translator.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace service {
+class TranslationCache;
+}
+
+namespace engine {
+
+struct JobOptions
+{
+    QString from = QStringLiteral("auto");
+    QString to = QStringLiteral("zh");
+    bool bilingual = true;
+    QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
+    int maxChars = 1000; // characters per request, as the service counts them
+    double qps = 1.0; // requests per second, for the estimate
+    QString outputDir; // where translated-<name> is saved; empty: the working directory
+    bool termBase = false;
+    bool dryRun = false; // plan and estimate only: no request, no output
+};
+
+// What the job did with one kind of story in one document.
+struct Coverage
+{
+    docx::StoryKind kind = docx::StoryKind::Body;
+    int paragraphs = 0; // translated
+    qint64 characters = 0; // of source text translated
+    int left = 0; // paragraphs with text that were not sent
+    QString leftReason; // why, e.g. "page numbers"
+};
+
+struct DocumentReport
+{
+    enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted };
+    QString input;
+    QString output; // the saved file's absolute path, when saved
+    Result result = Result::Saved;
+    QString message; // why, when not saved or planned
+    int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
+    int segments = 0; // distinct texts after deduplication
+    qint64 characters = 0; // source characters of those paragraphs
+    qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
+    int requests = 0; // requests sent (or to send)
+    double seconds = 0;
+    QList<Coverage> coverage;
+    QStringList skipped; // parts of the package that could not be read, one line each
+};
+
+struct Progress
+{
+    int documentsDone = 0;
+    int documentsTotal = 0;
+    qint64 charactersDone = 0;
+    qint64 charactersTotal = 0;
+};
+
+class Job : public QObject
+{
+    Q_OBJECT
+
+public:
+    // translator and cache (may be null) must outlive the job.
+    Job(const JobOptions &options, service::Translator *translator, service::TranslationCache *cache,
+        QObject *parent = nullptr);
+    ~Job() override;
+
+    // Starts on the calling thread's event loop; finished() follows once every document is done or
+    // the job has stopped.
+    void start(const QStringList &documents);
+    void stop();
+
+    QList<DocumentReport> reports() const;
+    // Set when an error the account cannot get past stopped the job.
+    service::TranslateError stopError() const;
+
+signals:
+    void progress(const engine::Progress &progress);
+    void documentFinished(const engine::DocumentReport &report);
+    void finished();
+
+private:
+    class Private;
+    Private *d;
+};
+
+} // namespace engine

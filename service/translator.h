@@ -1,0 +1,68 @@
+#pragma once
+
+// The seam between the fast job and the translation service. The job sees one Translator; sending,
+// pacing and caching are implementations and decorators of it, and tests hand the job a fake.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace service {
+
+// Why a request brought back no usable translation. Every kind but None carries a message() that
+// the window shows as it stands and the command line prints with the service's code.
+struct TranslateError
+{
+    enum class Kind {
+        None,
+        Network, // no answer, a dropped connection, a time-out
+        BadReply, // an answer that is not the service's JSON of the expected shape
+        Mismatch, // a reply whose number of lines differs from the request's
+        Service, // the service answered an error code (serviceCode)
+        Interrupted, // the job was stopped before the answer came
+    };
+    Kind kind = Kind::None;
+    int serviceCode = 0; // the service's error_code when kind is Service
+    QString detail; // what was seen, for diagnostics (a network error string, the reply's error_msg)
+
+    bool ok() const { return kind == Kind::None; }
+    // Temporary errors are worth another attempt; the rest stop the job (an account that cannot go
+    // on, a language direction the service does not offer, ...). Decided by the table of codes.
+    bool temporary() const;
+    // A plain sentence in Chinese: what happened and what the user can do.
+    QString message() const;
+};
+
+struct TranslateRequest
+{
+    QStringList texts; // one line each: no text holds a line feed
+    QString from = QStringLiteral("auto");
+    QString to = QStringLiteral("zh");
+    bool termBase = false; // apply the account's own term base (needIntervene=1)
+};
+
+struct TranslateResult
+{
+    QStringList texts; // on success, one translation per text of the request, in order
+    TranslateError error;
+    bool ok() const { return error.ok(); }
+};
+
+class Translator
+{
+public:
+    using Done = std::function<void(const TranslateResult &result)>;
+
+    virtual ~Translator() = default;
+
+    // Starts translating the request. done is called exactly once, from the event loop of the thread
+    // that called translate() and never from within translate() itself. Requests may overlap: an
+    // implementation answers each through its own done.
+    virtual void translate(const TranslateRequest &request, Done done) = 0;
+
+    // Drops every request not yet answered; their done is called with Kind::Interrupted.
+    virtual void cancelAll() = 0;
+};
+
+} // namespace service
