@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -222,6 +224,8 @@ struct TranslationCache::Private
     Statement select;
     Statement insert;
     QString lastError;
+    // The statements are shared, so calls from two threads take turns.
+    QMutex mutex;
 
     void fail()
     {
@@ -355,6 +359,7 @@ QHash<QString, QString> TranslationCache::lookup(
     QHash<QString, QString> found;
     if (texts.isEmpty())
         return found;
+    const QMutexLocker lock(&d->mutex);
     // One read transaction: one snapshot for the whole batch, and no lock taken per text.
     if (exec(d->db, "BEGIN") != SQLITE_OK) {
         d->fail();
@@ -387,6 +392,7 @@ QHash<QString, QString> TranslationCache::lookup(
 bool TranslationCache::store(const QString &from, const QString &to, bool termBase, const QStringList &texts,
     const QStringList &translations)
 {
+    const QMutexLocker lock(&d->mutex);
     if (texts.size() != translations.size()) {
         d->lastError
             = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
@@ -421,6 +427,7 @@ bool TranslationCache::store(const QString &from, const QString &to, bool termBa
 
 QString TranslationCache::lastError() const
 {
+    const QMutexLocker lock(&d->mutex);
     return d->lastError;
 }
 
