@@ -165,6 +165,7 @@ private:
 
     QString m_canonicalPath;
     QByteArray m_package;
+    std::vector<std::string> m_entryNames;
     long long m_mainIndex = -1;
     std::time_t m_mainTime = 0;
 
@@ -225,6 +226,7 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
     const std::unique_ptr<ZipReader> zip = ZipReader::open(bytes, error);
     if (!zip)
         return nullptr;
+    data->m_entryNames = zip->names();
     data->m_mainIndex = zip->locate(mainPartName(*zip));
     if (data->m_mainIndex < 0) {
         *error = errors::missingMainPart();
@@ -250,6 +252,14 @@ bool DocumentData::parse(QString *error)
     if (!result) {
         *error = result.status == pugi::status_out_of_memory ? errors::outOfMemory() : errors::badXml();
         return false;
+    }
+    // Package XML may not declare a DTD, and Word refuses a part that does. Its entities are never
+    // expanded or fetched here: the part is refused instead of having "&x;" written back changed.
+    for (pugi::xml_node n = m_xml.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype) {
+            *error = errors::doctypeDeclared();
+            return false;
+        }
     }
     m_encoding = result.encoding;
     m_rawPrologue = prologueFound && m_encoding == pugi::encoding_utf8;
@@ -330,7 +340,8 @@ bool DocumentData::save(const QString &path, QString *error) const
             permission ? errors::noPermission() : errors::cannotCreate(file.errorString()));
         return false;
     }
-    if (!writePackage(m_package, m_mainIndex, part, m_mainTime, &file, error)) {
+    const std::vector<Replacement> replacements { { m_mainIndex, &part, m_mainTime } };
+    if (!writePackage(m_package, m_entryNames, replacements, &file, error)) {
         file.cancelWriting();
         return false;
     }

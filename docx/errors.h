@@ -63,6 +63,10 @@ inline QString badXml()
 {
     return QStringLiteral("文档内容不是有效的 XML");
 }
+inline QString doctypeDeclared()
+{
+    return QStringLiteral("文档含有 DTD 声明（DOCTYPE），Word 不接受这样的文件");
+}
 inline QString strictOoxml()
 {
     return QStringLiteral("不支持 Strict OOXML 格式的文档");
