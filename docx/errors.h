@@ -80,6 +80,25 @@ inline QString outOfMemory()
     return QStringLiteral("内存不足，无法处理文档");
 }
 
+// Parts other than the main part that cannot be read: the document opens without them.
+inline QString partMissing()
+{
+    return QStringLiteral("文档中没有这个部件");
+}
+inline QString relationshipCycle()
+{
+    return QStringLiteral("关系指向主文档部件本身，形成循环");
+}
+inline QString nestedTooDeep()
+{
+    return QStringLiteral("表格或文本框嵌套过深，更深处的内容未列出");
+}
+// One line of the list of skipped parts: the part's name and why.
+inline QString skippedPart(const QString &name, const QString &reason)
+{
+    return name + QStringLiteral("：") + reason;
+}
+
 // Saving.
 inline QString overwritesInput()
 {
