@@ -13,7 +13,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
-
 #include <algorithm>
 #include <memory>
 
@@ -163,8 +162,11 @@ void Job::Private::beginDocument(const QString &path)
         return;
     }
     // Every request at once: the pacing decorator spaces them, the network runs them side by side.
-    for (const QStringList &texts : requests)
+    for (const QStringList &texts : requests) {
+        if (!active) // stopped from within the translator
+            break;
         send(texts, false);
+    }
 }
 
 void Job::Private::send(const QStringList &texts, bool retried)
@@ -210,8 +212,10 @@ void Job::Private::answered(
             ? QList<QStringList> { texts.mid(0, half), texts.mid(half) }
             : QList<QStringList> { texts };
         progressState.charactersTotal += queryChars(texts) - (texts.size() > 1 ? 1 : 0);
-        for (const QStringList &part : parts)
-            send(part, true);
+        for (const QStringList &part : parts) {
+            if (active)
+                send(part, true);
+        }
         return;
     } else if (error.kind == service::TranslateError::Kind::Interrupted) {
         failDocument(DocumentReport::Result::Interrupted, error.message());

@@ -77,49 +77,49 @@ namespace engine {
 
 namespace {
 
-bool isCutSpace(uint c)
-{
-    return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
-}
+    bool isCutSpace(uint c)
+    {
+        return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
+    }
 
-// Ends of a sentence that need no blank after them to be one.
-bool isFullEnd(uint c)
-{
-    return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
-        || c == 0xFF61;
-}
+    // Ends of a sentence that need no blank after them to be one.
+    bool isFullEnd(uint c)
+    {
+        return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
+            || c == 0xFF61;
+    }
 
-bool isAsciiEnd(uint c)
-{
-    return c == '.' || c == '!' || c == '?' || c == ';';
-}
+    bool isAsciiEnd(uint c)
+    {
+        return c == '.' || c == '!' || c == '?' || c == ';';
+    }
 
-// Quotes and brackets that may close a sentence after its end mark.
-bool isCloser(uint c)
-{
-    return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
-        || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
-}
+    // Quotes and brackets that may close a sentence after its end mark.
+    bool isCloser(uint c)
+    {
+        return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
+            || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
+    }
 
-// Whether chars[0, e) ends with a sentence end that may be cut after.
-bool sentenceEndsAt(const QVector<uint> &chars, int e)
-{
-    if (e < chars.size() && isCloser(chars.at(e)))
-        return false;
-    int j = e - 1;
-    while (j >= 0 && isCloser(chars.at(j)))
-        --j;
-    if (j < 0)
-        return false;
-    if (isFullEnd(chars.at(j)))
-        return true;
-    return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
-}
+    // Whether chars[0, e) ends with a sentence end that may be cut after.
+    bool sentenceEndsAt(const QVector<uint> &chars, int e)
+    {
+        if (e < chars.size() && isCloser(chars.at(e)))
+            return false;
+        int j = e - 1;
+        while (j >= 0 && isCloser(chars.at(j)))
+            --j;
+        if (j < 0)
+            return false;
+        if (isFullEnd(chars.at(j)))
+            return true;
+        return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
+    }
 
-QString fromChars(const QVector<uint> &chars, int begin, int end)
-{
-    return QString::fromUcs4(chars.constData() + begin, end - begin);
-}
+    QString fromChars(const QVector<uint> &chars, int begin, int end)
+    {
+        return QString::fromUcs4(chars.constData() + begin, end - begin);
+    }
 
 } // namespace
 
