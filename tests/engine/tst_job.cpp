@@ -5,6 +5,7 @@
 #include "engine/job.h"
 #include "engine/plan.h"
 #include "faketranslator.h"
+#include "service/cache.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,7 @@ private slots:
     void temporaryErrorFailsOneDocument();
     void brokenFileBetweenGoodOnes();
     void dryRunCountsWhatARealRunSends();
+    void cacheAskedBeforePacking();
     void partsAndCoverage();
     void stopDropsTheDocument();
     void outputNeverReplacesAnInput();
@@ -483,6 +485,44 @@ void TestJob::dryRunCountsWhatARealRunSends()
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);
         QCOMPARE(real.reports().at(i).characters, dry.reports().at(i).characters);
+    }
+}
+
+void TestJob::cacheAskedBeforePacking()
+{
+    QTemporaryDir cacheDir;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    const auto cache = service::TranslationCache::open(
+        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
+    QVERIFY2(cache, qPrintable(message));
+    QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
+        { QStringLiteral("你好") }));
+    const QString path = input(QStringLiteral("cached.docx"),
+        fixture::paragraphs(utf8({ "Hello", "World" }))
+            + fixture::table({ { { QStringLiteral("Hello\nWorld") } } }));
+
+    // The dry run counts only what the cache does not hold.
+    engine::JobOptions opts = options();
+    opts.dryRun = true;
+    FakeTranslator unused;
+    engine::Job dry(opts, &unused, cache.get());
+    QVERIFY(run(dry, { path }));
+    QCOMPARE(dry.reports().first().charactersSent, qint64(5));
+    QCOMPARE(dry.reports().first().requests, 1);
+
+    // The decorator stores what the service answers, so a second run sends nothing.
+    opts.dryRun = false;
+    FakeTranslator translator;
+    service::CachedTranslator cached(&translator, cache.get());
+    for (int round = 0; round < 2; ++round) {
+        engine::Job job(opts, &cached, cache.get());
+        QVERIFY(run(job, { path }));
+        QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("World") });
+        QCOMPARE(texts(job.reports().first().output),
+            (QStringList { QStringLiteral("Hello\n你好"), QStringLiteral("World\nzh:World"),
+                QStringLiteral("Hello\nWorld\n你好\nzh:World") }));
+        QCOMPARE(job.reports().first().requests, 1 - round);
     }
 }
 
