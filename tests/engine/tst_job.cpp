@@ -482,6 +482,7 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QVERIFY(planned > 1000);
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(translator.requests.size(), plannedRequests);
+    QCOMPARE(dry.estimatedSeconds(), plannedRequests / opts.qps + 1.0);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);
         QCOMPARE(real.reports().at(i).characters, dry.reports().at(i).characters);
