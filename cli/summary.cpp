@@ -32,6 +32,8 @@ namespace {
             return QStringLiteral("stopped: ") + report.message;
         case Result::Interrupted:
             return QStringLiteral("interrupted");
+        case Result::Failed:
+            return QStringLiteral("failed: ") + report.message;
         }
         return QString();
     }

@@ -10,7 +10,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(engine::Progress)
 Q_DECLARE_METATYPE(QList<engine::Coverage>)
 
 namespace {
