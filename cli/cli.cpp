@@ -267,9 +267,11 @@ int runFast(const Options &options, const Output &output)
     }
 
     std::unique_ptr<service::TranslationCache> cache;
-    if (!options.noCache) {
-        const QString path
-            = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    const QString cachePath
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    // A dry run writes nothing, not even an empty cache: a missing one holds nothing to look up.
+    if (!options.noCache && !(options.dryRun && !QFileInfo::exists(cachePath))) {
+        const QString &path = cachePath;
         service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
         QString message;
         cache = service::TranslationCache::open(path, &cacheError, &message);
