@@ -13,7 +13,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
-
 #include <algorithm>
 #include <memory>
 
@@ -163,8 +162,11 @@ void Job::Private::beginDocument(const QString &path)
         return;
     }
     // Every request at once: the pacing decorator spaces them, the network runs them side by side.
-    for (const QStringList &texts : requests)
+    for (const QStringList &texts : requests) {
+        if (!active) // stopped from within the translator
+            break;
         send(texts, false);
+    }
 }
 
 void Job::Private::send(const QStringList &texts, bool retried)
@@ -196,7 +198,7 @@ void Job::Private::answered(
     // Results are matched by position, so a reply of another length is never written.
     if (result.ok() && result.texts.size() != texts.size()) {
         error.kind = service::TranslateError::Kind::Mismatch;
-        error.detail = QStringLiteral("%1 lines for %2").arg(result.texts.size()).arg(texts.size());
+        error.detail = QStringLiteral("收到 %1 行，应为 %2 行").arg(result.texts.size()).arg(texts.size());
     }
     if (error.ok()) {
         for (int i = 0; i < texts.size(); ++i)
@@ -210,8 +212,10 @@ void Job::Private::answered(
             ? QList<QStringList> { texts.mid(0, half), texts.mid(half) }
             : QList<QStringList> { texts };
         progressState.charactersTotal += queryChars(texts) - (texts.size() > 1 ? 1 : 0);
-        for (const QStringList &part : parts)
-            send(part, true);
+        for (const QStringList &part : parts) {
+            if (active)
+                send(part, true);
+        }
         return;
     } else if (error.kind == service::TranslateError::Kind::Interrupted) {
         failDocument(DocumentReport::Result::Interrupted, error.message());
@@ -220,6 +224,13 @@ void Job::Private::answered(
         stopError = error;
         stopping = true;
         failDocument(DocumentReport::Result::Stopped, error.message());
+        return;
+    } else if (error.kind == service::TranslateError::Kind::Mismatch) {
+        failDocument(DocumentReport::Result::Failed,
+            QStringLiteral("翻译服务返回的行数与请求不符，拆开重新发送后仍不符")
+                + (error.detail.isEmpty() ? QString()
+                                          : QStringLiteral("（") + error.detail + QStringLiteral("）"))
+                + QStringLiteral("：为免译文错位，本文档未保存"));
         return;
     } else {
         failDocument(DocumentReport::Result::Failed, error.message());
@@ -353,8 +364,19 @@ void Job::stop()
     if (!d->running || d->stopping)
         return;
     d->stopping = true;
-    if (d->active && d->pending > 0)
-        d->failDocument(DocumentReport::Result::Interrupted, QStringLiteral("翻译已中止。"));
+    if (d->active && d->pending > 0) {
+        service::TranslateError interrupted;
+        interrupted.kind = service::TranslateError::Kind::Interrupted;
+        d->failDocument(DocumentReport::Result::Interrupted, interrupted.message());
+    }
+}
+
+double Job::estimatedSeconds() const
+{
+    int requests = 0;
+    for (const DocumentReport &report : d->reports)
+        requests += report.requests;
+    return estimateSeconds(requests, d->options.qps);
 }
 
 bool Job::isRunning() const

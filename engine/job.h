@@ -90,6 +90,8 @@ public:
     bool isRunning() const;
 
     QList<DocumentReport> reports() const;
+    // After a dry run: seconds the planned requests take at JobOptions::qps, plus one round trip.
+    double estimatedSeconds() const;
     // Set when an error the account cannot get past stopped the job.
     service::TranslateError stopError() const;
 

@@ -77,49 +77,49 @@ namespace engine {
 
 namespace {
 
-bool isCutSpace(uint c)
-{
-    return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
-}
+    bool isCutSpace(uint c)
+    {
+        return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
+    }
 
-// Ends of a sentence that need no blank after them to be one.
-bool isFullEnd(uint c)
-{
-    return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
-        || c == 0xFF61;
-}
+    // Ends of a sentence that need no blank after them to be one.
+    bool isFullEnd(uint c)
+    {
+        return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
+            || c == 0xFF61;
+    }
 
-bool isAsciiEnd(uint c)
-{
-    return c == '.' || c == '!' || c == '?' || c == ';';
-}
+    bool isAsciiEnd(uint c)
+    {
+        return c == '.' || c == '!' || c == '?' || c == ';';
+    }
 
-// Quotes and brackets that may close a sentence after its end mark.
-bool isCloser(uint c)
-{
-    return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
-        || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
-}
+    // Quotes and brackets that may close a sentence after its end mark.
+    bool isCloser(uint c)
+    {
+        return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
+            || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
+    }
 
-// Whether chars[0, e) ends with a sentence end that may be cut after.
-bool sentenceEndsAt(const QVector<uint> &chars, int e)
-{
-    if (e < chars.size() && isCloser(chars.at(e)))
-        return false;
-    int j = e - 1;
-    while (j >= 0 && isCloser(chars.at(j)))
-        --j;
-    if (j < 0)
-        return false;
-    if (isFullEnd(chars.at(j)))
-        return true;
-    return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
-}
+    // Whether chars[begin, e) ends with a sentence end that may be cut after.
+    bool sentenceEndsAt(const QVector<uint> &chars, int begin, int e)
+    {
+        if (e < chars.size() && isCloser(chars.at(e)))
+            return false;
+        int j = e - 1;
+        while (j >= begin && isCloser(chars.at(j)))
+            --j;
+        if (j < begin)
+            return false;
+        if (isFullEnd(chars.at(j)))
+            return true;
+        return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
+    }
 
-QString fromChars(const QVector<uint> &chars, int begin, int end)
-{
-    return QString::fromUcs4(chars.constData() + begin, end - begin);
-}
+    QString fromChars(const QVector<uint> &chars, int begin, int end)
+    {
+        return QString::fromUcs4(chars.constData() + begin, end - begin);
+    }
 
 } // namespace
 
@@ -170,45 +170,43 @@ bool spacedLanguage(const QString &to)
 QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
 {
     const int limit = qMax(1, maxChars);
-    const QVector<uint> all = line.toUcs4();
+    const QVector<uint> chars = line.toUcs4();
     QStringList parts;
     joins->clear();
     Join next = Join::Kept;
     int pos = 0;
-    while (all.size() - pos > limit) {
-        const QVector<uint> chars = all.mid(pos);
+    while (chars.size() - pos > limit) {
+        // Cut positions are absolute; the part is chars[pos, cut).
         int cut = -1;
-        int resume = -1;
         Join join = Join::Hard;
-        for (int e = limit; e >= 1 && cut < 0; --e) {
-            if (sentenceEndsAt(chars, e)) {
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
+            if (sentenceEndsAt(chars, pos, e)) {
                 cut = e;
                 join = Join::Sentence;
             }
         }
-        for (int e = limit; e >= 1 && cut < 0; --e) {
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
             if (isCutSpace(chars.at(e))) {
                 cut = e;
                 join = Join::Space;
             }
         }
         if (cut < 0)
-            cut = limit;
-        resume = cut;
-        while (resume < chars.size() && isCutSpace(chars.at(resume)))
-            ++resume;
+            cut = pos + limit;
         int end = cut;
-        while (end > 0 && isCutSpace(chars.at(end - 1)))
+        while (end > pos && isCutSpace(chars.at(end - 1)))
             --end;
-        if (end > 0) {
-            parts.append(fromChars(chars, 0, end));
+        if (end > pos) {
+            parts.append(fromChars(chars, pos, end));
             joins->append(next);
             next = join;
         }
-        pos += resume;
+        pos = cut;
+        while (pos < chars.size() && isCutSpace(chars.at(pos)))
+            ++pos;
     }
-    if (pos < all.size()) {
-        parts.append(fromChars(all, pos, all.size()));
+    if (pos < chars.size()) {
+        parts.append(fromChars(chars, pos, chars.size()));
         joins->append(next);
     }
     return parts;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMetaObject>
 #include <QObject>
+#include <functional>
 
 class FakeTranslator : public QObject, public service::Translator
 {
@@ -43,10 +44,13 @@ public:
     QList<Step> script;
     QList<service::TranslateRequest> requests;
     int cancelCalls = 0;
+    std::function<void()> onTranslate; // called at each request, once it is recorded
 
     void translate(const service::TranslateRequest &request, Done done) override
     {
         requests.append(request);
+        if (onTranslate)
+            onTranslate();
         const Step step = script.isEmpty() ? Step() : script.takeFirst();
         service::TranslateResult result;
         switch (step.answer) {

@@ -5,6 +5,7 @@
 #include "engine/job.h"
 #include "engine/plan.h"
 #include "faketranslator.h"
+#include "service/cache.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,7 @@ private slots:
     void temporaryErrorFailsOneDocument();
     void brokenFileBetweenGoodOnes();
     void dryRunCountsWhatARealRunSends();
+    void cacheAskedBeforePacking();
     void partsAndCoverage();
     void stopDropsTheDocument();
     void outputNeverReplacesAnInput();
@@ -168,9 +170,11 @@ void TestJob::writeBack_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("bilingual") << true
-                               << QStringList { QStringLiteral("Bold text\nzh:Bold text"), QStringLiteral("2024"),
-                                      QStringLiteral("  Two\nlines\nzh:  zh:Two\nzh:lines"), QString(),
-                                      QStringLiteral("Cell\nzh:Cell"), QStringLiteral("Name:\tJohn\nzh:Name:\tzh:John") };
+                               << QStringList { QStringLiteral("Bold text\nzh:Bold text"),
+                                      QStringLiteral("2024"),
+                                      QStringLiteral("  Two\nlines\n  zh:Two\nzh:lines"), QString(),
+                                      QStringLiteral("Cell\nzh:Cell"),
+                                      QStringLiteral("Name:\tJohn\nzh:Name:\tzh:John") };
     QTest::newRow("single") << false
                             << QStringList { QStringLiteral("zh:Bold text"), QStringLiteral("2024"),
                                    QStringLiteral("  zh:Two\nzh:lines"), QString(), QStringLiteral("zh:Cell"),
@@ -210,8 +214,8 @@ void TestJob::writeBack()
 
 void TestJob::sameTextSentOnceWrittenEverywhere()
 {
-    const QString body = fixture::paragraphs({ QStringLiteral("Hello"), QStringLiteral("Other"),
-                             QStringLiteral("Hello") })
+    const QString body
+        = fixture::paragraphs({ QStringLiteral("Hello"), QStringLiteral("Other"), QStringLiteral("Hello") })
         + fixture::table({ { { QStringLiteral("Hello") }, { QStringLiteral("Other\nHello") } } });
     const QString path = input(QStringLiteral("dedupe.docx"), body);
 
@@ -270,9 +274,9 @@ void TestJob::longParagraphCutAndJoined_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("into English, joined by a blank")
-        << QStringLiteral("en") << QStringLiteral("en:First sentence here. en:Second one! en:Third.");
+        << QStringLiteral("en") << QStringLiteral("en:One sentence. en:Second one! en:Third.");
     QTest::newRow("into Chinese, joined directly")
-        << QStringLiteral("zh") << QStringLiteral("zh:First sentence here.zh:Second one!zh:Third.");
+        << QStringLiteral("zh") << QStringLiteral("zh:One sentence.zh:Second one!zh:Third.");
 }
 
 void TestJob::longParagraphCutAndJoined()
@@ -280,18 +284,18 @@ void TestJob::longParagraphCutAndJoined()
     QFETCH(QString, to);
     QFETCH(QString, expected);
 
-    const QString text = QStringLiteral("First sentence here. Second one! Third.");
+    const QString text = QStringLiteral("One sentence. Second one! Third.");
     const QString path = input(QStringLiteral("long.docx"), fixture::paragraphs({ text }));
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.to = to;
     opts.bilingual = false;
-    opts.maxChars = 22;
+    opts.maxChars = 14;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
     for (const service::TranslateRequest &request : translator.requests)
-        QVERIFY(request.texts.join(QLatin1Char('\n')).toUcs4().size() <= 22);
+        QVERIFY(request.texts.join(QLatin1Char('\n')).toUcs4().size() <= 14);
     QCOMPARE(texts(job.reports().first().output), QStringList { expected });
 }
 
@@ -435,7 +439,8 @@ void TestJob::brokenFileBetweenGoodOnes()
     QVERIFY(!reports.at(1).message.isEmpty());
     QCOMPARE(reports.at(2).result, Result::Saved);
     QCOMPARE(fileBytes(broken), brokenBefore);
-    QCOMPARE(outputs(), (QStringList { QStringLiteral("translated-good1.docx"), QStringLiteral("translated-good2.docx") }));
+    QCOMPARE(outputs(),
+        (QStringList { QStringLiteral("translated-good1.docx"), QStringLiteral("translated-good2.docx") }));
     QCOMPARE(m_progress.last().documentsDone, 3);
     QCOMPARE(m_progress.last().documentsTotal, 3);
 }
@@ -445,12 +450,13 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QStringList paragraphs;
     for (int i = 0; i < 40; ++i)
         paragraphs.append(QStringLiteral("第%1段，含有中文与 emoji %2。Second sentence here.")
-                              .arg(i % 7)
+                              .arg(i)
                               .arg(QString::fromUcs4(U"\U0001F600")));
     paragraphs.append(QString(130, QChar(0x6587)) + QStringLiteral("。") + QString(40, QChar(0x5B57)));
     const QString first = input(QStringLiteral("dry1.docx"),
         fixture::paragraphs(paragraphs) + fixture::table({ { { QStringLiteral("第1段") } } }));
-    const QString second = input(QStringLiteral("dry2.docx"), fixture::paragraphs(utf8({ "Tab\tseparated\nlines" })));
+    const QString second
+        = input(QStringLiteral("dry2.docx"), fixture::paragraphs(utf8({ "Tab\tseparated\nlines" })));
 
     engine::JobOptions opts = options();
     opts.maxChars = 120;
@@ -476,16 +482,56 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QVERIFY(planned > 1000);
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(translator.requests.size(), plannedRequests);
+    QCOMPARE(dry.estimatedSeconds(), plannedRequests / opts.qps + 1.0);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);
         QCOMPARE(real.reports().at(i).characters, dry.reports().at(i).characters);
     }
 }
 
+void TestJob::cacheAskedBeforePacking()
+{
+    QTemporaryDir cacheDir;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    const auto cache = service::TranslationCache::open(
+        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
+    QVERIFY2(cache, qPrintable(message));
+    QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
+        { QStringLiteral("你好") }));
+    const QString path = input(QStringLiteral("cached.docx"),
+        fixture::paragraphs(utf8({ "Hello", "World" }))
+            + fixture::table({ { { QStringLiteral("Hello\nWorld") } } }));
+
+    // The dry run counts only what the cache does not hold.
+    engine::JobOptions opts = options();
+    opts.dryRun = true;
+    FakeTranslator unused;
+    engine::Job dry(opts, &unused, cache.get());
+    QVERIFY(run(dry, { path }));
+    QCOMPARE(dry.reports().first().charactersSent, qint64(5));
+    QCOMPARE(dry.reports().first().requests, 1);
+
+    // The decorator stores what the service answers, so a second run sends nothing.
+    opts.dryRun = false;
+    FakeTranslator translator;
+    service::CachedTranslator cached(&translator, cache.get());
+    for (int round = 0; round < 2; ++round) {
+        engine::Job job(opts, &cached, cache.get());
+        QVERIFY(run(job, { path }));
+        QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("World") });
+        QCOMPARE(texts(job.reports().first().output),
+            (QStringList { QStringLiteral("Hello\n你好"), QStringLiteral("World\nzh:World"),
+                QStringLiteral("Hello\nWorld\n你好\nzh:World") }));
+        QCOMPARE(job.reports().first().requests, 1 - round);
+    }
+}
+
 void TestJob::partsAndCoverage()
 {
     const QString body = fixture::paragraphs({ QStringLiteral("Body text"), QStringLiteral("1.2 - 3") })
-        + fixture::table({ { { QStringLiteral("Cell"), QStringLiteral("(42)") }, { QStringLiteral("Cell") } } });
+        + fixture::table(
+            { { { QStringLiteral("Cell"), QStringLiteral("(42)") }, { QStringLiteral("Cell") } } });
     const QString path = input(QStringLiteral("parts.docx"), body);
 
     FakeTranslator translator;
@@ -497,8 +543,8 @@ void TestJob::partsAndCoverage()
     QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Cell") });
     const engine::DocumentReport report = job.reports().first();
     QCOMPARE(texts(report.output),
-        (QStringList { QStringLiteral("Body text"), QStringLiteral("1.2 - 3"), QStringLiteral("Cell\nzh:Cell"),
-            QStringLiteral("(42)"), QStringLiteral("Cell\nzh:Cell") }));
+        (QStringList { QStringLiteral("Body text"), QStringLiteral("1.2 - 3"),
+            QStringLiteral("Cell\nzh:Cell"), QStringLiteral("(42)"), QStringLiteral("Cell\nzh:Cell") }));
     QCOMPARE(report.coverage.size(), 1);
     const engine::Coverage tables = report.coverage.first();
     QCOMPARE(tables.kind, docx::StoryKind::Tables);
@@ -515,10 +561,7 @@ void TestJob::stopDropsTheDocument()
     FakeTranslator translator;
     engine::Job job(options(), &translator, nullptr);
     // Stop as soon as the first request is out, before its answer.
-    connect(&job, &engine::Job::progress, &job, [&]() {
-        if (translator.requests.size() == 1)
-            job.stop();
-    });
+    translator.onTranslate = [&job]() { job.stop(); };
     QVERIFY(run(job, { first, second }));
 
     QCOMPARE(job.reports().size(), 1);
@@ -549,7 +592,7 @@ void TestJob::outputNeverReplacesAnInput()
 
 void TestJob::corpusDocumentEndToEnd()
 {
-    const QString name = QStringLiteral("python-docx__features_steps_test_files_blk-paras-and-tables.docx");
+    const QString name = QStringLiteral("poi__test-data_document_IllustrativeCases.docx");
     const QString path = m_inputs.filePath(name);
     QVERIFY(QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + name, path));
 

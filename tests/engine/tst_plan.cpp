@@ -49,8 +49,8 @@ void TestPlan::queryChars_data()
 
     QTest::newRow("nothing") << QStringList {} << qint64(0);
     QTest::newRow("one empty text") << QStringList { QString() } << qint64(0);
-    QTest::newRow("joining line feeds count") << QStringList { QStringLiteral("ab"), QStringLiteral("c") }
-                                              << qint64(4);
+    QTest::newRow("joining line feeds count")
+        << QStringList { QStringLiteral("ab"), QStringLiteral("c") } << qint64(4);
     QTest::newRow("CJK counts one each") << QStringList { QStringLiteral("中文字") } << qint64(3);
     QTest::newRow("emoji count one each") << QStringList { kEmoji + kEmoji, kEmoji } << qint64(4);
 }
@@ -70,16 +70,16 @@ void TestPlan::packRequests_data()
 
     const QString a4 = word(4), b4 = word(4, QLatin1Char('b')), c1 = QStringLiteral("c");
     QTest::newRow("nothing to send") << QStringList {} << 10 << QList<QStringList> {};
-    QTest::newRow("4+1+4 fills 9 exactly") << QStringList { a4, b4 } << 9 << QList<QStringList> { { a4, b4 } };
+    QTest::newRow("4+1+4 fills 9 exactly")
+        << QStringList { a4, b4 } << 9 << QList<QStringList> { { a4, b4 } };
     QTest::newRow("the joining line feed counts")
         << QStringList { a4, b4 } << 8 << QList<QStringList> { { a4 }, { b4 } };
     QTest::newRow("order kept, greedy")
         << QStringList { a4, c1, b4, c1 } << 6 << QList<QStringList> { { a4, c1 }, { b4, c1 } };
     QTest::newRow("a text at the limit stands alone")
         << QStringList { c1, word(5), c1 } << 5 << QList<QStringList> { { c1 }, { word(5) }, { c1 } };
-    QTest::newRow("emoji counted as the service counts")
-        << QStringList { kEmoji.repeated(3), kEmoji.repeated(3) } << 7
-        << QList<QStringList> { { kEmoji.repeated(3), kEmoji.repeated(3) } };
+    QTest::newRow("emoji counted as the service counts") << QStringList { kEmoji.repeated(3),
+        kEmoji.repeated(3) } << 7 << QList<QStringList> { { kEmoji.repeated(3), kEmoji.repeated(3) } };
     QTest::newRow("CJK counted in characters, not bytes")
         << QStringList { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } << 7
         << QList<QStringList> { { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } };
@@ -105,14 +105,15 @@ void TestPlan::splitLong_data()
     QTest::addColumn<QList<engine::Join>>("joins");
 
     using J = engine::Join;
-    QTest::newRow("within the limit") << QStringLiteral("One. Two.") << 9 << QStringList { QStringLiteral("One. Two.") }
-                                      << QList<J> { J::Kept };
+    QTest::newRow("within the limit") << QStringLiteral("One. Two.") << 9
+                                      << QStringList { QStringLiteral("One. Two.") } << QList<J> { J::Kept };
     QTest::newRow("at the last sentence end that fits")
         << QStringLiteral("One. Two. Three four.") << 11
         << QStringList { QStringLiteral("One. Two."), QStringLiteral("Three four.") }
         << QList<J> { J::Kept, J::Sentence };
     QTest::newRow("a dot inside a number is no sentence end")
-        << QStringLiteral("Pi is 3.14 ok") << 8 << QStringList { QStringLiteral("Pi is"), QStringLiteral("3.14 ok") }
+        << QStringLiteral("Pi is 3.14 ok") << 8
+        << QStringList { QStringLiteral("Pi is"), QStringLiteral("3.14 ok") }
         << QList<J> { J::Kept, J::Space };
     QTest::newRow("CJK sentence ends need no blank")
         << QStringLiteral("第一句。第二句！第三句？") << 8
@@ -123,8 +124,8 @@ void TestPlan::splitLong_data()
         << QStringList { QStringLiteral("He said \"go.\""), QStringLiteral("Then left.") }
         << QList<J> { J::Kept, J::Sentence };
     QTest::newRow("at whitespace when no sentence ends")
-        << QStringLiteral("aaa bbb ccc") << 8 << QStringList { QStringLiteral("aaa bbb"), QStringLiteral("ccc") }
-        << QList<J> { J::Kept, J::Space };
+        << QStringLiteral("aaa bbb ccc") << 8
+        << QStringList { QStringLiteral("aaa bbb"), QStringLiteral("ccc") } << QList<J> { J::Kept, J::Space };
     QTest::newRow("hard, when there is neither") << word(10) << 4 << QStringList { word(4), word(4), word(2) }
                                                  << QList<J> { J::Kept, J::Hard, J::Hard };
     QTest::newRow("hard cut never halves an emoji")
@@ -155,20 +156,21 @@ void TestPlan::cutAndJoin_data()
     QTest::addColumn<QStringList>("pieces");
     QTest::addColumn<QString>("joined"); // with each piece translated as "T(" + piece + ")"
 
-    QTest::newRow("one line") << QStringLiteral("Hello") << 100 << true << QStringList { QStringLiteral("Hello") }
-                              << QStringLiteral("T(Hello)");
+    QTest::newRow("one line") << QStringLiteral("Hello") << 100 << true
+                              << QStringList { QStringLiteral("Hello") } << QStringLiteral("T(Hello)");
     QTest::newRow("line feeds split lines; blanks kept")
         << QStringLiteral("  Lead\nsecond line \n\nthird") << 100 << true
         << QStringList { QStringLiteral("Lead"), QStringLiteral("second line"), QStringLiteral("third") }
         << QStringLiteral("  T(Lead)\nT(second line) \n\nT(third)");
-    QTest::newRow("tabs split fields")
-        << QStringLiteral("Name:\tJohn") << 100 << true
-        << QStringList { QStringLiteral("Name:"), QStringLiteral("John") } << QStringLiteral("T(Name:)\tT(John)");
+    QTest::newRow("tabs split fields") << QStringLiteral("Name:\tJohn") << 100 << true
+                                       << QStringList { QStringLiteral("Name:"), QStringLiteral("John") }
+                                       << QStringLiteral("T(Name:)\tT(John)");
     QTest::newRow("a line without letters is kept")
         << QStringLiteral("1.2.3\nStep one") << 100 << true << QStringList { QStringLiteral("Step one") }
         << QStringLiteral("1.2.3\nT(Step one)");
     QTest::newRow("long line joined by a blank into a spaced language")
-        << QStringLiteral("One. Two.") << 5 << true << QStringList { QStringLiteral("One."), QStringLiteral("Two.") }
+        << QStringLiteral("One. Two.") << 5 << true
+        << QStringList { QStringLiteral("One."), QStringLiteral("Two.") }
         << QStringLiteral("T(One.) T(Two.)");
     QTest::newRow("long line joined directly into Chinese")
         << QStringLiteral("One. Two.") << 5 << false
@@ -215,7 +217,8 @@ void TestPlan::leaveReason_data()
     QTest::newRow("words") << QStringLiteral("Hello") << false << K::Body << L::No;
     QTest::newRow("CJK letters") << QStringLiteral("你好") << false << K::Tables << L::No;
     QTest::newRow("blank") << QStringLiteral(" \t\u3000\n") << false << K::Body << L::Blank;
-    QTest::newRow("digits and punctuation") << QStringLiteral("3.14 - (2)") << false << K::Body << L::NoLetters;
+    QTest::newRow("digits and punctuation")
+        << QStringLiteral("3.14 - (2)") << false << K::Body << L::NoLetters;
     QTest::newRow("symbols") << QStringLiteral("© 2024 → ✓") << false << K::Body << L::NoLetters;
     QTest::newRow("page number in a footer") << QStringLiteral("7") << true << K::Footers << L::PageNumbers;
     QTest::newRow("date field in a header") << QStringLiteral("May 3") << true << K::Headers << L::Fields;
@@ -250,10 +253,10 @@ void TestPlan::planDocumentDeduplicates()
 
 void TestPlan::segmentTranslationsNeedEveryPiece()
 {
-    const engine::DocumentPlan plan = engine::planDocument(
-        { { QStringLiteral("Hello\nWorld"), docx::StoryKind::Body, false },
-            { QStringLiteral("World"), docx::StoryKind::Body, false } },
-        100);
+    const engine::DocumentPlan plan
+        = engine::planDocument({ { QStringLiteral("Hello\nWorld"), docx::StoryKind::Body, false },
+                                   { QStringLiteral("World"), docx::StoryKind::Body, false } },
+            100);
     const QHash<QString, QString> pieces { { QStringLiteral("World"), QStringLiteral("世界") } };
     const QHash<QString, QString> segments = engine::segmentTranslations(plan, pieces, false);
     QCOMPARE(segments.size(), 1);
