@@ -27,7 +27,7 @@ struct Outcome
     double finalQps = 0;
 };
 
-Outcome runJob(FakeService &fake, double declaredQps, int requests)
+Outcome runJob(double declaredQps, int requests)
 {
     service::HttpTranslator http(kAppid, kSecret);
     service::SteadyClock clock;
@@ -54,7 +54,6 @@ Outcome runJob(FakeService &fake, double declaredQps, int requests)
     outcome.seconds = elapsed.elapsed() / 1000.0;
     outcome.counters = paced.counters();
     outcome.finalQps = paced.currentQps();
-    (void)fake;
     return outcome;
 }
 
@@ -72,7 +71,7 @@ void BM_AtTheTier(benchmark::State &state)
         }
         fake.setLimits(tier.qps, tier.maxChars);
         fake.setLatency(80);
-        const Outcome outcome = runJob(fake, tier.qps, requests);
+        const Outcome outcome = runJob(tier.qps, requests);
         state.SetIterationTime(outcome.seconds);
         // Requests after the first, over the time to the last answer: the first goes at once.
         state.counters["qps"] = (requests - 1) / outcome.seconds;
@@ -96,7 +95,7 @@ void BM_AboveTheTier(benchmark::State &state)
         }
         fake.setLimits(accountQps, 6000);
         fake.setLatency(80);
-        const Outcome outcome = runJob(fake, 100, 20);
+        const Outcome outcome = runJob(100, 20);
         state.SetIterationTime(outcome.seconds);
         state.counters["answers_54003"] = fake.limitedCount();
         state.counters["final_qps"] = outcome.finalQps;

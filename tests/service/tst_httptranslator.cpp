@@ -70,6 +70,8 @@ private slots:
     void wrongCredentials();
     void postShape_data();
     void postShape();
+    void fakeServiceLimits_data();
+    void fakeServiceLimits();
     void manyInFlight();
     void cancelAll();
     void emptyRequest();
@@ -249,6 +251,44 @@ void HttpTranslatorTest::postShape()
     QCOMPARE(got.needIntervene, termBase ? QStringLiteral("1") : QString());
     const int salt = got.salt.toInt();
     QVERIFY(salt >= 32768 && salt <= 65536);
+}
+
+void HttpTranslatorTest::fakeServiceLimits_data()
+{
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("texts"); // one request each, one after another
+    QTest::addColumn<QList<int>>("codes"); // 0: translated
+
+    const QString five = QStringLiteral("ab\U0001F600cd"); // five code points, six UTF-16 units
+    // clang-format off
+    QTest::newRow("at the length")   << 0.0 << 5 << QStringList{ five } << QList<int>{ 0 };
+    QTest::newRow("over the length") << 0.0 << 5 << QStringList{ five + QLatin1Char('e') } << QList<int>{ 54000 };
+    QTest::newRow("lines count")     << 0.0 << 5 << QStringList{ QStringLiteral("ab\ncde") } << QList<int>{ 54000 };
+    QTest::newRow("third in 1 s")    << 2.0 << 0 << QStringList{ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }
+                                     << QList<int>{ 0, 0, 54003 };
+    QTest::newRow("no limits")       << 0.0 << 0 << QStringList{ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }
+                                     << QList<int>{ 0, 0, 0 };
+    // clang-format on
+}
+
+void HttpTranslatorTest::fakeServiceLimits()
+{
+    QFETCH(double, qps);
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, codes);
+
+    m_fake->setLimits(qps, maxChars);
+    service::HttpTranslator translator(kAppid, kSecret);
+    QList<int> got;
+    for (const QString &text : texts) {
+        service::TranslateRequest r = request({});
+        r.texts = text.split(QLatin1Char('\n'));
+        got << run(translator, r).error.serviceCode;
+    }
+    QCOMPARE(got, codes);
+    QCOMPARE(m_fake->limitedCount(), int(codes.count(54003)));
 }
 
 void HttpTranslatorTest::manyInFlight()
