@@ -62,6 +62,8 @@ private slots:
     void init();
     void cleanup();
 
+    void readTranslateReply_data();
+    void readTranslateReply();
     void formBody_data();
     void formBody();
     void answers_data();
@@ -92,6 +94,51 @@ void HttpTranslatorTest::init()
 void HttpTranslatorTest::cleanup()
 {
     m_fake.reset();
+}
+
+void HttpTranslatorTest::readTranslateReply_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList ab = { QStringLiteral("A"), QStringLiteral("B") };
+    const QByteArray two = R"({"trans_result":[{"src":"a","dst":"A"},{"src":"b","dst":"B"}]})";
+    // clang-format off
+    QTest::newRow("translated")     << two << 2 << int(Kind::None) << 0 << ab;
+    QTest::newRow("52000 number")   << QByteArray(R"({"error_code":52000,"trans_result":[{"dst":"A"},{"dst":"B"}]})")
+                                    << 2 << int(Kind::None) << 0 << ab;
+    QTest::newRow("one short")      << two << 3 << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("one extra")      << two << 1 << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("no result")      << QByteArray("{}") << 1 << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("nothing asked")  << QByteArray("{}") << 0 << int(Kind::None) << 0 << QStringList();
+    QTest::newRow("code string")    << QByteArray(R"({"error_code":"54004","error_msg":"x"})") << 1
+                                    << int(Kind::Service) << 54004 << QStringList();
+    QTest::newRow("code number")    << QByteArray(R"({"error_code":54003})") << 1 << int(Kind::Service) << 54003 << QStringList();
+    QTest::newRow("odd code")       << QByteArray(R"({"error_code":"054003"})") << 1 << int(Kind::Service) << 0 << QStringList();
+    QTest::newRow("not json")       << QByteArray("<html>") << 1 << int(Kind::BadReply) << 0 << QStringList();
+    QTest::newRow("empty")          << QByteArray() << 1 << int(Kind::BadReply) << 0 << QStringList();
+    QTest::newRow("dst a number")   << QByteArray(R"({"trans_result":[{"dst":5}]})") << 1 << int(Kind::BadReply) << 0 << QStringList();
+    // clang-format on
+}
+
+void HttpTranslatorTest::readTranslateReply()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, count);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QStringList, texts);
+
+    const service::TranslateResult result = service::readTranslateReply(body, count);
+    QCOMPARE(int(result.error.kind), kind);
+    QCOMPARE(result.error.serviceCode, code);
+    QCOMPARE(result.texts, texts);
+    // An undocumented code is still shown as the service wrote it.
+    if (kind == int(Kind::Service) && code == 0)
+        QVERIFY(result.error.message().contains(QStringLiteral("054003")));
 }
 
 void HttpTranslatorTest::formBody_data()
