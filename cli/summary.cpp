@@ -2,6 +2,7 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "engine/plan.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -71,13 +72,6 @@ namespace {
     }
 
 } // namespace
-
-double estimatedSeconds(int requests, double qps)
-{
-    if (requests <= 0 || qps <= 0)
-        return 0;
-    return (requests - 1) / qps;
-}
 
 double price(qint64 characters, double pricePerMillion)
 {
@@ -162,7 +156,7 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
         const bool planned = report.result == engine::DocumentReport::Result::Planned;
         rows.append(
             { QFileInfo(report.input).fileName(), number(report.segments), number(report.charactersSent),
-                number(report.requests), clockText(estimatedSeconds(report.requests, rate.qps)),
+                number(report.requests), clockText(engine::estimateSeconds(report.requests, rate.qps)),
                 planned ? money(price(report.charactersSent, rate.pricePerMillion))
                         : QStringLiteral("cannot open: ") + report.message });
         segments += report.segments;
@@ -170,15 +164,18 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
         requests += report.requests;
     }
     rows.append({ QStringLiteral("total"), number(segments), number(characters), number(requests),
-        clockText(estimatedSeconds(requests, rate.qps)), money(price(characters, rate.pricePerMillion)) });
+        clockText(engine::estimateSeconds(requests, rate.qps)),
+        money(price(characters, rate.pricePerMillion)) });
     QStringList lines = layout(rows);
     lines.append(QString());
     lines.append(
         QStringLiteral("Characters to send: after identical texts are merged and the cache is consulted."));
-    lines.append(QStringLiteral("Time: at %1 request(s) per second of at most %2 characters (%3).")
-                     .arg(QString::number(rate.qps), number(rate.maxChars),
-                         rate.paceSet ? QStringLiteral("as set by --qps and --max-chars")
-                                      : QStringLiteral("the %1 tier").arg(rate.tierName)));
+    lines.append(
+        QStringLiteral("Time: the requests at %1 request(s) per second of at most %2 characters (%3), and a "
+                       "second for the last answer.")
+            .arg(QString::number(rate.qps), number(rate.maxChars),
+                rate.paceSet ? QStringLiteral("as set by --qps and --max-chars")
+                             : QStringLiteral("the %1 tier").arg(rate.tierName)));
     lines.append(
         QStringLiteral("Price: %1 CNY per million characters, on every character to send. A standard "
                        "account has %2 free characters a month; this tool cannot know how much of "

@@ -34,8 +34,6 @@ struct PlanRate
 // estimated time, price), the total, and how the time and price were reckoned.
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate);
 
-// Seconds that `requests` requests take at qps, the first sent at once.
-double estimatedSeconds(int requests, double qps);
 // CNY for the characters at the rate per million.
 double price(qint64 characters, double pricePerMillion);
 

@@ -252,9 +252,9 @@ void TestReport::plan()
     const QStringList lines = cli::planTable(reports, rate);
     const QStringList table {
         QStringLiteral("document  segments  characters  requests  time  price"),
-        QStringLiteral("a.docx         250      20,000        21  0:20  0.98 CNY"),
-        QStringLiteral("b.docx           5       1,500         2  0:01  0.07 CNY"),
-        QStringLiteral("total          255      21,500        23  0:22  1.05 CNY"),
+        QStringLiteral("a.docx         250      20,000        21  0:22  0.98 CNY"),
+        QStringLiteral("b.docx           5       1,500         2  0:03  0.07 CNY"),
+        QStringLiteral("total          255      21,500        23  0:24  1.05 CNY"),
     };
     QCOMPARE(lines.mid(0, 4), table);
     const QString notes = lines.mid(4).join(QLatin1Char('\n'));
@@ -268,7 +268,7 @@ void TestReport::plan()
     rate.pricePerMillion = 100;
     rate.paceSet = true;
     const QStringList custom = cli::planTable(reports, rate);
-    QCOMPARE(custom.at(3), QStringLiteral("total          255      21,500        23  0:02  2.15 CNY"));
+    QCOMPARE(custom.at(3), QStringLiteral("total          255      21,500        23  0:03  2.15 CNY"));
     QVERIFY(custom.join(QLatin1Char('\n')).contains(QStringLiteral("--qps")));
 }
 
