@@ -109,10 +109,12 @@ QString helpText()
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
-        "What it costs: the service charges %3 CNY per million characters sent beyond the account's\n"
-        "free allowance (a standard account has %4 free characters a month). The tier sets the pace,\n"
-        "not the price per character. A text found in the cache is not sent and costs nothing, so a\n"
-        "run that was stopped resumes without paying twice. --dry-run tells the price beforehand.\n"
+        "What it costs: the service's published rate is %3 CNY per million characters beyond the\n"
+        "account's free allowance; a standard account has %4 free characters a month (the other\n"
+        "tiers' allowances are in the service's price list). Only characters sent are charged: a text\n"
+        "found in the cache is not sent, so a run that was stopped resumes without paying twice.\n"
+        "--dry-run prices every character it would send, since what is left of the allowance cannot\n"
+        "be known here.\n"
         "\n"
         "Credentials are read from the environment only, never from the command line:\n"
         "  DOCX_TRANSLATOR_APPID        the APPID of the service account\n"
@@ -129,7 +131,8 @@ QString helpText()
         "  2  usage error or missing credentials\n"
         "  3  credentials rejected by the service\n"
         "  4  service unreachable\n"
-        "  5  the account cannot go on (for example its balance is spent); nothing is saved\n")
+        "  5  the account cannot go on (for example its balance is spent): the document being\n"
+        "     translated is not saved, and the documents after it are not started\n")
         .arg(languageCodes(), tierLines(), QString::number(kPricePerMillion),
             QLocale(QLocale::English).toString(kFreeCharacters));
 }
