@@ -9,6 +9,7 @@
 #include "engine/workthread.h"
 #include "largedoc.h"
 #include "service/clock.h"
+#include "service/diagnostics.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
 #include "service/tiers.h"
@@ -201,6 +202,8 @@ bool report()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The window's job prints every request and reply; the figures are what matters here.
+    service::setDiagnosticSink([](const QString &) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
