@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,9 +63,10 @@ private slots:
     void requestFields_data();
     void requestFields();
     void version();
+    void barOnTerminal();
 
 private:
-    Run run(const QStringList &arguments, bool credentials = true);
+    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1);
     QString corpus(const QString &folder, const char *name);
     QStringList outputs() const;
 
@@ -115,7 +119,7 @@ QString TestFastRun::corpus(const QString &folder, const char *name)
     return path;
 }
 
-Run TestFastRun::run(const QStringList &arguments, bool credentials)
+Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
 {
     if (credentials) {
         qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
@@ -126,7 +130,7 @@ Run TestFastRun::run(const QStringList &arguments, bool credentials)
     }
     Run result;
     const cli::Output output { [&result](const QString &line) { result.out.append(line); },
-        [&result](const QString &line) { result.err.append(line); } };
+        [&result](const QString &line) { result.err.append(line); }, errFd };
     QStringList full { QStringLiteral("docx-translator-cli") };
     for (const QString &argument : arguments)
         full.append(
@@ -333,6 +337,37 @@ void TestFastRun::version()
     const Run result = run({ QStringLiteral("--version") }, false);
     QCOMPARE(result.status, int(cli::Translated));
     QCOMPARE(result.out, QStringList { QStringLiteral("docx-translator-cli " EXPECTED_VERSION) });
+}
+
+// With standard error on a terminal, the bar is drawn there in place, and the saved copies are
+// announced on lines of their own.
+void TestFastRun::barOnTerminal()
+{
+    int master = -1, slave = -1;
+    winsize size {};
+    size.ws_col = 100;
+    size.ws_row = 24;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const Run result = run(words("--qps 1000 --no-cache @two"), true, slave);
+    QCOMPARE(result.status, int(cli::Translated));
+
+    QByteArray terminal;
+    pollfd fd { master, POLLIN, 0 };
+    char buffer[4096];
+    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        terminal.append(buffer, int(n));
+    }
+    ::close(master);
+    ::close(slave);
+    QVERIFY2(terminal.startsWith("\r0/2 docs ["), terminal.constData());
+    QVERIFY(terminal.contains("\r2/2 docs ["));
+    QVERIFY(terminal.contains("saved: "));
+    QVERIFY(terminal.endsWith("\x1b[K\r\n"));
+    for (const QString &line : result.err)
+        QVERIFY2(!line.startsWith(QStringLiteral("saved: ")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestFastRun)
