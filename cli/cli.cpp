@@ -195,8 +195,11 @@ int runClassic(const Options &options, const Output &output)
 
     if (!saved)
         return DocumentFailed;
-    output.err(QStringLiteral("-----已保存：")
-        + QDir::current().absoluteFilePath(WorkThread::outputName(worker.fpath)) + QStringLiteral("-----"));
+    // The job saves beside the input when the working directory takes no new file.
+    const QString savedPath = worker.savedPath().isEmpty()
+        ? QDir::current().absoluteFilePath(WorkThread::outputName(worker.fpath))
+        : worker.savedPath();
+    output.err(QStringLiteral("-----已保存：") + savedPath + QStringLiteral("-----"));
     return Translated;
 }
 
