@@ -18,6 +18,45 @@
 
 namespace engine {
 
+namespace {
+
+    // What the plan takes of each kind of story, one entry per kind that has text, in the order of the
+    // kinds.
+    QList<Coverage> coverageOf(const QList<PlanInput> &inputs, const DocumentPlan &plan)
+    {
+        QMap<int, Coverage> coverage;
+        QMap<int, QList<Leave>> reasons;
+        for (int i = 0; i < inputs.size(); ++i) {
+            const Leave leave = plan.leave.at(i);
+            if (leave == Leave::Blank)
+                continue;
+            const int kind = static_cast<int>(inputs.at(i).kind);
+            Coverage &c = coverage[kind];
+            c.kind = inputs.at(i).kind;
+            if (leave == Leave::No) {
+                ++c.paragraphs;
+                c.characters += codePoints(inputs.at(i).text);
+            } else {
+                ++c.left;
+                if (!reasons[kind].contains(leave))
+                    reasons[kind].append(leave);
+            }
+        }
+        QList<Coverage> list;
+        for (auto it = coverage.begin(); it != coverage.end(); ++it) {
+            QList<Leave> why = reasons.value(it.key());
+            std::sort(why.begin(), why.end());
+            QStringList words;
+            for (Leave leave : why)
+                words.append(leaveText(leave));
+            it->leftReason = words.join(QStringLiteral(", "));
+            list.append(it.value());
+        }
+        return list;
+    }
+
+} // namespace
+
 class Job::Private
 {
 public:
@@ -104,35 +143,10 @@ void Job::Private::beginDocument(const QString &path)
         inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults() });
     plan = planDocument(inputs, qMax(1, options.maxChars));
 
-    // Coverage per kind, in the order of the kinds.
-    QMap<int, Coverage> coverage;
-    QMap<int, QList<Leave>> reasons;
-    for (int i = 0; i < inputs.size(); ++i) {
-        const Leave leave = plan.leave.at(i);
-        if (leave == Leave::Blank)
-            continue;
-        const int kind = static_cast<int>(inputs.at(i).kind);
-        Coverage &c = coverage[kind];
-        c.kind = inputs.at(i).kind;
-        if (leave == Leave::No) {
-            ++c.paragraphs;
-            c.characters += codePoints(inputs.at(i).text);
-            ++report.paragraphs;
-            report.characters += codePoints(inputs.at(i).text);
-        } else {
-            ++c.left;
-            if (!reasons[kind].contains(leave))
-                reasons[kind].append(leave);
-        }
-    }
-    for (auto it = coverage.begin(); it != coverage.end(); ++it) {
-        QList<Leave> why = reasons.value(it.key());
-        std::sort(why.begin(), why.end());
-        QStringList words;
-        for (Leave leave : why)
-            words.append(leaveText(leave));
-        it->leftReason = words.join(QStringLiteral(", "));
-        report.coverage.append(it.value());
+    report.coverage = coverageOf(inputs, plan);
+    for (const Coverage &coverage : report.coverage) {
+        report.paragraphs += coverage.paragraphs;
+        report.characters += coverage.characters;
     }
     report.segments = plan.segments.size();
 

@@ -18,6 +18,8 @@ using Result = engine::DocumentReport::Result;
 Q_DECLARE_METATYPE(QList<QStringList>)
 Q_DECLARE_METATYPE(FakeTranslator::Step)
 Q_DECLARE_METATYPE(engine::DocumentReport::Result)
+Q_DECLARE_METATYPE(docx::StoryKind)
+Q_DECLARE_METATYPE(QList<docx::StoryKind>)
 
 namespace {
 
@@ -106,6 +108,8 @@ private slots:
     void stopDropsTheDocument();
     void outputNeverReplacesAnInput();
     void corpusDocumentEndToEnd();
+    void everyStoryOfCorpusFiles_data();
+    void everyStoryOfCorpusFiles();
 
 private:
     QString input(const QString &name, const QString &bodyXml);
@@ -632,6 +636,74 @@ void TestJob::corpusDocumentEndToEnd()
         ++translated;
     }
     QVERIFY(translated >= 5);
+}
+
+void TestJob::everyStoryOfCorpusFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<docx::StoryKind>>("kinds"); // kinds that must be among the translated
+
+    using K = docx::StoryKind;
+    QTest::newRow("text boxes") << QStringLiteral("docling__tests_data_docx_sources_textbox.docx")
+                                << QList<K> { K::Body, K::TextBoxes };
+    QTest::newRow("footnotes") << QStringLiteral("mammoth.js__test_test-data_footnotes.docx")
+                               << QList<K> { K::Body, K::Footnotes };
+    QTest::newRow("comments") << QStringLiteral("mammoth.js__test_test-data_comments.docx")
+                              << QList<K> { K::Body, K::Comments };
+    QTest::newRow("headers, footers, notes") << QStringLiteral(
+        "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
+        "microsoft-module_src_test_resources_test-documents_testWORD_various.docx")
+                                             << QList<K> { K::Body, K::Tables, K::Headers, K::Footers };
+}
+
+void TestJob::everyStoryOfCorpusFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<docx::StoryKind>, kinds);
+
+    const QString path = m_inputs.filePath(name);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + name, path));
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { path }));
+    const engine::DocumentReport report = job.reports().first();
+    QCOMPARE(report.result, Result::Saved);
+
+    QString error;
+    const auto before = docx::Document::open(path, &error);
+    const auto after = docx::Document::open(report.output, &error);
+    QVERIFY2(before && after, qPrintable(error));
+    const QList<docx::StoryParagraph> in = before->storyParagraphs();
+    const QList<docx::StoryParagraph> out = after->storyParagraphs();
+    QCOMPARE(out.size(), in.size());
+    QList<docx::StoryKind> translatedKinds;
+    for (int i = 0; i < in.size(); ++i) {
+        const QString source = in.at(i).paragraph.text();
+        const QString result = out.at(i).paragraph.text();
+        QCOMPARE(out.at(i).kind, in.at(i).kind);
+        for (const docx::Paragraph &copy : out.at(i).copies)
+            QCOMPARE(copy.text(), result);
+        if (engine::leaveReason(source, in.at(i).paragraph.onlyFieldResults(), in.at(i).kind)
+            != engine::Leave::No) {
+            QCOMPARE(result, source);
+            continue;
+        }
+        QVERIFY2(result.startsWith(source + QLatin1Char('\n')), qPrintable(result));
+        QCOMPARE(result.mid(source.size() + 1).remove(QStringLiteral("zh:")), source);
+        if (!translatedKinds.contains(in.at(i).kind))
+            translatedKinds.append(in.at(i).kind);
+    }
+    for (docx::StoryKind kind : kinds)
+        QVERIFY2(translatedKinds.contains(kind), qPrintable(QString::number(int(kind))));
+    QList<docx::StoryKind> covered;
+    for (const engine::Coverage &coverage : report.coverage) {
+        if (coverage.paragraphs > 0)
+            covered.append(coverage.kind);
+    }
+    // One entry per kind, in the order of the kinds.
+    std::sort(translatedKinds.begin(), translatedKinds.end());
+    QCOMPARE(covered, translatedKinds);
 }
 
 QTEST_GUILESS_MAIN(TestJob)
