@@ -6,6 +6,7 @@
 
 #include "service/cache.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ QStringList translations(const QStringList &texts)
 struct Fixture
 {
     QTemporaryDir dir;
+    QString path;
     std::unique_ptr<service::TranslationCache> cache;
     QStringList stored; // a sample of kBatch stored texts
     qint64 next = kEntries * 2; // the next fresh number for stores
@@ -81,8 +83,8 @@ struct Fixture
     {
         service::TranslationCache::Error error;
         QString message;
-        cache
-            = service::TranslationCache::open(dir.filePath(QStringLiteral("bench.sqlite")), &error, &message);
+        path = dir.filePath(QStringLiteral("bench.sqlite"));
+        cache = service::TranslationCache::open(path, &error, &message);
         if (!cache)
             qFatal("%s", qPrintable(message));
         QRandomGenerator random(1);
@@ -117,6 +119,9 @@ void BM_LookupHits(benchmark::State &state)
             state.SkipWithError("a stored text was not found");
     }
     perSegment(state, kBatch);
+    // The file's size per entry, write-ahead log included, while the cache holds kEntries.
+    const qint64 bytes = QFileInfo(f.path).size() + QFileInfo(f.path + QStringLiteral("-wal")).size();
+    state.counters["bytes_per_entry"] = double(bytes) / kEntries;
 }
 
 void BM_LookupMisses(benchmark::State &state)

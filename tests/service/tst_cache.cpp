@@ -157,6 +157,7 @@ private slots:
     void foreignFilesAreRefusedAndKept_data();
     void foreignFilesAreRefusedAndKept();
     void lockedFileIsReported();
+    void aLongWriteBlocksOnlyWriters();
     void twoProcessesShareOneFile();
     void killedWriterLosesNothingCommitted_data();
     void killedWriterLosesNothingCommitted();
@@ -345,10 +346,11 @@ void CacheTest::cancelInterruptsAnswersFromTheCache()
 
 void CacheTest::newCacheUnderXdgCacheHome()
 {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->path()));
     const QString path = TranslationCache::defaultPath();
-    qputenv("XDG_CACHE_HOME", saved);
+    wasSet ? qputenv("XDG_CACHE_HOME", saved) : qunsetenv("XDG_CACHE_HOME");
 
     QCOMPARE(path, m_dir->filePath(QStringLiteral("docx-translator/translations.sqlite")));
     QVERIFY(openOrFail(path));
@@ -421,34 +423,66 @@ void CacheTest::lockedFileIsReported()
     QVERIFY(TranslationCache::open(m_path, 20, &error, &message));
 }
 
+void CacheTest::aLongWriteBlocksOnlyWriters()
+{
+    TranslationCache::Error error = TranslationCache::Error::None;
+    QString message;
+    auto cache = TranslationCache::open(m_path, 20, &error, &message);
+    QVERIFY2(cache, qPrintable(message));
+    const QStringList first { QStringLiteral("first") }, second { QStringLiteral("second") };
+    QVERIFY(cache->store(kEn, kZh, false, first, first));
+
+    sqlite3 *holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &holder), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(!cache->store(kEn, kZh, false, second, second));
+    QVERIFY(!cache->lastError().isEmpty());
+    QCOMPARE(cache->lookup(kEn, kZh, false, first).size(), 1);
+
+    sqlite3_close(holder);
+    QVERIFY(cache->store(kEn, kZh, false, second, second));
+    QCOMPARE(cache->lookup(kEn, kZh, false, first + second).size(), 2);
+}
+
 void CacheTest::twoProcessesShareOneFile()
 {
-    // Both start on a missing file, so they also race to create it.
-    const int batches = 60;
+    // Both start on a missing file, so they also race to create it; both go on storing until each has
+    // stored `overlap` batches, so that their writes and reads interleave for a while.
+    const int overlap = 100;
     const QStringList prefixes { QStringLiteral("left"), QStringLiteral("right") };
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const QString &prefix : prefixes) {
         writers.emplace_back(new QProcess);
-        writers.back()->start(QStringLiteral(CACHE_WRITER), { m_path, prefix, QString::number(batches) });
+        writers.back()->start(QStringLiteral(CACHE_WRITER), { m_path, prefix, QStringLiteral("0") });
     }
-    for (const auto &writer : writers) {
-        QVERIFY(writer->waitForFinished(60000));
-        QVERIFY2(writer->exitStatus() == QProcess::NormalExit && writer->exitCode() == 0,
-            writer->readAllStandardError().constData());
-        QCOMPARE(reportedBatches(writer->readAllStandardOutput()).size(), batches);
+    QByteArray output[2];
+    for (int i = 0; i < 2; ++i) {
+        while (reportedBatches(output[i]).size() < overlap) {
+            QVERIFY2(writers[i]->waitForReadyRead(30000), writers[i]->readAllStandardError().constData());
+            output[i] += writers[i]->readAllStandardOutput();
+        }
+    }
+    QList<int> reported[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i]->terminate(); // each then checks that every batch it stored is still there
+        QVERIFY(writers[i]->waitForFinished(30000));
+        QVERIFY2(writers[i]->exitStatus() == QProcess::NormalExit && writers[i]->exitCode() == 0,
+            writers[i]->readAllStandardError().constData());
+        reported[i] = reportedBatches(output[i] + writers[i]->readAllStandardOutput());
     }
 
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
-    for (const QString &prefix : prefixes) {
-        for (int batch = 0; batch < batches; ++batch) {
-            const QStringList texts = writerTexts(prefix, batch);
+    for (int i = 0; i < 2; ++i) {
+        for (int batch : reported[i]) {
+            const QStringList texts = writerTexts(prefixes[i], batch);
             const QHash<QString, QString> found = cache->lookup(kEn, kZh, false, texts);
             QCOMPARE(found.size(), texts.size());
             QCOMPARE(found.value(texts.last()), QStringLiteral("T ") + texts.last());
         }
     }
-    QCOMPARE(rawQuery(m_path, "SELECT count(*) FROM translations"), QString::number(2 * batches * 10));
+    const int rows = 10 * (reported[0].size() + reported[1].size());
+    QCOMPARE(rawQuery(m_path, "SELECT count(*) FROM translations"), QString::number(rows));
     QCOMPARE(rawQuery(m_path, "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
 
