@@ -32,6 +32,8 @@ actual=$(cd "$root" && find . -type f -printf '%m %P\n' | LC_ALL=C sort -k2)
 diff <(echo "$expected") <(echo "$actual") || fail "the installed files differ from the list above"
 
 "$root/usr/bin/docx-translator-cli" --help >/dev/null || fail "the installed command line does not run"
+[ "$("$root/usr/bin/docx-translator-cli" --version)" = "docx-translator-cli $version" ] ||
+  fail "docx-translator-cli --version does not say $version"
 for page in "$root"/usr/share/man/man1/*.gz; do
   gzip -t "$page" || fail "$page is not gzip"
   zgrep -q "^\.TH .*\"docx-translator[-a-z]* $version\"" "$page" || fail "$page does not name version $version"
