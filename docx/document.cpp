@@ -345,6 +345,7 @@ private:
     {
         StoryKind kind;
         std::string name;
+        long long index; // -1 when the package lacks it
         std::unique_ptr<Part> part; // once parsed
         QString error; // why it cannot be read, once tried
     };
@@ -487,10 +488,12 @@ void DocumentData::findStoryParts()
         for (const Relationship &r : rels) {
             if (r.type != type)
                 continue;
+            // One part named twice (by two relationships, or in another case) is one story.
+            const long long index = m_zip->locate(r.target);
             const bool seen = std::any_of(m_storyParts.begin(), m_storyParts.end(),
-                [&](const StoryPart &p) { return p.name == r.target; });
+                [&](const StoryPart &p) { return index >= 0 ? p.index == index : p.name == r.target; });
             if (!seen)
-                m_storyParts.push_back({ kind, r.target, nullptr, QString() });
+                m_storyParts.push_back({ kind, r.target, index, nullptr, QString() });
         }
     }
 }
@@ -511,7 +514,7 @@ Part *DocumentData::storyPart(StoryPart &story)
         if (kind == story.kind)
             root = name;
     }
-    const long long index = m_zip->locate(story.name);
+    const long long index = story.index;
     if (index < 0) {
         story.error = errors::partMissing();
     } else if (index == m_main->index()) {

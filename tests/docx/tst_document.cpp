@@ -1319,6 +1319,14 @@ void TestDocument::stories_data()
         << QStringList()
         << QStringList { document, QStringLiteral("word/footer1.xml"), QStringLiteral("word/header1.xml") };
 
+    QTest::newRow("one header named three times")
+        << built(textParagraph("text"),
+               { { "header", "header1.xml", wordPart("hdr", textParagraph("head")) },
+                   { "header", "./HEADER1.xml", QByteArray() },
+                   { "footer", "../word/header1.xml", QByteArray() } })
+        << true << QStringList { QStringLiteral("Body: text"), QStringLiteral("Headers: head") }
+        << QStringList() << QStringList { document, QStringLiteral("word/header1.xml") };
+
     const QByteArray notes
         = R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/><w:t>rule</w:t></w:r></w:p></w:footnote><w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/><w:t>rule</w:t></w:r></w:p></w:footnote><w:footnote w:id="1">)"
         + textParagraph("a note") + "</w:footnote>";
