@@ -675,6 +675,35 @@ void TestDocument::deepNesting()
     QVERIFY2(reopened, qPrintable(error));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("deep block\n深"));
     QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("替换"));
+
+    // Stories too: a text box under deep markup is found, and tables nested past any real
+    // document's depth are named as skipped instead of walked.
+    QByteArray stories;
+    for (int i = 0; i < 1000; ++i)
+        stories += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p>";
+    for (int i = 0; i < 1000; ++i)
+        stories += "<w:p/></w:tc></w:tr></w:tbl>";
+    stories += "<w:p>";
+    for (int i = 0; i < depth; ++i)
+        stories += "<w:hyperlink>";
+    stories += "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p>"
+               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    for (int i = 0; i < depth; ++i)
+        stories += "</w:hyperlink>";
+    stories += "</w:p>";
+    auto deep = openDocument(fixture::documentXml(stories));
+    QVERIFY(deep);
+    QStringList skipped;
+    const QList<docx::StoryParagraph> list = deep->storyParagraphs(&skipped);
+    QCOMPARE(skipped,
+        QStringList {
+            docx::errors::skippedPart(QStringLiteral("word/document.xml"), docx::errors::nestedTooDeep()) });
+    int cells = 0;
+    for (const docx::StoryParagraph &s : list)
+        cells += s.kind == docx::StoryKind::Tables && s.paragraph.text() == QLatin1String("cell");
+    QVERIFY2(cells >= 32 && cells < 1000, qPrintable(QString::number(cells)));
+    QCOMPARE(list.last().kind, docx::StoryKind::TextBoxes);
+    QCOMPARE(list.last().paragraph.text(), QStringLiteral("boxed"));
 }
 
 void TestDocument::bodyBlocksInContentControls()
