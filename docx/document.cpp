@@ -363,6 +363,7 @@ private:
     std::vector<std::string> m_entryNames;
     std::unique_ptr<Part> m_main;
     std::vector<StoryPart> m_storyParts;
+    bool m_storyPartsFound = false;
     QStringList m_relationshipErrors;
     bool m_tooDeep = false;
 };
@@ -434,7 +435,6 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
         data->paragraphs = main.children<Paragraph>(body, "p");
         data->tables = main.children<Table>(body, "tbl");
     }
-    data->findStoryParts();
     return data;
 }
 
@@ -618,6 +618,11 @@ void DocumentData::collectAlternatives(
 
 QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
 {
+    // Found on first asking: the window's job never needs them.
+    if (!m_storyPartsFound) {
+        findStoryParts();
+        m_storyPartsFound = true;
+    }
     m_tooDeep = false;
     QList<StoryParagraph> list;
     QStringList reasons = m_relationshipErrors;
