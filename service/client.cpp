@@ -1,5 +1,6 @@
 #include "service/client.h"
 
+#include "service/codes.h"
 #include "service/diagnostics.h"
 #include "service/pause.h"
 
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 
 namespace service {
@@ -27,6 +29,7 @@ const QStringList DST = { QStringLiteral("zh"), QStringLiteral("en"), QStringLit
 namespace {
 
     std::atomic<int> g_timeoutMs { 30000 };
+    std::atomic<int> g_probeTimeoutMs { 10000 };
 
     constexpr int kAttempts = 7;
     constexpr int kRetryPauseMs = 10000;
@@ -39,8 +42,8 @@ namespace {
 
     bool isTransientCode(const QString &code)
     {
-        return code == QLatin1String("52001") || code == QLatin1String("52002")
-            || code == QLatin1String("54003") || code == QLatin1String("54005");
+        const ServiceCode *row = findServiceCode(serviceCodeFromText(code));
+        return row && row->temporary;
     }
 
     // The service writes its codes as strings; a number is read the same way.
@@ -63,7 +66,8 @@ namespace {
 
     // One GET of the URL as built. Returns true with the body when an HTTP answer arrived (whatever its
     // status), false when the request failed, ran past the time limit, or the thread was asked to stop.
-    bool fetch(const QByteArray &encodedUrl, QByteArray *body, QEventLoop::ProcessEventsFlags flags)
+    bool fetch(
+        const QByteArray &encodedUrl, QByteArray *body, QEventLoop::ProcessEventsFlags flags, int timeoutMs)
     {
         const QUrl url = QUrl::fromEncoded(encodedUrl, QUrl::StrictMode);
         // An invalid URL would go out with an empty request target.
@@ -72,13 +76,13 @@ namespace {
 
         QNetworkAccessManager manager;
         QNetworkRequest request(url);
-        request.setTransferTimeout(requestTimeout());
+        request.setTransferTimeout(timeoutMs);
         QNetworkReply *reply = manager.get(request);
 
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // The transfer limit restarts with every byte; the deadline bounds the whole request.
-        const QDeadlineTimer deadline(requestTimeout());
+        const QDeadlineTimer deadline(timeoutMs);
         QTimer poll;
         poll.setInterval(kPollMs);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -169,6 +173,16 @@ void setRequestTimeout(int milliseconds)
     g_timeoutMs.store(milliseconds);
 }
 
+int probeTimeout()
+{
+    return g_probeTimeoutMs.load();
+}
+
+void setProbeTimeout(int milliseconds)
+{
+    g_probeTimeoutMs.store(milliseconds);
+}
+
 Reply readReply(const QByteArray &body)
 {
     Reply reply;
@@ -203,6 +217,46 @@ Reply readReply(const QByteArray &body)
     return reply;
 }
 
+TranslateResult readTranslateReply(const QByteArray &body, int count)
+{
+    TranslateResult result;
+    TranslateError &error = result.error;
+    // What was seen, short and on one line, for the message; the body never holds the secret key.
+    const QString seen = QString::fromUtf8(body.left(120)).simplified();
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        error.kind = TranslateError::Kind::BadReply;
+        error.detail = seen.isEmpty() ? QStringLiteral("空回复") : seen;
+        return result;
+    }
+    const QJsonObject object = doc.object();
+    const auto code = object.constFind(QStringLiteral("error_code"));
+    if (code != object.constEnd() && codeText(*code) != QLatin1String("52000")) {
+        error.kind = TranslateError::Kind::Service;
+        error.serviceCode = serviceCodeFromText(codeText(*code));
+        error.detail = object.value(QStringLiteral("error_msg")).toString();
+        if (error.serviceCode == 0)
+            error.detail = codeText(*code) + QLatin1Char(' ') + error.detail;
+        return result;
+    }
+    const Reply reply = readReply(body);
+    if (reply.kind != Reply::Kind::Translations) {
+        error.kind = TranslateError::Kind::BadReply;
+        error.detail = seen;
+        return result;
+    }
+    if (reply.texts.size() != count) {
+        error.kind = TranslateError::Kind::Mismatch;
+        error.detail = QString::number(count) + QStringLiteral(" 行得到 ")
+            + QString::number(reply.texts.size()) + QStringLiteral(" 条译文");
+        return result;
+    }
+    result.texts = reply.texts;
+    return result;
+}
+
 QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
     const QString &to, const std::function<void(const QString &)> &progress)
 {
@@ -221,7 +275,7 @@ QStringList translateBatch(const QStringList &texts, const QString &appid, const
         if (interrupted())
             return {};
         QByteArray body;
-        const bool answered = fetch(url, &body, QEventLoop::AllEvents);
+        const bool answered = fetch(url, &body, QEventLoop::AllEvents, requestTimeout());
         if (interrupted())
             return {};
         const Reply reply = answered ? readReply(body) : Reply();
@@ -263,7 +317,7 @@ ProbeResult probe(const QString &q, const QString &appid, const QString &secretK
     QByteArray body;
     // The window must take no clicks while it waits for the answer.
     if (!fetch(requestUrl(appid, q, QStringLiteral("en"), drawSalt(), secretKey), &body,
-            QEventLoop::ExcludeUserInputEvents))
+            QEventLoop::ExcludeUserInputEvents, std::min(probeTimeout(), requestTimeout())))
         return ProbeResult::Unreachable;
     QJsonParseError parseError;
     QJsonDocument::fromJson(body, &parseError);

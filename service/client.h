@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/translator.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,11 @@ QByteArray requestUrl(
 int requestTimeout();
 void setRequestTimeout(int milliseconds);
 
+// The credential probe's own time limit, 10 s unless a test changes it: the window takes no input
+// while the probe waits. The probe waits no longer than requestTimeout() either.
+int probeTimeout();
+void setProbeTimeout(int milliseconds);
+
 // The batch call: joins texts with '\n', sends one signed request to translate into `to`, retries
 // failed attempts (seven in all, 10 s apart), and returns one text per line of the reply, an empty
 // list, or a placeholder ("网络错误" or "鉴权错误") once per text. Progress lines of the retries go
@@ -51,11 +58,18 @@ struct Reply
 };
 Reply readReply(const QByteArray &body);
 
+// How the fast job reads one reply body to a request of `count` texts: the translations, or a typed
+// error. A body that is not the service's JSON is BadReply; an "error_code" other than 52000 is
+// Service with that code and the reply's error_msg; a number of entries other than count is Mismatch
+// (the entries are not returned, so that they can never be written shifted).
+TranslateResult readTranslateReply(const QByteArray &body, int count);
+
 enum class ProbeResult { Pass, Fail, Unreachable };
 
 // The credential probe: one request for q into "en", no retry, no pause, no output. Pass for a JSON
 // reply that is not an error reply, Fail for an error reply, Unreachable for no answer within the
-// time limit, a body that is not JSON, or a transient error of the service. While it waits, user
+// time limit (the shorter of probeTimeout() and requestTimeout()), a body that is not JSON, or a
+// transient error of the service. While it waits, user
 // input events are not processed.
 ProbeResult probe(const QString &q, const QString &appid, const QString &secretKey);
 

@@ -1,0 +1,202 @@
+#include "service/pacedtranslator.h"
+
+#include "service/clock.h"
+#include "service/tokenbucket.h"
+
+#include <algorithm>
+
+namespace service {
+
+namespace {
+
+    constexpr int kTooFrequent = 54003;
+    constexpr int kLongQueryTooFrequent = 54005;
+
+    qint64 codePoints(const QStringList &texts)
+    {
+        if (texts.isEmpty())
+            return 0;
+        const QString q = texts.join(QLatin1Char('\n'));
+        qint64 n = 0;
+        for (int i = 0; i < q.size(); ++i) {
+            if (!(q.at(i).isLowSurrogate() && i > 0 && q.at(i - 1).isHighSurrogate()))
+                ++n;
+        }
+        return n;
+    }
+
+    double paceRate(double qps, double margin)
+    {
+        return qps / (1 + std::max(0.0, margin));
+    }
+
+} // namespace
+
+RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options)
+{
+    using A = RetryDecision::Action;
+    if (error.kind == TranslateError::Kind::Service) {
+        if (error.serviceCode == kTooFrequent && count.limits < options.maxLimitRetries)
+            return { A::SlowDown, options.limitHoldMs };
+        if (error.serviceCode == kLongQueryTooFrequent && count.limits < options.maxLimitRetries)
+            return { A::Wait, options.longQueryWaitMs };
+        if (error.serviceCode == kTooFrequent || error.serviceCode == kLongQueryTooFrequent)
+            return {};
+    }
+    if (!error.temporary() || count.backoffs >= options.maxRetries)
+        return {};
+    const qint64 delay = static_cast<qint64>(options.backoffMs) << std::min(count.backoffs, 20);
+    return { A::Backoff, static_cast<int>(std::min<qint64>(delay, options.maxBackoffMs)) };
+}
+
+struct PacedTranslator::Item
+{
+    TranslateRequest request;
+    Done done;
+    qint64 characters = 0;
+    RetryCount retries;
+    qint64 notBefore = 0;
+    int generation = 0; // the rate's generation when it was last sent
+    bool finished = false; // answered to the caller
+};
+
+PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, Clock &clock)
+    : m_inner(inner)
+    , m_options(options)
+    , m_clock(clock)
+    , m_bucket(std::make_unique<TokenBucket>(paceRate(options.qps, options.margin)))
+    , m_qps(options.qps)
+    , m_alive(std::make_shared<int>(0))
+{
+}
+
+PacedTranslator::~PacedTranslator() = default;
+
+void PacedTranslator::translate(const TranslateRequest &request, Done done)
+{
+    auto item = std::make_shared<Item>();
+    item->request = request;
+    item->done = std::move(done);
+    item->characters = codePoints(request.texts);
+    item->notBefore = m_clock.now();
+    m_waiting.push_back(item);
+    if (!m_pumping)
+        pump();
+}
+
+void PacedTranslator::cancelAll()
+{
+    std::vector<ItemPtr> dropped(m_waiting.begin(), m_waiting.end());
+    dropped.insert(dropped.end(), m_sent.begin(), m_sent.end());
+    m_waiting.clear();
+    m_sent.clear();
+    for (const ItemPtr &item : dropped)
+        item->finished = true;
+    // Answers the inner translator gives now find their items finished and are dropped.
+    m_inner->cancelAll();
+    TranslateResult interrupted;
+    interrupted.error.kind = TranslateError::Kind::Interrupted;
+    for (const ItemPtr &item : dropped)
+        item->done(interrupted);
+}
+
+void PacedTranslator::pump()
+{
+    m_pumping = true;
+    while (static_cast<int>(m_sent.size()) < m_options.maxInFlight && !m_waiting.empty()) {
+        const qint64 now = m_clock.now();
+        // Retries wait at the front of the queue, each until its own time; new requests behind them
+        // may go first meanwhile.
+        const auto ready = std::find_if(m_waiting.begin(), m_waiting.end(),
+            [now](const ItemPtr &item) { return item->notBefore <= now; });
+        if (ready == m_waiting.end()) {
+            const auto first = std::min_element(m_waiting.begin(), m_waiting.end(),
+                [](const ItemPtr &a, const ItemPtr &b) { return a->notBefore < b->notBefore; });
+            wakeAt(std::max((*first)->notBefore, m_bucket->nextAt(now)));
+            break;
+        }
+        if (!m_bucket->take(now)) {
+            wakeAt(m_bucket->nextAt(now));
+            break;
+        }
+        const ItemPtr item = *ready;
+        m_waiting.erase(ready);
+        send(item);
+    }
+    m_pumping = false;
+}
+
+void PacedTranslator::wakeAt(qint64 time)
+{
+    if (m_wakeAt >= 0 && m_wakeAt <= time)
+        return;
+    m_wakeAt = time;
+    m_clock.callAfter(time - m_clock.now(), &m_timers, [this, time] {
+        if (m_wakeAt == time)
+            m_wakeAt = -1;
+        if (!m_pumping)
+            pump();
+    });
+}
+
+void PacedTranslator::send(const ItemPtr &item)
+{
+    item->generation = m_generation;
+    m_sent.push_back(item);
+    ++m_counters.requests;
+    m_counters.characters += item->characters;
+    const std::weak_ptr<int> alive = m_alive;
+    m_inner->translate(item->request, [this, alive, item](const TranslateResult &result) {
+        if (!alive.expired())
+            answered(item, result);
+    });
+}
+
+void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &result)
+{
+    m_sent.erase(std::remove(m_sent.begin(), m_sent.end(), item), m_sent.end());
+    if (item->finished) {
+        if (!m_pumping)
+            pump();
+        return;
+    }
+    const TranslateError &error = result.error;
+    if (error.kind == TranslateError::Kind::Service && error.serviceCode == kTooFrequent)
+        ++m_counters.rateLimited;
+
+    const RetryDecision decision = decideRetry(error, item->retries, m_options);
+    const qint64 now = m_clock.now();
+    using A = RetryDecision::Action;
+    switch (decision.action) {
+    case A::Deliver:
+        item->finished = true;
+        item->done(result);
+        break;
+    case A::SlowDown:
+        ++item->retries.limits;
+        // Answers to requests sent before the last slow-down tell nothing about the new rate.
+        if (item->generation == m_generation) {
+            ++m_generation;
+            m_qps = std::max(m_options.minQps, m_qps / 2);
+            m_bucket->setRate(paceRate(m_qps, m_options.margin));
+            // The service's window must empty before anything goes again.
+            m_bucket->holdUntil(now + decision.delayMs);
+        }
+        break;
+    case A::Wait:
+        ++item->retries.limits;
+        break;
+    case A::Backoff:
+        ++item->retries.backoffs;
+        break;
+    }
+    if (decision.action != A::Deliver) {
+        ++m_counters.retries;
+        item->notBefore = now + decision.delayMs;
+        m_waiting.push_front(item);
+    }
+    if (!m_pumping)
+        pump();
+}
+
+} // namespace service

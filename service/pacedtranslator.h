@@ -1,0 +1,103 @@
+#pragma once
+
+// Sends requests through an inner Translator no faster than the account's tier allows, retries what
+// is worth retrying, and slows down when the service says the rate is too high.
+
+#include "service/translator.h"
+
+#include <QObject>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace service {
+
+class Clock;
+class TokenBucket;
+
+struct PaceOptions
+{
+    double qps = 1; // the tier's requests per second
+    // The service counts its second on its own clock, and requests spaced exactly 1/qps apart can
+    // arrive closer than that: each one waits (1 + margin) / qps after the one before.
+    double margin = 0.1;
+    double minQps = 0.25; // halving after 54003 never goes below this
+    int maxInFlight = 24; // requests sent and not yet answered
+    int maxRetries = 5; // for a dropped connection, a garbled reply, 52001 and 52002
+    int backoffMs = 1000; // before the first of those retries; doubled for each next one
+    int maxBackoffMs = 30000;
+    int maxLimitRetries = 30; // for 54003 and 54005
+    int limitHoldMs = 1000; // no request at all for this long after a 54003
+    int longQueryWaitMs = 3000; // before retrying after 54005
+};
+
+// What to do with one answer to a request.
+struct RetryDecision
+{
+    enum class Action {
+        Deliver, // hand the answer to the caller: a success, a permanent error, or the last attempt
+        Backoff, // retry after delayMs
+        SlowDown, // halve the rate, hold every request for delayMs, then retry
+        Wait, // retry after delayMs, without slowing down
+    };
+    Action action = Action::Deliver;
+    int delayMs = 0;
+};
+
+// How many times one request has been retried, by cause.
+struct RetryCount
+{
+    int backoffs = 0; // after Network, BadReply, 52001, 52002
+    int limits = 0; // after 54003 and 54005
+};
+
+RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options);
+
+struct PaceCounters
+{
+    qint64 requests = 0; // sent to the inner translator, retries included
+    qint64 rateLimited = 0; // 54003 answers seen
+    qint64 characters = 0; // of every request sent (code points of the query, line feeds included)
+    qint64 retries = 0;
+};
+
+class PacedTranslator : public Translator
+{
+public:
+    // inner and clock must outlive this object. Use it on one thread, the inner one's.
+    PacedTranslator(Translator *inner, const PaceOptions &options, Clock &clock);
+    ~PacedTranslator() override;
+
+    void translate(const TranslateRequest &request, Done done) override;
+    // Answers every waiting and every sent request Interrupted before it returns.
+    void cancelAll() override;
+
+    const PaceCounters &counters() const { return m_counters; }
+    // The rate it paces at now: qps, or less after 54003 answers.
+    double currentQps() const { return m_qps; }
+
+private:
+    struct Item;
+    using ItemPtr = std::shared_ptr<Item>;
+
+    void pump();
+    void wakeAt(qint64 time);
+    void send(const ItemPtr &item);
+    void answered(const ItemPtr &item, const TranslateResult &result);
+
+    Translator *m_inner;
+    PaceOptions m_options;
+    Clock &m_clock;
+    std::unique_ptr<TokenBucket> m_bucket;
+    double m_qps;
+    int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 halves once
+    std::deque<ItemPtr> m_waiting;
+    std::vector<ItemPtr> m_sent;
+    qint64 m_wakeAt = -1;
+    bool m_pumping = false;
+    PaceCounters m_counters;
+    QObject m_timers; // the clock's calls die with it
+    std::shared_ptr<int> m_alive; // answers that come after destruction are dropped
+};
+
+} // namespace service

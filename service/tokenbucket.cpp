@@ -1,0 +1,53 @@
+#include "service/tokenbucket.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace service {
+
+TokenBucket::TokenBucket(double rate, double burst)
+    : m_rate(rate > 0 ? rate : 1)
+    , m_burst(std::max(1.0, burst))
+{
+}
+
+qint64 TokenBucket::nextAt(qint64 now) const
+{
+    qint64 at = now;
+    if (m_used) {
+        const double earliest = m_full - (m_burst - 1) * interval();
+        at = std::max(at, static_cast<qint64>(std::ceil(earliest)));
+    }
+    if (m_held)
+        at = std::max(at, m_hold);
+    return at;
+}
+
+bool TokenBucket::take(qint64 now)
+{
+    if (nextAt(now) > now)
+        return false;
+    const double from = m_used ? std::max(m_full, static_cast<double>(now)) : static_cast<double>(now);
+    m_full = from + interval();
+    m_used = true;
+    return true;
+}
+
+void TokenBucket::setRate(double rate)
+{
+    if (rate <= 0)
+        return;
+    // The last token's successor keeps its distance at the new rate.
+    const double before = interval();
+    m_rate = rate;
+    if (m_used)
+        m_full += interval() - before;
+}
+
+void TokenBucket::holdUntil(qint64 time)
+{
+    m_hold = m_held ? std::max(m_hold, time) : time;
+    m_held = true;
+}
+
+} // namespace service

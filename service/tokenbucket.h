@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace service {
+
+// When the next request may go, for a rate in requests per second and a burst of requests that may
+// go back to back. Pure: every call takes the time, in milliseconds.
+class TokenBucket
+{
+public:
+    explicit TokenBucket(double rate, double burst = 1);
+
+    double rate() const { return m_rate; }
+    // The earliest time, not before now, at which take() succeeds.
+    qint64 nextAt(qint64 now) const;
+    // Takes one token if one is there at now; returns whether it did.
+    bool take(qint64 now);
+    // Tokens come at the new rate from the last one taken on.
+    void setRate(double rate);
+    // No token before `time`.
+    void holdUntil(qint64 time);
+
+private:
+    double interval() const { return 1000.0 / m_rate; }
+
+    double m_rate;
+    double m_burst;
+    // The time at which the bucket would be full again, had no token been taken since (GCRA): a
+    // request may go at t when t >= m_full - (burst - 1) * interval.
+    double m_full = 0;
+    bool m_used = false;
+    qint64 m_hold = 0;
+    bool m_held = false;
+};
+
+} // namespace service

@@ -1,0 +1,52 @@
+#include "service/translator.h"
+
+#include "service/codes.h"
+
+namespace service {
+
+bool TranslateError::temporary() const
+{
+    switch (kind) {
+    case Kind::Network:
+    case Kind::BadReply:
+        return true;
+    case Kind::Service: {
+        const ServiceCode *row = findServiceCode(serviceCode);
+        return row && row->temporary;
+    }
+    case Kind::None:
+    case Kind::Mismatch:
+    case Kind::Interrupted:
+        break;
+    }
+    return false;
+}
+
+QString TranslateError::message() const
+{
+    const QString seen = detail.isEmpty() ? QString() : QStringLiteral("（") + detail + QStringLiteral("）");
+    switch (kind) {
+    case Kind::None:
+        return QString();
+    case Kind::Network:
+        return QStringLiteral("网络错误，翻译服务没有应答或连接中断") + seen
+            + QStringLiteral(": 检查网络连接后重新运行");
+    case Kind::BadReply:
+        return QStringLiteral("翻译服务的回复无法识别") + seen
+            + QStringLiteral(": 稍后重新运行；若一直如此，检查网络代理设置");
+    case Kind::Mismatch:
+        return QStringLiteral("翻译服务返回的行数与请求不符") + seen
+            + QStringLiteral(": 这一段会拆开重新发送，不会错位写入");
+    case Kind::Interrupted:
+        return QStringLiteral("翻译已中断");
+    case Kind::Service:
+        break;
+    }
+    const QString code = QStringLiteral(" (") + QString::number(serviceCode) + QStringLiteral(")");
+    if (const ServiceCode *row = findServiceCode(serviceCode))
+        return QString::fromUtf8(row->meaning) + code + QStringLiteral(": ") + QString::fromUtf8(row->action);
+    return QStringLiteral("翻译服务返回错误") + code + seen
+        + QStringLiteral(": 查阅服务的错误码说明后重新运行");
+}
+
+} // namespace service
