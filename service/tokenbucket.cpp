@@ -16,7 +16,8 @@ qint64 TokenBucket::nextAt(qint64 now) const
     qint64 at = now;
     if (m_used) {
         const double earliest = m_full - (m_burst - 1) * interval();
-        at = std::max(at, static_cast<qint64>(std::ceil(earliest)));
+        // The tolerance keeps 1000 / (100 / 1.1) = 11.000000000000002 from becoming 12.
+        at = std::max(at, static_cast<qint64>(std::ceil(earliest - 1e-6)));
     }
     if (m_held)
         at = std::max(at, m_hold);
@@ -27,7 +28,9 @@ bool TokenBucket::take(qint64 now)
 {
     if (nextAt(now) > now)
         return false;
-    const double from = m_used ? std::max(m_full, static_cast<double>(now)) : static_cast<double>(now);
+    // A token taken at the whole millisecond after its exact time counts from that exact time, so
+    // that rounding up never adds up into a slower rate.
+    const double from = m_used && now < m_full + 1 ? m_full : static_cast<double>(now);
     m_full = from + interval();
     m_used = true;
     return true;

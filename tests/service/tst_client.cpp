@@ -84,6 +84,7 @@ private slots:
     void probe();
     void probeAsksForEnglish();
     void probeWithoutServer();
+    void probeHasItsOwnLimit();
     void interruptionDuringPause();
     void interruptionWhileWaiting();
 
@@ -119,6 +120,7 @@ void ClientTest::cleanup()
     service::setPauseHandler({});
     m_fake.reset();
     service::setRequestTimeout(30000);
+    service::setProbeTimeout(10000);
 }
 
 void ClientTest::queue(const Steps &steps)
@@ -534,6 +536,22 @@ void ClientTest::probeWithoutServer()
     server.close();
     qputenv("DOCX_TRANSLATOR_API_BASE", base);
     QCOMPARE(service::probe(QStringLiteral("ok"), kAppid, kSecret), service::ProbeResult::Unreachable);
+}
+
+// A service that takes the connection and never answers must not hold the window for the whole
+// time limit of a request.
+void ClientTest::probeHasItsOwnLimit()
+{
+    QCOMPARE(service::probeTimeout(), 10000);
+    m_fake->enqueue(Behaviour::Stall);
+    service::setRequestTimeout(600000);
+    service::setProbeTimeout(300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(service::probe(QStringLiteral("ok"), kAppid, kSecret), service::ProbeResult::Unreachable);
+    // Well under the default probe limit: the limit that was set applied, not a longer one.
+    QVERIFY2(elapsed.elapsed() < 9000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(m_fake->requests().size(), 1);
 }
 
 void ClientTest::interruptionDuringPause()

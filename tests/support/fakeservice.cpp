@@ -1,6 +1,7 @@
 #include "support/fakeservice.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <deque>
 
 namespace {
@@ -45,6 +47,57 @@ QByteArray errorBody(const char *code, const char *message)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray errorBody(int code)
+{
+    const char *message = "ERROR";
+    switch (code) {
+    case 54000:
+        message = "PARAM_FROM_TO_OR_Q_EMPTY";
+        break;
+    case 54003:
+        message = "Invalid Access Limit";
+        break;
+    case 54004:
+        message = "Account Balance Is Insufficient";
+        break;
+    case 52001:
+        message = "TIMEOUT";
+        break;
+    case 52002:
+        message = "SYSTEM ERROR";
+        break;
+    default:
+        break;
+    }
+    return errorBody(QByteArray::number(code).constData(), message);
+}
+
+// A form value: '+' is a blank, then percent-decoding over UTF-8.
+QString formDecode(QByteArray value)
+{
+    value.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+}
+
+qint64 codePoints(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+// The value of one header of a request head, by its lowercase name.
+QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0 && lines[i].left(colon).trimmed().toLower() == name)
+            return lines[i].mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+const QList<QByteArray> kKeys = { "appid", "q", "from", "to", "salt", "sign" };
+
 } // namespace
 
 class FakeService::Private
@@ -57,6 +110,18 @@ public:
     std::deque<Step> steps;
     QList<Request> requests;
     std::function<QString(const QString &, const QString &)> translator;
+
+    double qps = 0;
+    int maxChars = 0;
+    std::deque<int> errors; // codes for the next well-formed requests
+    int errorAfterCode = 0;
+    int errorAfterLeft = 0;
+    int latencyMs = 0;
+    std::deque<qint64> arrivals; // of the last second, by `elapsed`
+    int requestCount = 0;
+    qint64 characterCount = 0;
+    int limitedCount = 0;
+    QElapsedTimer elapsed;
 
     QThread thread;
     QObject *context = nullptr; // lives on `thread`; owns the server and its sockets
@@ -73,24 +138,32 @@ public:
         return s;
     }
 
-    Request parse(const QByteArray &target, bool *pathOk) const
+    Request parse(const QByteArray &method, const QByteArray &target, const QByteArray &body,
+        const QByteArray &contentType, bool *pathOk) const
     {
         Request r;
         r.target = target;
+        r.post = method == "POST";
+        r.contentType = contentType;
         const int qm = target.indexOf('?');
-        *pathOk = target.left(qm < 0 ? target.size() : qm) == kPath;
-        const QByteArray query = qm < 0 ? QByteArray() : target.mid(qm + 1);
-        static const QList<QByteArray> order = { "appid", "q", "from", "to", "salt", "sign" };
+        *pathOk = target.left(qm < 0 ? target.size() : qm) == kPath && (!r.post || qm < 0);
+        const QByteArray query = r.post ? body : qm < 0 ? QByteArray() : target.mid(qm + 1);
         const QList<QByteArray> pairs = query.isEmpty() ? QList<QByteArray>() : query.split('&');
-        bool inOrder = pairs.size() == order.size();
+        bool inOrder = !r.post && pairs.size() == kKeys.size();
+        QList<QByteArray> seen;
+        bool once = true;
         for (int i = 0; i < pairs.size(); ++i) {
             const int eq = pairs[i].indexOf('=');
             const QByteArray key = eq < 0 ? pairs[i] : pairs[i].left(eq);
-            const QString value = eq < 0
-                ? QString()
-                : QString::fromUtf8(QByteArray::fromPercentEncoding(pairs[i].mid(eq + 1)));
-            if (i >= order.size() || key != order[i] || eq < 0)
+            const QByteArray raw = eq < 0 ? QByteArray() : pairs[i].mid(eq + 1);
+            const QString value
+                = r.post ? formDecode(raw) : QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+            if (i >= kKeys.size() || key != kKeys[i] || eq < 0)
                 inOrder = false;
+            if (kKeys.contains(key)) {
+                once = once && eq >= 0 && !seen.contains(key);
+                seen << key;
+            }
             if (key == "appid")
                 r.appid = value;
             else if (key == "q")
@@ -103,13 +176,41 @@ public:
                 r.salt = value;
             else if (key == "sign")
                 r.sign = value;
+            else if (key == "needIntervene")
+                r.needIntervene = value;
         }
         r.keysInOrder = inOrder;
+        r.keysPresent = once && seen.size() == kKeys.size();
         const QByteArray expected
             = QCryptographicHash::hash((r.appid + r.q + r.salt + secretKey).toUtf8(), QCryptographicHash::Md5)
                   .toHex();
-        r.signatureOk = inOrder && r.sign.toLatin1() == expected;
+        r.signatureOk = (r.post ? r.keysPresent : inOrder) && r.sign.toLatin1() == expected;
         return r;
+    }
+
+    // The error code a well-formed request gets from the tier's limits and the codes the test set,
+    // or 0. Called with the mutex held.
+    int limitOrError(const Request &r, qint64 arrival)
+    {
+        if (qps > 0) {
+            while (!arrivals.empty() && arrivals.front() <= arrival - 1000)
+                arrivals.pop_front();
+            if (static_cast<double>(arrivals.size()) > qps)
+                return 54003;
+        }
+        if (!errors.empty()) {
+            const int code = errors.front();
+            errors.pop_front();
+            return code;
+        }
+        if (errorAfterCode != 0) {
+            if (errorAfterLeft == 0)
+                return errorAfterCode;
+            --errorAfterLeft;
+        }
+        if (maxChars > 0 && codePoints(r.q) > maxChars)
+            return 54000;
+        return 0;
     }
 
     QByteArray translateBody(const Request &r, int drop, bool extra) const
@@ -143,22 +244,32 @@ public:
 
     // The answer to one complete request head. *cut asks to close the connection after writing it
     // (an incomplete answer), *stall to send nothing and keep the connection open.
-    QByteArray answer(const QByteArray &head, bool *cut, bool *stall)
+    QByteArray answer(const QByteArray &head, const QByteArray &body, bool *cut, bool *stall)
     {
         *cut = false;
         *stall = false;
         const int lineEnd = head.indexOf("\r\n");
         const QList<QByteArray> requestLine = head.left(lineEnd).split(' ');
+        const QByteArray method = requestLine.value(0);
         const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
         bool pathOk = false;
-        const Request r = parse(target, &pathOk);
+        const Request r = parse(method, target, body, headerValue(head, "content-type"), &pathOk);
+        qint64 arrival = 0;
         {
             QMutexLocker lock(&mutex);
             requests.append(r);
+            ++requestCount;
+            characterCount += codePoints(r.q);
+            arrival = elapsed.elapsed();
+            arrivals.push_back(arrival);
         }
         const Step step = nextStep();
         if (step.customBody)
             return jsonResponse(step.body);
+        if (step.behaviour == Behaviour::Transient) {
+            QMutexLocker lock(&mutex);
+            ++limitedCount;
+        }
 
         using B = Behaviour;
         switch (step.behaviour) {
@@ -199,12 +310,20 @@ public:
         if (!pathOk)
             return httpResponse(QByteArrayLiteral("404 Not Found"), QByteArrayLiteral("text/html"),
                 QByteArrayLiteral("<html><body>Not Found</body></html>"));
-        if (!r.keysInOrder)
+        if (!(r.post ? r.keysPresent : r.keysInOrder))
             return jsonResponse(errorBody("54000", "PARAM_FROM_TO_OR_Q_EMPTY"));
         if (r.appid != appid)
             return jsonResponse(errorBody("52003", "UNAUTHORIZED USER"));
         if (!r.signatureOk)
             return jsonResponse(errorBody("54001", "Invalid Sign"));
+        {
+            QMutexLocker lock(&mutex);
+            if (const int code = limitOrError(r, arrival)) {
+                if (code == 54003)
+                    ++limitedCount;
+                return jsonResponse(errorBody(code));
+            }
+        }
         return jsonResponse(
             translateBody(r, step.behaviour == B::ShortResult ? 1 : 0, step.behaviour == B::ExtraResult));
     }
@@ -217,21 +336,38 @@ public:
             auto done = std::make_shared<bool>(false);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, done] {
                 buffer->append(socket->readAll());
-                if (*done || !buffer->contains("\r\n\r\n"))
+                const int headEnd = buffer->indexOf("\r\n\r\n");
+                if (*done || headEnd < 0)
+                    return;
+                const QByteArray head = buffer->left(headEnd);
+                const int length = headerValue(head, "content-length").toInt();
+                if (buffer->size() < headEnd + 4 + length)
                     return;
                 *done = true;
                 bool cut = false;
                 bool stall = false;
-                const QByteArray reply = answer(buffer->left(buffer->indexOf("\r\n\r\n")), &cut, &stall);
+                const QByteArray reply = answer(head, buffer->mid(headEnd + 4, length), &cut, &stall);
                 if (stall)
                     return;
-                socket->write(reply);
-                if (cut) {
-                    socket->flush();
-                    socket->abort();
-                } else {
-                    socket->disconnectFromHost();
+                int latency = 0;
+                {
+                    QMutexLocker lock(&mutex);
+                    latency = latencyMs;
                 }
+                const auto send = [socket, reply, cut] {
+                    socket->write(reply);
+                    if (cut) {
+                        socket->flush();
+                        socket->abort();
+                    } else {
+                        socket->disconnectFromHost();
+                    }
+                };
+                // A timer, not a sleep: the other connections are served meanwhile.
+                if (latency > 0)
+                    QTimer::singleShot(latency, socket, send);
+                else
+                    send();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -243,6 +379,7 @@ FakeService::FakeService(const QString &appid, const QString &secretKey)
 {
     d->appid = appid;
     d->secretKey = secretKey;
+    d->elapsed.start();
 }
 
 FakeService::~FakeService()
@@ -322,4 +459,49 @@ void FakeService::clearRequests()
 {
     QMutexLocker lock(&d->mutex);
     d->requests.clear();
+}
+
+void FakeService::setLimits(double qps, int maxChars)
+{
+    QMutexLocker lock(&d->mutex);
+    d->qps = qps;
+    d->maxChars = maxChars;
+}
+
+void FakeService::enqueueError(int code, int times)
+{
+    QMutexLocker lock(&d->mutex);
+    for (int i = 0; i < times; ++i)
+        d->errors.push_back(code);
+}
+
+void FakeService::setErrorAfter(int code, int after)
+{
+    QMutexLocker lock(&d->mutex);
+    d->errorAfterCode = code;
+    d->errorAfterLeft = after;
+}
+
+void FakeService::setLatency(int milliseconds)
+{
+    QMutexLocker lock(&d->mutex);
+    d->latencyMs = milliseconds;
+}
+
+int FakeService::requestCount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->requestCount;
+}
+
+qint64 FakeService::characterCount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->characterCount;
+}
+
+int FakeService::limitedCount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->limitedCount;
 }

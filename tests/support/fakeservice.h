@@ -10,10 +10,11 @@
 
 // A stand-in for the translation service on 127.0.0.1, for tests. It serves on a thread of its own,
 // so it answers whatever the test's thread is doing (waiting on a modal box, blocked in a probe...).
-// It checks every request like the real service: path, the six keys in their order, the signature
-// over appid + q + salt + secret key; a request that fails these checks gets an error reply
-// (54001 for a wrong signature, 52003 for an unknown APPID, 54000 for a missing or misplaced key).
-// A good request gets one trans_result entry per line of q.
+// It checks every request like the real service: path, the six keys (in their order for a GET, in any
+// order in the form body of a POST), the signature over appid + q + salt + secret key; a request that
+// fails these checks gets an error reply (54001 for a wrong signature, 52003 for an unknown APPID,
+// 54000 for a missing or misplaced key). A good request gets one trans_result entry per line of q,
+// unless a tier limit or an error code set by the test applies.
 class FakeService
 {
 public:
@@ -41,7 +42,11 @@ public:
         QByteArray target; // the raw request-target of the request line, as received
         QString appid, q, from, to, salt, sign;
         bool signatureOk = false;
-        bool keysInOrder = false;
+        bool keysInOrder = false; // a GET's six keys, in their fixed order
+        bool keysPresent = false; // the six keys, each once, in any order
+        bool post = false;
+        QString needIntervene; // as sent; empty when absent
+        QByteArray contentType; // of a POST
     };
 
     FakeService(const QString &appid, const QString &secretKey);
@@ -59,6 +64,23 @@ public:
 
     QList<Request> requests() const;
     void clearRequests();
+
+    // The account's tier: more than qps requests within any one second (the request itself included,
+    // whatever it was answered) get 54003; a q of more than maxChars code points gets 54000.
+    // 0 lifts a limit.
+    void setLimits(double qps, int maxChars);
+    // The next `times` well-formed requests get this error code.
+    void enqueueError(int code, int times = 1);
+    // Every well-formed request after the first `after` ones (counted from now) gets this code; 0
+    // as code turns it off.
+    void setErrorAfter(int code, int after = 0);
+    // Every answer leaves this many milliseconds after its request came in; other connections are
+    // served meanwhile.
+    void setLatency(int milliseconds);
+
+    int requestCount() const;
+    qint64 characterCount() const; // code points of q, over every request
+    int limitedCount() const; // 54003 answers
 
 private:
     class Private;

@@ -1,0 +1,213 @@
+#include "service/client.h"
+#include "service/codes.h"
+#include "service/languages.h"
+#include "service/tiers.h"
+#include "service/translator.h"
+
+#include <QSet>
+#include <QtTest>
+
+using Kind = service::TranslateError::Kind;
+
+class CodesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyDocumentedCode();
+    void serviceError_data();
+    void serviceError();
+    void otherKinds_data();
+    void otherKinds();
+    void codeFromText_data();
+    void codeFromText();
+    void languages_data();
+    void languages();
+    void languageTableIsSound();
+    void tiers_data();
+    void tiers();
+};
+
+void CodesTest::everyDocumentedCode()
+{
+    QList<int> codes;
+    QSet<int> temporary;
+    for (const service::ServiceCode &row : service::serviceCodes()) {
+        codes << row.code;
+        if (row.temporary)
+            temporary << row.code;
+        QVERIFY(!QString::fromUtf8(row.meaning).isEmpty());
+        QVERIFY(row.code == 52000 || !QString::fromUtf8(row.action).isEmpty());
+    }
+    std::sort(codes.begin(), codes.end());
+    QCOMPARE(codes,
+        (QList<int> { 20003, 52000, 52001, 52002, 52003, 54000, 54001, 54003, 54004, 54005, 58000, 58001,
+            58002, 58003, 90107 }));
+    QCOMPARE(temporary, (QSet<int> { 52001, 52002, 54003, 54005 }));
+}
+
+void CodesTest::serviceError_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("temporary");
+
+    for (const service::ServiceCode &row : service::serviceCodes()) {
+        if (row.code != 52000)
+            QTest::addRow("%d", row.code) << row.code << row.temporary;
+    }
+    QTest::newRow("undocumented") << 12345 << false;
+}
+
+void CodesTest::serviceError()
+{
+    QFETCH(int, code);
+    QFETCH(bool, temporary);
+
+    service::TranslateError error;
+    error.kind = Kind::Service;
+    error.serviceCode = code;
+    error.detail = QStringLiteral("Some Message");
+    QCOMPARE(error.temporary(), temporary);
+    QVERIFY(!error.ok());
+    const QString message = error.message();
+    QVERIFY2(message.contains(QStringLiteral("(") + QString::number(code) + QStringLiteral(")")),
+        qPrintable(message));
+    if (const service::ServiceCode *row = service::findServiceCode(code)) {
+        QVERIFY(message.startsWith(QString::fromUtf8(row->meaning)));
+        QVERIFY(message.endsWith(QString::fromUtf8(row->action)));
+    } else {
+        QVERIFY(message.contains(error.detail));
+    }
+}
+
+void CodesTest::otherKinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("temporary");
+
+    // clang-format off
+    QTest::newRow("network")     << int(Kind::Network)     << true;
+    QTest::newRow("bad reply")   << int(Kind::BadReply)    << true;
+    QTest::newRow("mismatch")    << int(Kind::Mismatch)    << false;
+    QTest::newRow("interrupted") << int(Kind::Interrupted) << false;
+    // clang-format on
+}
+
+void CodesTest::otherKinds()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, temporary);
+
+    service::TranslateError error;
+    error.kind = Kind(kind);
+    error.detail = QStringLiteral("seen");
+    QCOMPARE(error.temporary(), temporary);
+    const QString message = error.message();
+    QVERIFY(!message.isEmpty());
+    // Each kind has a sentence of its own, never the one of a service code.
+    QVERIFY(!message.contains(QLatin1Char('(')));
+    for (int other = int(Kind::Network); other <= int(Kind::Interrupted); ++other) {
+        service::TranslateError e = error;
+        e.kind = Kind(other);
+        if (other != kind && other != int(Kind::Service))
+            QVERIFY(e.message() != message);
+    }
+    QVERIFY(service::TranslateError().message().isEmpty());
+}
+
+void CodesTest::codeFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+
+    // clang-format off
+    QTest::newRow("plain")         << QStringLiteral("54003")  << 54003;
+    QTest::newRow("leading zero")  << QStringLiteral("054003") << 0;
+    QTest::newRow("blank")         << QStringLiteral(" 54003") << 0;
+    QTest::newRow("sign")          << QStringLiteral("+54003") << 0;
+    QTest::newRow("not a number")  << QStringLiteral("oops")   << 0;
+    QTest::newRow("empty")         << QString()                << 0;
+    // clang-format on
+}
+
+void CodesTest::codeFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QCOMPARE(service::serviceCodeFromText(text), code);
+}
+
+void CodesTest::languages_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("target");
+    QTest::addColumn<bool>("source");
+
+    // clang-format off
+    QTest::newRow("zh")        << QStringLiteral("zh")   << true  << true;
+    QTest::newRow("jp")        << QStringLiteral("jp")   << true  << true;
+    QTest::newRow("kor")       << QStringLiteral("kor")  << true  << true;
+    QTest::newRow("vie")       << QStringLiteral("vie")  << true  << true;
+    QTest::newRow("ISO ja")    << QStringLiteral("ja")   << false << false;
+    QTest::newRow("ISO ko")    << QStringLiteral("ko")   << false << false;
+    QTest::newRow("auto")      << QStringLiteral("auto") << false << true;
+    QTest::newRow("case")      << QStringLiteral("ZH")   << false << false;
+    QTest::newRow("empty")     << QString()              << false << false;
+    // clang-format on
+}
+
+void CodesTest::languages()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, target);
+    QFETCH(bool, source);
+    QCOMPARE(service::isLanguageCode(code), target);
+    QCOMPARE(service::isSourceLanguageCode(code), source);
+    QCOMPARE(service::languageName(code).isEmpty(), !target);
+}
+
+void CodesTest::languageTableIsSound()
+{
+    QSet<QString> codes;
+    for (const service::Language &language : service::languages()) {
+        QVERIFY(!QString::fromUtf8(language.name).isEmpty());
+        codes << QString::fromLatin1(language.code);
+    }
+    QCOMPARE(codes.size(), int(service::languages().size()));
+    // The window's seven targets are languages of the one table.
+    for (const QString &code : service::DST)
+        QVERIFY2(codes.contains(code), qPrintable(code));
+}
+
+void CodesTest::tiers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<int>("maxChars");
+
+    // clang-format off
+    QTest::newRow("standard") << QStringLiteral("standard") << true  << 1.0   << 1000;
+    QTest::newRow("advanced") << QStringLiteral("advanced") << true  << 10.0  << 6000;
+    QTest::newRow("premium")  << QStringLiteral("premium")  << true  << 100.0 << 6000;
+    QTest::newRow("unknown")  << QStringLiteral("gold")     << false << 0.0   << 0;
+    // clang-format on
+}
+
+void CodesTest::tiers()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QFETCH(double, qps);
+    QFETCH(int, maxChars);
+
+    const service::Tier *tier = service::tierByName(name);
+    QCOMPARE(tier != nullptr, known);
+    if (tier) {
+        QCOMPARE(tier->qps, qps);
+        QCOMPARE(tier->maxChars, maxChars);
+    }
+}
+
+QTEST_GUILESS_MAIN(CodesTest)
+#include "tst_codes.moc"

@@ -1,0 +1,441 @@
+#include "service/codes.h"
+#include "service/pacedtranslator.h"
+#include "support/manualclock.h"
+
+#include <QtTest>
+#include <deque>
+
+using Kind = service::TranslateError::Kind;
+using Action = service::RetryDecision::Action;
+
+namespace {
+
+service::TranslateError error(Kind kind, int code = 0)
+{
+    service::TranslateError e;
+    e.kind = kind;
+    e.serviceCode = code;
+    return e;
+}
+
+service::TranslateError serviceError(int code)
+{
+    return error(Kind::Service, code);
+}
+
+// An inner translator on the manual clock: each request is answered `latency` ms after it was sent,
+// with the next scripted error (success, "t:" + text, once the script is empty); with hold set it
+// answers nothing until the test calls answerHeld().
+class FakeTranslator : public service::Translator
+{
+public:
+    explicit FakeTranslator(ManualClock &clock)
+        : m_clock(clock)
+    {
+    }
+
+    void translate(const service::TranslateRequest &request, Done done) override
+    {
+        sent << m_clock.now();
+        requests << request;
+        service::TranslateResult result;
+        if (!script.empty()) {
+            result.error = script.front();
+            script.pop_front();
+        }
+        if (result.ok()) {
+            for (const QString &text : request.texts)
+                result.texts << QStringLiteral("t:") + text;
+        }
+        if (hold) {
+            held.push_back({ result, std::move(done) });
+            return;
+        }
+        m_clock.callAfter(latency, &m_context, [result, done = std::move(done)] { done(result); });
+    }
+
+    void cancelAll() override
+    {
+        ++cancels;
+        auto dropped = std::move(held);
+        held.clear();
+        for (auto &h : dropped)
+            h.second(service::TranslateResult { {}, error(Kind::Interrupted) });
+    }
+
+    void answerHeld()
+    {
+        auto first = std::move(held.front());
+        held.pop_front();
+        first.second(first.first);
+    }
+
+    std::deque<service::TranslateError> script;
+    int latency = 10;
+    bool hold = false;
+    std::deque<std::pair<service::TranslateResult, Done>> held;
+    QList<qint64> sent;
+    QList<service::TranslateRequest> requests;
+    int cancels = 0;
+
+private:
+    ManualClock &m_clock;
+    QObject m_context;
+};
+
+struct Answers
+{
+    QList<service::TranslateResult> results;
+    int calls = 0;
+    service::Translator::Done done()
+    {
+        return [this](const service::TranslateResult &r) {
+            ++calls;
+            results << r;
+        };
+    }
+};
+
+service::TranslateRequest request(const QString &text)
+{
+    service::TranslateRequest r;
+    r.texts = QStringList { text };
+    return r;
+}
+
+QList<qint64> gaps(const QList<qint64> &times)
+{
+    QList<qint64> out;
+    for (int i = 1; i < times.size(); ++i)
+        out << times[i] - times[i - 1];
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(service::TranslateError)
+Q_DECLARE_METATYPE(QList<service::TranslateError>)
+
+class PacedTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decide_data();
+    void decide();
+    void spacing_data();
+    void spacing();
+    void noSecondWithMoreThanQps();
+    void concurrency();
+    void retries_data();
+    void retries();
+    void slowDown();
+    void oneSlowDownPerBurst();
+    void slowDownEndsAtLastAttempt();
+    void cancelAll();
+    void counters();
+};
+
+void PacedTest::decide_data()
+{
+    QTest::addColumn<service::TranslateError>("error");
+    QTest::addColumn<int>("backoffs");
+    QTest::addColumn<int>("limits");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("delay");
+
+    // clang-format off
+    QTest::newRow("success")             << error(Kind::None)        << 0 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("network, first")      << error(Kind::Network)     << 0 << 0  << int(Action::Backoff)  << 1000;
+    QTest::newRow("network, fourth")     << error(Kind::Network)     << 3 << 0  << int(Action::Backoff)  << 8000;
+    QTest::newRow("network, spent")      << error(Kind::Network)     << 5 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("bad reply")           << error(Kind::BadReply)    << 1 << 0  << int(Action::Backoff)  << 2000;
+    QTest::newRow("52001")               << serviceError(52001)      << 2 << 0  << int(Action::Backoff)  << 4000;
+    QTest::newRow("52002, spent")        << serviceError(52002)      << 5 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("54003")               << serviceError(54003)      << 5 << 0  << int(Action::SlowDown) << 1000;
+    QTest::newRow("54003, spent")        << serviceError(54003)      << 0 << 30 << int(Action::Deliver)  << 0;
+    QTest::newRow("54005")               << serviceError(54005)      << 0 << 3  << int(Action::Wait)     << 3000;
+    QTest::newRow("54005, spent")        << serviceError(54005)      << 0 << 30 << int(Action::Deliver)  << 0;
+    QTest::newRow("54004")               << serviceError(54004)      << 0 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("undocumented code")   << serviceError(99999)      << 0 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("mismatch")            << error(Kind::Mismatch)    << 0 << 0  << int(Action::Deliver)  << 0;
+    QTest::newRow("interrupted")         << error(Kind::Interrupted) << 0 << 0  << int(Action::Deliver)  << 0;
+    // clang-format on
+}
+
+void PacedTest::decide()
+{
+    QFETCH(service::TranslateError, error);
+    QFETCH(int, backoffs);
+    QFETCH(int, limits);
+    QFETCH(int, action);
+    QFETCH(int, delay);
+
+    const service::RetryDecision d
+        = service::decideRetry(error, { backoffs, limits }, service::PaceOptions());
+    QCOMPARE(int(d.action), action);
+    QCOMPARE(d.delayMs, delay);
+}
+
+void PacedTest::spacing_data()
+{
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<QList<qint64>>("expected");
+
+    // clang-format off
+    QTest::newRow("standard")          << 1.0   << 0.1 << QList<qint64>{ 1100, 1100, 1100 };
+    QTest::newRow("advanced")          << 10.0  << 0.1 << QList<qint64>{ 110, 110, 110 };
+    QTest::newRow("premium")           << 100.0 << 0.1 << QList<qint64>{ 11, 11, 11 };
+    QTest::newRow("no margin")         << 2.0   << 0.0 << QList<qint64>{ 500, 500, 500 };
+    // clang-format on
+}
+
+// Requests handed over at once go out one interval apart, without waiting for answers.
+void PacedTest::spacing()
+{
+    QFETCH(double, qps);
+    QFETCH(double, margin);
+    QFETCH(QList<qint64>, expected);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.hold = true;
+    service::PaceOptions options;
+    options.qps = qps;
+    options.margin = margin;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i <= expected.size(); ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    QCOMPARE(inner.sent.size(), 1);
+    clock.advance(10000);
+    QCOMPARE(gaps(inner.sent), expected);
+    QCOMPARE(inner.held.size(), size_t(expected.size() + 1));
+}
+
+// The fake service's rule: more than qps requests in any one second get 54003.
+void PacedTest::noSecondWithMoreThanQps()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 0;
+    service::PaceOptions options;
+    options.qps = 10;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 60; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    clock.advance(20000);
+    QCOMPARE(answers.calls, 60);
+    for (int i = 0; i + 10 < inner.sent.size(); ++i)
+        QVERIFY2(inner.sent[i + 10] - inner.sent[i] >= 1000, qPrintable(QString::number(i)));
+}
+
+void PacedTest::concurrency()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.hold = true;
+    service::PaceOptions options;
+    options.qps = 100;
+    options.maxInFlight = 2;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 5; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    clock.advance(1000);
+    QCOMPARE(inner.sent.size(), 2);
+    inner.answerHeld();
+    QCOMPARE(answers.calls, 1);
+    clock.advance(1000);
+    QCOMPARE(inner.sent.size(), 3);
+    while (!inner.held.empty()) {
+        inner.answerHeld();
+        clock.advance(1000);
+    }
+    QCOMPARE(answers.calls, 5);
+    QStringList texts;
+    for (const auto &r : answers.results)
+        texts << r.texts;
+    QCOMPARE(texts,
+        (QStringList { QStringLiteral("t:0"), QStringLiteral("t:1"), QStringLiteral("t:2"),
+            QStringLiteral("t:3"), QStringLiteral("t:4") }));
+}
+
+void PacedTest::retries_data()
+{
+    QTest::addColumn<QList<service::TranslateError>>("script");
+    QTest::addColumn<QList<qint64>>("gaps"); // between the sends of the one request
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+
+    using E = QList<service::TranslateError>;
+    const service::TranslateError net = error(Kind::Network);
+    const service::TranslateError bad = error(Kind::BadReply);
+    const int latency = 10;
+    // clang-format off
+    QTest::newRow("52001, then ok")  << E{ serviceError(52001) } << QList<qint64>{ latency + 1000 } << int(Kind::None) << 0;
+    QTest::newRow("52002 twice")     << E{ serviceError(52002), serviceError(52002) }
+                                     << QList<qint64>{ latency + 1000, latency + 2000 } << int(Kind::None) << 0;
+    QTest::newRow("bad reply")       << E{ bad } << QList<qint64>{ latency + 1000 } << int(Kind::None) << 0;
+    QTest::newRow("network, spent")  << E{ net, net, net, net, net, net }
+                                     << QList<qint64>{ latency + 1000, latency + 2000, latency + 4000, latency + 8000,
+                                                       latency + 16000 } << int(Kind::Network) << 0;
+    QTest::newRow("54005 waits 3 s") << E{ serviceError(54005) } << QList<qint64>{ latency + 3000 } << int(Kind::None) << 0;
+    QTest::newRow("mismatch")        << E{ error(Kind::Mismatch) } << QList<qint64>() << int(Kind::Mismatch) << 0;
+    // clang-format on
+    for (const service::ServiceCode &row : service::serviceCodes()) {
+        if (!row.temporary && row.code != 52000)
+            QTest::addRow("%d at once", row.code)
+                << E { serviceError(row.code) } << QList<qint64>() << int(Kind::Service) << row.code;
+    }
+}
+
+void PacedTest::retries()
+{
+    QFETCH(QList<service::TranslateError>, script);
+    QFETCH(QList<qint64>, gaps);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.script.assign(script.begin(), script.end());
+    service::PaceOptions options;
+    options.qps = 10;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    paced.translate(request(QStringLiteral("a")), answers.done());
+    QCOMPARE(answers.calls, 0); // never from within translate()
+    clock.advance(100000);
+
+    QCOMPARE(answers.calls, 1);
+    QCOMPARE(int(answers.results.first().error.kind), kind);
+    QCOMPARE(answers.results.first().error.serviceCode, code);
+    QCOMPARE(::gaps(inner.sent), gaps);
+    QCOMPARE(paced.counters().requests, qint64(gaps.size() + 1));
+    QCOMPARE(paced.currentQps(), 10.0);
+}
+
+void PacedTest::slowDown()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 200;
+    inner.script = { serviceError(54003) };
+    service::PaceOptions options;
+    options.qps = 8;
+    options.margin = 0;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 4; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    const qint64 start = clock.now();
+    clock.advance(20000);
+
+    QCOMPARE(answers.calls, 4);
+    for (const auto &r : answers.results)
+        QVERIFY(r.ok());
+    QCOMPARE(paced.currentQps(), 4.0);
+    QCOMPARE(paced.counters().rateLimited, qint64(1));
+    QCOMPARE(paced.counters().requests, qint64(5));
+    // 0 and 1 went at full rate; the 54003 to 0 came at 200 ms and held everything for a second;
+    // then 0 again, and the rest at half the rate.
+    QList<qint64> sent;
+    for (const qint64 t : inner.sent)
+        sent << t - start;
+    QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1450, 1700 }));
+    QCOMPARE(inner.requests.at(2).texts, QStringList { QStringLiteral("0") });
+}
+
+// Requests already on their way when the rate was halved tell nothing about the new rate.
+void PacedTest::oneSlowDownPerBurst()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 500;
+    inner.script = { serviceError(54003), serviceError(54003), serviceError(54003) };
+    service::PaceOptions options;
+    options.qps = 16;
+    options.margin = 0;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 3; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    clock.advance(60000);
+    QCOMPARE(answers.calls, 3);
+    QCOMPARE(paced.counters().rateLimited, qint64(3));
+    QCOMPARE(paced.currentQps(), 8.0);
+}
+
+void PacedTest::slowDownEndsAtLastAttempt()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    service::PaceOptions options;
+    options.qps = 1; // halved to 0.5, then to the floor of 0.25, and no further
+    options.maxLimitRetries = 3;
+    inner.script.assign(4, serviceError(54003));
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    paced.translate(request(QStringLiteral("a")), answers.done());
+    clock.advance(600000);
+    QCOMPARE(answers.calls, 1);
+    QCOMPARE(answers.results.first().error.serviceCode, 54003);
+    QCOMPARE(inner.sent.size(), 4);
+    QCOMPARE(paced.currentQps(), options.minQps);
+}
+
+void PacedTest::cancelAll()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.hold = true;
+    service::PaceOptions options;
+    options.qps = 1;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 3; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    QCOMPARE(inner.sent.size(), 1);
+
+    paced.cancelAll();
+    QCOMPARE(inner.cancels, 1);
+    QCOMPARE(answers.calls, 3);
+    for (const auto &r : answers.results)
+        QCOMPARE(int(r.error.kind), int(Kind::Interrupted));
+    clock.advance(10000);
+    QCOMPARE(inner.sent.size(), 1); // the queue is gone
+    QCOMPARE(answers.calls, 3); // and no answer comes twice
+
+    // It takes new work afterwards.
+    inner.hold = false;
+    paced.translate(request(QStringLiteral("x")), answers.done());
+    clock.advance(10000);
+    QCOMPARE(answers.calls, 4);
+    QCOMPARE(answers.results.last().texts, QStringList { QStringLiteral("t:x") });
+}
+
+void PacedTest::counters()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.script = { error(Kind::Network) };
+    service::PaceOptions options;
+    options.qps = 10;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    service::TranslateRequest r;
+    r.texts = QStringList { QStringLiteral("ab"), QStringLiteral("c\U0001F600") }; // "ab\nc😀": 5 code points
+    paced.translate(r, answers.done());
+    clock.advance(10000);
+    QCOMPARE(answers.calls, 1);
+    QCOMPARE(paced.counters().requests, qint64(2));
+    QCOMPARE(paced.counters().characters, qint64(10));
+    QCOMPARE(paced.counters().retries, qint64(1));
+    QCOMPARE(paced.counters().rateLimited, qint64(0));
+}
+
+QTEST_GUILESS_MAIN(PacedTest)
+#include "tst_paced.moc"
