@@ -1,0 +1,525 @@
+#include "service/cache.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace service {
+
+namespace {
+
+    // The schema this version writes. Each entry of kMigrations takes the file from version i to i + 1,
+    // so a later version adds an entry and older caches are brought up to date on open.
+    constexpr int kSchemaVersion = 1;
+    const char *const kMigrations[kSchemaVersion] = {
+        "CREATE TABLE translations ("
+        " source_language TEXT NOT NULL,"
+        " target_language TEXT NOT NULL,"
+        " term_base INTEGER NOT NULL,"
+        " source TEXT NOT NULL,"
+        " translation TEXT NOT NULL,"
+        " stored_at INTEGER NOT NULL," // seconds since 1970-01-01 UTC
+        " PRIMARY KEY (source_language, target_language, term_base, source)"
+        ") WITHOUT ROWID",
+    };
+
+    // Marks the file as ours, so that another program's database at the same path is never altered.
+    constexpr int kApplicationId = 0x44545843;
+
+    // What the window's batch call puts in place of translations when it fails. They must never be
+    // served as translations, whoever hands them to store().
+    bool isPlaceholder(const QString &text)
+    {
+        return text == QStringLiteral("网络错误") || text == QStringLiteral("鉴权错误");
+    }
+
+    QString errorText(sqlite3 *db)
+    {
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    }
+
+    TranslationCache::Error errorOf(int code)
+    {
+        switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return TranslationCache::Error::Locked;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return TranslationCache::Error::NotADatabase;
+        default:
+            return TranslationCache::Error::CannotOpen;
+        }
+    }
+
+    // A prepared statement that is finalized with its owner.
+    class Statement
+    {
+    public:
+        Statement() = default;
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        ~Statement() { sqlite3_finalize(m_stmt); }
+
+        int prepare(sqlite3 *db, const char *sql)
+        {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+        }
+        sqlite3_stmt *get() const { return m_stmt; }
+
+        // SQLITE_TRANSIENT: SQLite copies the bytes, so the temporary QByteArray may go.
+        void bind(int index, const QString &text)
+        {
+            const QByteArray utf8 = text.toUtf8();
+            sqlite3_bind_text(m_stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        }
+        void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+        int step() { return sqlite3_step(m_stmt); }
+        void reset()
+        {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+        QString text(int column) const
+        {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+            return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+        }
+
+    private:
+        sqlite3_stmt *m_stmt = nullptr;
+    };
+
+    int exec(sqlite3 *db, const char *sql)
+    {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+
+    // Reads one integer PRAGMA; returns the SQLite result code.
+    int pragmaValue(sqlite3 *db, const char *sql, int *value)
+    {
+        Statement statement;
+        int rc = statement.prepare(db, sql);
+        if (rc != SQLITE_OK)
+            return rc;
+        rc = statement.step();
+        if (rc != SQLITE_ROW)
+            return rc;
+        *value = sqlite3_column_int(statement.get(), 0);
+        return SQLITE_OK;
+    }
+
+    // The fixed fields of an SQLite file header, checked before SQLite is let near the file, so that a
+    // file of another kind is not even given a journal beside it.
+    bool looksLikeSqlite(const QByteArray &header)
+    {
+        if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+            return false;
+        const auto byte = [&](int i) { return static_cast<unsigned char>(header.at(i)); };
+        const int pageSize = byte(16) << 8 | byte(17);
+        const bool pageSizeOk = pageSize == 1 || (pageSize >= 512 && (pageSize & (pageSize - 1)) == 0);
+        return pageSizeOk && byte(21) == 64 && byte(22) == 32 && byte(23) == 32;
+    }
+
+    // The handle of an open database, closed with its owner (after the statements declared later).
+    struct Connection
+    {
+        sqlite3 *db = nullptr;
+        Connection() = default;
+        Connection(const Connection &) = delete;
+        Connection &operator=(const Connection &) = delete;
+        ~Connection() { close(); }
+        void close()
+        {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        sqlite3 *release()
+        {
+            sqlite3 *taken = db;
+            db = nullptr;
+            return taken;
+        }
+    };
+
+    // Applies the migrations from `from` up to kSchemaVersion in one write transaction.
+    int migrate(sqlite3 *db, int from)
+    {
+        int rc = exec(db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK)
+            return rc;
+        // Another process may have migrated while this one waited for the lock.
+        int current = from;
+        rc = pragmaValue(db, "PRAGMA user_version", &current);
+        for (int version = current; rc == SQLITE_OK && version < kSchemaVersion; ++version)
+            rc = exec(db, kMigrations[version]);
+        if (rc == SQLITE_OK && current < kSchemaVersion) {
+            const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(kSchemaVersion);
+            rc = exec(db, sql.constData());
+        }
+        if (rc == SQLITE_OK)
+            rc = exec(db, "COMMIT");
+        if (rc != SQLITE_OK)
+            exec(db, "ROLLBACK");
+        return rc;
+    }
+
+    // Builds a new cache beside path and moves it into place only if no file has appeared there
+    // meanwhile, so that the path never holds a half-made database and a file that another process
+    // created first is kept.
+    TranslationCache::Error create(const QString &path, QString *detail)
+    {
+        const QString temporary = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            Connection connection;
+            int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &connection.db,
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc == SQLITE_OK) {
+                const QByteArray id = "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+                rc = exec(connection.db, id.constData());
+            }
+            if (rc == SQLITE_OK)
+                rc = exec(connection.db, "PRAGMA journal_mode = WAL");
+            if (rc == SQLITE_OK)
+                rc = migrate(connection.db, 0);
+            if (rc != SQLITE_OK) {
+                *detail = errorText(connection.db);
+                connection.close();
+                QFile::remove(temporary);
+                return TranslationCache::Error::CannotOpen;
+            }
+        }
+        // link() fails when path exists, and then the file another process made first is used. (A rename
+        // could replace it, and QFile::rename falls back to copying over it.)
+        const int linked
+            = ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+        const int linkError = errno;
+        QFile::remove(temporary);
+        if (linked != 0 && linkError != EEXIST) {
+            *detail = QString::fromLocal8Bit(std::strerror(linkError));
+            return TranslationCache::Error::CannotOpen;
+        }
+        return TranslationCache::Error::None;
+    }
+
+} // namespace
+
+struct TranslationCache::Private
+{
+    Connection connection;
+    sqlite3 *db = nullptr; // connection's
+    Statement select;
+    Statement insert;
+    QString lastError;
+    // The statements are shared, so calls from two threads take turns.
+    QMutex mutex;
+
+    void fail()
+    {
+        lastError = errorText(db);
+        exec(db, "ROLLBACK");
+    }
+};
+
+TranslationCache::TranslationCache()
+    : d(new Private)
+{
+}
+
+TranslationCache::~TranslationCache() = default;
+
+QString TranslationCache::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/docx-translator/translations.sqlite");
+}
+
+std::unique_ptr<TranslationCache> TranslationCache::open(const QString &path, Error *error, QString *message)
+{
+    return open(path, DefaultBusyTimeout, error, message);
+}
+
+std::unique_ptr<TranslationCache> TranslationCache::open(
+    const QString &path, int busyTimeoutMs, Error *error, QString *message)
+{
+    const auto failure = [&](Error kind, const QString &detail) {
+        *error = kind;
+        *message = TranslationCache::message(kind, path, detail);
+        return std::unique_ptr<TranslationCache>();
+    };
+
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return failure(Error::CannotOpen, QStringLiteral("无法创建文件夹 %1").arg(info.absolutePath()));
+    QString detail;
+    if (!info.exists() && create(path, &detail) != Error::None)
+        return failure(Error::CannotOpen, detail);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(Error::CannotOpen, file.errorString());
+    if (!looksLikeSqlite(file.read(100)))
+        return failure(Error::NotADatabase, QString());
+    file.close();
+
+    Connection connection;
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        return failure(errorOf(rc), errorText(connection.db));
+    sqlite3_busy_timeout(connection.db, busyTimeoutMs);
+
+    int applicationId = 0;
+    int version = 0;
+    rc = pragmaValue(connection.db, "PRAGMA application_id", &applicationId);
+    if (rc == SQLITE_OK)
+        rc = pragmaValue(connection.db, "PRAGMA user_version", &version);
+    if (rc != SQLITE_OK)
+        return failure(errorOf(rc), errorText(connection.db));
+    if (applicationId != kApplicationId)
+        return failure(Error::Foreign, QString());
+    if (version > kSchemaVersion)
+        return failure(Error::TooNew, QString::number(version));
+    if (version < kSchemaVersion && (rc = migrate(connection.db, version)) != SQLITE_OK)
+        return failure(errorOf(rc), errorText(connection.db));
+
+    // A reply is kept once its transaction commits: in WAL mode with synchronous=NORMAL a killed
+    // process loses nothing committed, and only a power cut can lose the last few replies.
+    rc = exec(connection.db, "PRAGMA synchronous = NORMAL");
+
+    std::unique_ptr<TranslationCache> cache(new TranslationCache);
+    Private &p = *cache->d;
+    if (rc == SQLITE_OK)
+        rc = p.select.prepare(connection.db,
+            "SELECT translation FROM translations"
+            " WHERE source_language = ?1 AND target_language = ?2 AND term_base = ?3 AND source = ?4");
+    if (rc == SQLITE_OK)
+        rc = p.insert.prepare(connection.db,
+            "INSERT INTO translations"
+            " (source_language, target_language, term_base, source, translation, stored_at)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT (source_language, target_language, term_base, source)"
+            " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at");
+    if (rc != SQLITE_OK)
+        return failure(errorOf(rc), errorText(connection.db));
+    p.db = p.connection.db = connection.release();
+    *error = Error::None;
+    message->clear();
+    return cache;
+}
+
+QString TranslationCache::message(Error error, const QString &path, const QString &detail)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    QString sentence;
+    switch (error) {
+    case Error::None:
+        return QString();
+    case Error::CannotOpen:
+        sentence = QStringLiteral("无法打开翻译缓存 %1。").arg(name);
+        break;
+    case Error::NotADatabase:
+        sentence = QStringLiteral(
+            "%1 不是翻译缓存数据库，或已经损坏。该文件保持原样；删除它或换一个缓存文件即可重建缓存。")
+                       .arg(name);
+        break;
+    case Error::Foreign:
+        sentence = QStringLiteral("%1 是其他程序的数据库，不是翻译缓存。该文件保持原样；请换一个缓存文件。")
+                       .arg(name);
+        break;
+    case Error::TooNew:
+        sentence
+            = QStringLiteral("翻译缓存 %1 由较新版本的程序写成，本版本无法读取。该文件保持原样。").arg(name);
+        break;
+    case Error::Locked:
+        sentence = QStringLiteral("翻译缓存 %1 被其他进程长时间占用。").arg(name);
+        break;
+    }
+    if (!detail.isEmpty())
+        sentence += QStringLiteral("（%1）").arg(detail);
+    return sentence + QStringLiteral("本次不使用缓存，已译的内容会重新付费翻译。");
+}
+
+QHash<QString, QString> TranslationCache::lookup(
+    const QString &from, const QString &to, bool termBase, const QStringList &texts) const
+{
+    QHash<QString, QString> found;
+    if (texts.isEmpty())
+        return found;
+    const QMutexLocker lock(&d->mutex);
+    // One read transaction: one snapshot for the whole batch, and no lock taken per text.
+    if (exec(d->db, "BEGIN") != SQLITE_OK) {
+        d->fail();
+        return found;
+    }
+    Statement &select = d->select;
+    select.bind(1, from);
+    select.bind(2, to);
+    select.bind(3, qint64(termBase));
+    int rc = SQLITE_OK;
+    for (const QString &text : texts) {
+        select.bind(4, text);
+        rc = select.step();
+        if (rc == SQLITE_ROW)
+            found.insert(text, select.text(0));
+        sqlite3_reset(select.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            break;
+    }
+    select.reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        d->fail();
+        return found;
+    }
+    exec(d->db, "COMMIT");
+    d->lastError.clear();
+    return found;
+}
+
+bool TranslationCache::store(const QString &from, const QString &to, bool termBase, const QStringList &texts,
+    const QStringList &translations)
+{
+    const QMutexLocker lock(&d->mutex);
+    if (texts.size() != translations.size()) {
+        d->lastError
+            = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
+        return false;
+    }
+    if (exec(d->db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        d->fail();
+        return false;
+    }
+    Statement &insert = d->insert;
+    insert.bind(1, from);
+    insert.bind(2, to);
+    insert.bind(3, qint64(termBase));
+    insert.bind(6, QDateTime::currentSecsSinceEpoch());
+    int rc = SQLITE_DONE;
+    for (int i = 0; i < texts.size() && rc == SQLITE_DONE; ++i) {
+        if (isPlaceholder(translations.at(i)))
+            continue;
+        insert.bind(4, texts.at(i));
+        insert.bind(5, translations.at(i));
+        rc = insert.step();
+        sqlite3_reset(insert.get());
+    }
+    insert.reset();
+    if (rc != SQLITE_DONE || exec(d->db, "COMMIT") != SQLITE_OK) {
+        d->fail();
+        return false;
+    }
+    d->lastError.clear();
+    return true;
+}
+
+QString TranslationCache::lastError() const
+{
+    const QMutexLocker lock(&d->mutex);
+    return d->lastError;
+}
+
+// The requests answered wholly from the cache wait here for the event loop; cancelAll() turns the
+// waiting ones into interruptions by moving the generation on.
+struct CachedTranslator::Answers
+{
+    quint64 generation = 0;
+};
+
+CachedTranslator::CachedTranslator(Translator *inner, TranslationCache *cache)
+    : m_inner(inner)
+    , m_cache(cache)
+    , m_answers(std::make_shared<Answers>())
+{
+}
+
+CachedTranslator::~CachedTranslator() = default;
+
+namespace {
+
+    TranslateResult merged(const QStringList &texts, const QHash<QString, QString> &translations)
+    {
+        TranslateResult result;
+        result.texts.reserve(texts.size());
+        for (const QString &text : texts)
+            result.texts << translations.value(text);
+        return result;
+    }
+
+} // namespace
+
+void CachedTranslator::translate(const TranslateRequest &request, Done done)
+{
+    QHash<QString, QString> known;
+    if (m_cache)
+        known = m_cache->lookup(request.from, request.to, request.termBase, request.texts);
+
+    TranslateRequest sent = request;
+    sent.texts.clear();
+    QSet<QString> asked;
+    for (const QString &text : request.texts) {
+        if (!known.contains(text) && !asked.contains(text)) {
+            asked.insert(text);
+            sent.texts << text;
+        }
+    }
+
+    if (sent.texts.isEmpty()) {
+        // done must come later, from the event loop; the shared state outlives this object.
+        const std::shared_ptr<Answers> answers = m_answers;
+        const quint64 generation = answers->generation;
+        const TranslateResult result = merged(request.texts, known);
+        QTimer::singleShot(0, [answers, generation, result, done]() {
+            if (answers->generation == generation) {
+                done(result);
+                return;
+            }
+            TranslateResult interrupted;
+            interrupted.error.kind = TranslateError::Kind::Interrupted;
+            done(interrupted);
+        });
+        return;
+    }
+
+    TranslationCache *cache = m_cache;
+    m_inner->translate(sent, [cache, request, sent, known, done](const TranslateResult &reply) mutable {
+        if (!reply.ok()) {
+            done(reply);
+            return;
+        }
+        if (reply.texts.size() != sent.texts.size()) {
+            TranslateResult mismatch;
+            mismatch.error.kind = TranslateError::Kind::Mismatch;
+            mismatch.error.detail
+                = QStringLiteral("%1 texts sent, %2 received").arg(sent.texts.size()).arg(reply.texts.size());
+            done(mismatch);
+            return;
+        }
+        // Stored before the job hears of it: once the job has written a translation, it is kept.
+        if (cache)
+            cache->store(sent.from, sent.to, sent.termBase, sent.texts, reply.texts);
+        for (int i = 0; i < sent.texts.size(); ++i)
+            known.insert(sent.texts.at(i), reply.texts.at(i));
+        done(merged(request.texts, known));
+    });
+}
+
+void CachedTranslator::cancelAll()
+{
+    ++m_answers->generation;
+    m_inner->cancelAll();
+}
+
+} // namespace service
