@@ -9,9 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <pugixml.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace docx {
 
@@ -100,52 +105,138 @@ namespace {
         ParallelDeflater *m_deflater;
     };
 
-    // The main document part, as named by the package relationships (word/document.xml in practice).
-    std::string mainPartName(const ZipReader &zip)
+    // A relationship part's targets as entry names: relative targets resolved against the folder of
+    // the part the relationships belong to, percent escapes decoded, "." and ".." applied.
+    std::string resolveTarget(const std::string &sourceFolder, const std::string &target)
     {
-        const std::string fallback = "word/document.xml";
-        const long long index = zip.locate("_rels/.rels");
+        std::string decoded;
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (target[i] == '%' && i + 2 < target.size()
+                && std::isxdigit(static_cast<unsigned char>(target[i + 1]))
+                && std::isxdigit(static_cast<unsigned char>(target[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += target[i];
+            }
+        }
+        const std::string path
+            = !decoded.empty() && decoded.front() == '/' ? decoded : sourceFolder + decoded;
+        std::vector<std::string> segments;
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            std::size_t to = path.find('/', from);
+            if (to == std::string::npos)
+                to = path.size();
+            const std::string segment = path.substr(from, to - from);
+            if (segment == "..") {
+                if (!segments.empty())
+                    segments.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                segments.push_back(segment);
+            }
+            from = to + 1;
+        }
+        std::string joined;
+        for (const std::string &segment : segments)
+            joined += (joined.empty() ? "" : "/") + segment;
+        return joined;
+    }
+
+    bool endsWith(const char *text, const char *suffix)
+    {
+        const std::size_t n = std::strlen(text);
+        const std::size_t m = std::strlen(suffix);
+        return n >= m && std::strcmp(text + n - m, suffix) == 0;
+    }
+
+    struct Relationship
+    {
+        std::string id;
+        std::string type; // the last segment of the type URI ("header")
+        std::string target; // an entry name
+    };
+
+    // The internal relationships of the part named source; false when the relationship part is there
+    // but cannot be read.
+    bool readRelationships(const ZipReader &zip, const std::string &source, std::vector<Relationship> *out)
+    {
+        const std::size_t slash = source.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
+        const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
+        const long long index = zip.locate(folder + "_rels/" + file + ".rels");
         if (index < 0)
-            return fallback;
+            return true;
         QString ignored;
         const PartBuffer buffer = zip.read(index, &ignored);
         if (!buffer)
-            return fallback;
+            return false;
         pugi::xml_document rels;
         if (!rels.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default))
-            return fallback;
+            return false;
         for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling()) {
-            const char *type = r.attribute("Type").value();
-            const std::size_t n = std::strlen(type);
-            const char suffix[] = "/officeDocument";
-            if (n < sizeof suffix - 1 || std::strcmp(type + n - (sizeof suffix - 1), suffix) != 0
+            if (r.type() != pugi::node_element
                 || std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
                 continue;
-            std::string target = r.attribute("Target").value();
-            while (!target.empty() && target.front() == '/')
-                target.erase(0, 1);
-            if (target.compare(0, 2, "./") == 0)
-                target.erase(0, 2);
-            return target.empty() ? fallback : target;
+            const char *type = r.attribute("Type").value();
+            const char *last = std::strrchr(type, '/');
+            const std::string target = resolveTarget(folder, r.attribute("Target").value());
+            if (!last || target.empty())
+                continue;
+            out->push_back({ r.attribute("Id").value(), last + 1, target });
         }
-        return fallback;
+        return true;
     }
+
+    // The main document part, as named by the package relationships (word/document.xml in practice).
+    std::string mainPartName(const ZipReader &zip)
+    {
+        std::vector<Relationship> rels;
+        readRelationships(zip, std::string(), &rels);
+        for (const Relationship &r : rels) {
+            if (r.type == "officeDocument")
+                return r.target;
+        }
+        return "word/document.xml";
+    }
+
+    // Tables in text boxes in tables ...: real documents nest a few levels, hostile ones thousands.
+    constexpr int kMaxStoryDepth = 64;
 
 } // namespace
 
-class DocumentData
+// One XML part of the package: its entry, its parsed tree, and whether its text was set.
+class Part
 {
 public:
-    static std::unique_ptr<DocumentData> load(const QString &path, QString *error);
-    bool save(const QString &path, QString *error) const;
+    Part(std::string name, long long index, std::time_t mtime)
+        : m_name(std::move(name))
+        , m_index(index)
+        , m_mtime(mtime)
+    {
+    }
 
-    QList<Paragraph> paragraphs;
-    QList<Table> tables;
+    const std::string &name() const { return m_name; }
+    long long index() const { return m_index; }
+    std::time_t mtime() const { return m_mtime; }
+    bool dirty() const { return m_dirty; }
+    const wml::Names &names() const { return m_names; }
+    pugi::xml_node root() const { return m_xml.document_element(); }
 
+    // Parses the part, which must be a WordprocessingML part whose root has the given local name.
+    bool parse(PartBuffer buffer, const char *rootName, QString *error);
+    bool serialize(DeflatedPart *part) const;
+
+    Paragraph paragraph(pugi::xml_node node) { return Paragraph(this, node.internal_object()); }
     QString text(pugi::xml_node_struct *p) const { return wml::paragraphText(m_names, pugi::xml_node(p)); }
     void setText(pugi::xml_node_struct *p, const QString &text)
     {
-        wml::setParagraphText(m_names, pugi::xml_node(p), text);
+        if (wml::setParagraphText(m_names, pugi::xml_node(p), text))
+            m_dirty = true;
+    }
+    bool onlyFieldResults(pugi::xml_node_struct *p) const
+    {
+        return wml::onlyFieldResults(m_names, pugi::xml_node(p));
     }
 
     template <typename Handle> QList<Handle> children(pugi::xml_node_struct *container, const char *localName)
@@ -160,15 +251,12 @@ public:
     }
 
 private:
-    bool parse(QString *error);
-    bool serialize(DeflatedPart *part) const;
+    std::string m_name;
+    long long m_index;
+    std::time_t m_mtime;
+    bool m_dirty = false;
 
-    QString m_canonicalPath;
-    QByteArray m_package;
-    long long m_mainIndex = -1;
-    std::time_t m_mainTime = 0;
-
-    // The parsed part lives in its buffer (in-place parsing), so the buffer goes after the document.
+    // The parsed part lives in its buffer (in-place parsing), so the buffer goes before the tree.
     PartBuffer m_buffer;
     pugi::xml_document m_xml;
     pugi::xml_encoding m_encoding = pugi::encoding_utf8;
@@ -176,6 +264,106 @@ private:
     std::string m_prologue;
     bool m_bom = false;
     wml::Names m_names;
+};
+
+bool Part::parse(PartBuffer buffer, const char *rootName, QString *error)
+{
+    m_buffer = std::move(buffer);
+    const char *b = m_buffer.data();
+    const std::size_t size = m_buffer.size();
+    m_bom = (size >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
+        || (size >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0));
+    // Parsing in place changes the buffer, so the prologue is taken first.
+    const bool prologueFound = scanPrologue(b, size, &m_prologue);
+    const pugi::xml_parse_result result
+        = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
+    if (!result) {
+        *error = result.status == pugi::status_out_of_memory ? errors::outOfMemory() : errors::badXml();
+        return false;
+    }
+    // Package XML may not declare a DTD, and Word refuses a part that does. Its entities are never
+    // expanded or fetched here: the part is refused instead of having "&x;" written back changed.
+    for (pugi::xml_node n = m_xml.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype) {
+            *error = errors::doctypeDeclared();
+            return false;
+        }
+    }
+    m_encoding = result.encoding;
+    m_rawPrologue = prologueFound && m_encoding == pugi::encoding_utf8;
+
+    // The main namespace is the one bound to the root element's prefix.
+    const pugi::xml_node root = m_xml.document_element();
+    const std::string name = root.name();
+    const std::size_t colon = name.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+    const std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
+    const char *ns
+        = root.attribute((prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix).c_str()).value();
+    if (std::strcmp(ns, wml::kStrictNamespace) == 0) {
+        *error = errors::strictOoxml();
+        return false;
+    }
+    if (std::strcmp(ns, wml::kTransitionalNamespace) != 0 || local != rootName) {
+        *error = errors::notWordDocument();
+        return false;
+    }
+    m_names = wml::Names(prefix);
+    return true;
+}
+
+bool Part::serialize(DeflatedPart *part) const
+{
+    // The markup goes straight into the compressor: the whole serialized part is never held.
+    ParallelDeflater deflater(kCompressionLevel);
+    DeflatingWriter writer(&deflater);
+    if (m_rawPrologue) {
+        deflater.write(m_prologue.data(), m_prologue.size());
+        for (pugi::xml_node n = m_xml.document_element(); n; n = n.next_sibling())
+            n.print(writer, "", pugi::format_raw, m_encoding);
+    } else {
+        m_xml.save(writer, "",
+            pugi::format_raw | pugi::format_no_declaration | (m_bom ? pugi::format_write_bom : 0u),
+            m_encoding);
+    }
+    return deflater.finish(part);
+}
+
+class DocumentData
+{
+public:
+    static std::unique_ptr<DocumentData> load(const QString &path, QString *error);
+    bool save(const QString &path, QString *error) const;
+    QList<StoryParagraph> stories(QStringList *skipped);
+
+    QList<Paragraph> paragraphs;
+    QList<Table> tables;
+
+private:
+    // A part that the main part's relationships name as a story.
+    struct StoryPart
+    {
+        StoryKind kind;
+        std::string name;
+        std::unique_ptr<Part> part; // once parsed
+        QString error; // why it cannot be read, once tried
+    };
+
+    void findStoryParts();
+    Part *storyPart(StoryPart &story);
+    void collect(Part *part, pugi::xml_node container, StoryKind kind, int depth, QList<StoryParagraph> &out);
+    void collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out);
+    void collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out);
+
+    QString m_canonicalPath;
+    QByteArray m_package;
+    // Reads m_package, so it goes after it.
+    std::unique_ptr<ZipReader> m_zip;
+    std::vector<std::string> m_entryNames;
+    std::unique_ptr<Part> m_main;
+    std::vector<StoryPart> m_storyParts;
+    QStringList m_relationshipErrors;
+    bool m_tooDeep = false;
 };
 
 std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *error)
@@ -222,80 +410,255 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
         return nullptr;
     }
 
-    const std::unique_ptr<ZipReader> zip = ZipReader::open(bytes, error);
-    if (!zip)
+    data->m_zip = ZipReader::open(bytes, error);
+    if (!data->m_zip)
         return nullptr;
-    data->m_mainIndex = zip->locate(mainPartName(*zip));
-    if (data->m_mainIndex < 0) {
+    const ZipReader &zip = *data->m_zip;
+    data->m_entryNames = zip.names();
+    const long long mainIndex = zip.locate(mainPartName(zip));
+    if (mainIndex < 0) {
         *error = errors::missingMainPart();
         return nullptr;
     }
-    data->m_mainTime = zip->modificationTime(data->m_mainIndex);
-    data->m_buffer = zip->read(data->m_mainIndex, error);
-    if (!data->m_buffer || !data->parse(error))
+    data->m_main = std::make_unique<Part>(
+        data->m_entryNames[static_cast<std::size_t>(mainIndex)], mainIndex, zip.modificationTime(mainIndex));
+    PartBuffer buffer = zip.read(mainIndex, error);
+    if (!buffer || !data->m_main->parse(std::move(buffer), "document", error))
         return nullptr;
+
+    // Setting text never adds or removes a block, so both lists hold for the document's life.
+    Part &main = *data->m_main;
+    pugi::xml_node_struct *body = main.root().child(main.names().body().c_str()).internal_object();
+    if (body) {
+        data->paragraphs = main.children<Paragraph>(body, "p");
+        data->tables = main.children<Table>(body, "tbl");
+    }
+    data->findStoryParts();
     return data;
 }
 
-bool DocumentData::parse(QString *error)
+void DocumentData::findStoryParts()
 {
-    const char *b = m_buffer.data();
-    const std::size_t size = m_buffer.size();
-    m_bom = (size >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
-        || (size >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0));
-    // Parsing in place changes the buffer, so the prologue is taken first.
-    const bool prologueFound = scanPrologue(b, size, &m_prologue);
-    const pugi::xml_parse_result result
-        = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
-    if (!result) {
-        *error = result.status == pugi::status_out_of_memory ? errors::outOfMemory() : errors::badXml();
-        return false;
+    static const std::pair<const char *, StoryKind> kinds[] = {
+        { "header", StoryKind::Headers },
+        { "footer", StoryKind::Footers },
+        { "footnotes", StoryKind::Footnotes },
+        { "endnotes", StoryKind::Endnotes },
+        { "comments", StoryKind::Comments },
+    };
+    const std::string &mainName = m_main->name();
+    std::vector<Relationship> rels;
+    if (!readRelationships(*m_zip, mainName, &rels)) {
+        const std::size_t slash = mainName.rfind('/');
+        const std::string relsName
+            = mainName.substr(0, slash + 1) + "_rels/" + mainName.substr(slash + 1) + ".rels";
+        m_relationshipErrors << errors::skippedPart(QString::fromStdString(relsName), errors::badXml());
+        return;
     }
-    m_encoding = result.encoding;
-    m_rawPrologue = prologueFound && m_encoding == pugi::encoding_utf8;
 
-    // The main namespace is the one bound to the root element's prefix.
-    const pugi::xml_node root = m_xml.document_element();
-    const std::string name = root.name();
-    const std::size_t colon = name.find(':');
-    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
-    const std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
-    const char *ns
-        = root.attribute((prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix).c_str()).value();
-    if (std::strcmp(ns, wml::kStrictNamespace) == 0) {
-        *error = errors::strictOoxml();
-        return false;
+    // Headers and footers in the order the sections first refer to them, then any others.
+    std::vector<std::string> referenced;
+    const wml::Names &names = m_main->names();
+    for (pugi::xml_node n = m_main->root(); n;) {
+        if (names.is(n, "headerReference") || names.is(n, "footerReference")) {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (endsWith(a.name(), ":id"))
+                    referenced.emplace_back(a.value());
+            }
+        }
+        // Document order, without recursion.
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling())
+            n = n.parent();
+        if (n)
+            n = n.next_sibling();
     }
-    if (std::strcmp(ns, wml::kTransitionalNamespace) != 0 || local != "document") {
-        *error = errors::notWordDocument();
-        return false;
-    }
-    m_names = wml::Names(prefix);
+    std::stable_sort(rels.begin(), rels.end(), [&](const Relationship &a, const Relationship &b) {
+        auto rank = [&](const Relationship &r) {
+            return std::find(referenced.begin(), referenced.end(), r.id) - referenced.begin();
+        };
+        return rank(a) < rank(b);
+    });
 
-    // Setting text never adds or removes a block, so both lists hold for the document's life.
-    pugi::xml_node_struct *body = root.child(m_names.body().c_str()).internal_object();
-    if (body) {
-        paragraphs = children<Paragraph>(body, "p");
-        tables = children<Table>(body, "tbl");
+    for (const auto &[type, kind] : kinds) {
+        for (const Relationship &r : rels) {
+            if (r.type != type)
+                continue;
+            const bool seen = std::any_of(m_storyParts.begin(), m_storyParts.end(),
+                [&](const StoryPart &p) { return p.name == r.target; });
+            if (!seen)
+                m_storyParts.push_back({ kind, r.target, nullptr, QString() });
+        }
     }
-    return true;
 }
 
-bool DocumentData::serialize(DeflatedPart *part) const
+Part *DocumentData::storyPart(StoryPart &story)
 {
-    // The markup goes straight into the compressor: the whole serialized part is never held.
-    ParallelDeflater deflater(kCompressionLevel);
-    DeflatingWriter writer(&deflater);
-    if (m_rawPrologue) {
-        deflater.write(m_prologue.data(), m_prologue.size());
-        for (pugi::xml_node n = m_xml.document_element(); n; n = n.next_sibling())
-            n.print(writer, "", pugi::format_raw, m_encoding);
-    } else {
-        m_xml.save(writer, "",
-            pugi::format_raw | pugi::format_no_declaration | (m_bom ? pugi::format_write_bom : 0u),
-            m_encoding);
+    if (story.part || !story.error.isEmpty())
+        return story.part.get();
+    static const std::pair<StoryKind, const char *> roots[] = {
+        { StoryKind::Headers, "hdr" },
+        { StoryKind::Footers, "ftr" },
+        { StoryKind::Footnotes, "footnotes" },
+        { StoryKind::Endnotes, "endnotes" },
+        { StoryKind::Comments, "comments" },
+    };
+    const char *root = "";
+    for (const auto &[kind, name] : roots) {
+        if (kind == story.kind)
+            root = name;
     }
-    return deflater.finish(part);
+    const long long index = m_zip->locate(story.name);
+    if (index < 0) {
+        story.error = errors::partMissing();
+    } else if (index == m_main->index()) {
+        story.error = errors::relationshipCycle();
+    } else {
+        auto part = std::make_unique<Part>(
+            m_entryNames[static_cast<std::size_t>(index)], index, m_zip->modificationTime(index));
+        QString error;
+        PartBuffer buffer = m_zip->read(index, &error);
+        if (buffer && part->parse(std::move(buffer), root, &error))
+            story.part = std::move(part);
+        else
+            story.error = error;
+    }
+    return story.part.get();
+}
+
+void DocumentData::collect(
+    Part *part, pugi::xml_node container, StoryKind kind, int depth, QList<StoryParagraph> &out)
+{
+    if (depth > kMaxStoryDepth) {
+        m_tooDeep = true;
+        return;
+    }
+    const wml::Names &names = part->names();
+    for (pugi::xml_node block : wml::blocks(names, container)) {
+        if (names.is(block, "p")) {
+            out.append({ kind, part->paragraph(block), {} });
+            collectTextBoxes(part, block, depth + 1, out);
+            continue;
+        }
+        const StoryKind cellKind = kind == StoryKind::Body ? StoryKind::Tables : kind;
+        for (pugi::xml_node row : wml::blockChildren(names, block, "tr")) {
+            for (pugi::xml_node cell : wml::blockChildren(names, row, "tc"))
+                collect(part, cell, cellKind, depth + 1, out);
+        }
+    }
+}
+
+void DocumentData::collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out)
+{
+    if (depth > kMaxStoryDepth) {
+        m_tooDeep = true;
+        return;
+    }
+    const wml::Names &names = part->names();
+    // Every text box under the node, in document order, without recursion through the markup.
+    pugi::xml_node n = under.first_child();
+    while (n) {
+        bool descend = true;
+        if (n.type() == pugi::node_element) {
+            const char *colon = std::strchr(n.name(), ':');
+            if (std::strcmp(colon ? colon + 1 : n.name(), "AlternateContent") == 0) {
+                collectAlternatives(part, n, depth + 1, out);
+                descend = false;
+            } else if (names.is(n, "txbxContent")) {
+                collect(part, n, StoryKind::TextBoxes, depth + 1, out);
+                descend = false;
+            }
+        }
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != under && !n.next_sibling())
+            n = n.parent();
+        if (n == under)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+void DocumentData::collectAlternatives(
+    Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out)
+{
+    // Each form (mc:Choice, mc:Fallback) holds the same content for readers of different ages. The
+    // first form with text boxes is listed; another form of as many paragraphs gives copies.
+    QList<StoryParagraph> first;
+    QList<StoryParagraph> others;
+    bool found = false;
+    for (pugi::xml_node form = alternate.first_child(); form; form = form.next_sibling()) {
+        if (form.type() != pugi::node_element)
+            continue;
+        QList<StoryParagraph> list;
+        collectTextBoxes(part, form, depth, list);
+        if (list.isEmpty())
+            continue;
+        if (!found) {
+            first = list;
+            found = true;
+        } else if (list.size() == first.size()) {
+            for (int i = 0; i < list.size(); ++i)
+                first[i].copies << list.at(i).paragraph << list.at(i).copies;
+        } else {
+            others += list;
+        }
+    }
+    out += first;
+    out += others;
+}
+
+QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
+{
+    m_tooDeep = false;
+    QList<StoryParagraph> list;
+    QStringList reasons = m_relationshipErrors;
+    const wml::Names &names = m_main->names();
+    const pugi::xml_node body = m_main->root().child(names.body().c_str());
+    collect(m_main.get(), body, StoryKind::Body, 0, list);
+    if (m_tooDeep)
+        reasons << errors::skippedPart(QString::fromStdString(m_main->name()), errors::nestedTooDeep());
+
+    for (StoryPart &story : m_storyParts) {
+        Part *part = storyPart(story);
+        if (!part) {
+            reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
+            continue;
+        }
+        m_tooDeep = false;
+        const wml::Names &n = part->names();
+        const pugi::xml_node root = part->root();
+        if (story.kind == StoryKind::Headers || story.kind == StoryKind::Footers) {
+            collect(part, root, story.kind, 0, list);
+        } else {
+            const char *item = story.kind == StoryKind::Comments ? "comment"
+                : story.kind == StoryKind::Footnotes             ? "footnote"
+                                                                 : "endnote";
+            for (pugi::xml_node note = root.first_child(); note; note = note.next_sibling()) {
+                if (!n.is(note, item))
+                    continue;
+                // The separator lines and continuation notices are not notes a reader reads.
+                const char *type = "";
+                for (pugi::xml_attribute a = note.first_attribute(); a; a = a.next_attribute()) {
+                    if (endsWith(a.name(), ":type") || std::strcmp(a.name(), "type") == 0)
+                        type = a.value();
+                }
+                if (*type && std::strcmp(type, "normal") != 0)
+                    continue;
+                collect(part, note, story.kind, 0, list);
+            }
+        }
+        if (m_tooDeep)
+            reasons << errors::skippedPart(QString::fromStdString(story.name), errors::nestedTooDeep());
+    }
+    if (skipped)
+        *skipped = reasons;
+    return list;
 }
 
 bool DocumentData::save(const QString &path, QString *error) const
@@ -315,10 +678,21 @@ bool DocumentData::save(const QString &path, QString *error) const
         return false;
     }
 
-    DeflatedPart part;
-    if (!serialize(&part)) {
-        *error = errors::outOfMemory();
-        return false;
+    std::vector<const Part *> changed;
+    if (m_main->dirty())
+        changed.push_back(m_main.get());
+    for (const StoryPart &story : m_storyParts) {
+        if (story.part && story.part->dirty())
+            changed.push_back(story.part.get());
+    }
+    std::vector<DeflatedPart> deflated(changed.size());
+    std::vector<Replacement> replacements;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (!changed[i]->serialize(&deflated[i])) {
+            *error = errors::outOfMemory();
+            return false;
+        }
+        replacements.push_back({ changed[i]->index(), &deflated[i], changed[i]->mtime() });
     }
     // QSaveFile writes a temporary file next to the target and renames it into place on commit; on
     // any failure the temporary file goes and an existing target stays as it was.
@@ -330,7 +704,7 @@ bool DocumentData::save(const QString &path, QString *error) const
             permission ? errors::noPermission() : errors::cannotCreate(file.errorString()));
         return false;
     }
-    if (!writePackage(m_package, m_mainIndex, part, m_mainTime, &file, error)) {
+    if (!writePackage(m_package, m_entryNames, replacements, &file, error)) {
         file.cancelWriting();
         return false;
     }
@@ -352,34 +726,33 @@ bool DocumentData::save(const QString &path, QString *error) const
 
 QString Paragraph::text() const
 {
-    return m_node ? m_doc->text(m_node) : QString();
+    return m_node ? m_part->text(m_node) : QString();
 }
 
 void Paragraph::setText(const QString &text)
 {
     if (m_node)
-        m_doc->setText(m_node, text);
+        m_part->setText(m_node, text);
 }
 
 bool Paragraph::onlyFieldResults() const
 {
-    // Not told apart yet: every paragraph counts as ordinary text.
-    return false;
+    return m_node && m_part->onlyFieldResults(m_node);
 }
 
 QList<Paragraph> Cell::paragraphs() const
 {
-    return m_node ? m_doc->children<Paragraph>(m_node, "p") : QList<Paragraph>();
+    return m_node ? m_part->children<Paragraph>(m_node, "p") : QList<Paragraph>();
 }
 
 QList<Cell> Row::cells() const
 {
-    return m_node ? m_doc->children<Cell>(m_node, "tc") : QList<Cell>();
+    return m_node ? m_part->children<Cell>(m_node, "tc") : QList<Cell>();
 }
 
 QList<Row> Table::rows() const
 {
-    return m_node ? m_doc->children<Row>(m_node, "tr") : QList<Row>();
+    return m_node ? m_part->children<Row>(m_node, "tr") : QList<Row>();
 }
 
 Document::Document(std::unique_ptr<DocumentData> data)
@@ -419,18 +792,14 @@ QList<Table> Document::tables() const
 
 QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
 {
-    // For now the body and its top-level tables only.
-    if (skipped)
-        skipped->clear();
-    QList<StoryParagraph> list;
-    for (const Paragraph &p : m_data->paragraphs)
-        list.append({ StoryKind::Body, p, {} });
-    for (const Table &t : m_data->tables)
-        for (const Row &r : t.rows())
-            for (const Cell &c : r.cells())
-                for (const Paragraph &p : c.paragraphs())
-                    list.append({ StoryKind::Tables, p, {} });
-    return list;
+    // Errors are values, here too: an exhausted memory leaves the list short and says so.
+    try {
+        return m_data->stories(skipped);
+    } catch (const std::bad_alloc &) {
+        if (skipped)
+            *skipped = QStringList { errors::outOfMemory() };
+        return {};
+    }
 }
 
 bool Document::save(const QString &path, QString *error) const

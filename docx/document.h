@@ -11,9 +11,10 @@ struct xml_node_struct;
 namespace docx {
 
 class DocumentData;
+class Part;
 
-// A paragraph of the open document. A handle stays valid for the life of its Document, also while
-// other paragraphs are read or changed. A default-constructed handle is null.
+// A paragraph of the open document, in any of its parts. A handle stays valid for the life of its
+// Document, also while other paragraphs are read or changed. A default-constructed handle is null.
 class Paragraph
 {
 public:
@@ -40,17 +41,19 @@ public:
     // just before the field instead. '\t' becomes w:tab, CR LF and CR count as '\n', and
     // characters that XML 1.0 forbids are dropped.
     void setText(const QString &text);
-    // True when the paragraph shows text and all of it is field results (a page number, a date).
+    // True when the paragraph shows text and all of it is field results (a page number, a date):
+    // the text of w:fldSimple, or of the runs between a complex field's separate and end
+    // characters, for fields begun in this paragraph.
     bool onlyFieldResults() const;
 
 private:
-    friend class DocumentData;
-    Paragraph(DocumentData *doc, pugi::xml_node_struct *node)
-        : m_doc(doc)
+    friend class Part;
+    Paragraph(Part *part, pugi::xml_node_struct *node)
+        : m_part(part)
         , m_node(node)
     {
     }
-    DocumentData *m_doc = nullptr;
+    Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
@@ -66,13 +69,13 @@ public:
     QList<Paragraph> paragraphs() const;
 
 private:
-    friend class DocumentData;
-    Cell(DocumentData *doc, pugi::xml_node_struct *node)
-        : m_doc(doc)
+    friend class Part;
+    Cell(Part *part, pugi::xml_node_struct *node)
+        : m_part(part)
         , m_node(node)
     {
     }
-    DocumentData *m_doc = nullptr;
+    Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
@@ -85,13 +88,13 @@ public:
     QList<Cell> cells() const;
 
 private:
-    friend class DocumentData;
-    Row(DocumentData *doc, pugi::xml_node_struct *node)
-        : m_doc(doc)
+    friend class Part;
+    Row(Part *part, pugi::xml_node_struct *node)
+        : m_part(part)
         , m_node(node)
     {
     }
-    DocumentData *m_doc = nullptr;
+    Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
@@ -102,22 +105,26 @@ public:
     QList<Row> rows() const;
 
 private:
-    friend class DocumentData;
-    Table(DocumentData *doc, pugi::xml_node_struct *node)
-        : m_doc(doc)
+    friend class Part;
+    Table(Part *part, pugi::xml_node_struct *node)
+        : m_part(part)
         , m_node(node)
     {
     }
-    DocumentData *m_doc = nullptr;
+    Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
 };
 
 // The flows of text a reader sees, in the order the job reports them.
+// Each paragraph is of one kind: a paragraph of a text box is TextBoxes wherever the text box
+// stands; a table cell's paragraph is Tables in the body and of its part's kind elsewhere (a table
+// in a header is Headers, in a text box TextBoxes).
 enum class StoryKind { Body, Tables, Headers, Footers, Footnotes, Endnotes, Comments, TextBoxes };
 
 // One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
-// mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, which get
-// the same text.
+// mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, matched by
+// position, which get the same text. When the two forms do not hold as many paragraphs, each form
+// is listed on its own.
 struct StoryParagraph
 {
     StoryKind kind = StoryKind::Body;
@@ -125,8 +132,9 @@ struct StoryParagraph
     QList<Paragraph> copies;
 };
 
-// A .docx package held in memory. Only word/document.xml is parsed and rewritten; every other part
-// is written back byte for byte.
+// A .docx package held in memory. The main part is parsed on opening; its headers, footers, notes
+// and comments when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
+// every other entry is written back byte for byte.
 class Document
 {
 public:
@@ -147,17 +155,23 @@ public:
     // The tables at the top level of the body, in document order, counted as paragraphs() counts.
     QList<Table> tables() const;
 
-    // Every paragraph of every story, each once, in document order: body paragraphs, table cell
-    // paragraphs at any depth, headers and footers (each part once), footnotes and endnotes (not the
-    // separators), comments, and text boxes wherever they stand. A part that the package names but
-    // that cannot be read is left out and named in *skipped, one line each, with the reason.
+    // Every paragraph of every story, each once: first the main part in document order (body
+    // paragraphs, table cell paragraphs at any depth, and each text box's paragraphs after the
+    // paragraph it stands in), then the headers and the footers (each part once, in the order the
+    // sections first refer to them), footnotes and endnotes (not the separators), and comments;
+    // text boxes and tables in them follow the same rule. The parts are found by the types of the
+    // main part's relationships. A part that the relationships name but that cannot be read (missing,
+    // not well-formed, not WordprocessingML, the main part itself) is left out and named in *skipped,
+    // one line each, with the reason; so is content nested too deep. Parsed parts are kept, so the
+    // handles of a second call equal those of the first.
     QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed
     // into place once complete: a failed save leaves no partial file and an existing file intact.
     // On failure returns false and sets *error to a short message in Chinese.
-    // Every zip entry but the main part is copied with its compressed bytes unchanged, in the same
-    // order. Saving over the opened file itself is refused. Can be called more than once.
+    // Every zip entry but the parts whose text was set is copied with its compressed bytes unchanged,
+    // in the same order and under the name its header stores. Saving over the opened file itself is
+    // refused. Can be called more than once.
     bool save(const QString &path, QString *error) const;
 
 private:

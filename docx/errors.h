@@ -63,6 +63,10 @@ inline QString badXml()
 {
     return QStringLiteral("文档内容不是有效的 XML");
 }
+inline QString doctypeDeclared()
+{
+    return QStringLiteral("文档含有 DTD 声明（DOCTYPE），Word 不接受这样的文件");
+}
 inline QString strictOoxml()
 {
     return QStringLiteral("不支持 Strict OOXML 格式的文档");
@@ -74,6 +78,25 @@ inline QString notWordDocument()
 inline QString outOfMemory()
 {
     return QStringLiteral("内存不足，无法处理文档");
+}
+
+// Parts other than the main part that cannot be read: the document opens without them.
+inline QString partMissing()
+{
+    return QStringLiteral("文档中没有这个部件");
+}
+inline QString relationshipCycle()
+{
+    return QStringLiteral("关系指向主文档部件本身，形成循环");
+}
+inline QString nestedTooDeep()
+{
+    return QStringLiteral("表格或文本框嵌套过深，更深处的内容未列出");
+}
+// One line of the list of skipped parts: the part's name and why.
+inline QString skippedPart(const QString &name, const QString &reason)
+{
+    return name + QStringLiteral("：") + reason;
 }
 
 // Saving.

@@ -53,6 +53,83 @@ namespace {
         }
     }
 
+    quint64 le(const QByteArray &b, std::size_t at, int width)
+    {
+        quint64 v = 0;
+        for (int i = width - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(b[static_cast<int>(at) + i]);
+        return v;
+    }
+
+    // What the central directory stores of an entry, read from the bytes themselves: libzip replaces
+    // a name by the one of a Unicode Path extra field and keeps no trace of the stored one.
+    struct StoredEntry
+    {
+        std::string name;
+        quint64 localOffset = 0;
+    };
+
+    // The central directory's entries in order; empty when it cannot be walked (libzip opened the
+    // archive, so the caller then goes by libzip's view).
+    std::vector<StoredEntry> storedEntries(const QByteArray &bytes)
+    {
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if (size < 22)
+            return {};
+        // The end record is the last one whose directory starts where it says; a comment or trailing
+        // bytes may follow it.
+        const std::size_t lowest = size > 22 + 0xFFFF + 4096 ? size - (22 + 0xFFFF + 4096) : 0;
+        for (std::size_t end = size - 22 + 1; end-- > lowest;) {
+            if (std::memcmp(bytes.constData() + end, "PK\x05\x06", 4) != 0)
+                continue;
+            quint64 count = le(bytes, end + 10, 2);
+            quint64 offset = le(bytes, end + 16, 4);
+            if ((count == 0xFFFF || offset == 0xFFFFFFFFu) && end >= 20
+                && std::memcmp(bytes.constData() + end - 20, "PK\x06\x07", 4) == 0) {
+                const quint64 record = le(bytes, end - 20 + 8, 8);
+                if (record > size - 56 || std::memcmp(bytes.constData() + record, "PK\x06\x06", 4) != 0)
+                    continue;
+                count = le(bytes, record + 32, 8);
+                offset = le(bytes, record + 48, 8);
+            }
+            std::vector<StoredEntry> entries;
+            std::size_t at = offset;
+            for (quint64 i = 0; i < count; ++i) {
+                if (at > size - 46 || std::memcmp(bytes.constData() + at, "PK\x01\x02", 4) != 0)
+                    break;
+                const std::size_t nameLength = le(bytes, at + 28, 2);
+                const std::size_t extraLength = le(bytes, at + 30, 2);
+                const std::size_t commentLength = le(bytes, at + 32, 2);
+                if (at + 46 + nameLength > size)
+                    break;
+                StoredEntry e;
+                e.name.assign(bytes.constData() + at + 46, nameLength);
+                e.localOffset = le(bytes, at + 42, 4);
+                entries.push_back(std::move(e));
+                at += 46 + nameLength + extraLength + commentLength;
+            }
+            if (entries.size() == count)
+                return entries;
+        }
+        return {};
+    }
+
+    bool asciiEqualNoCase(const std::string &a, const std::string &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<char>(y - 'A' + 'a');
+            if (x != y)
+                return false;
+        }
+        return true;
+    }
+
 } // namespace
 
 PartBuffer::~PartBuffer()
@@ -132,9 +209,9 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *err
         zip_error_fini(&ze);
         return nullptr;
     }
-    // ZIP_CHECKCONS compares every local header with the central directory, which catches a damaged
-    // file here instead of at the copying of its entries when saving.
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+    // Not ZIP_CHECKCONS: it refuses packages that Word opens, such as those whose local headers
+    // carry another time than the central directory. What matters is checked below and on reading.
+    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &ze);
     if (!archive) {
         zip_source_free(source);
         *error = messageForOpenError(zip_error_code_zip(&ze), bytes);
@@ -142,12 +219,55 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *err
         return nullptr;
     }
     zip_error_fini(&ze);
-    return std::unique_ptr<ZipReader>(new ZipReader(archive));
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<StoredEntry> stored = storedEntries(bytes);
+    const bool walked = static_cast<zip_int64_t>(stored.size()) == count;
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    const auto size = static_cast<quint64>(bytes.size());
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) {
+            zip_discard(archive);
+            *error = errors::damaged();
+            return nullptr;
+        }
+        if (!walked) {
+            names.emplace_back(st.name ? st.name : "");
+            continue;
+        }
+        // A file cut short but with its directory intact: the local header or the data is missing.
+        const quint64 at = stored[static_cast<std::size_t>(i)].localOffset;
+        bool inside = at != 0xFFFFFFFFu;
+        if (inside) {
+            inside = at <= size - std::min<quint64>(size, 30)
+                && std::memcmp(bytes.constData() + at, "PK\x03\x04", 4) == 0;
+            if (inside) {
+                const quint64 data = at + 30 + le(bytes, at + 26, 2) + le(bytes, at + 28, 2);
+                inside = !(st.valid & ZIP_STAT_COMP_SIZE) || (data <= size && st.comp_size <= size - data);
+            }
+        } else {
+            inside = true; // a ZIP64 offset, kept in an extra field: left to libzip
+        }
+        if (!inside) {
+            zip_discard(archive);
+            *error = errors::damaged();
+            return nullptr;
+        }
+        names.push_back(std::move(stored[static_cast<std::size_t>(i)].name));
+    }
+    return std::unique_ptr<ZipReader>(new ZipReader(archive, std::move(names)));
 }
 
 long long ZipReader::locate(const std::string &name) const
 {
-    return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (asciiEqualNoCase(m_names[i], name))
+            return static_cast<long long>(i);
+    }
+    return -1;
 }
 
 std::time_t ZipReader::modificationTime(long long index) const
@@ -285,10 +405,9 @@ private:
     zip_error_t m_error;
 };
 
-bool writePackage(const QByteArray &bytes, long long index, const DeflatedPart &part, std::time_t mtime,
-    QIODevice *out, QString *error)
+bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
+    const std::vector<Replacement> &replacements, QIODevice *out, QString *error)
 {
-    const auto i = static_cast<zip_uint64_t>(index);
     zip_error_t ze;
     zip_error_init(&ze);
     // libzip writes the new archive into the same in-memory source. The source gets a copy of its
@@ -313,17 +432,37 @@ bool writePackage(const QByteArray &bytes, long long index, const DeflatedPart &
     }
     zip_error_fini(&ze);
 
-    // The source frees itself when libzip is done with it (ZIP_SOURCE_FREE).
-    auto *deflated = new DeflatedSource(part, mtime);
-    zip_source_t *source = zip_source_function(archive, &DeflatedSource::callback, deflated);
-    if (!source)
-        delete deflated;
-    bool ok = source && zip_file_replace(archive, i, source, 0) == 0;
-    if (!ok && source)
-        zip_source_free(source);
-    // Deflate, like the data: libzip then stores the data as it is, without compressing it again.
-    ok = ok && zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 0) == 0
-        && zip_file_set_mtime(archive, i, mtime, 0) == 0;
+    bool ok = static_cast<std::size_t>(zip_get_num_entries(archive, 0)) == names.size();
+    // libzip names an entry after its Unicode Path extra field when it has one: such entries get
+    // their stored names back, through names no entry has, since two of them may have swapped.
+    std::vector<zip_uint64_t> renamed;
+    for (std::size_t i = 0; ok && i < names.size(); ++i) {
+        const char *current = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
+        if (current && names[i] == current)
+            continue;
+        const std::string temporary = "\x01" + std::to_string(i);
+        ok = zip_file_rename(archive, i, temporary.c_str(), 0) == 0;
+        renamed.push_back(i);
+    }
+    for (const zip_uint64_t i : renamed)
+        ok = ok && zip_file_rename(archive, i, names[i].c_str(), 0) == 0;
+
+    for (const Replacement &r : replacements) {
+        if (!ok)
+            break;
+        const auto i = static_cast<zip_uint64_t>(r.index);
+        // The source frees itself when libzip is done with it (ZIP_SOURCE_FREE).
+        auto *deflated = new DeflatedSource(*r.part, r.mtime);
+        zip_source_t *source = zip_source_function(archive, &DeflatedSource::callback, deflated);
+        if (!source)
+            delete deflated;
+        ok = source && zip_file_replace(archive, i, source, 0) == 0;
+        if (!ok && source)
+            zip_source_free(source);
+        // Deflate, like the data: libzip then stores the data as it is, without compressing it again.
+        ok = ok && zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 0) == 0
+            && zip_file_set_mtime(archive, i, r.mtime, 0) == 0;
+    }
     zip_source_keep(package);
     if (!ok || zip_close(archive) != 0) {
         const bool memory = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_MEMORY;

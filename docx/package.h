@@ -1,7 +1,7 @@
 #pragma once
 
 // The zip side of the layer, over libzip: reading entries of a package held in memory, and writing
-// the package again with one entry replaced. Internal to docx/.
+// the package again with some entries replaced. Internal to docx/.
 
 #include "docx/deflate.h"
 
@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QIODevice;
 struct zip;
@@ -55,27 +57,45 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
-    // Opens the zip archive held in bytes, which must outlive the reader.
+    // Opens the zip archive held in bytes, which must outlive the reader. Readers of .docx are
+    // lenient where real writers are sloppy (a local header's time that differs from the central
+    // directory's, bytes after the end record), but an entry whose header or data lies outside the
+    // file is refused as damaged.
     static std::unique_ptr<ZipReader> open(const QByteArray &bytes, QString *error);
 
-    // The index of the entry of that name, ignoring ASCII case as OPC part names do; -1 if none.
+    long long entryCount() const { return static_cast<long long>(m_names.size()); }
+    // The entry names as the central directory stores them, in order. A Unicode Path extra field
+    // may claim another name; Word goes by the stored one, and so does the layer.
+    const std::vector<std::string> &names() const { return m_names; }
+    // The index of the entry of that stored name, ignoring ASCII case as OPC part names do; -1 if
+    // none.
     long long locate(const std::string &name) const;
     std::time_t modificationTime(long long index) const;
     // Inflates the whole entry into a buffer; null with *error set on failure.
     PartBuffer read(long long index, QString *error) const;
 
 private:
-    explicit ZipReader(zip *archive)
+    ZipReader(zip *archive, std::vector<std::string> names)
         : m_zip(archive)
+        , m_names(std::move(names))
     {
     }
     zip *m_zip;
+    std::vector<std::string> m_names;
 };
 
-// Writes the package held in bytes to out, with the entry at index replaced by part (stored as the
-// deflated data it is, keeping the modification time mtime). Every other entry is copied as it
-// stands: its compressed data is not inflated again, and the entries keep their order.
-bool writePackage(const QByteArray &bytes, long long index, const DeflatedPart &part, std::time_t mtime,
-    QIODevice *out, QString *error);
+// An entry to write anew: deflated data as it is to be stored, with its modification time.
+struct Replacement
+{
+    long long index = -1;
+    const DeflatedPart *part = nullptr;
+    std::time_t mtime = 0;
+};
+
+// Writes the package held in bytes to out, with the given entries replaced. Every other entry is
+// copied as it stands: its compressed data is not inflated again, and the entries keep their order
+// and the names that names (ZipReader::names()) gives them.
+bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
+    const std::vector<Replacement> &replacements, QIODevice *out, QString *error);
 
 } // namespace docx

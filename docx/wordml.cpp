@@ -1,5 +1,6 @@
 #include "docx/wordml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -54,9 +55,9 @@ namespace {
     // looking through the wrappers that isWrapper(local name) accepts: a content control keeps its
     // content in w:sdtContent (w:sdtPr and w:sdtEndPr only hold properties), every other wrapper
     // directly. Iterative, so that absurdly deep nesting cannot exhaust the stack.
-    template <typename IsWrapper, typename Fn>
+    template <typename Match, typename IsWrapper, typename Fn>
     void forEachThrough(
-        const Names &names, pugi::xml_node parent, const char *match, IsWrapper &&isWrapper, Fn &&fn)
+        const Names &names, pugi::xml_node parent, Match &&match, IsWrapper &&isWrapper, Fn &&fn)
     {
         std::vector<pugi::xml_node> resume;
         pugi::xml_node node = parent.first_child();
@@ -69,7 +70,7 @@ namespace {
                 continue;
             }
             if (const char *local = names.local(node)) {
-                if (equals(local, match)) {
+                if (match(local)) {
                     fn(node);
                 } else if (isWrapper(local)) {
                     const pugi::xml_node content
@@ -89,7 +90,9 @@ namespace {
     // base), in document order.
     template <typename Fn> void forEachRun(const Names &names, pugi::xml_node parent, Fn &&fn)
     {
-        forEachThrough(names, parent, "r", isRunContainer, std::forward<Fn>(fn));
+        forEachThrough(
+            names, parent, [](const char *local) { return equals(local, "r"); }, isRunContainer,
+            std::forward<Fn>(fn));
     }
 
     enum class Item {
@@ -436,10 +439,54 @@ std::vector<pugi::xml_node> blockChildren(const Names &names, pugi::xml_node con
 {
     std::vector<pugi::xml_node> found;
     forEachThrough(
-        names, container, localName,
+        names, container, [localName](const char *local) { return equals(local, localName); },
         [](const char *local) { return equals(local, "sdt") || equals(local, "customXml"); },
         [&found](pugi::xml_node node) { found.push_back(node); });
     return found;
+}
+
+std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container)
+{
+    std::vector<pugi::xml_node> found;
+    forEachThrough(
+        names, container, [](const char *local) { return equals(local, "p") || equals(local, "tbl"); },
+        [](const char *local) { return equals(local, "sdt") || equals(local, "customXml"); },
+        [&found](pugi::xml_node node) { found.push_back(node); });
+    return found;
+}
+
+bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
+{
+    // Complex fields begun in this paragraph and not yet ended: whether each is in its result.
+    std::vector<bool> fields;
+    bool shown = false;
+    bool plain = false;
+    forEachRun(names, paragraph, [&](pugi::xml_node run) {
+        for (pugi::xml_node c = run.first_child(); c && !plain; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const Item item = classify(names, c);
+            if (item == Item::None) {
+                if (names.is(c, "fldChar")) {
+                    const char *type = attributeValue(c, "fldCharType");
+                    if (type && equals(type, "begin"))
+                        fields.push_back(false);
+                    else if (type && equals(type, "separate") && !fields.empty())
+                        fields.back() = true;
+                    else if (type && equals(type, "end") && !fields.empty())
+                        fields.pop_back();
+                }
+                continue;
+            }
+            if (!isVisible(names, item, c))
+                continue;
+            shown = true;
+            const bool inResult = std::find(fields.begin(), fields.end(), true) != fields.end();
+            if (!inResult && !enclosingSimpleField(names, run, paragraph))
+                plain = true;
+        }
+    });
+    return shown && !plain;
 }
 
 QString paragraphText(const Names &names, pugi::xml_node paragraph)
@@ -449,20 +496,21 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-void setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &newText)
+bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &newText)
 {
     const QString text = storableText(newText);
     const QString current = paragraphText(names, paragraph);
     if (!text.startsWith(current)) {
         replaceText(names, paragraph, text);
-        return;
+        return true;
     }
     if (text.size() == current.size())
-        return;
+        return false;
     // The bilingual write-back: every existing node stays as it is, the rest follows as one run.
     pugi::xml_node run = paragraph.append_child(names.r().c_str());
     copyRunProperties(names, paragraph, firstText(names, paragraph).run, run);
     insertText(names, run, pugi::xml_node(), text.mid(current.size()).toUtf8());
+    return true;
 }
 
 QString storableText(const QString &text)

@@ -46,11 +46,19 @@ private:
 std::vector<pugi::xml_node> blockChildren(
     const Names &names, pugi::xml_node container, const char *localName);
 
+// The paragraphs and tables of container in document order, found as blockChildren() finds them.
+std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container);
+
+// Whether the paragraph shows text and all of it is the result of fields begun in the paragraph
+// (w:fldSimple, or the runs between a complex field's separate and end characters).
+bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);
+
 // The visible text of a paragraph: see Paragraph::text() in document.h for the rules.
 QString paragraphText(const Names &names, pugi::xml_node paragraph);
 
-// Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules.
-void setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
+// Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules. Returns
+// whether the markup changed.
+bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
 
 // The text as it can be stored in XML 1.0: forbidden characters dropped, CR LF and lone CR turned
 // into line feeds.

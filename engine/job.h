@@ -24,7 +24,7 @@ struct JobOptions
     QString to = QStringLiteral("zh");
     bool bilingual = true;
     QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
-    int maxChars = 1000; // characters per request, as the service counts them
+    int maxChars = 1000; // characters per request, as the service counts them (at least 1)
     double qps = 1.0; // requests per second, for the estimate
     QString outputDir; // where translated-<name> is saved; empty: the working directory
     bool termBase = false;
@@ -43,7 +43,11 @@ struct Coverage
 
 struct DocumentReport
 {
-    enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted };
+    // Saved: translated and saved. Planned: a dry run read and planned it. OpenFailed, SaveFailed:
+    // the document layer's message says why. Stopped: an error the account cannot get past stopped
+    // the job here (see Job::stopError). Interrupted: stop() was called. Failed: a request failed
+    // for good (the service kept failing, or its reply never matched the request).
+    enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed };
     QString input;
     QString output; // the saved file's absolute path, when saved
     Result result = Result::Saved;
@@ -77,22 +81,34 @@ public:
     ~Job() override;
 
     // Starts on the calling thread's event loop; finished() follows once every document is done or
-    // the job has stopped.
+    // the job has stopped. documents are files; they are processed one after another, each one's
+    // requests all at once. A job runs once.
     void start(const QStringList &documents);
+    // Drops the requests in flight: the current document is reported Interrupted and not saved, and
+    // the rest are not started. finished() follows on the event loop.
     void stop();
+    bool isRunning() const;
 
     QList<DocumentReport> reports() const;
+    // After a dry run: seconds the planned requests take at JobOptions::qps, plus one round trip.
+    double estimatedSeconds() const;
     // Set when an error the account cannot get past stopped the job.
     service::TranslateError stopError() const;
 
 signals:
+    // Characters count what is sent; charactersTotal grows as each document is planned, since a
+    // document is read only when its turn comes.
     void progress(const engine::Progress &progress);
     void documentFinished(const engine::DocumentReport &report);
     void finished();
 
 private:
     class Private;
+    friend class Private;
     Private *d;
 };
 
 } // namespace engine
+
+Q_DECLARE_METATYPE(engine::Progress)
+Q_DECLARE_METATYPE(engine::DocumentReport)

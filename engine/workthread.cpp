@@ -1,10 +1,14 @@
 #include "engine/workthread.h"
 
 #include "docx/document.h"
+#include "engine/output.h"
+#include "engine/plan.h"
+#include "engine/writeback.h"
 #include "service/client.h"
 #include "service/diagnostics.h"
 #include "service/pause.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <charconv>
 #include <chrono>
@@ -16,24 +20,6 @@ namespace {
 constexpr int kMaxLen = 600;
 constexpr int kBodyPauseMs = 1500;
 constexpr int kTablePauseMs = 2000;
-
-bool isTrimmedSpace(char16_t c)
-{
-    return (c >= 0x0009 && c <= 0x000D) || (c >= 0x001C && c <= 0x0020) || c == 0x0085 || c == 0x00A0
-        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
-        || c == 0x205F || c == 0x3000;
-}
-
-int codePoints(const QString &text)
-{
-    int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
-}
 
 struct Position
 {
@@ -55,15 +41,7 @@ double wallClockSeconds()
 
 QString WorkThread::normalizedText(const QString &text)
 {
-    QString s = text;
-    s.remove(QLatin1Char('\n'));
-    int begin = 0;
-    int end = s.size();
-    while (begin < end && isTrimmedSpace(s.at(begin).unicode()))
-        ++begin;
-    while (end > begin && isTrimmedSpace(s.at(end - 1).unicode()))
-        --end;
-    return s.mid(begin, end - begin);
+    return engine::normalizedText(text);
 }
 
 QString WorkThread::secondsText(double seconds)
@@ -81,7 +59,7 @@ QString WorkThread::secondsText(double seconds)
 
 QString WorkThread::outputName(const QString &inputPath)
 {
-    return QStringLiteral("translated-") + QFileInfo(inputPath).fileName();
+    return engine::outputName(inputPath);
 }
 
 QStringList WorkThread::baidutrans(const QStringList &texts)
@@ -92,18 +70,7 @@ QStringList WorkThread::baidutrans(const QStringList &texts)
 
 QList<int> WorkThread::return_max_len(const QStringList &matrix, int max_len)
 {
-    QList<int> plan;
-    int total = 0;
-    for (int i = 0; i < matrix.size(); ++i) {
-        total += codePoints(matrix.at(i));
-        if (total > max_len) {
-            // The crossing text opens the next batch and does not count towards it.
-            plan.append(i);
-            total = 0;
-        }
-    }
-    plan.append(matrix.size());
-    return plan;
+    return engine::tablePlan(matrix, max_len);
 }
 
 void WorkThread::run()
@@ -125,8 +92,17 @@ bool WorkThread::pauseJob(int milliseconds)
     return !isInterruptionRequested();
 }
 
+QString WorkThread::savePath(bool *fallback) const
+{
+    *fallback = !engine::canCreateFilesIn(QDir::currentPath());
+    if (*fallback)
+        return QFileInfo(fpath).absoluteDir().absoluteFilePath(outputName(fpath));
+    return QDir::current().absoluteFilePath(outputName(fpath));
+}
+
 bool WorkThread::translate_docx()
 {
+    m_savedPath.clear();
     QString error;
     std::unique_ptr<docx::Document> doc = docx::Document::open(fpath, &error);
     if (!doc) {
@@ -137,58 +113,49 @@ bool WorkThread::translate_docx()
         return false;
     if (!translateTables(*doc))
         return false;
-    if (!doc->save(outputName(fpath), &error)) {
+    // A program started from a menu may run in a folder it cannot write to; the translated
+    // document must not be lost there after the whole job.
+    bool fallback = false;
+    const QString path = savePath(&fallback);
+    if (!doc->save(path, &error)) {
         emit trigger(QStringLiteral("-----保存失败：") + error + QStringLiteral("-----"));
         return false;
     }
+    m_savedPath = path;
+    if (fallback)
+        emit trigger(QStringLiteral("-----当前目录无法写入，已保存到：") + path + QStringLiteral("-----"));
     return true;
 }
 
 bool WorkThread::translateBody(docx::Document &doc)
 {
-    int batchNumber = 1;
-    QList<docx::Paragraph> buff_para;
-    QStringList buff_text;
-    int buff_len = 0;
+    const engine::Mode mode = modelindex == 1 ? engine::Mode::Bilingual : engine::Mode::Single;
+    QList<docx::Paragraph> paras;
+    QStringList texts;
+    for (const docx::Paragraph &para : doc.paragraphs()) {
+        const QString text = engine::normalizedText(para.text());
+        if (text.isEmpty())
+            continue;
+        paras.append(para);
+        texts.append(text);
+    }
 
-    auto sendBuffer = [&]() {
-        emit trigger(
-            QStringLiteral("-----正在翻译第") + QString::number(batchNumber) + QStringLiteral("段-----"));
-        const QStringList results = baidutrans(buff_text);
+    const QList<int> plan = engine::bodyPlan(texts, kMaxLen);
+    for (int k = 0; k < plan.size(); ++k) {
+        const int begin = k == 0 ? 0 : plan.at(k - 1);
+        const int end = plan.at(k);
+        emit trigger(QStringLiteral("-----正在翻译第") + QString::number(k + 1) + QStringLiteral("段-----"));
+        const QStringList results = baidutrans(texts.mid(begin, end - begin));
         if (isInterruptionRequested())
             return false;
         // Results are matched by position; extra ones are ignored, missing ones leave the text.
-        for (int i = 0; i < results.size() && i < buff_para.size(); ++i) {
-            docx::Paragraph &para = buff_para[i];
-            if (modelindex == 1)
-                para.setText(para.text() + QLatin1Char('\n') + results.at(i));
-            else
-                para.setText(results.at(i));
+        for (int i = 0; i < results.size() && begin + i < end; ++i) {
+            docx::Paragraph &para = paras[begin + i];
+            engine::writeBack(para, para.text(), results.at(i), mode);
         }
-        buff_para.clear();
-        buff_text.clear();
-        buff_len = 0;
-        ++batchNumber;
-        return pauseJob(kBodyPauseMs);
-    };
-
-    for (const docx::Paragraph &para : doc.paragraphs()) {
-        const QString text = normalizedText(para.text());
-        if (text.isEmpty())
-            continue;
-        const int len = text.toUtf8().size();
-        buff_para.append(para);
-        buff_text.append(text);
-        if (buff_len + len <= kMaxLen) {
-            buff_len += len;
-            continue;
-        }
-        // The paragraph that overflows the buffer goes with it and closes the batch.
-        if (!sendBuffer())
+        if (!pauseJob(kBodyPauseMs))
             return false;
     }
-    if (!buff_para.isEmpty() && !sendBuffer())
-        return false;
     return true;
 }
 
@@ -236,7 +203,7 @@ bool WorkThread::translateTables(docx::Document &doc)
             const QString text = paras.at(p).text();
             // A paragraph of blanks, whitespace or line breaks alone has nothing to translate, and
             // a blank request line may get no answer at all, which would shift the batch.
-            if (normalizedText(text).isEmpty())
+            if (engine::normalizedText(text).isEmpty())
                 continue;
             Position pos = cellPositions.at(h);
             pos.para = p;
@@ -257,6 +224,7 @@ bool WorkThread::translateTables(docx::Document &doc)
     const QList<int> max_index = return_max_len(matrix, kMaxLen);
     service::printLine(QStringLiteral("max_index:"), service::listForm(max_index));
 
+    const engine::Mode mode = modelindex == 1 ? engine::Mode::Bilingual : engine::Mode::Single;
     for (int k = 0; k < max_index.size(); ++k) {
         const int begin = k == 0 ? 0 : max_index.at(k - 1);
         const int end = max_index.at(k);
@@ -270,17 +238,18 @@ bool WorkThread::translateTables(docx::Document &doc)
 
         if (k != 0)
             service::printLine(QStringLiteral("ok"));
-        QStringList results = baidutrans(sent);
+        // A batch without text has nothing to ask: an empty query only earns an error reply and a
+        // pause.
+        const QStringList raw = texts.isEmpty() ? QStringList() : baidutrans(sent);
         if (isInterruptionRequested())
             return false;
         if (k == 0) {
-            service::printLine(QString::number(results.size()));
+            service::printLine(QString::number(raw.size()));
         } else {
             service::printLine(QStringLiteral("tmpmatrixchang:"), QString::number(texts.size()));
-            service::printLine(QStringLiteral("tmpchang:"), QString::number(results.size()));
+            service::printLine(QStringLiteral("tmpchang:"), QString::number(raw.size()));
         }
-        for (int i = results.size(); i < texts.size(); ++i)
-            results.append(texts.at(i));
+        const QStringList results = engine::filledResults(raw, texts);
 
         for (int i = 0; i < texts.size(); ++i) {
             const Position &pos = all_matrix_index.at(begin + i);
@@ -289,12 +258,10 @@ bool WorkThread::translateTables(docx::Document &doc)
             else
                 service::printLine(
                     QStringLiteral("see: ") + QString::number(i) + QLatin1Char(' ') + positionForm(pos));
-            docx::Paragraph &para = matrixParas[begin + i];
-            if (modelindex == 1)
-                para.setText(texts.at(i) + QLatin1Char('\n') + results.at(i));
-            else
-                para.setText(results.at(i));
+            engine::writeBack(matrixParas[begin + i], texts.at(i), results.at(i), mode);
         }
+        if (texts.isEmpty())
+            continue;
         if (!pauseJob(kTablePauseMs))
             return false;
     }

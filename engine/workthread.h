@@ -23,9 +23,12 @@ public:
     QString fpath;
 
     // The job: open fpath, translate body paragraphs, then table paragraphs, save
-    // "translated-<name>" in the working directory. Returns false when the document could not be
+    // "translated-<name>" in the working directory, or beside the input when the working directory
+    // takes no new file (a progress line says where). Returns false when the document could not be
     // opened or saved (a progress line has said why) or the job was interrupted.
     bool translate_docx();
+    // The absolute path of the copy the last job saved; empty when it saved none.
+    QString savedPath() const { return m_savedPath; }
 
     // One batch through the service with the job's settings; entry i belongs to texts[i].
     QStringList baidutrans(const QStringList &texts);
@@ -50,9 +53,14 @@ protected:
     void run() override;
 
 private:
+    // Where the copy goes: the working directory, or the input's folder when the working directory
+    // takes no new file (*fallback is then set).
+    QString savePath(bool *fallback) const;
     // Both return false when the job was interrupted.
     bool translateBody(docx::Document &doc);
     bool translateTables(docx::Document &doc);
     // Pauses the job; false when interruption was requested meanwhile.
     bool pauseJob(int milliseconds);
+
+    QString m_savedPath;
 };

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <zip.h>
+#include <zlib.h>
 
 namespace fixture {
 
@@ -113,6 +114,104 @@ bool writeZip(const QString &path, const QList<Entry> &entries)
     return zip_close(archive) == 0;
 }
 
+namespace {
+
+    void append16(QByteArray &b, quint32 v)
+    {
+        b.append(static_cast<char>(v & 0xFF));
+        b.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+
+    void append32(QByteArray &b, quint32 v)
+    {
+        append16(b, v & 0xFFFF);
+        append16(b, v >> 16);
+    }
+
+    QByteArray rawDeflate(const QByteArray &data, int level)
+    {
+        z_stream z {};
+        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return QByteArray();
+        QByteArray out(
+            static_cast<int>(deflateBound(&z, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(static_cast<int>(z.total_out));
+        deflateEnd(&z);
+        return out;
+    }
+
+} // namespace
+
+QByteArray quirkyZip(const QList<Entry> &entries, const ZipQuirks &quirks)
+{
+    // 2024-01-01 12:00:00 in MS-DOS form; seconds count in steps of two.
+    const quint32 date = (44u << 9) | (1u << 5) | 1u;
+    auto dosTime = [](int seconds) {
+        return (12u << 11) | (static_cast<quint32>(seconds / 60) << 5)
+            | static_cast<quint32>(seconds % 60 / 2);
+    };
+    QByteArray zip;
+    QByteArray central;
+    for (const Entry &e : entries) {
+        const quint32 crc = static_cast<quint32>(
+            crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), static_cast<uInt>(e.data.size())));
+        const QByteArray data = e.level == 0 ? e.data : rawDeflate(e.data, e.level);
+        QByteArray extra;
+        for (const auto &path : quirks.unicodePaths) {
+            if (path.first != e.name)
+                continue;
+            append16(extra, 0x7075);
+            append16(extra, static_cast<quint32>(5 + path.second.size()));
+            extra.append('\x01');
+            append32(extra,
+                static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef *>(e.name.constData()),
+                    static_cast<uInt>(e.name.size()))));
+            extra.append(path.second);
+        }
+        auto header = [&](bool local) -> QByteArray {
+            QByteArray h;
+            h.append(local ? "PK\x03\x04" : "PK\x01\x02", 4);
+            if (!local)
+                append16(h, 20); // made by
+            append16(h, 20); // needed
+            append16(h, 0); // flags
+            append16(h, e.level == 0 ? 0 : 8);
+            append16(h, dosTime(local ? quirks.localTimeShift : 0));
+            append16(h, date);
+            append32(h, crc);
+            append32(h, static_cast<quint32>(data.size()));
+            append32(h, static_cast<quint32>(e.data.size()));
+            append16(h, static_cast<quint32>(e.name.size()));
+            append16(h, static_cast<quint32>(extra.size()));
+            if (!local) {
+                append16(h, 0); // comment
+                append16(h, 0); // disk
+                append16(h, 0); // internal attributes
+                append32(h, 0); // external attributes
+                append32(h, static_cast<quint32>(zip.size()));
+            }
+            return QByteArray(h + e.name + extra);
+        };
+        central += header(false);
+        zip += header(true) + data;
+    }
+    const int directory = zip.size();
+    zip += central;
+    zip.append("PK\x05\x06", 4);
+    append32(zip, 0); // disk numbers
+    append16(zip, static_cast<quint32>(entries.size()));
+    append16(zip, static_cast<quint32>(entries.size()));
+    append32(zip, static_cast<quint32>(central.size()));
+    append32(zip, static_cast<quint32>(directory));
+    append16(zip, 0); // comment
+    return zip + quirks.trailing;
+}
+
 QString writeDocx(const QString &path, const QByteArray &documentXml)
 {
     return writeZip(path, packageEntries(documentXml)) ? path : QString();
@@ -158,6 +257,8 @@ QByteArray readEntry(const QString &zipPath, const QByteArray &name)
 
 QList<RawEntry> rawEntries(const QString &zipPath)
 {
+    // libzip reports the name of a Unicode Path extra field; the stored one is what counts.
+    const QList<QByteArray> stored = storedNames(zipPath);
     QList<RawEntry> entries;
     withArchive(zipPath, [&](zip_t *archive) {
         const zip_int64_t n = zip_get_num_entries(archive, 0);
@@ -166,7 +267,8 @@ QList<RawEntry> rawEntries(const QString &zipPath)
             if (zip_stat_index(archive, i, 0, &st) != 0)
                 continue;
             RawEntry e;
-            e.name = st.name;
+            e.name
+                = static_cast<int>(i) < stored.size() ? stored.at(static_cast<int>(i)) : QByteArray(st.name);
             e.method = st.comp_method;
             e.crc = st.crc;
             e.size = st.size;
@@ -291,6 +393,25 @@ namespace {
     }
 
 } // namespace
+
+QList<QByteArray> storedNames(const QString &zipPath)
+{
+    QList<QByteArray> names;
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QByteArray bytes = file.readAll();
+    const int end = bytes.lastIndexOf("PK\x05\x06");
+    if (end < 0 || end + 22 > bytes.size())
+        return names;
+    int at = static_cast<int>(le32(bytes, end + 16));
+    for (int i = 0; i < le16(bytes, end + 10) && at >= 0 && at + 46 <= bytes.size(); ++i) {
+        const int nameLength = le16(bytes, at + 28);
+        names.append(bytes.mid(at + 46, nameLength));
+        at += 46 + nameLength + le16(bytes, at + 30) + le16(bytes, at + 32);
+    }
+    return names;
+}
 
 bool patchUncompressedSize(const QString &zipPath, const QByteArray &name, quint32 size)
 {

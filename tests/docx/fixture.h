@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,22 @@ QList<Entry> packageEntries(const QByteArray &documentXml);
 bool writeZip(const QString &path, const QList<Entry> &entries);
 // Writes a minimal package at path; returns path, or an empty string on failure.
 QString writeDocx(const QString &path, const QByteArray &documentXml);
+
+// The quirks of real zip writers that Word takes in its stride.
+struct ZipQuirks
+{
+    // Seconds by which every local header's time is later than the central directory's.
+    int localTimeShift = 0;
+    // Bytes after the end of the central directory (a trailing line feed, say).
+    QByteArray trailing;
+    // Entry name -> the name that an Info-ZIP Unicode Path extra field (0x7075) claims for it.
+    QList<QPair<QByteArray, QByteArray>> unicodePaths;
+};
+// A zip archive written byte by byte (libzip will not write these quirks), each entry deflated, or
+// stored when its level is 0.
+QByteArray quirkyZip(const QList<Entry> &entries, const ZipQuirks &quirks);
+// The entry names as the central directory stores them, read without libzip.
+QList<QByteArray> storedNames(const QString &zipPath);
 
 // An entry's data, inflated; a null array if missing.
 QByteArray readEntry(const QString &zipPath, const QByteArray &name);

@@ -170,6 +170,8 @@ private slots:
 
     void badInput_data();
     void badInput();
+    void packageQuirks_data();
+    void packageQuirks();
 
 private:
     QString newPath(const QString &suffix = QStringLiteral(".docx"));
@@ -1058,6 +1060,101 @@ void TestDocument::badInput()
     QCOMPARE(error, message);
     // A null error pointer is allowed.
     QVERIFY(!Document::open(path, nullptr));
+}
+
+void TestDocument::packageQuirks_data()
+{
+    // Each row expects what Word does with the package: open it (empty message) and show the text,
+    // or refuse it.
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+
+    const QList<fixture::Entry> entries
+        = fixture::packageEntries(fixture::paragraphDocument("<w:r><w:t>original</w:t></w:r>"));
+    auto row = [&](const char *name, const fixture::ZipQuirks &quirks, const QString &message,
+                   const QList<fixture::Entry> &list) {
+        QTest::newRow(name) << fixture::quirkyZip(list, quirks) << message
+                            << (message.isEmpty() ? QStringLiteral("original") : QString());
+    };
+    namespace e = docx::errors;
+
+    row("no quirk", {}, QString(), entries);
+    fixture::ZipQuirks later;
+    later.localTimeShift = 2;
+    row("local times 2 s after the directory's", later, QString(), entries);
+    later.localTimeShift = 4;
+    row("local times 4 s after the directory's", later, QString(), entries);
+    fixture::ZipQuirks trailing;
+    trailing.trailing = "\n";
+    row("line feed after the end record", trailing, QString(), entries);
+    trailing.trailing = QByteArray(300, '\0');
+    row("zeros after the end record", trailing, QString(), entries);
+
+    // Word and LibreOffice go by the stored names and show the original text.
+    QList<fixture::Entry> swapped = entries;
+    swapped.append({ "word/other.xml", fixture::paragraphDocument("<w:r><w:t>wrong</w:t></w:r>"), 6 });
+    fixture::ZipQuirks unicode;
+    unicode.unicodePaths
+        = { { "word/document.xml", "word/other.xml" }, { "word/other.xml", "word/document.xml" } };
+    row("Unicode Path fields swap two names", unicode, QString(), swapped);
+    fixture::ZipQuirks renamed;
+    renamed.unicodePaths = { { "word/document.xml", "word/文档.xml" } };
+    row("Unicode Path field renames the main part", renamed, QString(), entries);
+
+    QList<fixture::Entry> withDtd = entries;
+    withDtd[2].data = fixture::documentXml("<w:p><w:r><w:t>&x;</w:t></w:r></w:p>")
+                          .replace("<w:document",
+                              "<!DOCTYPE w:document [<!ENTITY x SYSTEM "
+                              "\"http://127.0.0.1:9/x\">]>\r\n<w:document");
+    row("DTD with an external entity", {}, e::doctypeDeclared(), withDtd);
+    withDtd[2].data
+        = fixture::documentXml("<w:p><w:r><w:t>&x;</w:t></w:r></w:p>")
+              .replace("<w:document", "<!DOCTYPE w:document [<!ENTITY x \"internal\">]><w:document");
+    row("DTD with an internal entity", {}, e::doctypeDeclared(), withDtd);
+
+    // A file cut short whose directory survived: an entry's local header is not where it says.
+    QByteArray lost = fixture::quirkyZip(entries, {});
+    const int main = lost.indexOf("word/document.xml") - 30;
+    lost.replace(main, 4, "\0\0\0\0");
+    QTest::newRow("local header missing") << lost << e::damaged() << QString();
+    QByteArray cut = fixture::quirkyZip(entries, {});
+    QTest::newRow("cut before the end record") << cut.left(cut.size() - 10) << e::damaged() << QString();
+}
+
+void TestDocument::packageQuirks()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+
+    const QString input = newPath();
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
+    file.close();
+
+    QString error;
+    auto document = Document::open(input, &error);
+    QCOMPARE(error, message);
+    if (!message.isEmpty()) {
+        QVERIFY(!document);
+        return;
+    }
+    QVERIFY(document);
+    QCOMPARE(document->paragraphs().size(), 1);
+    QCOMPARE(document->paragraphs().at(0).text(), text);
+    document->paragraphs()[0].setText(text + QStringLiteral("\n译文"));
+    const QString output = newPath();
+    QVERIFY2(document->save(output, &error), qPrintable(error));
+
+    // Every entry keeps its stored name and every other entry its bytes; the translation went into
+    // the part that was read.
+    QCOMPARE(fixture::storedNames(output), fixture::storedNames(input));
+    const QString difference = fixture::rawDifference(input, output, "word/document.xml");
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    auto reopened = Document::open(output, &error);
+    QVERIFY2(reopened, qPrintable(error));
+    QCOMPARE(reopened->paragraphs().at(0).text(), text + QStringLiteral("\n译文"));
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

@@ -51,6 +51,7 @@ private slots:
     void openFailure_data();
     void openFailure();
     void saveFailure();
+    void unwritableWorkingDirectory();
     void jobOnThreadEndsWithOk();
     void interruptionSavesNothing();
     void secondsText_data();
@@ -139,9 +140,10 @@ void TestBodyPass::batching()
     JobHarness::configure(worker, input(QStringLiteral("batching.docx"), paragraphs));
     QVERIFY(m_harness.translate(worker));
 
-    // Every body batch is one request; the table pass adds its empty batch 0 at the end.
+    // Every body batch is one request; the table pass announces its batch 0 but, having no text,
+    // neither sends it nor pauses after it.
     const QList<FakeService::Request> requests = m_harness.fake.requests();
-    QCOMPARE(requests.size(), batches.size() + 1);
+    QCOMPARE(requests.size(), batches.size());
     QStringList expectedTriggers;
     QList<int> expectedPauses;
     for (int i = 0; i < batches.size(); ++i) {
@@ -150,10 +152,8 @@ void TestBodyPass::batching()
         expectedTriggers.append(QStringLiteral("-----正在翻译第%1段-----").arg(i + 1));
         expectedPauses.append(1500);
     }
-    QCOMPARE(requests.last().q, QString());
     expectedTriggers << QStringLiteral("-----正在翻译表格------")
                      << QStringLiteral("-----正在翻译表格:0------");
-    expectedPauses.append(2000);
     QCOMPARE(m_harness.triggers(), expectedTriggers);
     QCOMPARE(m_harness.pauses(), expectedPauses);
 
@@ -174,7 +174,7 @@ void TestBodyPass::writeBack_data()
 
     using B = FakeService::Behaviour;
     const QStringList two { QStringLiteral("  Lead\nline"), QStringLiteral("Second") };
-    const QList<int> plain { 1500, 2000 };
+    const QList<int> plain { 1500 };
 
     QTest::newRow("bilingual keeps the source as read")
         << 1 << B::Translate << 0 << two
@@ -196,18 +196,18 @@ void TestBodyPass::writeBack_data()
     QTest::newRow("error reply, bilingual")
         << 1 << B::ErrorReply << 1 << two
         << QStringList { QStringLiteral("  Lead\nline\n鉴权错误"), QStringLiteral("Second\n鉴权错误") }
-        << QList<int> { 2000, 1500, 2000 };
+        << QList<int> { 2000, 1500 };
     QTest::newRow("error reply, single")
         << 0 << B::ErrorReply << 1 << two
         << QStringList { QStringLiteral("鉴权错误"), QStringLiteral("鉴权错误") }
-        << QList<int> { 2000, 1500, 2000 };
+        << QList<int> { 2000, 1500 };
     QTest::newRow("service gives up, bilingual")
         << 1 << B::Drop << 7 << two
         << QStringList { QStringLiteral("  Lead\nline\n网络错误"), QStringLiteral("Second\n网络错误") }
-        << QList<int> { 10000, 10000, 10000, 10000, 10000, 10000, 1500, 2000 };
+        << QList<int> { 10000, 10000, 10000, 10000, 10000, 10000, 1500 };
     QTest::newRow("service gives up, single")
         << 0 << B::Drop << 7 << two << QStringList { QStringLiteral("网络错误"), QStringLiteral("网络错误") }
-        << QList<int> { 10000, 10000, 10000, 10000, 10000, 10000, 1500, 2000 };
+        << QList<int> { 10000, 10000, 10000, 10000, 10000, 10000, 1500 };
 }
 
 void TestBodyPass::writeBack()
@@ -241,6 +241,8 @@ void TestBodyPass::outputNameAndPlace()
     QVERIFY(m_harness.translate(worker));
 
     QCOMPARE(WorkThread::outputName(path), QStringLiteral("translated-report.docx"));
+    QCOMPARE(worker.savedPath(), m_work.filePath(QStringLiteral("translated-report.docx")));
+    QVERIFY(!m_harness.triggers().join(QLatin1Char('|')).contains(QStringLiteral("当前目录无法写入")));
     QCOMPARE(
         QDir(m_work.path()).entryList(QDir::Files), QStringList { QStringLiteral("translated-report.docx") });
     QCOMPARE(QDir(m_inputs.filePath(QStringLiteral("docs"))).entryList(QDir::Files),
@@ -308,6 +310,26 @@ void TestBodyPass::saveFailure()
         QStringList { QStringLiteral("translated-blocked.docx") });
 }
 
+void TestBodyPass::unwritableWorkingDirectory()
+{
+    // /proc takes no new file, not even from root, whom permission bits do not stop.
+    const QString path = input(QStringLiteral("menu.docx"), { QStringLiteral("Hello") });
+    const QString beside = m_inputs.filePath(QStringLiteral("translated-menu.docx"));
+    QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
+    WorkThread worker;
+    JobHarness::configure(worker, path);
+    const bool done = m_harness.runThreaded(worker);
+    QVERIFY(QDir::setCurrent(m_work.path()));
+    QVERIFY(done);
+
+    QCOMPARE(m_harness.triggers().mid(m_harness.triggers().size() - 2),
+        (QStringList { QStringLiteral("-----当前目录无法写入，已保存到：") + beside + QStringLiteral("-----"),
+            QStringLiteral("ok") }));
+    QCOMPARE(worker.savedPath(), beside);
+    QCOMPARE(bodyTexts(beside), QStringList { QStringLiteral("Hello\nzh:Hello") });
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/translated-menu.docx")));
+}
+
 void TestBodyPass::jobOnThreadEndsWithOk()
 {
     // Two jobs on one worker: the second runs with its own settings and nothing of the first.
@@ -329,7 +351,7 @@ void TestBodyPass::jobOnThreadEndsWithOk()
     QCOMPARE(m_harness.triggers().count(QStringLiteral("ok")), 1);
     QVERIFY(elapsed.match(m_harness.lines().last()).hasMatch());
     const QList<FakeService::Request> requests = m_harness.fake.requests();
-    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().q, QStringLiteral("Second"));
     QCOMPARE(requests.first().to, QStringLiteral("en"));
     QCOMPARE(

@@ -60,6 +60,7 @@ private slots:
     void returnMaxLen();
     void documentWithoutTables();
     void blankOnlyTables();
+    void emptyFirstBatchSendsNothing();
     void diagnosticLinesAndBatches();
     void cellWithEmptyParagraph();
     void resultFill_data();
@@ -137,15 +138,11 @@ void TestTablePass::documentWithoutTables()
             QStringLiteral("table_paras_sum: 0"), QStringLiteral("all_matrix_index: []"),
             QStringLiteral("all_matrix_index_len: 0"), QStringLiteral("matrix: []"),
             QStringLiteral("matrix_len: 0"), QStringLiteral("max_index: [0]") }));
-    // Batch 0 prints the number of results alone (the service answers an empty query with no
-    // entry); nothing is written, so no position follows.
+    // Batch 0 has no text: it is announced and prints its zero results, but asks the service
+    // nothing and does not pause; nothing is written, so no position follows.
     QCOMPARE(lines.mid(10), QStringList { QStringLiteral("0") });
-
-    const QList<FakeService::Request> requests = m_harness.fake.requests();
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().q, QString());
-    QVERIFY(requests.first().signatureOk);
-    QCOMPARE(m_harness.pauses(), QList<int> { 2000 });
+    QVERIFY(m_harness.fake.requests().isEmpty());
+    QVERIFY(m_harness.pauses().isEmpty());
     QVERIFY(QFileInfo::exists(QStringLiteral("translated-notables.docx")));
 }
 
@@ -165,9 +162,27 @@ void TestTablePass::blankOnlyTables()
             QStringLiteral("table_paras_sum: 5"), QStringLiteral("all_matrix_index: []"),
             QStringLiteral("all_matrix_index_len: 0"), QStringLiteral("matrix: []"),
             QStringLiteral("matrix_len: 0"), QStringLiteral("max_index: [0]") }));
-    QCOMPARE(m_harness.fake.requests().size(), 1);
-    QCOMPARE(m_harness.fake.requests().first().q, QString());
+    QVERIFY(m_harness.fake.requests().isEmpty());
     QCOMPARE(cellTexts(QStringLiteral("translated-blank.docx")), cellTexts(worker.fpath));
+}
+
+void TestTablePass::emptyFirstBatchSendsNothing()
+{
+    // A first text past the limit leaves batch 0 empty: announced, but neither sent nor paused for.
+    const QString t700(700, QLatin1Char('a'));
+    WorkThread worker;
+    JobHarness::configure(worker, input(QStringLiteral("long.docx"), fixture::table({ { { t700 } } })));
+    QVERIFY(m_harness.translate(worker));
+
+    QCOMPARE(m_harness.triggers(),
+        (QStringList { QStringLiteral("-----正在翻译表格------"), QStringLiteral("-----正在翻译表格:0------"),
+            QStringLiteral("-----正在翻译表格:1------") }));
+    const QList<FakeService::Request> requests = m_harness.fake.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().q, t700);
+    QCOMPARE(m_harness.pauses(), QList<int> { 2000 });
+    QCOMPARE(cellTexts(QStringLiteral("translated-long.docx")),
+        QList<QStringList> { { t700 + QStringLiteral("\nzh:") + t700 } });
 }
 
 void TestTablePass::diagnosticLinesAndBatches()

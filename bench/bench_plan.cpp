@@ -1,0 +1,127 @@
+// The fast job's planning on a large document, and its whole run with a translator that answers at
+// once: what the job itself costs besides the network.
+//
+//   bench_plan    runs the benchmarks
+
+#include "engine/job.h"
+#include "engine/plan.h"
+#include "largedoc.h"
+#include "service/translator.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Answers every request on the event loop with the texts themselves.
+class EchoTranslator : public QObject, public service::Translator
+{
+public:
+    void translate(const service::TranslateRequest &request, Done done) override
+    {
+        service::TranslateResult result;
+        result.texts = request.texts;
+        QMetaObject::invokeMethod(
+            this, [done, result]() { done(result); }, Qt::QueuedConnection);
+    }
+    void cancelAll() override { }
+};
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString largeDocument()
+{
+    static const QString path = [] {
+        const QString p = workDir().filePath(QStringLiteral("large.docx"));
+        return bench::writeLargeDocument(p) ? p : QString();
+    }();
+    return path;
+}
+
+QList<engine::PlanInput> largeInputs()
+{
+    QString error;
+    const auto doc = docx::Document::open(largeDocument(), &error);
+    QList<engine::PlanInput> inputs;
+    if (!doc)
+        return inputs;
+    for (const docx::StoryParagraph &story : doc->storyParagraphs())
+        inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults() });
+    return inputs;
+}
+
+void BM_PlanDocument(benchmark::State &state)
+{
+    const QList<engine::PlanInput> inputs = largeInputs();
+    if (inputs.isEmpty()) {
+        state.SkipWithError("no document");
+        return;
+    }
+    for (auto _ : state) {
+        const engine::DocumentPlan plan = engine::planDocument(inputs, 6000);
+        const QList<QStringList> requests = engine::packRequests(plan.pieces, 6000);
+        benchmark::DoNotOptimize(requests.size());
+    }
+    state.counters["paragraphs"] = inputs.size();
+    state.counters["per_paragraph"] = benchmark::Counter(
+        inputs.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlanDocument)->Unit(benchmark::kMillisecond);
+
+// One paragraph of a megabyte without a line break, cut to the limit.
+void BM_SplitLongParagraph(benchmark::State &state)
+{
+    const QString sentence
+        = QStringLiteral("这是一个用来测试切分的句子，其中包含一些 English words 和标点。");
+    const QString line = sentence.repeated(1024 * 1024 / sentence.size());
+    for (auto _ : state) {
+        QList<engine::Join> joins;
+        benchmark::DoNotOptimize(engine::splitLong(line, static_cast<int>(state.range(0)), &joins).size());
+    }
+}
+BENCHMARK(BM_SplitLongParagraph)->Arg(1000)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+// Open, plan, send to an instant translator, write back and save the large document.
+void BM_JobLargeDocument(benchmark::State &state)
+{
+    if (largeDocument().isEmpty()) {
+        state.SkipWithError("no document");
+        return;
+    }
+    EchoTranslator translator;
+    engine::JobOptions options;
+    options.maxChars = 6000;
+    options.outputDir = workDir().path();
+    for (auto _ : state) {
+        engine::Job job(options, &translator, nullptr);
+        QEventLoop loop;
+        QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
+        job.start({ largeDocument() });
+        loop.exec();
+        if (job.reports().value(0).result != engine::DocumentReport::Result::Saved) {
+            state.SkipWithError("not saved");
+            return;
+        }
+        state.counters["requests"] = job.reports().first().requests;
+    }
+}
+BENCHMARK(BM_JobLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,354 @@
+#include "engine/plan.h"
+
+#include <QSet>
+#include <QVector>
+
+namespace engine {
+
+int codePoints(const QString &text)
+{
+    int n = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
+bool isTrimmedSpace(char16_t c)
+{
+    return (c >= 0x0009 && c <= 0x000D) || (c >= 0x001C && c <= 0x0020) || c == 0x0085 || c == 0x00A0
+        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+        || c == 0x205F || c == 0x3000;
+}
+
+QString normalizedText(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\n'));
+    int begin = 0;
+    int end = s.size();
+    while (begin < end && isTrimmedSpace(s.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isTrimmedSpace(s.at(end - 1).unicode()))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QList<int> bodyPlan(const QStringList &texts, int maxBytes)
+{
+    QList<int> plan;
+    int total = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int len = texts.at(i).toUtf8().size();
+        if (total + len <= maxBytes) {
+            total += len;
+            continue;
+        }
+        // The text that overflows the batch goes with it and closes it.
+        plan.append(i + 1);
+        total = 0;
+    }
+    if (plan.isEmpty() ? !texts.isEmpty() : plan.last() != texts.size())
+        plan.append(texts.size());
+    return plan;
+}
+
+QList<int> tablePlan(const QStringList &texts, int maxChars)
+{
+    QList<int> plan;
+    int total = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        total += codePoints(texts.at(i));
+        if (total > maxChars) {
+            // The crossing text opens the next batch and does not count towards it.
+            plan.append(i);
+            total = 0;
+        }
+    }
+    plan.append(texts.size());
+    return plan;
+}
+
+} // namespace engine
+
+namespace engine {
+
+namespace {
+
+    bool isCutSpace(uint c)
+    {
+        return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
+    }
+
+    // Ends of a sentence that need no blank after them to be one.
+    bool isFullEnd(uint c)
+    {
+        return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
+            || c == 0xFF61;
+    }
+
+    bool isAsciiEnd(uint c)
+    {
+        return c == '.' || c == '!' || c == '?' || c == ';';
+    }
+
+    // Quotes and brackets that may close a sentence after its end mark.
+    bool isCloser(uint c)
+    {
+        return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
+            || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
+    }
+
+    // Whether chars[begin, e) ends with a sentence end that may be cut after.
+    bool sentenceEndsAt(const QVector<uint> &chars, int begin, int e)
+    {
+        if (e < chars.size() && isCloser(chars.at(e)))
+            return false;
+        int j = e - 1;
+        while (j >= begin && isCloser(chars.at(j)))
+            --j;
+        if (j < begin)
+            return false;
+        if (isFullEnd(chars.at(j)))
+            return true;
+        return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
+    }
+
+    QString fromChars(const QVector<uint> &chars, int begin, int end)
+    {
+        return QString::fromUcs4(chars.constData() + begin, end - begin);
+    }
+
+} // namespace
+
+bool hasLetters(const QString &text)
+{
+    const QVector<uint> chars = text.toUcs4();
+    for (uint c : chars) {
+        if (QChar::isLetter(c))
+            return true;
+    }
+    return false;
+}
+
+Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
+{
+    if (normalizedText(text).isEmpty())
+        return Leave::Blank;
+    if (onlyFieldResults) {
+        const bool margin = kind == docx::StoryKind::Headers || kind == docx::StoryKind::Footers;
+        return margin && !hasLetters(text) ? Leave::PageNumbers : Leave::Fields;
+    }
+    return hasLetters(text) ? Leave::No : Leave::NoLetters;
+}
+
+QString leaveText(Leave leave)
+{
+    switch (leave) {
+    case Leave::PageNumbers:
+        return QStringLiteral("page numbers");
+    case Leave::Fields:
+        return QStringLiteral("fields");
+    case Leave::NoLetters:
+        return QStringLiteral("no letters");
+    case Leave::No:
+    case Leave::Blank:
+        break;
+    }
+    return QString();
+}
+
+bool spacedLanguage(const QString &to)
+{
+    static const QStringList unspaced { QStringLiteral("zh"), QStringLiteral("cht"), QStringLiteral("yue"),
+        QStringLiteral("wyw"), QStringLiteral("jp"), QStringLiteral("kor"), QStringLiteral("th") };
+    return !unspaced.contains(to);
+}
+
+QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
+{
+    const int limit = qMax(1, maxChars);
+    const QVector<uint> chars = line.toUcs4();
+    QStringList parts;
+    joins->clear();
+    Join next = Join::Kept;
+    int pos = 0;
+    while (chars.size() - pos > limit) {
+        // Cut positions are absolute; the part is chars[pos, cut).
+        int cut = -1;
+        Join join = Join::Hard;
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
+            if (sentenceEndsAt(chars, pos, e)) {
+                cut = e;
+                join = Join::Sentence;
+            }
+        }
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
+            if (isCutSpace(chars.at(e))) {
+                cut = e;
+                join = Join::Space;
+            }
+        }
+        if (cut < 0)
+            cut = pos + limit;
+        int end = cut;
+        while (end > pos && isCutSpace(chars.at(end - 1)))
+            --end;
+        if (end > pos) {
+            parts.append(fromChars(chars, pos, end));
+            joins->append(next);
+            next = join;
+        }
+        pos = cut;
+        while (pos < chars.size() && isCutSpace(chars.at(pos)))
+            ++pos;
+    }
+    if (pos < chars.size()) {
+        parts.append(fromChars(chars, pos, chars.size()));
+        joins->append(next);
+    }
+    return parts;
+}
+
+Cut cutSegment(const QString &text, int maxChars)
+{
+    Cut cut;
+    cut.kept.append(QString());
+    int begin = 0;
+    while (begin <= text.size()) {
+        int end = begin;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\t'))
+            ++end;
+        // One field between line feeds and tabs: its blanks and anything without a letter are kept.
+        int first = begin;
+        int last = end;
+        while (first < last && isTrimmedSpace(text.at(first).unicode()))
+            ++first;
+        while (last > first && isTrimmedSpace(text.at(last - 1).unicode()))
+            --last;
+        const QString core = text.mid(first, last - first);
+        if (core.isEmpty() || !hasLetters(core)) {
+            cut.kept.last() += text.mid(begin, end - begin);
+        } else {
+            cut.kept.last() += text.mid(begin, first - begin);
+            QList<Join> joins;
+            const QStringList parts = splitLong(core, maxChars, &joins);
+            for (int i = 0; i < parts.size(); ++i) {
+                cut.pieces.append(parts.at(i));
+                cut.joins.append(joins.at(i));
+                cut.kept.append(QString());
+            }
+            cut.kept.last() += text.mid(last, end - last);
+        }
+        if (end < text.size())
+            cut.kept.last() += text.at(end);
+        begin = end + 1;
+    }
+    return cut;
+}
+
+QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget)
+{
+    QString text = cut.kept.value(0);
+    for (int i = 0; i < cut.pieces.size(); ++i) {
+        const Join join = cut.joins.value(i, Join::Kept);
+        if (join == Join::Sentence || join == Join::Space) {
+            if (spacedTarget)
+                text += QLatin1Char(' ');
+        }
+        text += translations.value(i);
+        text += cut.kept.value(i + 1);
+    }
+    return text;
+}
+
+qint64 queryChars(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return 0;
+    qint64 n = texts.size() - 1;
+    for (const QString &text : texts)
+        n += codePoints(text);
+    return n;
+}
+
+QList<QStringList> packRequests(const QStringList &texts, int maxChars)
+{
+    QList<QStringList> requests;
+    QStringList current;
+    qint64 chars = 0;
+    for (const QString &text : texts) {
+        const int len = codePoints(text);
+        if (!current.isEmpty() && chars + 1 + len > maxChars) {
+            requests.append(current);
+            current.clear();
+        }
+        chars = current.isEmpty() ? len : chars + 1 + len;
+        current.append(text);
+    }
+    if (!current.isEmpty())
+        requests.append(current);
+    return requests;
+}
+
+DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
+{
+    DocumentPlan plan;
+    QHash<QString, int> segmentIndex;
+    QSet<QString> seenPieces;
+    for (const PlanInput &input : paragraphs) {
+        const Leave leave = leaveReason(input.text, input.onlyFieldResults, input.kind);
+        plan.leave.append(leave);
+        if (leave != Leave::No) {
+            plan.segmentOf.append(-1);
+            continue;
+        }
+        auto found = segmentIndex.constFind(input.text);
+        if (found != segmentIndex.constEnd()) {
+            plan.segmentOf.append(found.value());
+            continue;
+        }
+        const int index = plan.segments.size();
+        segmentIndex.insert(input.text, index);
+        plan.segmentOf.append(index);
+        plan.segments.append(input.text);
+        plan.cuts.append(cutSegment(input.text, maxChars));
+        for (const QString &piece : plan.cuts.last().pieces) {
+            if (!seenPieces.contains(piece)) {
+                seenPieces.insert(piece);
+                plan.pieces.append(piece);
+            }
+        }
+    }
+    return plan;
+}
+
+QHash<QString, QString> segmentTranslations(
+    const DocumentPlan &plan, const QHash<QString, QString> &pieceTranslations, bool spacedTarget)
+{
+    QHash<QString, QString> result;
+    for (int s = 0; s < plan.segments.size(); ++s) {
+        const Cut &cut = plan.cuts.at(s);
+        QStringList translations;
+        for (const QString &piece : cut.pieces) {
+            auto found = pieceTranslations.constFind(piece);
+            if (found == pieceTranslations.constEnd())
+                break;
+            translations.append(found.value());
+        }
+        if (translations.size() == cut.pieces.size())
+            result.insert(plan.segments.at(s), joinCut(cut, translations, spacedTarget));
+    }
+    return result;
+}
+
+double estimateSeconds(int requests, double qps, double roundTripSeconds)
+{
+    if (requests <= 0)
+        return 0;
+    return (qps > 0 ? requests / qps : requests) + roundTripSeconds;
+}
+
+} // namespace engine

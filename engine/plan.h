@@ -1,0 +1,115 @@
+#pragma once
+
+// Pure planning steps of the translation jobs: which texts are sent, and how they are grouped into
+// requests. Nothing here touches a document, the network or the clock.
+
+#include "docx/document.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace engine {
+
+// Unicode code points, as the service counts characters: a surrogate pair is one.
+int codePoints(const QString &text);
+
+// Whitespace that the window's body pass trims at both ends of a text.
+bool isTrimmedSpace(char16_t c);
+
+// The text a body paragraph is sent as by the window's job: line feeds removed, whitespace trimmed
+// at both ends, inner whitespace kept.
+QString normalizedText(const QString &text);
+
+// Batch plan of the window's body pass over texts, as exclusive ends. Texts are measured in UTF-8
+// bytes; the text that takes the running total past maxBytes joins the batch and closes it.
+QList<int> bodyPlan(const QStringList &texts, int maxBytes);
+
+// Batch plan of the window's table pass over texts, as exclusive ends. Texts are measured in code
+// points; the text that takes the running total past maxChars opens the next batch and does not
+// count towards it. The plan always ends with the number of texts, so it is never empty.
+QList<int> tablePlan(const QStringList &texts, int maxChars);
+
+// Steps of the fast job.
+
+// Why a paragraph with text is not sent.
+enum class Leave {
+    No, // sent
+    Blank, // nothing but whitespace: not a text at all, neither sent nor counted
+    PageNumbers, // only field results that are numbers, in a header or footer
+    Fields, // only field results (dates, references ...), which the reader's program recomputes
+    NoLetters, // only digits, punctuation, symbols and whitespace
+};
+Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind);
+// A few words for the report: "page numbers", "fields", "no letters"; empty for No and Blank.
+QString leaveText(Leave leave);
+
+// True when the text holds at least one letter (of any script).
+bool hasLetters(const QString &text);
+
+// How the pieces of one line were cut apart, which decides how their translations are joined.
+enum class Join {
+    Kept, // the source's own text between them (whitespace, a tab, a line break) is kept
+    Sentence, // a long line cut after the end of a sentence
+    Space, // a long line cut at whitespace
+    Hard, // a long line cut where it had neither
+};
+
+// A segment cut into the pieces that are sent and the text kept around them:
+// kept[0] pieces[0] kept[1] pieces[1] ... kept[n]. A piece is one line (no line feed, no tab),
+// trimmed, holds a letter and is at most maxChars code points long.
+struct Cut
+{
+    QStringList kept;
+    QStringList pieces;
+    QList<Join> joins; // joins[i] is how pieces[i - 1] and pieces[i] meet; joins[0] is Kept
+};
+Cut cutSegment(const QString &text, int maxChars);
+// Puts the translations of the pieces back between the kept text. Lines cut apart inside are joined
+// by a blank when the target language spaces its words, and directly otherwise.
+QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget);
+// Whether the language writes blanks between words: false for Chinese, Japanese, Korean, ...
+bool spacedLanguage(const QString &to);
+
+// Splits a line longer than maxChars code points: after the last sentence end that keeps the first
+// part within the limit, else at the last whitespace, else at the limit itself. Whitespace at the
+// cut is dropped; *joins receives how each part meets the previous one (the first gets Kept).
+QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins);
+
+// The characters of a request as the service counts them: code points of the texts joined by line
+// feeds.
+qint64 queryChars(const QStringList &texts);
+
+// Groups texts, in order, into requests whose query holds at most maxChars characters. A text
+// longer than the limit (which cutSegment never gives) goes into a request of its own.
+QList<QStringList> packRequests(const QStringList &texts, int maxChars);
+
+// One paragraph as the planner sees it.
+struct PlanInput
+{
+    QString text;
+    docx::StoryKind kind = docx::StoryKind::Body;
+    bool onlyFieldResults = false;
+};
+
+// What to send for a document, before the cache is asked.
+struct DocumentPlan
+{
+    QList<Leave> leave; // per input paragraph
+    QList<int> segmentOf; // per input paragraph: its segment, or -1 when it is not sent
+    QStringList segments; // distinct texts, in order of first appearance
+    QList<Cut> cuts; // per segment
+    QStringList pieces; // distinct pieces of every cut, in order of first appearance
+};
+DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars);
+
+// The translation of every segment, from the translations of the pieces; a segment with a piece
+// that has no translation gets none (absent from the result).
+QHash<QString, QString> segmentTranslations(
+    const DocumentPlan &plan, const QHash<QString, QString> &pieceTranslations, bool spacedTarget);
+
+// Seconds a run is expected to take: the requests at the account's rate, and one round trip.
+double estimateSeconds(int requests, double qps, double roundTripSeconds = 1.0);
+
+} // namespace engine

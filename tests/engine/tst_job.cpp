@@ -1,0 +1,710 @@
+// The fast job: every story of every document through one Translator, written back and saved.
+
+#include "docx/document.h"
+#include "docxfixture.h"
+#include "engine/job.h"
+#include "engine/plan.h"
+#include "faketranslator.h"
+#include "service/cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Result = engine::DocumentReport::Result;
+Q_DECLARE_METATYPE(QList<QStringList>)
+Q_DECLARE_METATYPE(FakeTranslator::Step)
+Q_DECLARE_METATYPE(engine::DocumentReport::Result)
+Q_DECLARE_METATYPE(docx::StoryKind)
+Q_DECLARE_METATYPE(QList<docx::StoryKind>)
+
+namespace {
+
+QStringList utf8(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list.append(QString::fromUtf8(text));
+    return list;
+}
+
+// Body paragraph texts, then table paragraph texts, as the document layer reads them.
+QStringList texts(const QString &path)
+{
+    QString error;
+    const auto doc = docx::Document::open(path, &error);
+    if (!doc)
+        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+    QStringList all;
+    for (const docx::StoryParagraph &story : doc->storyParagraphs())
+        all.append(story.paragraph.text());
+    return all;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray documentXml(const QString &path)
+{
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray xml;
+    zip_stat_t stat;
+    if (zip_stat(archive, "word/document.xml", 0, &stat) == 0) {
+        zip_file_t *file = zip_fopen(archive, "word/document.xml", 0);
+        if (file) {
+            xml.resize(static_cast<int>(stat.size));
+            if (zip_fread(file, xml.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+                xml.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return xml;
+}
+
+QStringList joined(const QList<service::TranslateRequest> &requests)
+{
+    QStringList queries;
+    for (const service::TranslateRequest &request : requests)
+        queries.append(request.texts.join(QLatin1Char('\n')));
+    return queries;
+}
+
+} // namespace
+
+class TestJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void writeBack_data();
+    void writeBack();
+    void sameTextSentOnceWrittenEverywhere();
+    void requestsPackedAndSentAtOnce();
+    void longParagraphCutAndJoined_data();
+    void longParagraphCutAndJoined();
+    void mismatchRetriedInHalves_data();
+    void mismatchRetriedInHalves();
+    void permanentErrorStopsTheJob_data();
+    void permanentErrorStopsTheJob();
+    void temporaryErrorFailsOneDocument_data();
+    void temporaryErrorFailsOneDocument();
+    void brokenFileBetweenGoodOnes();
+    void dryRunCountsWhatARealRunSends();
+    void cacheAskedBeforePacking();
+    void partsAndCoverage();
+    void stopDropsTheDocument();
+    void outputNeverReplacesAnInput();
+    void corpusDocumentEndToEnd();
+    void everyStoryOfCorpusFiles_data();
+    void everyStoryOfCorpusFiles();
+
+private:
+    QString input(const QString &name, const QString &bodyXml);
+    // Runs a job over paths to its end; false when finished() did not come once.
+    bool run(engine::Job &job, const QStringList &paths);
+    engine::JobOptions options() const;
+    QStringList outputs() const;
+
+    QTemporaryDir m_inputs;
+    QTemporaryDir m_out;
+    QList<engine::Progress> m_progress;
+};
+
+void TestJob::initTestCase()
+{
+    QVERIFY(m_inputs.isValid());
+    QVERIFY(m_out.isValid());
+}
+
+void TestJob::init()
+{
+    m_progress.clear();
+    for (const QString &name : QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::remove(m_out.filePath(name)));
+}
+
+QString TestJob::input(const QString &name, const QString &bodyXml)
+{
+    const QString path = m_inputs.filePath(name);
+    return fixture::writeDocx(path, bodyXml) ? path : QString();
+}
+
+engine::JobOptions TestJob::options() const
+{
+    engine::JobOptions options;
+    options.outputDir = m_out.path();
+    return options;
+}
+
+QStringList TestJob::outputs() const
+{
+    return QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+bool TestJob::run(engine::Job &job, const QStringList &paths)
+{
+    QSignalSpy finished(&job, &engine::Job::finished);
+    QObject::connect(&job, &engine::Job::progress, &job,
+        [this](const engine::Progress &progress) { m_progress.append(progress); });
+    job.start(paths);
+    if (!finished.wait(20000))
+        return false;
+    // Nothing may follow the end: no late answer, no second finished().
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    return finished.size() == 1 && !job.isRunning();
+}
+
+void TestJob::writeBack_data()
+{
+    QTest::addColumn<bool>("bilingual");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("bilingual") << true
+                               << QStringList { QStringLiteral("Bold text\nzh:Bold text"),
+                                      QStringLiteral("2024"),
+                                      QStringLiteral("  Two\nlines\n  zh:Two\nzh:lines"), QString(),
+                                      QStringLiteral("Cell\nzh:Cell"),
+                                      QStringLiteral("Name:\tJohn\nzh:Name:\tzh:John") };
+    QTest::newRow("single") << false
+                            << QStringList { QStringLiteral("zh:Bold text"), QStringLiteral("2024"),
+                                   QStringLiteral("  zh:Two\nzh:lines"), QString(), QStringLiteral("zh:Cell"),
+                                   QStringLiteral("zh:Name:\tzh:John") };
+}
+
+void TestJob::writeBack()
+{
+    QFETCH(bool, bilingual);
+    QFETCH(QStringList, expected);
+
+    const QString boldRun = QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t>Bold</w:t></w:r>");
+    const QString body = QStringLiteral("<w:p>") + boldRun
+        + QStringLiteral("<w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:p>")
+        + fixture::paragraphs({ QStringLiteral("2024"), QStringLiteral("  Two\nlines"), QString() })
+        + fixture::table({ { { QStringLiteral("Cell"), QStringLiteral("Name:\tJohn") } } });
+    const QString path = input(QStringLiteral("modes.docx"), body);
+
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.bilingual = bilingual;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    QCOMPARE(job.reports().size(), 1);
+    const engine::DocumentReport report = job.reports().first();
+    QCOMPARE(report.result, Result::Saved);
+    QCOMPARE(report.output, m_out.filePath(QStringLiteral("translated-modes.docx")));
+    QCOMPARE(texts(report.output), expected);
+    // Bilingual keeps the source runs as they were; single puts the text into the first run.
+    const QByteArray xml = documentXml(report.output);
+    QCOMPARE(xml.contains(boldRun.toUtf8()), bilingual);
+    QVERIFY(xml.contains("<w:b/>"));
+    QCOMPARE(report.paragraphs, 4);
+    QCOMPARE(report.segments, 4);
+}
+
+void TestJob::sameTextSentOnceWrittenEverywhere()
+{
+    const QString body
+        = fixture::paragraphs({ QStringLiteral("Hello"), QStringLiteral("Other"), QStringLiteral("Hello") })
+        + fixture::table({ { { QStringLiteral("Hello") }, { QStringLiteral("Other\nHello") } } });
+    const QString path = input(QStringLiteral("dedupe.docx"), body);
+
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.bilingual = false;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Hello\nOther") });
+    QCOMPARE(texts(job.reports().first().output),
+        (QStringList { QStringLiteral("zh:Hello"), QStringLiteral("zh:Other"), QStringLiteral("zh:Hello"),
+            QStringLiteral("zh:Hello"), QStringLiteral("zh:Other\nzh:Hello") }));
+    QCOMPARE(job.reports().first().paragraphs, 5);
+    QCOMPARE(job.reports().first().segments, 3);
+    QCOMPARE(job.reports().first().charactersSent, qint64(11));
+}
+
+void TestJob::requestsPackedAndSentAtOnce()
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 12; ++i)
+        paragraphs.append(QStringLiteral("Paragraph number %1 with some words").arg(QChar(u'A' + i)));
+    const QString path = input(QStringLiteral("packed.docx"), fixture::paragraphs(paragraphs));
+
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.maxChars = 100;
+    engine::Job job(opts, &translator, nullptr);
+    int requestsAtFirstAnswer = -1;
+    connect(&job, &engine::Job::progress, this, [&](const engine::Progress &progress) {
+        if (progress.charactersDone > 0 && requestsAtFirstAnswer < 0)
+            requestsAtFirstAnswer = translator.requests.size();
+    });
+    QVERIFY(run(job, { path }));
+
+    // 35 characters each: two per request (71), so six requests, all made before any answer came.
+    QCOMPARE(translator.requests.size(), 6);
+    QCOMPARE(requestsAtFirstAnswer, 6);
+    QStringList sent;
+    for (const service::TranslateRequest &request : translator.requests) {
+        QVERIFY(request.texts.join(QLatin1Char('\n')).toUcs4().size() <= 100);
+        QCOMPARE(request.to, QStringLiteral("zh"));
+        sent += request.texts;
+    }
+    QCOMPARE(sent, paragraphs);
+    QCOMPARE(job.reports().first().requests, 6);
+    QCOMPARE(m_progress.last().charactersDone, translator.charactersSent());
+    QCOMPARE(m_progress.last().charactersTotal, translator.charactersSent());
+    QCOMPARE(m_progress.last().documentsDone, 1);
+}
+
+void TestJob::longParagraphCutAndJoined_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("into English, joined by a blank")
+        << QStringLiteral("en") << QStringLiteral("en:One sentence. en:Second one! en:Third.");
+    QTest::newRow("into Chinese, joined directly")
+        << QStringLiteral("zh") << QStringLiteral("zh:One sentence.zh:Second one!zh:Third.");
+}
+
+void TestJob::longParagraphCutAndJoined()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, expected);
+
+    const QString text = QStringLiteral("One sentence. Second one! Third.");
+    const QString path = input(QStringLiteral("long.docx"), fixture::paragraphs({ text }));
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.to = to;
+    opts.bilingual = false;
+    opts.maxChars = 14;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    for (const service::TranslateRequest &request : translator.requests)
+        QVERIFY(request.texts.join(QLatin1Char('\n')).toUcs4().size() <= 14);
+    QCOMPARE(texts(job.reports().first().output), QStringList { expected });
+}
+
+void TestJob::mismatchRetriedInHalves_data()
+{
+    using A = FakeTranslator::Answer;
+    QTest::addColumn<QList<FakeTranslator::Step>>("script");
+    QTest::addColumn<Result>("result");
+    QTest::addColumn<QStringList>("queries");
+
+    QTest::newRow("shifted reply, then halves")
+        << QList<FakeTranslator::Step> { { A::Shifted, {} } } << Result::Saved
+        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
+    QTest::newRow("mismatch, then halves")
+        << QList<FakeTranslator::Step> { { A::Mismatch, {} } } << Result::Saved
+        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
+    QTest::newRow("a half mismatches again")
+        << QList<FakeTranslator::Step> { { A::Mismatch, {} }, { A::Shifted, {} } } << Result::Failed
+        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
+}
+
+void TestJob::mismatchRetriedInHalves()
+{
+    QFETCH(QList<FakeTranslator::Step>, script);
+    QFETCH(Result, result);
+    QFETCH(QStringList, queries);
+
+    const QString first
+        = input(QStringLiteral("shift.docx"), fixture::paragraphs(utf8({ "a1", "b2", "c3" })));
+    const QString second = input(QStringLiteral("after.docx"), fixture::paragraphs(utf8({ "d4" })));
+    FakeTranslator translator;
+    translator.script = script;
+    engine::JobOptions opts = options();
+    opts.bilingual = false;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { first, second }));
+
+    QCOMPARE(joined(translator.requests).mid(0, 3), queries);
+    const QList<engine::DocumentReport> reports = job.reports();
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.at(0).result, result);
+    if (result == Result::Saved) {
+        QCOMPARE(texts(reports.at(0).output),
+            (QStringList { QStringLiteral("zh:a1"), QStringLiteral("zh:b2"), QStringLiteral("zh:c3") }));
+    } else {
+        QVERIFY(reports.at(0).output.isEmpty());
+        QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("translated-shift.docx"))));
+        QVERIFY(reports.at(0).message.contains(QStringLiteral("行数")));
+    }
+    // The next document goes on either way.
+    QCOMPARE(reports.at(1).result, Result::Saved);
+    QCOMPARE(texts(reports.at(1).output), QStringList { QStringLiteral("zh:d4") });
+}
+
+void TestJob::permanentErrorStopsTheJob_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code : { 54004, 52003, 54001, 58000, 58001, 58002, 90107 })
+        QTest::newRow(qPrintable(QString::number(code))) << code;
+}
+
+void TestJob::permanentErrorStopsTheJob()
+{
+    QFETCH(int, code);
+
+    QStringList paragraphs;
+    for (int i = 0; i < 6; ++i)
+        paragraphs.append(QStringLiteral("Sentence %1 of a longer text").arg(i));
+    const QString first = input(QStringLiteral("stop.docx"), fixture::paragraphs(paragraphs));
+    const QString second = input(QStringLiteral("never.docx"), fixture::paragraphs(utf8({ "Later" })));
+    const QByteArray before = fileBytes(first);
+    FakeTranslator translator;
+    translator.script = { FakeTranslator::Step(), FakeTranslator::serviceError(code) };
+    engine::JobOptions opts = options();
+    opts.maxChars = 60;
+    engine::Job job(opts, &translator, nullptr);
+    QSignalSpy documents(&job, &engine::Job::documentFinished);
+    QVERIFY(run(job, { first, second }));
+
+    QCOMPARE(job.stopError().kind, service::TranslateError::Kind::Service);
+    QCOMPARE(job.stopError().serviceCode, code);
+    QVERIFY(!job.stopError().temporary());
+    const QList<engine::DocumentReport> reports = job.reports();
+    QCOMPARE(reports.size(), 1); // the second document was not started
+    QCOMPARE(reports.first().result, Result::Stopped);
+    QCOMPARE(reports.first().message, job.stopError().message());
+    QCOMPARE(documents.size(), 1);
+    QVERIFY(translator.cancelCalls >= 1);
+    QCOMPARE(translator.requests.size(), 3); // every request of the first document, none of the second
+    QVERIFY(outputs().isEmpty());
+    QCOMPARE(fileBytes(first), before);
+}
+
+void TestJob::temporaryErrorFailsOneDocument_data()
+{
+    QTest::addColumn<FakeTranslator::Step>("step");
+    QTest::newRow("service busy") << FakeTranslator::serviceError(52001);
+    QTest::newRow("network") << FakeTranslator::error(service::TranslateError::Kind::Network);
+}
+
+void TestJob::temporaryErrorFailsOneDocument()
+{
+    QFETCH(FakeTranslator::Step, step);
+
+    const QString first = input(QStringLiteral("flaky.docx"), fixture::paragraphs(utf8({ "One", "Two" })));
+    const QString second = input(QStringLiteral("fine.docx"), fixture::paragraphs(utf8({ "Three" })));
+    FakeTranslator translator;
+    translator.script = { step };
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { first, second }));
+
+    const QList<engine::DocumentReport> reports = job.reports();
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.at(0).result, Result::Failed);
+    QCOMPARE(reports.at(0).message, step.error.message());
+    QCOMPARE(reports.at(1).result, Result::Saved);
+    QCOMPARE(job.stopError().kind, service::TranslateError::Kind::None);
+    QCOMPARE(outputs(), QStringList { QStringLiteral("translated-fine.docx") });
+}
+
+void TestJob::brokenFileBetweenGoodOnes()
+{
+    const QString good1 = input(QStringLiteral("good1.docx"), fixture::paragraphs(utf8({ "First" })));
+    const QString broken = m_inputs.filePath(QStringLiteral("broken.docx"));
+    {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("not a package") > 0);
+    }
+    const QString good2 = input(QStringLiteral("good2.docx"), fixture::paragraphs(utf8({ "Second" })));
+    const QByteArray brokenBefore = fileBytes(broken);
+
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { good1, broken, good2 }));
+
+    const QList<engine::DocumentReport> reports = job.reports();
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(0).result, Result::Saved);
+    QCOMPARE(reports.at(1).result, Result::OpenFailed);
+    QVERIFY(!reports.at(1).message.isEmpty());
+    QCOMPARE(reports.at(2).result, Result::Saved);
+    QCOMPARE(fileBytes(broken), brokenBefore);
+    QCOMPARE(outputs(),
+        (QStringList { QStringLiteral("translated-good1.docx"), QStringLiteral("translated-good2.docx") }));
+    QCOMPARE(m_progress.last().documentsDone, 3);
+    QCOMPARE(m_progress.last().documentsTotal, 3);
+}
+
+void TestJob::dryRunCountsWhatARealRunSends()
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(QStringLiteral("第%1段，含有中文与 emoji %2。Second sentence here.")
+                              .arg(i)
+                              .arg(QString::fromUcs4(U"\U0001F600")));
+    paragraphs.append(QString(130, QChar(0x6587)) + QStringLiteral("。") + QString(40, QChar(0x5B57)));
+    const QString first = input(QStringLiteral("dry1.docx"),
+        fixture::paragraphs(paragraphs) + fixture::table({ { { QStringLiteral("第1段") } } }));
+    const QString second
+        = input(QStringLiteral("dry2.docx"), fixture::paragraphs(utf8({ "Tab\tseparated\nlines" })));
+
+    engine::JobOptions opts = options();
+    opts.maxChars = 120;
+    opts.dryRun = true;
+    FakeTranslator unused;
+    engine::Job dry(opts, &unused, nullptr);
+    QVERIFY(run(dry, { first, second }));
+    QVERIFY(unused.requests.isEmpty());
+    QVERIFY(outputs().isEmpty());
+
+    opts.dryRun = false;
+    FakeTranslator translator;
+    engine::Job real(opts, &translator, nullptr);
+    QVERIFY(run(real, { first, second }));
+
+    qint64 planned = 0;
+    int plannedRequests = 0;
+    for (const engine::DocumentReport &report : dry.reports()) {
+        QCOMPARE(report.result, Result::Planned);
+        planned += report.charactersSent;
+        plannedRequests += report.requests;
+    }
+    QVERIFY(planned > 1000);
+    QCOMPARE(translator.charactersSent(), planned);
+    QCOMPARE(translator.requests.size(), plannedRequests);
+    QCOMPARE(dry.estimatedSeconds(), plannedRequests / opts.qps + 1.0);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);
+        QCOMPARE(real.reports().at(i).characters, dry.reports().at(i).characters);
+    }
+}
+
+void TestJob::cacheAskedBeforePacking()
+{
+    QTemporaryDir cacheDir;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    const auto cache = service::TranslationCache::open(
+        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
+    QVERIFY2(cache, qPrintable(message));
+    QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
+        { QStringLiteral("你好") }));
+    const QString path = input(QStringLiteral("cached.docx"),
+        fixture::paragraphs(utf8({ "Hello", "World" }))
+            + fixture::table({ { { QStringLiteral("Hello\nWorld") } } }));
+
+    // The dry run counts only what the cache does not hold.
+    engine::JobOptions opts = options();
+    opts.dryRun = true;
+    FakeTranslator unused;
+    engine::Job dry(opts, &unused, cache.get());
+    QVERIFY(run(dry, { path }));
+    QCOMPARE(dry.reports().first().charactersSent, qint64(5));
+    QCOMPARE(dry.reports().first().requests, 1);
+
+    // The decorator stores what the service answers, so a second run sends nothing.
+    opts.dryRun = false;
+    FakeTranslator translator;
+    service::CachedTranslator cached(&translator, cache.get());
+    for (int round = 0; round < 2; ++round) {
+        engine::Job job(opts, &cached, cache.get());
+        QVERIFY(run(job, { path }));
+        QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("World") });
+        QCOMPARE(texts(job.reports().first().output),
+            (QStringList { QStringLiteral("Hello\n你好"), QStringLiteral("World\nzh:World"),
+                QStringLiteral("Hello\nWorld\n你好\nzh:World") }));
+        QCOMPARE(job.reports().first().requests, 1 - round);
+    }
+}
+
+void TestJob::partsAndCoverage()
+{
+    const QString body = fixture::paragraphs({ QStringLiteral("Body text"), QStringLiteral("1.2 - 3") })
+        + fixture::table(
+            { { { QStringLiteral("Cell"), QStringLiteral("(42)") }, { QStringLiteral("Cell") } } });
+    const QString path = input(QStringLiteral("parts.docx"), body);
+
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.parts = { docx::StoryKind::Tables };
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Cell") });
+    const engine::DocumentReport report = job.reports().first();
+    QCOMPARE(texts(report.output),
+        (QStringList { QStringLiteral("Body text"), QStringLiteral("1.2 - 3"),
+            QStringLiteral("Cell\nzh:Cell"), QStringLiteral("(42)"), QStringLiteral("Cell\nzh:Cell") }));
+    QCOMPARE(report.coverage.size(), 1);
+    const engine::Coverage tables = report.coverage.first();
+    QCOMPARE(tables.kind, docx::StoryKind::Tables);
+    QCOMPARE(tables.paragraphs, 2);
+    QCOMPARE(tables.characters, qint64(8));
+    QCOMPARE(tables.left, 1);
+    QCOMPARE(tables.leftReason, QStringLiteral("no letters"));
+}
+
+void TestJob::stopDropsTheDocument()
+{
+    const QString first = input(QStringLiteral("stopped.docx"), fixture::paragraphs(utf8({ "One" })));
+    const QString second = input(QStringLiteral("unstarted.docx"), fixture::paragraphs(utf8({ "Two" })));
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    // Stop as soon as the first request is out, before its answer.
+    translator.onTranslate = [&job]() { job.stop(); };
+    QVERIFY(run(job, { first, second }));
+
+    QCOMPARE(job.reports().size(), 1);
+    QCOMPARE(job.reports().first().result, Result::Interrupted);
+    QCOMPARE(translator.requests.size(), 1);
+    QVERIFY(outputs().isEmpty());
+}
+
+void TestJob::outputNeverReplacesAnInput()
+{
+    // translated-x.docx is itself one of the inputs, in the output folder.
+    const QString x = m_out.filePath(QStringLiteral("x.docx"));
+    const QString tx = m_out.filePath(QStringLiteral("translated-x.docx"));
+    QVERIFY(fixture::writeDocx(x, fixture::paragraphs(utf8({ "Ex" }))));
+    QVERIFY(fixture::writeDocx(tx, fixture::paragraphs(utf8({ "Tex" }))));
+    const QByteArray before = fileBytes(tx);
+
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { x, tx }));
+
+    QCOMPARE(job.reports().at(0).result, Result::SaveFailed);
+    QVERIFY(job.reports().at(0).message.contains(tx));
+    QCOMPARE(fileBytes(tx), before);
+    QCOMPARE(job.reports().at(1).result, Result::Saved);
+    QCOMPARE(job.reports().at(1).output, m_out.filePath(QStringLiteral("translated-translated-x.docx")));
+}
+
+void TestJob::corpusDocumentEndToEnd()
+{
+    const QString name = QStringLiteral("poi__test-data_document_IllustrativeCases.docx");
+    const QString path = m_inputs.filePath(name);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + name, path));
+
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { path }));
+    QCOMPARE(job.reports().first().result, Result::Saved);
+
+    const QJsonObject before = fixture::dumpDocx(path);
+    const QJsonObject after = fixture::dumpDocx(job.reports().first().output);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(!after.isEmpty());
+    QStringList textsBefore, textsAfter;
+    for (const QJsonValue &value : before.value(QStringLiteral("paragraphs")).toArray())
+        textsBefore.append(value.toString());
+    for (const QJsonValue &value : after.value(QStringLiteral("paragraphs")).toArray())
+        textsAfter.append(value.toString());
+    QList<int> shapeBefore, shapeAfter;
+    textsBefore += fixture::tableParagraphs(before, &shapeBefore);
+    textsAfter += fixture::tableParagraphs(after, &shapeAfter);
+    QCOMPARE(shapeAfter, shapeBefore);
+    QCOMPARE(textsAfter.size(), textsBefore.size());
+
+    // Each paragraph with letters reads as its text, a line break, and the translation, which is the
+    // same text with each of its pieces translated; the others are left as they were.
+    int translated = 0;
+    for (int i = 0; i < textsBefore.size(); ++i) {
+        const QString &source = textsBefore.at(i);
+        if (!engine::hasLetters(source)) {
+            QCOMPARE(textsAfter.at(i), source);
+            continue;
+        }
+        QVERIFY2(textsAfter.at(i).startsWith(source + QLatin1Char('\n')), qPrintable(textsAfter.at(i)));
+        const QString translation = textsAfter.at(i).mid(source.size() + 1);
+        QVERIFY(translation.contains(QStringLiteral("zh:")));
+        QCOMPARE(QString(translation).remove(QStringLiteral("zh:")), source);
+        ++translated;
+    }
+    QVERIFY(translated >= 5);
+}
+
+void TestJob::everyStoryOfCorpusFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<docx::StoryKind>>("kinds"); // kinds that must be among the translated
+
+    using K = docx::StoryKind;
+    QTest::newRow("text boxes") << QStringLiteral("docling__tests_data_docx_sources_textbox.docx")
+                                << QList<K> { K::Body, K::TextBoxes };
+    QTest::newRow("footnotes") << QStringLiteral("mammoth.js__test_test-data_footnotes.docx")
+                               << QList<K> { K::Body, K::Footnotes };
+    QTest::newRow("comments") << QStringLiteral("mammoth.js__test_test-data_comments.docx")
+                              << QList<K> { K::Body, K::Comments };
+    QTest::newRow("headers, footers, notes") << QStringLiteral(
+        "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
+        "microsoft-module_src_test_resources_test-documents_testWORD_various.docx")
+                                             << QList<K> { K::Body, K::Tables, K::Headers, K::Footers };
+}
+
+void TestJob::everyStoryOfCorpusFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<docx::StoryKind>, kinds);
+
+    const QString path = m_inputs.filePath(name);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + name, path));
+    FakeTranslator translator;
+    engine::Job job(options(), &translator, nullptr);
+    QVERIFY(run(job, { path }));
+    const engine::DocumentReport report = job.reports().first();
+    QCOMPARE(report.result, Result::Saved);
+
+    QString error;
+    const auto before = docx::Document::open(path, &error);
+    const auto after = docx::Document::open(report.output, &error);
+    QVERIFY2(before && after, qPrintable(error));
+    const QList<docx::StoryParagraph> in = before->storyParagraphs();
+    const QList<docx::StoryParagraph> out = after->storyParagraphs();
+    QCOMPARE(out.size(), in.size());
+    QList<docx::StoryKind> translatedKinds;
+    for (int i = 0; i < in.size(); ++i) {
+        const QString source = in.at(i).paragraph.text();
+        const QString result = out.at(i).paragraph.text();
+        QCOMPARE(out.at(i).kind, in.at(i).kind);
+        for (const docx::Paragraph &copy : out.at(i).copies)
+            QCOMPARE(copy.text(), result);
+        if (engine::leaveReason(source, in.at(i).paragraph.onlyFieldResults(), in.at(i).kind)
+            != engine::Leave::No) {
+            QCOMPARE(result, source);
+            continue;
+        }
+        QVERIFY2(result.startsWith(source + QLatin1Char('\n')), qPrintable(result));
+        QCOMPARE(result.mid(source.size() + 1).remove(QStringLiteral("zh:")), source);
+        if (!translatedKinds.contains(in.at(i).kind))
+            translatedKinds.append(in.at(i).kind);
+    }
+    for (docx::StoryKind kind : kinds)
+        QVERIFY2(translatedKinds.contains(kind), qPrintable(QString::number(int(kind))));
+    QList<docx::StoryKind> covered;
+    for (const engine::Coverage &coverage : report.coverage) {
+        if (coverage.paragraphs > 0)
+            covered.append(coverage.kind);
+    }
+    // One entry per kind, in the order of the kinds.
+    std::sort(translatedKinds.begin(), translatedKinds.end());
+    QCOMPARE(covered, translatedKinds);
+}
+
+QTEST_GUILESS_MAIN(TestJob)
+#include "tst_job.moc"

@@ -1,0 +1,286 @@
+// The fast job's pure steps: which texts are sent, how they are cut, packed and put back together.
+
+#include "engine/plan.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(engine::Leave)
+Q_DECLARE_METATYPE(engine::Join)
+Q_DECLARE_METATYPE(docx::StoryKind)
+Q_DECLARE_METATYPE(QList<QStringList>)
+Q_DECLARE_METATYPE(QList<engine::Join>)
+
+namespace {
+
+const QString kEmoji = QString::fromUcs4(U"\U0001F600");
+
+QString word(int n, QChar c = QLatin1Char('a'))
+{
+    return QString(n, c);
+}
+
+} // namespace
+
+class TestPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queryChars_data();
+    void queryChars();
+    void packRequests_data();
+    void packRequests();
+    void splitLong_data();
+    void splitLong();
+    void cutAndJoin_data();
+    void cutAndJoin();
+    void leaveReason_data();
+    void leaveReason();
+    void planDocumentDeduplicates();
+    void segmentTranslationsNeedEveryPiece();
+    void estimateSeconds_data();
+    void estimateSeconds();
+};
+
+void TestPlan::queryChars_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<qint64>("chars");
+
+    QTest::newRow("nothing") << QStringList {} << qint64(0);
+    QTest::newRow("one empty text") << QStringList { QString() } << qint64(0);
+    QTest::newRow("joining line feeds count")
+        << QStringList { QStringLiteral("ab"), QStringLiteral("c") } << qint64(4);
+    QTest::newRow("CJK counts one each") << QStringList { QStringLiteral("中文字") } << qint64(3);
+    QTest::newRow("emoji count one each") << QStringList { kEmoji + kEmoji, kEmoji } << qint64(4);
+}
+
+void TestPlan::queryChars()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(qint64, chars);
+    QCOMPARE(engine::queryChars(texts), chars);
+}
+
+void TestPlan::packRequests_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QList<QStringList>>("requests");
+
+    const QString a4 = word(4), b4 = word(4, QLatin1Char('b')), c1 = QStringLiteral("c");
+    QTest::newRow("nothing to send") << QStringList {} << 10 << QList<QStringList> {};
+    QTest::newRow("4+1+4 fills 9 exactly")
+        << QStringList { a4, b4 } << 9 << QList<QStringList> { { a4, b4 } };
+    QTest::newRow("the joining line feed counts")
+        << QStringList { a4, b4 } << 8 << QList<QStringList> { { a4 }, { b4 } };
+    QTest::newRow("order kept, greedy")
+        << QStringList { a4, c1, b4, c1 } << 6 << QList<QStringList> { { a4, c1 }, { b4, c1 } };
+    QTest::newRow("a text at the limit stands alone")
+        << QStringList { c1, word(5), c1 } << 5 << QList<QStringList> { { c1 }, { word(5) }, { c1 } };
+    QTest::newRow("emoji counted as the service counts") << QStringList { kEmoji.repeated(3),
+        kEmoji.repeated(3) } << 7 << QList<QStringList> { { kEmoji.repeated(3), kEmoji.repeated(3) } };
+    QTest::newRow("CJK counted in characters, not bytes")
+        << QStringList { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } << 7
+        << QList<QStringList> { { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } };
+}
+
+void TestPlan::packRequests()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, maxChars);
+    QFETCH(QList<QStringList>, requests);
+
+    const QList<QStringList> packed = engine::packRequests(texts, maxChars);
+    QCOMPARE(packed, requests);
+    for (const QStringList &request : packed)
+        QVERIFY(engine::queryChars(request) <= maxChars);
+}
+
+void TestPlan::splitLong_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QList<engine::Join>>("joins");
+
+    using J = engine::Join;
+    QTest::newRow("within the limit") << QStringLiteral("One. Two.") << 9
+                                      << QStringList { QStringLiteral("One. Two.") } << QList<J> { J::Kept };
+    QTest::newRow("at the last sentence end that fits")
+        << QStringLiteral("One. Two. Three four.") << 11
+        << QStringList { QStringLiteral("One. Two."), QStringLiteral("Three four.") }
+        << QList<J> { J::Kept, J::Sentence };
+    QTest::newRow("a dot inside a number is no sentence end")
+        << QStringLiteral("Pi is 3.14 ok") << 8
+        << QStringList { QStringLiteral("Pi is"), QStringLiteral("3.14 ok") }
+        << QList<J> { J::Kept, J::Space };
+    QTest::newRow("CJK sentence ends need no blank")
+        << QStringLiteral("第一句。第二句！第三句？") << 8
+        << QStringList { QStringLiteral("第一句。第二句！"), QStringLiteral("第三句？") }
+        << QList<J> { J::Kept, J::Sentence };
+    QTest::newRow("closing quote stays with its sentence")
+        << QStringLiteral("He said \"go.\" Then left.") << 14
+        << QStringList { QStringLiteral("He said \"go.\""), QStringLiteral("Then left.") }
+        << QList<J> { J::Kept, J::Sentence };
+    QTest::newRow("at whitespace when no sentence ends")
+        << QStringLiteral("aaa bbb ccc") << 8
+        << QStringList { QStringLiteral("aaa bbb"), QStringLiteral("ccc") } << QList<J> { J::Kept, J::Space };
+    QTest::newRow("hard, when there is neither") << word(10) << 4 << QStringList { word(4), word(4), word(2) }
+                                                 << QList<J> { J::Kept, J::Hard, J::Hard };
+    QTest::newRow("hard cut never halves an emoji")
+        << kEmoji.repeated(5) << 2 << QStringList { kEmoji.repeated(2), kEmoji.repeated(2), kEmoji }
+        << QList<J> { J::Kept, J::Hard, J::Hard };
+}
+
+void TestPlan::splitLong()
+{
+    QFETCH(QString, line);
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, parts);
+    QFETCH(QList<engine::Join>, joins);
+
+    QList<engine::Join> gotJoins;
+    const QStringList got = engine::splitLong(line, maxChars, &gotJoins);
+    QCOMPARE(got, parts);
+    QCOMPARE(gotJoins, joins);
+    for (const QString &part : got)
+        QVERIFY(engine::codePoints(part) <= maxChars);
+}
+
+void TestPlan::cutAndJoin_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<bool>("spaced");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("joined"); // with each piece translated as "T(" + piece + ")"
+
+    QTest::newRow("one line") << QStringLiteral("Hello") << 100 << true
+                              << QStringList { QStringLiteral("Hello") } << QStringLiteral("T(Hello)");
+    QTest::newRow("line feeds split lines; blanks kept")
+        << QStringLiteral("  Lead\nsecond line \n\nthird") << 100 << true
+        << QStringList { QStringLiteral("Lead"), QStringLiteral("second line"), QStringLiteral("third") }
+        << QStringLiteral("  T(Lead)\nT(second line) \n\nT(third)");
+    QTest::newRow("tabs split fields") << QStringLiteral("Name:\tJohn") << 100 << true
+                                       << QStringList { QStringLiteral("Name:"), QStringLiteral("John") }
+                                       << QStringLiteral("T(Name:)\tT(John)");
+    QTest::newRow("a line without letters is kept")
+        << QStringLiteral("1.2.3\nStep one") << 100 << true << QStringList { QStringLiteral("Step one") }
+        << QStringLiteral("1.2.3\nT(Step one)");
+    QTest::newRow("long line joined by a blank into a spaced language")
+        << QStringLiteral("One. Two.") << 5 << true
+        << QStringList { QStringLiteral("One."), QStringLiteral("Two.") }
+        << QStringLiteral("T(One.) T(Two.)");
+    QTest::newRow("long line joined directly into Chinese")
+        << QStringLiteral("One. Two.") << 5 << false
+        << QStringList { QStringLiteral("One."), QStringLiteral("Two.") } << QStringLiteral("T(One.)T(Two.)");
+    QTest::newRow("hard cuts joined directly")
+        << word(6) << 3 << true << QStringList { word(3), word(3) }
+        << QStringLiteral("T(") + word(3) + QStringLiteral(")T(") + word(3) + QLatin1Char(')');
+}
+
+void TestPlan::cutAndJoin()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(bool, spaced);
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, joined);
+
+    const engine::Cut cut = engine::cutSegment(text, maxChars);
+    QCOMPARE(cut.pieces, pieces);
+    QCOMPARE(cut.kept.size(), pieces.size() + 1);
+    for (const QString &piece : cut.pieces) {
+        QVERIFY(!piece.contains(QLatin1Char('\n')));
+        QVERIFY(engine::codePoints(piece) <= maxChars);
+    }
+    // Translated as themselves, the pieces give the text back where no line was cut apart.
+    if (!text.contains(QStringLiteral(". ")) && engine::codePoints(text) <= maxChars)
+        QCOMPARE(engine::joinCut(cut, cut.pieces, spaced), text);
+
+    QStringList translations;
+    for (const QString &piece : cut.pieces)
+        translations.append(QStringLiteral("T(") + piece + QLatin1Char(')'));
+    QCOMPARE(engine::joinCut(cut, translations, spaced), joined);
+}
+
+void TestPlan::leaveReason_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onlyFields");
+    QTest::addColumn<docx::StoryKind>("kind");
+    QTest::addColumn<engine::Leave>("leave");
+
+    using K = docx::StoryKind;
+    using L = engine::Leave;
+    QTest::newRow("words") << QStringLiteral("Hello") << false << K::Body << L::No;
+    QTest::newRow("CJK letters") << QStringLiteral("你好") << false << K::Tables << L::No;
+    QTest::newRow("blank") << QStringLiteral(" \t\u3000\n") << false << K::Body << L::Blank;
+    QTest::newRow("digits and punctuation")
+        << QStringLiteral("3.14 - (2)") << false << K::Body << L::NoLetters;
+    QTest::newRow("symbols") << QStringLiteral("© 2024 → ✓") << false << K::Body << L::NoLetters;
+    QTest::newRow("page number in a footer") << QStringLiteral("7") << true << K::Footers << L::PageNumbers;
+    QTest::newRow("date field in a header") << QStringLiteral("May 3") << true << K::Headers << L::Fields;
+    QTest::newRow("field in the body") << QStringLiteral("12") << true << K::Body << L::Fields;
+}
+
+void TestPlan::leaveReason()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, onlyFields);
+    QFETCH(docx::StoryKind, kind);
+    QFETCH(engine::Leave, leave);
+    QCOMPARE(engine::leaveReason(text, onlyFields, kind), leave);
+}
+
+void TestPlan::planDocumentDeduplicates()
+{
+    using K = docx::StoryKind;
+    const QList<engine::PlanInput> inputs { { QStringLiteral("Hello"), K::Body, false },
+        { QStringLiteral("42"), K::Body, false }, { QStringLiteral("Hello"), K::Tables, false },
+        { QStringLiteral("Hello\nWorld"), K::Body, false }, { QString(), K::Body, false },
+        { QStringLiteral("Hello"), K::Footers, true } };
+    const engine::DocumentPlan plan = engine::planDocument(inputs, 100);
+
+    QCOMPARE(plan.segmentOf, (QList<int> { 0, -1, 0, 1, -1, -1 }));
+    QCOMPARE(plan.segments, (QStringList { QStringLiteral("Hello"), QStringLiteral("Hello\nWorld") }));
+    // "Hello" stands three times but is sent once.
+    QCOMPARE(plan.pieces, (QStringList { QStringLiteral("Hello"), QStringLiteral("World") }));
+    QCOMPARE(plan.leave.at(1), engine::Leave::NoLetters);
+    QCOMPARE(plan.leave.at(5), engine::Leave::Fields);
+}
+
+void TestPlan::segmentTranslationsNeedEveryPiece()
+{
+    const engine::DocumentPlan plan
+        = engine::planDocument({ { QStringLiteral("Hello\nWorld"), docx::StoryKind::Body, false },
+                                   { QStringLiteral("World"), docx::StoryKind::Body, false } },
+            100);
+    const QHash<QString, QString> pieces { { QStringLiteral("World"), QStringLiteral("世界") } };
+    const QHash<QString, QString> segments = engine::segmentTranslations(plan, pieces, false);
+    QCOMPARE(segments.size(), 1);
+    QCOMPARE(segments.value(QStringLiteral("World")), QStringLiteral("世界"));
+}
+
+void TestPlan::estimateSeconds_data()
+{
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<double>("seconds");
+
+    QTest::newRow("nothing to send") << 0 << 1.0 << 0.0;
+    QTest::newRow("standard tier") << 10 << 1.0 << 11.0;
+    QTest::newRow("advanced tier") << 100 << 10.0 << 11.0;
+}
+
+void TestPlan::estimateSeconds()
+{
+    QFETCH(int, requests);
+    QFETCH(double, qps);
+    QFETCH(double, seconds);
+    QCOMPARE(engine::estimateSeconds(requests, qps, 1.0), seconds);
+}
+
+QTEST_GUILESS_MAIN(TestPlan)
+#include "tst_plan.moc"
