@@ -1,114 +1,183 @@
 #include "cli/cli.h"
 
+#include "cli/inputs.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "cli/summary.h"
+#include "engine/job.h"
 #include "engine/workthread.h"
+#include "service/cache.h"
 #include "service/client.h"
+#include "service/clock.h"
+#include "service/httptranslator.h"
+#include "service/languages.h"
+#include "service/pacedtranslator.h"
+#include "service/tiers.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
+#include <memory>
 
 namespace {
 
 using namespace cli;
 
-// Language names accepted by --to, in the order of service::DST.
-const QStringList kLanguages = { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("jp"),
-    QStringLiteral("wyw"), QStringLiteral("ru"), QStringLiteral("kor"), QStringLiteral("cht") };
+// What every message of the command line starts with.
+QString prefix()
+{
+    return QStringLiteral("docx-translator-cli: ");
+}
+
+// Codes of the service's table of languages, wrapped to fit the help text's column.
+QString languageCodes()
+{
+    QString text;
+    int column = 0;
+    for (const service::Language &language : service::languages()) {
+        const QString code = QLatin1String(language.code);
+        if (column > 0 && column + code.size() + 2 > 64) {
+            text += QStringLiteral(",\n                    ");
+            column = 0;
+        } else if (column > 0) {
+            text += QStringLiteral(", ");
+            column += 2;
+        }
+        text += code;
+        column += code.size();
+    }
+    return text;
+}
+
+QString tierLines()
+{
+    QString text;
+    for (const service::Tier &tier : service::tiers()) {
+        text += QStringLiteral("                      %1 %2 request(s)/s, %3 characters per request\n")
+                    .arg(QLatin1String(tier.name), -9)
+                    .arg(tier.qps, 3)
+                    .arg(QLocale(QLocale::English).toString(tier.maxChars), 5);
+    }
+    return text;
+}
 
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: docx-translator-cli [--to LANG] [--mode MODE] FILE.docx\n"
+        "Usage: docx-translator-cli [OPTIONS] PATH...\n"
+        "       docx-translator-cli --classic [--to LANG] [--mode MODE] FILE.docx\n"
         "\n"
-        "Translates the body paragraphs and the table paragraphs of FILE.docx through the Baidu\n"
-        "Translate general text translation API and saves the result as translated-<file name> in\n"
-        "the current working directory. The input file is never written.\n"
+        "Translates Word documents through the Baidu Translate general text translation API, with the\n"
+        "APPID and secret key of your own account, and saves each as translated-<file name>. The inputs\n"
+        "are never written.\n"
+        "\n"
+        "Each PATH is a .docx file or a folder: a folder stands for its .docx files (not those of its\n"
+        "subfolders), without Word's ~$ lock files and the translated-* copies of an earlier run. Two\n"
+        "documents with the same file name are refused before anything is sent.\n"
+        "\n"
+        "By default every text a reader sees is translated: the body, tables at any depth, headers,\n"
+        "footers, footnotes, endnotes, comments and text boxes. Identical texts are sent once, texts\n"
+        "already translated are taken from the cache, and requests are packed up to the tier's\n"
+        "characters per request and sent at the tier's rate, all documents through one rate limiter.\n"
         "\n"
         "Options:\n"
-        "  --to LANG     target language: zh (default), en, jp, wyw, ru, kor, cht\n"
-        "  --mode MODE   bilingual (default): each translation under its source text;\n"
-        "                single: the translation replaces the source text\n"
-        "  --help        show this text\n"
+        "  --from LANG       source language, or auto (default) to let the service tell\n"
+        "  --to LANG         target language (default zh), any of the service's codes:\n"
+        "                    %1\n"
+        "  --mode MODE       bilingual (default): each translation under its source text;\n"
+        "                    single: the translation replaces the source text\n"
+        "  --parts LIST      all (default), or a comma list of\n"
+        "                    body,tables,headers,footers,footnotes,endnotes,comments,textboxes\n"
+        "  --output-dir DIR  where the translated copies go (default: the working directory)\n"
+        "  --tier TIER       the account's tier, which sets the pace (default standard):\n"
+        "%2"
+        "  --qps N           requests per second, in place of the tier's\n"
+        "  --max-chars N     characters per request, in place of the tier's\n"
+        "  --term-base       apply the term base kept in the service's console (needIntervene=1)\n"
+        "  --cache FILE      the translation cache\n"
+        "                    (default $XDG_CACHE_HOME/docx-translator/translations.sqlite)\n"
+        "  --no-cache        neither read nor fill the cache\n"
+        "  --dry-run         read the documents and print, per document and in total, the segments,\n"
+        "                    the characters to send, the requests, the time at the tier's pace and\n"
+        "                    the price; sends nothing, writes nothing, needs no credentials\n"
+        "  --price N         CNY per million characters for the dry run's price (default %3)\n"
+        "  --classic         the desktop window's job on one FILE: body and table paragraphs, --to\n"
+        "                    among zh, en, jp, wyw, ru, kor, cht, with the window's requests and pauses\n"
+        "  --version         print the version\n"
+        "  --help            show this text\n"
+        "\n"
+        "What it costs: the service's published rate is %3 CNY per million characters beyond the\n"
+        "account's free allowance; a standard account has %4 free characters a month (the other\n"
+        "tiers' allowances are in the service's price list). Only characters sent are charged: a text\n"
+        "found in the cache is not sent, so a run that was stopped resumes without paying twice.\n"
+        "--dry-run prices every character it would send, since what is left of the allowance cannot\n"
+        "be known here.\n"
         "\n"
         "Credentials are read from the environment only, never from the command line:\n"
         "  DOCX_TRANSLATOR_APPID        the APPID of the service account\n"
         "  DOCX_TRANSLATOR_SECRET_KEY   its secret key\n"
         "DOCX_TRANSLATOR_API_BASE replaces the service's base address (for example a proxy).\n"
         "\n"
-        "The credentials are checked with a one-word request before the job starts.\n"
-        "Progress lines go to standard error, diagnostic lines to standard output.\n"
+        "The credentials are checked with a one-word request before the job starts. The summary goes\n"
+        "to standard output; progress and messages to standard error, as a bar on a terminal and as\n"
+        "plain lines otherwise.\n"
         "\n"
         "Exit status:\n"
-        "  0  translated and saved\n"
-        "  1  the document could not be opened or saved\n"
+        "  0  every document translated and saved (or planned, with --dry-run)\n"
+        "  1  a document could not be opened, translated or saved\n"
         "  2  usage error or missing credentials\n"
         "  3  credentials rejected by the service\n"
-        "  4  service unreachable\n");
+        "  4  service unreachable\n"
+        "  5  the account cannot go on (for example its balance is spent): the document being\n"
+        "     translated is not saved, and the documents after it are not started\n")
+        .arg(languageCodes(), tierLines(), QString::number(kPricePerMillion),
+            QLocale(QLocale::English).toString(kFreeCharacters));
 }
 
-int usageError(const cli::Output &output, const QString &message)
+int usageError(const Output &output, const QString &message)
 {
-    output.err(QStringLiteral("docx-translator-cli: ") + message);
+    output.err(prefix() + message);
     output.err(QStringLiteral("Try 'docx-translator-cli --help'."));
     return UsageError;
 }
 
-} // namespace
-
-int cli::run(const QStringList &arguments, const Output &output)
+// The credentials from the environment, checked by the probe. Returns Translated when they pass.
+int credentials(const Output &output, QString *appid, QString *secretKey)
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption toOption(
-        QStringLiteral("to"), QString(), QStringLiteral("LANG"), QStringLiteral("zh"));
-    const QCommandLineOption modeOption(
-        QStringLiteral("mode"), QString(), QStringLiteral("MODE"), QStringLiteral("bilingual"));
-    const QCommandLineOption helpOption(QStringLiteral("help"));
-    parser.addOption(toOption);
-    parser.addOption(modeOption);
-    parser.addOption(helpOption);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QString());
-
-    if (!parser.parse(arguments))
-        return usageError(output, parser.errorText());
-    if (parser.isSet(helpOption)) {
-        output.out(helpText().trimmed());
-        return Translated;
-    }
-    const int dstindex = kLanguages.indexOf(parser.value(toOption));
-    if (dstindex < 0)
-        return usageError(output, QStringLiteral("unknown language for --to: ") + parser.value(toOption));
-    const QString mode = parser.value(modeOption);
-    if (mode != QLatin1String("bilingual") && mode != QLatin1String("single"))
-        return usageError(output, QStringLiteral("unknown mode for --mode: ") + mode);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return usageError(output, QStringLiteral("expected exactly one .docx file"));
-
-    const QString appid = qEnvironmentVariable("DOCX_TRANSLATOR_APPID");
-    const QString secretKey = qEnvironmentVariable("DOCX_TRANSLATOR_SECRET_KEY");
-    if (appid.isEmpty() || secretKey.isEmpty())
+    *appid = qEnvironmentVariable("DOCX_TRANSLATOR_APPID");
+    *secretKey = qEnvironmentVariable("DOCX_TRANSLATOR_SECRET_KEY");
+    if (appid->isEmpty() || secretKey->isEmpty())
         return usageError(output, QStringLiteral("set DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY"));
 
-    switch (service::probe(QStringLiteral("ok"), appid, secretKey)) {
+    switch (service::probe(QStringLiteral("ok"), *appid, *secretKey)) {
     case service::ProbeResult::Pass:
-        break;
+        return Translated;
     case service::ProbeResult::Fail:
-        output.err(QStringLiteral("docx-translator-cli: the service rejected the APPID or the secret key"));
+        output.err(prefix() + QStringLiteral("the service rejected the APPID or the secret key"));
         return CredentialsRejected;
     case service::ProbeResult::Unreachable:
-        output.err(QStringLiteral("docx-translator-cli: the translation service cannot be reached"));
+        output.err(prefix() + QStringLiteral("the translation service cannot be reached"));
         return ServiceUnreachable;
     }
+    return ServiceUnreachable;
+}
+
+int runClassic(const Options &options, const Output &output)
+{
+    QString appid, secretKey;
+    const int status = credentials(output, &appid, &secretKey);
+    if (status != Translated)
+        return status;
 
     WorkThread worker;
     worker.appid = appid;
     worker.secretkey = secretKey;
-    worker.dstindex = dstindex;
-    worker.modelindex = mode == QLatin1String("bilingual") ? 1 : 0;
-    worker.fpath = files.first();
+    worker.dstindex = service::DST.indexOf(options.to);
+    worker.modelindex = options.bilingual ? 1 : 0;
+    worker.fpath = options.paths.first();
 
     // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
     bool saved = false;
@@ -126,7 +195,162 @@ int cli::run(const QStringList &arguments, const Output &output)
 
     if (!saved)
         return DocumentFailed;
-    output.err(QStringLiteral("-----已保存：")
-        + QDir::current().absoluteFilePath(WorkThread::outputName(worker.fpath)) + QStringLiteral("-----"));
+    // The job saves beside the input when the working directory takes no new file.
+    const QString savedPath = worker.savedPath().isEmpty()
+        ? QDir::current().absoluteFilePath(WorkThread::outputName(worker.fpath))
+        : worker.savedPath();
+    output.err(QStringLiteral("-----已保存：") + savedPath + QStringLiteral("-----"));
     return Translated;
+}
+
+// Stands in for the service in a dry run, where the job must send nothing.
+class NoService : public service::Translator
+{
+public:
+    void translate(const service::TranslateRequest &, Done done) override
+    {
+        service::TranslateResult result;
+        result.error.kind = service::TranslateError::Kind::Interrupted;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done, result]() { done(result); }, Qt::QueuedConnection);
+    }
+    void cancelAll() override { }
+};
+
+// Runs the job to its end on a local event loop, showing its progress.
+void runJob(engine::Job &job, const QStringList &documents, const Output &output, bool showProgress)
+{
+    const bool terminal = isTerminal(output.errFd);
+    ProgressDisplay display(
+        terminal ? output.errFd : -1, terminal ? terminalWidth(output.errFd) : 0, output.err);
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    if (showProgress) {
+        QObject::connect(&job, &engine::Job::progress, &loop,
+            [&](const engine::Progress &progress) { display.update(progress, clock.elapsed()); });
+        QObject::connect(
+            &job, &engine::Job::documentFinished, &loop, [&](const engine::DocumentReport &report) {
+                const QString name = QFileInfo(report.input).fileName();
+                if (report.result == engine::DocumentReport::Result::Saved)
+                    display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
+                else if (!report.message.isEmpty())
+                    display.message(name + QStringLiteral(": ") + report.message, clock.elapsed());
+            });
+    }
+    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
+    job.start(documents);
+    loop.exec();
+    display.finish();
+}
+
+int runFast(const Options &options, const Output &output)
+{
+    QStringList documents;
+    QString error;
+    if (!expandInputs(options.paths, &documents, &error))
+        return usageError(output, error);
+    if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
+        return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
+
+    engine::JobOptions jobOptions;
+    jobOptions.from = options.from;
+    jobOptions.to = options.to;
+    jobOptions.bilingual = options.bilingual;
+    jobOptions.parts = options.parts;
+    jobOptions.maxChars = options.maxChars;
+    jobOptions.qps = options.qps;
+    jobOptions.outputDir = options.outputDir;
+    jobOptions.termBase = options.termBase;
+    jobOptions.dryRun = options.dryRun;
+
+    // The credentials first: a run that cannot send must not open the cache or read a document.
+    QString appid, secretKey;
+    if (!options.dryRun) {
+        const int status = credentials(output, &appid, &secretKey);
+        if (status != Translated)
+            return status;
+    }
+
+    std::unique_ptr<service::TranslationCache> cache;
+    const QString cachePath
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    // A dry run writes nothing, not even an empty cache: a missing one holds nothing to look up.
+    if (!options.noCache && !(options.dryRun && !QFileInfo::exists(cachePath))) {
+        const QString &path = cachePath;
+        service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
+        QString message;
+        cache = service::TranslationCache::open(path, &cacheError, &message);
+        if (!cache)
+            output.err(prefix() + message + QStringLiteral(" (the job goes on without the cache)"));
+    }
+
+    if (options.dryRun) {
+        NoService none;
+        engine::Job job(jobOptions, &none, cache.get());
+        runJob(job, documents, output, false);
+        PlanRate rate;
+        rate.tierName = options.tier;
+        rate.paceSet = options.paceSet;
+        rate.qps = options.qps;
+        rate.maxChars = options.maxChars;
+        rate.pricePerMillion = options.price;
+        for (const QString &line : planTable(job.reports(), rate))
+            output.out(line);
+        for (const engine::DocumentReport &report : job.reports()) {
+            if (report.result != engine::DocumentReport::Result::Planned)
+                return DocumentFailed;
+        }
+        return Translated;
+    }
+
+    service::HttpTranslator http(appid, secretKey);
+    service::PaceOptions pace;
+    pace.qps = options.qps;
+    // One limiter for the whole run: every document's requests share the account's rate.
+    service::PacedTranslator paced(&http, pace, service::steadyClock());
+    std::unique_ptr<service::CachedTranslator> cached;
+    service::Translator *translator = &paced;
+    if (cache) {
+        cached = std::make_unique<service::CachedTranslator>(&paced, cache.get());
+        translator = cached.get();
+    }
+    engine::Job job(jobOptions, translator, cache.get());
+    runJob(job, documents, output, true);
+
+    const QList<engine::DocumentReport> reports = job.reports();
+    for (const QString &line : summaryTable(reports))
+        output.out(line);
+    for (const QString &line : coverageLines(reports))
+        output.out(line);
+
+    const service::TranslateError stop = job.stopError();
+    if (!stop.ok()) {
+        output.err(prefix() + stop.message());
+        return AccountStopped;
+    }
+    for (const engine::DocumentReport &report : reports) {
+        if (report.result != engine::DocumentReport::Result::Saved)
+            return DocumentFailed;
+    }
+    return Translated;
+}
+
+} // namespace
+
+int cli::run(const QStringList &arguments, const Output &output)
+{
+    Options options;
+    QString error;
+    if (!parseOptions(arguments, &options, &error))
+        return usageError(output, error);
+    if (options.help) {
+        output.out(helpText().trimmed());
+        return Translated;
+    }
+    if (options.version) {
+        output.out(QStringLiteral("docx-translator-cli " DOCX_TRANSLATOR_VERSION));
+        return Translated;
+    }
+    return options.classic ? runClassic(options, output) : runFast(options, output);
 }

@@ -12,14 +12,19 @@ enum ExitCode {
     UsageError = 2,
     CredentialsRejected = 3,
     ServiceUnreachable = 4,
+    AccountStopped = 5, // a permanent error of the service stopped the job
 };
 
-// Where the command line's own lines go: help on out, messages and progress lines on err.
-// Diagnostic lines of the job go through service::printLine as everywhere else.
+// Where the command line's own lines go: help, the summary and the plan on out; messages and
+// progress on err. Diagnostic lines of the window's job go through service::printLine as everywhere
+// else.
 struct Output
 {
     std::function<void(const QString &line)> out;
     std::function<void(const QString &line)> err;
+    // The descriptor behind err. When it is a terminal, the fast job draws its progress bar there in
+    // place; otherwise progress goes through err as plain lines.
+    int errFd = -1;
 };
 
 // The whole command line, from the arguments (program name first) to the exit status. Credentials

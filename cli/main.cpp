@@ -19,6 +19,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const cli::Output output { [](const QString &line) { writeLine(stdout, line); },
-        [](const QString &line) { writeLine(stderr, line); } };
+        [](const QString &line) { writeLine(stderr, line); }, fileno(stderr) };
     return cli::run(app.arguments(), output);
 }

@@ -1,4 +1,5 @@
-// docx-translator-cli: options, credentials, exit statuses, and whole runs on a real document.
+// docx-translator-cli --classic, the window's job: options, credentials, exit statuses, and whole runs
+// on a real document.
 
 #include "cli/cli.h"
 #include "engine/docxfixture.h"
@@ -104,7 +105,8 @@ void TestCli::exitStatus()
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"), arguments);
+    process.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"),
+        QStringList { QStringLiteral("--classic") } + arguments);
     QVERIFY(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
@@ -148,8 +150,10 @@ void TestCli::translatesCorpusDocument()
     QStringList err;
     const cli::Output output { [&out](const QString &line) { out.append(line); },
         [&err](const QString &line) { err.append(line); } };
-    const int status = cli::run(
-        QStringList { QStringLiteral("docx-translator-cli") } + options + QStringList { path }, output);
+    const int status
+        = cli::run(QStringList { QStringLiteral("docx-translator-cli"), QStringLiteral("--classic") }
+                + options + QStringList { path },
+            output);
     QCOMPARE(status, int(cli::Translated));
     QVERIFY(out.isEmpty());
     QVERIFY(err.contains(QStringLiteral("-----正在翻译表格------")));

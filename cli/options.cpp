@@ -1,0 +1,223 @@
+#include "cli/options.h"
+
+#include "service/client.h"
+#include "service/languages.h"
+#include "service/tiers.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace cli {
+
+namespace {
+
+    struct KindName
+    {
+        docx::StoryKind kind;
+        const char *name;
+    };
+    const KindName kKinds[] = {
+        { docx::StoryKind::Body, "body" },
+        { docx::StoryKind::Tables, "tables" },
+        { docx::StoryKind::Headers, "headers" },
+        { docx::StoryKind::Footers, "footers" },
+        { docx::StoryKind::Footnotes, "footnotes" },
+        { docx::StoryKind::Endnotes, "endnotes" },
+        { docx::StoryKind::Comments, "comments" },
+        { docx::StoryKind::TextBoxes, "textboxes" },
+    };
+
+    bool readParts(const QString &value, QList<docx::StoryKind> *parts, QString *error)
+    {
+        parts->clear();
+        if (value == QLatin1String("all"))
+            return true;
+        const QStringList names = value.split(QLatin1Char(','));
+        for (const QString &name : names) {
+            bool known = false;
+            for (const KindName &row : kKinds) {
+                if (name.trimmed() == QLatin1String(row.name)) {
+                    known = true;
+                    if (!parts->contains(row.kind))
+                        parts->append(row.kind);
+                }
+            }
+            if (!known) {
+                *error = QStringLiteral("unknown part for --parts: ") + name
+                    + QStringLiteral(" (all, or a comma list of body,tables,headers,footers,footnotes,")
+                    + QStringLiteral("endnotes,comments,textboxes)");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The most any tier lets one request carry.
+    int maxCharsLimit()
+    {
+        int most = 0;
+        for (const service::Tier &tier : service::tiers())
+            most = qMax(most, tier.maxChars);
+        return most;
+    }
+
+} // namespace
+
+QString kindName(docx::StoryKind kind)
+{
+    for (const KindName &row : kKinds) {
+        if (row.kind == kind)
+            return QLatin1String(row.name);
+    }
+    return QString();
+}
+
+bool parseOptions(const QStringList &arguments, Options *options, QString *error)
+{
+    *options = Options();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto valued = [](const char *name, const char *valueName) {
+        return QCommandLineOption(QLatin1String(name), QString(), QLatin1String(valueName));
+    };
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption classic(QStringLiteral("classic"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption noCache(QStringLiteral("no-cache"));
+    const QCommandLineOption termBase(QStringLiteral("term-base"));
+    const QCommandLineOption from = valued("from", "LANG");
+    const QCommandLineOption to = valued("to", "LANG");
+    const QCommandLineOption mode = valued("mode", "MODE");
+    const QCommandLineOption parts = valued("parts", "LIST");
+    const QCommandLineOption outputDir = valued("output-dir", "DIR");
+    const QCommandLineOption tier = valued("tier", "TIER");
+    const QCommandLineOption qps = valued("qps", "N");
+    const QCommandLineOption maxChars = valued("max-chars", "N");
+    const QCommandLineOption price = valued("price", "N");
+    const QCommandLineOption cache = valued("cache", "FILE");
+    parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, parts, outputDir,
+        tier, qps, maxChars, price, cache });
+    parser.addPositionalArgument(QStringLiteral("PATH"), QString());
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    options->help = parser.isSet(help);
+    options->version = parser.isSet(version);
+    if (options->help || options->version)
+        return true;
+    options->classic = parser.isSet(classic);
+    options->paths = parser.positionalArguments();
+
+    if (parser.isSet(mode)) {
+        const QString value = parser.value(mode);
+        if (value != QLatin1String("bilingual") && value != QLatin1String("single")) {
+            *error = QStringLiteral("unknown mode for --mode: ") + value;
+            return false;
+        }
+        options->bilingual = value == QLatin1String("bilingual");
+    }
+    if (parser.isSet(to))
+        options->to = parser.value(to);
+
+    if (options->classic) {
+        // The window's job knows its own seven target languages and nothing else of the fast job.
+        for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &parts, &outputDir,
+                 &tier, &qps, &maxChars, &price, &cache }) {
+            if (parser.isSet(*option)) {
+                *error = QStringLiteral("--classic takes only --to and --mode, not --")
+                    + option->names().first();
+                return false;
+            }
+        }
+        if (!service::DST.contains(options->to)) {
+            *error = QStringLiteral("unknown language for --to: ") + options->to;
+            return false;
+        }
+        if (options->paths.size() != 1) {
+            *error = QStringLiteral("expected exactly one .docx file");
+            return false;
+        }
+        return true;
+    }
+
+    if (parser.isSet(from))
+        options->from = parser.value(from);
+    if (!service::isSourceLanguageCode(options->from)) {
+        *error = QStringLiteral("unknown language for --from: ") + options->from;
+        return false;
+    }
+    if (!service::isLanguageCode(options->to)) {
+        *error = QStringLiteral("unknown language for --to: ") + options->to;
+        return false;
+    }
+    if (parser.isSet(parts) && !readParts(parser.value(parts), &options->parts, error))
+        return false;
+    options->outputDir = parser.value(outputDir);
+    if (parser.isSet(outputDir) && options->outputDir.isEmpty()) {
+        *error = QStringLiteral("--output-dir needs a folder");
+        return false;
+    }
+
+    if (parser.isSet(tier))
+        options->tier = parser.value(tier);
+    const service::Tier *limits = service::tierByName(options->tier);
+    if (!limits) {
+        QStringList names;
+        for (const service::Tier &row : service::tiers())
+            names.append(QLatin1String(row.name));
+        *error = QStringLiteral("unknown tier for --tier: ") + options->tier + QStringLiteral(" (")
+            + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return false;
+    }
+    options->qps = limits->qps;
+    options->maxChars = limits->maxChars;
+    options->paceSet = parser.isSet(qps) || parser.isSet(maxChars);
+    if (parser.isSet(qps)) {
+        bool ok = false;
+        options->qps = parser.value(qps).toDouble(&ok);
+        if (!ok || !(options->qps > 0) || options->qps > 1000) {
+            *error = QStringLiteral("--qps needs a number of requests per second above 0, at most 1000");
+            return false;
+        }
+    }
+    if (parser.isSet(maxChars)) {
+        bool ok = false;
+        options->maxChars = parser.value(maxChars).toInt(&ok);
+        if (!ok || options->maxChars < 1 || options->maxChars > maxCharsLimit()) {
+            *error = QStringLiteral("--max-chars needs a whole number from 1 to ")
+                + QString::number(maxCharsLimit());
+            return false;
+        }
+    }
+    if (parser.isSet(price)) {
+        bool ok = false;
+        options->price = parser.value(price).toDouble(&ok);
+        if (!ok || !(options->price >= 0) || options->price > 1e9) {
+            *error = QStringLiteral("--price needs a number of CNY per million characters, 0 or more");
+            return false;
+        }
+    }
+
+    options->dryRun = parser.isSet(dryRun);
+    options->termBase = parser.isSet(termBase);
+    options->noCache = parser.isSet(noCache);
+    options->cachePath = parser.value(cache);
+    if (options->noCache && parser.isSet(cache)) {
+        *error = QStringLiteral("--cache and --no-cache exclude each other");
+        return false;
+    }
+    if (parser.isSet(cache) && options->cachePath.isEmpty()) {
+        *error = QStringLiteral("--cache needs a file");
+        return false;
+    }
+    if (options->paths.isEmpty()) {
+        *error = QStringLiteral("expected at least one .docx file or folder");
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli

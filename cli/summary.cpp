@@ -1,0 +1,188 @@
+#include "cli/summary.h"
+
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "engine/plan.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+
+namespace cli {
+
+namespace {
+
+    QString number(qint64 n)
+    {
+        return QLocale(QLocale::English).toString(n);
+    }
+
+    QString resultText(const engine::DocumentReport &report)
+    {
+        using Result = engine::DocumentReport::Result;
+        switch (report.result) {
+        case Result::Saved:
+            return QStringLiteral("saved");
+        case Result::Planned:
+            return QStringLiteral("planned");
+        case Result::OpenFailed:
+            return QStringLiteral("cannot open: ") + report.message;
+        case Result::SaveFailed:
+            return QStringLiteral("cannot save: ") + report.message;
+        case Result::Stopped:
+            return QStringLiteral("stopped: ") + report.message;
+        case Result::Interrupted:
+            return QStringLiteral("interrupted");
+        case Result::Failed:
+            return QStringLiteral("failed: ") + report.message;
+        }
+        return QString();
+    }
+
+    // Columns padded to their widest cell; every column but the first and the last is a number,
+    // right-aligned.
+    QStringList layout(const QList<QStringList> &rows)
+    {
+        QList<int> widths;
+        for (const QStringList &row : rows) {
+            for (int i = 0; i < row.size(); ++i) {
+                if (widths.size() <= i)
+                    widths.append(0);
+                widths[i] = qMax(widths.at(i), int(row.at(i).size()));
+            }
+        }
+        QStringList lines;
+        for (const QStringList &row : rows) {
+            QString line;
+            for (int i = 0; i < row.size(); ++i) {
+                const bool text = i == 0 || i == row.size() - 1;
+                if (i > 0)
+                    line += QStringLiteral("  ");
+                line += text ? row.at(i).leftJustified(i == row.size() - 1 ? 0 : widths.at(i))
+                             : row.at(i).rightJustified(widths.at(i));
+            }
+            lines.append(line);
+        }
+        return lines;
+    }
+
+    QString money(double cny)
+    {
+        return QStringLiteral("%1 CNY").arg(cny, 0, 'f', 2);
+    }
+
+} // namespace
+
+double price(qint64 characters, double pricePerMillion)
+{
+    return double(characters) * pricePerMillion / 1e6;
+}
+
+QStringList summaryTable(const QList<engine::DocumentReport> &reports)
+{
+    QList<QStringList> rows;
+    rows.append({ QStringLiteral("document"), QStringLiteral("paragraphs"), QStringLiteral("characters"),
+        QStringLiteral("requests"), QStringLiteral("seconds"), QStringLiteral("result") });
+    qint64 paragraphs = 0, characters = 0, requests = 0;
+    double seconds = 0;
+    int saved = 0;
+    for (const engine::DocumentReport &report : reports) {
+        rows.append(
+            { QFileInfo(report.input).fileName(), number(report.paragraphs), number(report.characters),
+                number(report.requests), QString::number(report.seconds, 'f', 1), resultText(report) });
+        paragraphs += report.paragraphs;
+        characters += report.characters;
+        requests += report.requests;
+        seconds += report.seconds;
+        saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
+    }
+    rows.append({ QStringLiteral("total"), number(paragraphs), number(characters), number(requests),
+        QString::number(seconds, 'f', 1), QStringLiteral("%1 of %2 saved").arg(saved).arg(reports.size()) });
+    return layout(rows);
+}
+
+QStringList coverageLines(const QList<engine::DocumentReport> &reports)
+{
+    struct Sum
+    {
+        int paragraphs = 0;
+        qint64 characters = 0;
+        int left = 0;
+        QStringList reasons;
+    };
+    QMap<int, Sum> sums; // by kind, in the order the kinds are declared
+    QStringList skipped;
+    for (const engine::DocumentReport &report : reports) {
+        for (const engine::Coverage &coverage : report.coverage) {
+            Sum &sum = sums[int(coverage.kind)];
+            sum.paragraphs += coverage.paragraphs;
+            sum.characters += coverage.characters;
+            sum.left += coverage.left;
+            if (coverage.left > 0 && !coverage.leftReason.isEmpty()
+                && !sum.reasons.contains(coverage.leftReason))
+                sum.reasons.append(coverage.leftReason);
+        }
+        for (const QString &part : report.skipped)
+            skipped.append(QStringLiteral("skipped in ") + QFileInfo(report.input).fileName()
+                + QStringLiteral(": ") + part);
+    }
+    QStringList lines;
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
+        const Sum &sum = it.value();
+        if (sum.paragraphs == 0 && sum.left == 0)
+            continue;
+        QString line = kindName(docx::StoryKind(it.key())) + QStringLiteral(": ") + number(sum.paragraphs)
+            + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
+            + number(sum.characters)
+            + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
+        if (sum.left > 0) {
+            line += QStringLiteral("; ") + number(sum.left) + QStringLiteral(" left");
+            if (!sum.reasons.isEmpty())
+                line += QStringLiteral(": ") + sum.reasons.join(QStringLiteral(", "));
+        }
+        lines.append(line);
+    }
+    return lines + skipped;
+}
+
+QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate)
+{
+    QList<QStringList> rows;
+    rows.append({ QStringLiteral("document"), QStringLiteral("segments"), QStringLiteral("characters"),
+        QStringLiteral("requests"), QStringLiteral("time"), QStringLiteral("price") });
+    qint64 segments = 0, characters = 0;
+    int requests = 0;
+    for (const engine::DocumentReport &report : reports) {
+        const bool planned = report.result == engine::DocumentReport::Result::Planned;
+        rows.append(
+            { QFileInfo(report.input).fileName(), number(report.segments), number(report.charactersSent),
+                number(report.requests), clockText(engine::estimateSeconds(report.requests, rate.qps)),
+                planned ? money(price(report.charactersSent, rate.pricePerMillion))
+                        : QStringLiteral("cannot open: ") + report.message });
+        segments += report.segments;
+        characters += report.charactersSent;
+        requests += report.requests;
+    }
+    rows.append({ QStringLiteral("total"), number(segments), number(characters), number(requests),
+        clockText(engine::estimateSeconds(requests, rate.qps)),
+        money(price(characters, rate.pricePerMillion)) });
+    QStringList lines = layout(rows);
+    lines.append(QString());
+    lines.append(
+        QStringLiteral("Characters to send: after identical texts are merged and the cache is consulted."));
+    lines.append(
+        QStringLiteral("Time: the requests at %1 request(s) per second of at most %2 characters (%3), and a "
+                       "second for the last answer.")
+            .arg(QString::number(rate.qps), number(rate.maxChars),
+                rate.paceSet ? QStringLiteral("as set by --qps and --max-chars")
+                             : QStringLiteral("the %1 tier").arg(rate.tierName)));
+    lines.append(
+        QStringLiteral("Price: %1 CNY per million characters, on every character to send. A standard "
+                       "account has %2 free characters a month; this tool cannot know how much of "
+                       "them is left, so the price above counts none of them as free.")
+            .arg(QString::number(rate.pricePerMillion), number(rate.freeCharacters)));
+    lines.append(QStringLiteral("Nothing was sent and nothing was written."));
+    return lines;
+}
+
+} // namespace cli

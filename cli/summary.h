@@ -1,0 +1,40 @@
+#pragma once
+
+// What the command line prints once the job has ended: the table of documents, what was covered
+// of each kind of text, and, for a dry run, the plan with its time and price.
+
+#include "cli/options.h"
+#include "engine/job.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace cli {
+
+// One row per document (document, paragraphs, characters, requests, seconds, result), then the
+// total.
+QStringList summaryTable(const QList<engine::DocumentReport> &reports);
+
+// One line per kind of text that held any, over every document, e.g.
+// "footers: 3 paragraphs, 41 characters; 2 left: page numbers"; then one line per part that
+// could not be read.
+QStringList coverageLines(const QList<engine::DocumentReport> &reports);
+
+struct PlanRate
+{
+    QString tierName; // e.g. "standard"
+    bool paceSet = false; // qps or maxChars given in place of the tier's
+    double qps = 1;
+    int maxChars = 1000;
+    double pricePerMillion = kPricePerMillion; // CNY
+    qint64 freeCharacters = kFreeCharacters;
+};
+
+// The dry run's plan: one row per document (document, segments, characters to send, requests,
+// estimated time, price), the total, and how the time and price were reckoned.
+QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate);
+
+// CNY for the characters at the rate per million.
+double price(qint64 characters, double pricePerMillion);
+
+} // namespace cli

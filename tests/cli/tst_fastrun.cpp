@@ -1,0 +1,374 @@
+// docx-translator-cli's fast job, run in-process against the fake service: exit statuses, the dry
+// run against what the real run sends, the cache, and what the requests carry.
+
+#include "cli/cli.h"
+#include "engine/docxfixture.h"
+#include "engine/jobharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QStringList out;
+    QStringList err;
+    QString all() const { return (out + err).join(QLatin1Char('\n')); }
+};
+
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The numbers of the row of a table that starts with `first`, without their thousands separators.
+QStringList row(const QStringList &lines, const QString &first)
+{
+    for (const QString &line : lines) {
+        QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!cells.isEmpty() && cells.first() == first)
+            return cells.replaceInStrings(QStringLiteral(","), QString());
+    }
+    return {};
+}
+
+qint64 codePoints(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+} // namespace
+
+class TestFastRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void exitStatus_data();
+    void exitStatus();
+    void dryRunMatchesRun_data();
+    void dryRunMatchesRun();
+    void secondRunFromCache();
+    void unusableCache();
+    void requestFields_data();
+    void requestFields();
+    void version();
+    void barOnTerminal();
+
+private:
+    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1);
+    QString corpus(const QString &folder, const char *name);
+    QStringList outputs() const;
+
+    JobHarness m_harness;
+    QTemporaryDir m_cacheHome;
+};
+
+void TestFastRun::initTestCase()
+{
+    QVERIFY(m_harness.start());
+    QVERIFY(m_cacheHome.isValid());
+    // The default cache of these runs is a throw-away one, never the user's.
+    qputenv("XDG_CACHE_HOME", m_cacheHome.path().toUtf8());
+    const QDir inputs(m_harness.inputs.path());
+    for (const char *folder : { "one", "two", "mixed", "same/a", "same/b", "corpus" })
+        QVERIFY(inputs.mkpath(QLatin1String(folder)));
+    const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
+    for (const char *path :
+        { "one/small.docx", "two/x.docx", "two/y.docx", "mixed/good.docx", "same/a/r.docx", "same/b/r.docx" })
+        QVERIFY(fixture::writeDocx(inputs.filePath(QLatin1String(path)), fixture::paragraphs(body)));
+    QFile broken(inputs.filePath(QStringLiteral("mixed/broken.docx")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    QVERIFY(broken.write("not a package") > 0);
+    broken.close();
+    // Headers, footers, notes, comments and text boxes, from documents written by word processors.
+    for (const char *name :
+        { "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
+          "microsoft-module_src_test_resources_test-documents_testWORD_various.docx",
+            "mammoth.js__test_test-data_footnotes.docx", "mammoth.js__test_test-data_comments.docx",
+            "docling__tests_data_docx_sources_textbox.docx" })
+        QVERIFY(!corpus(QStringLiteral("corpus"), name).isEmpty());
+}
+
+void TestFastRun::init()
+{
+    m_harness.reset();
+    m_harness.fake.setErrorAfter(0);
+    m_harness.fake.setLimits(0, 0);
+    m_harness.fake.setLatency(0);
+    for (const QString &name : QDir(m_harness.work.path()).entryList(QDir::Files))
+        QVERIFY(QFile::remove(m_harness.work.filePath(name)));
+}
+
+QString TestFastRun::corpus(const QString &folder, const char *name)
+{
+    const QString path
+        = QDir(m_harness.inputs.path()).filePath(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!QFile::exists(path) && !QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + QLatin1String(name), path))
+        return QString();
+    return path;
+}
+
+Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
+{
+    if (credentials) {
+        qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
+        qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
+    } else {
+        qunsetenv("DOCX_TRANSLATOR_APPID");
+        qunsetenv("DOCX_TRANSLATOR_SECRET_KEY");
+    }
+    Run result;
+    const cli::Output output { [&result](const QString &line) { result.out.append(line); },
+        [&result](const QString &line) { result.err.append(line); }, errFd };
+    QStringList full { QStringLiteral("docx-translator-cli") };
+    for (const QString &argument : arguments)
+        full.append(
+            argument.startsWith(QLatin1Char('@')) ? m_harness.inputs.filePath(argument.mid(1)) : argument);
+    result.status = cli::run(full, output);
+    return result;
+}
+
+QStringList TestFastRun::outputs() const
+{
+    return QDir(m_harness.work.path()).entryList(QDir::Files, QDir::Name);
+}
+
+void TestFastRun::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @path: under the inputs folder
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<int>("probe"); // the probe's answer; -1: normal
+    QTest::addColumn<int>("errorAfter"); // the service's error code for every request but the probe; 0: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("requests"); // the probe included
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QString>("message");
+
+    const int normal = -1;
+    const int rejected = int(FakeService::Behaviour::ErrorReply);
+    const int html = int(FakeService::Behaviour::Html);
+    // clang-format off
+    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 0     << int(cli::Translated)          << 2 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 0     << int(cli::Translated)          << 3 << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
+    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 0     << int(cli::DocumentFailed)      << 2 << words("translated-good.docx") << QStringLiteral("cannot open");
+    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("--tier");
+    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("r.docx");
+    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
+    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 0     << int(cli::CredentialsRejected) << 1 << words("") << QStringLiteral("rejected");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 0     << int(cli::ServiceUnreachable)  << 1 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 54004 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(54004): ");
+    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 58001 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(58001): ");
+    // clang-format on
+}
+
+void TestFastRun::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, credentials);
+    QFETCH(int, probe);
+    QFETCH(int, errorAfter);
+    QFETCH(int, status);
+    QFETCH(int, requests);
+    QFETCH(QStringList, saved);
+    QFETCH(QString, message);
+
+    if (probe >= 0)
+        m_harness.fake.enqueue(FakeService::Behaviour(probe));
+    if (errorAfter)
+        m_harness.fake.setErrorAfter(errorAfter, 1);
+    const Run result = run(arguments, credentials);
+
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.all().contains(message), qPrintable(result.all()));
+    QCOMPARE(m_harness.fake.requests().size(), requests);
+    QCOMPARE(outputs(), saved);
+    QVERIFY(!result.all().contains(JobHarness::secretKey()));
+}
+
+void TestFastRun::dryRunMatchesRun_data()
+{
+    QTest::addColumn<QStringList>("pace");
+    QTest::addColumn<QStringList>("kinds");
+
+    const QStringList all = words("body tables headers footers footnotes comments textboxes");
+    QTest::newRow("standard tier") << words("--max-chars 1000") << all;
+    QTest::newRow("small requests") << words("--max-chars 60") << all;
+    QTest::newRow("bodies only") << words("--max-chars 200 --parts body") << words("body");
+}
+
+// The dry run reads, plans and prices without credentials and without a request; the real run then
+// sends exactly the requests and characters it announced.
+void TestFastRun::dryRunMatchesRun()
+{
+    QFETCH(QStringList, pace);
+    QFETCH(QStringList, kinds);
+
+    const QStringList paths { QStringLiteral("@corpus"), QStringLiteral("@one/small.docx") };
+    const Run plan = run(
+        QStringList { QStringLiteral("--dry-run"), QStringLiteral("--no-cache") } + pace + paths, false);
+    QCOMPARE(plan.status, int(cli::Translated));
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+    QVERIFY(outputs().isEmpty());
+    const QStringList total = row(plan.out, QStringLiteral("total"));
+    QCOMPARE(total.size(), 7); // total, segments, characters, requests, time, price, CNY
+    QVERIFY2(
+        row(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"), qPrintable(plan.all()));
+    const qint64 characters = total.at(2).toLongLong();
+    const int requests = total.at(3).toInt();
+    QVERIFY(requests > 1);
+    QCOMPARE(total.at(5), QString::number(characters * 49 / 1e6, 'f', 2));
+
+    const Run real
+        = run(QStringList { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache") }
+            + pace + paths);
+    QCOMPARE(real.status, int(cli::Translated));
+    const QList<FakeService::Request> sent = m_harness.fake.requests().mid(1); // after the probe
+    qint64 sentCharacters = 0;
+    for (const FakeService::Request &request : sent)
+        sentCharacters += codePoints(request.q);
+    QCOMPARE(sent.size(), requests);
+    QCOMPARE(sentCharacters, characters);
+    QCOMPARE(row(real.out, QStringLiteral("total")).value(3).toInt(), requests);
+
+    // After the table, one coverage line per kind of text the documents hold.
+    QStringList covered;
+    for (const QString &line :
+        real.out.mid(real.out.indexOf(QRegularExpression(QStringLiteral("total .*"))) + 1))
+        covered.append(line.section(QLatin1Char(':'), 0, 0));
+    QCOMPARE(covered, kinds);
+}
+
+void TestFastRun::secondRunFromCache()
+{
+    const QString cache = m_harness.inputs.filePath(QStringLiteral("run.sqlite"));
+    const QStringList arguments { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"),
+        cache, QStringLiteral("@corpus") };
+    const Run first = run(arguments);
+    QCOMPARE(first.status, int(cli::Translated));
+    QVERIFY(m_harness.fake.requests().size() > 1);
+    QMap<QString, QByteArray> saved;
+    for (const QString &name : outputs()) {
+        QFile file(m_harness.work.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        saved.insert(name, file.readAll());
+        file.close();
+        QVERIFY(file.remove());
+    }
+
+    m_harness.reset();
+    const Run plan = run(QStringList { QStringLiteral("--dry-run"), QStringLiteral("--cache"), cache,
+                             QStringLiteral("@corpus") },
+        false);
+    QCOMPARE(row(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
+    const Run second = run(arguments);
+    QCOMPARE(second.status, int(cli::Translated));
+    QCOMPARE(m_harness.fake.requests().size(), 1); // the probe alone
+    QCOMPARE(outputs(), saved.keys());
+    for (const QString &name : outputs()) {
+        QFile file(m_harness.work.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == saved.value(name), qPrintable(name));
+    }
+}
+
+// A cache that cannot be opened is reported, and the job goes on without it.
+void TestFastRun::unusableCache()
+{
+    const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"),
+        m_harness.inputs.path(), QStringLiteral("@one/small.docx") });
+    QCOMPARE(result.status, int(cli::Translated));
+    QVERIFY2(result.err.join(QLatin1Char('\n')).contains(QStringLiteral("without the cache")),
+        qPrintable(result.all()));
+    QCOMPARE(outputs(), QStringList { QStringLiteral("translated-small.docx") });
+}
+
+void TestFastRun::requestFields_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("needIntervene");
+
+    QTest::newRow("defaults") << QStringList {} << QStringLiteral("auto") << QStringLiteral("zh")
+                              << QString();
+    QTest::newRow("languages") << words("--from en --to fra") << QStringLiteral("en") << QStringLiteral("fra")
+                               << QString();
+    QTest::newRow("term base") << words("--term-base --to en") << QStringLiteral("auto")
+                               << QStringLiteral("en") << QStringLiteral("1");
+}
+
+void TestFastRun::requestFields()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, needIntervene);
+
+    const QString out = m_harness.inputs.filePath(QStringLiteral("out"));
+    const Run result = run(words("--qps 1000 --no-cache --output-dir") + QStringList { out } + options
+        + QStringList { QStringLiteral("@one/small.docx") });
+    QCOMPARE(result.status, int(cli::Translated));
+    const QList<FakeService::Request> sent = m_harness.fake.requests();
+    QCOMPARE(sent.size(), 2);
+    const FakeService::Request &request = sent.at(1);
+    QVERIFY(request.post);
+    QVERIFY(request.signatureOk);
+    QCOMPARE(request.from, from);
+    QCOMPARE(request.to, to);
+    QCOMPARE(request.needIntervene, needIntervene);
+    QCOMPARE(request.q, QStringLiteral("Hello\nWorld")); // the repeated paragraph is sent once
+    QVERIFY(QFile::remove(QDir(out).filePath(QStringLiteral("translated-small.docx"))));
+    QVERIFY(outputs().isEmpty());
+}
+
+void TestFastRun::version()
+{
+    const Run result = run({ QStringLiteral("--version") }, false);
+    QCOMPARE(result.status, int(cli::Translated));
+    QCOMPARE(result.out, QStringList { QStringLiteral("docx-translator-cli " EXPECTED_VERSION) });
+}
+
+// With standard error on a terminal, the bar is drawn there in place, and the saved copies are
+// announced on lines of their own.
+void TestFastRun::barOnTerminal()
+{
+    int master = -1, slave = -1;
+    winsize size {};
+    size.ws_col = 100;
+    size.ws_row = 24;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const Run result = run(words("--qps 1000 --no-cache @two"), true, slave);
+    QCOMPARE(result.status, int(cli::Translated));
+
+    QByteArray terminal;
+    pollfd fd { master, POLLIN, 0 };
+    char buffer[4096];
+    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        terminal.append(buffer, int(n));
+    }
+    ::close(master);
+    ::close(slave);
+    QVERIFY2(terminal.startsWith("\r0/2 docs ["), terminal.constData());
+    QVERIFY(terminal.contains("\r2/2 docs ["));
+    QVERIFY(terminal.contains("saved: "));
+    QVERIFY(terminal.endsWith("\x1b[K\r\n"));
+    for (const QString &line : result.err)
+        QVERIFY2(!line.startsWith(QStringLiteral("saved: ")), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestFastRun)
+#include "tst_fastrun.moc"

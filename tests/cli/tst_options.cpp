@@ -1,0 +1,203 @@
+// The command line's options and the documents its PATHs name.
+
+#include "cli/inputs.h"
+#include "cli/options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// "a b c" as { "a", "b", "c" }, to keep the tables readable; "" is the empty list.
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+    void expansion_data();
+    void expansion();
+
+private:
+    static bool touch(const QString &path);
+};
+
+// Every option's reading, as "field=value" facts checked against the parsed options.
+void TestOptions::accepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("facts");
+
+    // clang-format off
+    QTest::newRow("defaults")        << words("a.docx")                                   << words("classic=0 from=auto to=zh bilingual=1 parts= qps=1 maxChars=1000 price=49 tier=standard dryRun=0 cache=1 termBase=0 paths=a.docx");
+    QTest::newRow("advanced")        << words("--tier advanced a.docx")             << words("qps=10 maxChars=6000 tier=advanced");
+    QTest::newRow("premium")         << words("--tier premium a.docx")              << words("qps=100 maxChars=6000");
+    QTest::newRow("qps over tier")   << words("--tier premium --qps 2.5 a.docx") << words("qps=2.5 maxChars=6000");
+    QTest::newRow("max-chars")       << words("--max-chars 300 a.docx")             << words("qps=1 maxChars=300");
+    QTest::newRow("languages")       << words("--from en --to fra a.docx")    << words("from=en to=fra");
+    QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0");
+    QTest::newRow("parts")           << words("--parts footers,body,footers a.docx") << words("parts=footers,body");
+    QTest::newRow("parts all")       << words("--parts all a.docx")                 << words("parts=");
+    QTest::newRow("dry run, price")  << words("--dry-run --price 0 a b")      << words("dryRun=1 price=0 paths=a,b");
+    QTest::newRow("cache file")      << words("--cache /tmp/c.sqlite a.docx")       << words("cache=1 cachePath=/tmp/c.sqlite");
+    QTest::newRow("no cache")        << words("--no-cache --term-base a.docx")      << words("cache=0 termBase=1");
+    QTest::newRow("output dir")      << words("--output-dir out a.docx")            << words("outputDir=out");
+    QTest::newRow("classic")         << words("--classic --to wyw a.docx")       << words("classic=1 to=wyw");
+    QTest::newRow("help alone")      << words("--help")                                    << words("help=1");
+    QTest::newRow("version alone")   << words("--version")                                 << words("version=1");
+    // clang-format on
+}
+
+void TestOptions::accepted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, facts);
+
+    cli::Options options;
+    QString error;
+    QVERIFY2(cli::parseOptions(
+                 QStringList { QStringLiteral("docx-translator-cli") } + arguments, &options, &error),
+        qPrintable(error));
+    QStringList parts;
+    for (docx::StoryKind kind : options.parts)
+        parts.append(cli::kindName(kind));
+    const QHash<QString, QString> actual {
+        { QStringLiteral("classic"), QString::number(options.classic) },
+        { QStringLiteral("help"), QString::number(options.help) },
+        { QStringLiteral("version"), QString::number(options.version) },
+        { QStringLiteral("from"), options.from },
+        { QStringLiteral("to"), options.to },
+        { QStringLiteral("bilingual"), QString::number(options.bilingual) },
+        { QStringLiteral("parts"), parts.join(QLatin1Char(',')) },
+        { QStringLiteral("qps"), QString::number(options.qps) },
+        { QStringLiteral("maxChars"), QString::number(options.maxChars) },
+        { QStringLiteral("price"), QString::number(options.price) },
+        { QStringLiteral("tier"), options.tier },
+        { QStringLiteral("dryRun"), QString::number(options.dryRun) },
+        { QStringLiteral("cache"), QString::number(!options.noCache) },
+        { QStringLiteral("cachePath"), options.cachePath },
+        { QStringLiteral("termBase"), QString::number(options.termBase) },
+        { QStringLiteral("outputDir"), options.outputDir },
+        { QStringLiteral("paths"), options.paths.join(QLatin1Char(',')) },
+    };
+    for (const QString &fact : facts) {
+        const QString key = fact.section(QLatin1Char('='), 0, 0);
+        QVERIFY2(actual.contains(key), qPrintable(key));
+        QCOMPARE(key + QLatin1Char('=') + actual.value(key), fact);
+    }
+}
+
+void TestOptions::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("no path")           << words("")                                          << QStringLiteral("at least one");
+    QTest::newRow("unknown option")    << words("--fast a.docx")                      << QStringLiteral("fast");
+    QTest::newRow("unknown tier")      << words("--tier gold a.docx")              << QStringLiteral("--tier");
+    QTest::newRow("qps zero")          << words("--qps 0 a.docx")                  << QStringLiteral("--qps");
+    QTest::newRow("qps not a number")  << words("--qps fast a.docx")               << QStringLiteral("--qps");
+    QTest::newRow("max-chars too big") << words("--max-chars 6001 a.docx")         << QStringLiteral("--max-chars");
+    QTest::newRow("max-chars zero")    << words("--max-chars 0 a.docx")            << QStringLiteral("--max-chars");
+    QTest::newRow("negative price")    << words("--price -1 a.docx")               << QStringLiteral("--price");
+    QTest::newRow("unknown part")      << words("--parts body,margins a.docx")     << QStringLiteral("margins");
+    QTest::newRow("empty part")        << words("--parts body, a.docx")            << QStringLiteral("--parts");
+    QTest::newRow("unknown mode")      << words("--mode both a.docx")              << QStringLiteral("--mode");
+    QTest::newRow("unknown target")    << words("--to xx a.docx")                  << QStringLiteral("--to");
+    QTest::newRow("auto as target")    << words("--to auto a.docx")                << QStringLiteral("--to");
+    QTest::newRow("unknown source")    << words("--from xx a.docx")                << QStringLiteral("--from");
+    QTest::newRow("cache and none")    << words("--cache c --no-cache a.docx")  << QStringLiteral("--no-cache");
+    QTest::newRow("missing value")     << words("a.docx --tier")                      << QStringLiteral("tier");
+    QTest::newRow("classic, two")      << words("--classic a.docx b.docx")         << QStringLiteral("exactly one");
+    QTest::newRow("classic, far to")   << words("--classic --to fra a.docx")    << QStringLiteral("--to");
+    QTest::newRow("classic, tier")     << words("--classic --tier premium a")   << QStringLiteral("--tier");
+    QTest::newRow("classic, dry run")  << words("--classic --dry-run a.docx")      << QStringLiteral("--dry-run");
+    // clang-format on
+}
+
+void TestOptions::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    cli::Options options;
+    QString error;
+    QVERIFY(!cli::parseOptions(
+        QStringList { QStringLiteral("docx-translator-cli") } + arguments, &options, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+bool TestOptions::touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// PATHs relative to a folder laid out as: a/one.docx, a/two.docx, a/~$one.docx, a/translated-one.docx,
+// a/notes.txt, a/sub/deep.docx, b/one.docx, b/three.docx, empty/, lone.docx.
+void TestOptions::expansion_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("documents"); // empty: refused
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("one file")            << words("lone.docx")               << words("lone.docx")                  << QStringLiteral("");
+    QTest::newRow("folder")              << words("a")                       << words("a/one.docx a/two.docx")   << QStringLiteral("");
+    QTest::newRow("folder and file")     << words("lone.docx b")          << words("lone.docx b/one.docx b/three.docx") << QStringLiteral("");
+    QTest::newRow("earlier output")      << words("a/translated-one.docx")   << words("a/translated-one.docx")      << QStringLiteral("");
+    QTest::newRow("same name, folders")  << words("a b")                  << words("")                               << QStringLiteral("one.docx");
+    QTest::newRow("same file twice")     << words("lone.docx lone.docx")  << words("")                               << QStringLiteral("lone.docx");
+    QTest::newRow("file and its folder") << words("a/two.docx a")         << words("")                               << QStringLiteral("two.docx");
+    QTest::newRow("empty folder")        << words("empty")                   << words("")                               << QStringLiteral("empty");
+    QTest::newRow("missing")             << words("gone.docx")               << words("")                               << QStringLiteral("gone.docx");
+    // clang-format on
+}
+
+void TestOptions::expansion()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, documents);
+    QFETCH(QString, message);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    for (const char *folder : { "a/sub", "b", "empty" })
+        QVERIFY(dir.mkpath(QLatin1String(folder)));
+    for (const char *file : { "a/one.docx", "a/two.docx", "a/~$one.docx", "a/translated-one.docx",
+             "a/notes.txt", "a/sub/deep.docx", "b/one.docx", "b/three.docx", "lone.docx" })
+        QVERIFY(touch(dir.filePath(QLatin1String(file))));
+
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute.append(dir.filePath(path));
+    QStringList expanded;
+    QString error;
+    const bool ok = cli::expandInputs(absolute, &expanded, &error);
+    QCOMPARE(ok, !documents.isEmpty());
+    if (ok) {
+        QStringList relative;
+        for (const QString &path : expanded)
+            relative.append(dir.relativeFilePath(path));
+        QCOMPARE(relative, documents);
+    } else {
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestOptions)
+#include "tst_options.moc"

@@ -1,0 +1,276 @@
+// What the command line shows of a job: the progress bar, its plain form, the summary table, the
+// coverage lines and the dry run's plan.
+
+#include "cli/progress.h"
+#include "cli/summary.h"
+
+#include <QtTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(QList<engine::Coverage>)
+
+namespace {
+
+engine::Progress progress(int documentsDone, int documentsTotal, qint64 done, qint64 total)
+{
+    engine::Progress p;
+    p.documentsDone = documentsDone;
+    p.documentsTotal = documentsTotal;
+    p.charactersDone = done;
+    p.charactersTotal = total;
+    return p;
+}
+
+engine::DocumentReport report(const char *input, engine::DocumentReport::Result result, int paragraphs,
+    qint64 characters, int requests, double seconds, const char *message = "")
+{
+    engine::DocumentReport r;
+    r.input = QStringLiteral("/in/") + QLatin1String(input);
+    r.result = result;
+    r.message = QString::fromUtf8(message);
+    r.paragraphs = paragraphs;
+    r.segments = paragraphs;
+    r.characters = characters;
+    r.charactersSent = characters;
+    r.requests = requests;
+    r.seconds = seconds;
+    return r;
+}
+
+engine::Coverage covered(
+    docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, const char *why = "")
+{
+    engine::Coverage c;
+    c.kind = kind;
+    c.paragraphs = paragraphs;
+    c.characters = characters;
+    c.left = left;
+    c.leftReason = QString::fromUtf8(why);
+    return c;
+}
+
+// Everything the master side of a pseudo-terminal has to read now.
+QByteArray drain(int master)
+{
+    QByteArray bytes;
+    pollfd fd { master, POLLIN, 0 };
+    char buffer[4096];
+    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, int(n));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progressLine_data();
+    void progressLine();
+    void plainLines();
+    void inPlaceOnTerminal();
+    void summary();
+    void coverage_data();
+    void coverage();
+    void plan();
+};
+
+void TestReport::progressLine_data()
+{
+    QTest::addColumn<engine::Progress>("progress");
+    QTest::addColumn<double>("elapsed");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("line");
+
+    // clang-format off
+    QTest::newRow("start")       << progress(0, 3, 0, 20000)         << 0.0   << 80 << QStringLiteral("0/3 docs [------------------------------] 0/20,000 chars   0% -- chars/s -- left");
+    QTest::newRow("a quarter")   << progress(0, 3, 5000, 20000)      << 5.0   << 80 << QStringLiteral("0/3 docs [#####----------------] 5,000/20,000 chars  25% 1,000 chars/s 0:15 left");
+    QTest::newRow("done")        << progress(3, 3, 20000, 20000)     << 20.0  << 80 << QStringLiteral("3/3 docs [####################] 20,000/20,000 chars 100% 1,000 chars/s 0:00 left");
+    QTest::newRow("wide")        << progress(1, 2, 500, 1000)        << 10.0  << 120 << QStringLiteral("1/2 docs [####################--------------------] 500/1,000 chars  50% 50 chars/s 0:10 left");
+    QTest::newRow("hours left")  << progress(0, 1, 1000, 4000000)    << 1.0   << 80 << QStringLiteral("0/1 docs [---------------] 1,000/4,000,000 chars   0% 1,000 chars/s 1:06:39 left");
+    QTest::newRow("no bar")      << progress(0, 1, 10, 100)          << 2.0   << 50 << QStringLiteral("0/1 docs 10/100 chars  10% 5 chars/s 0:18 left");
+    QTest::newRow("cut")         << progress(0, 1, 10, 100)          << 2.0   << 20 << QStringLiteral("0/1 docs 10/100 char");
+    QTest::newRow("no text")     << progress(1, 1, 0, 0)             << 1.0   << 60 << QStringLiteral("1/1 docs [###############] 0/0 chars 100% -- chars/s -- left");
+    // clang-format on
+}
+
+void TestReport::progressLine()
+{
+    QFETCH(engine::Progress, progress);
+    QFETCH(double, elapsed);
+    QFETCH(int, width);
+    QFETCH(QString, line);
+
+    const QString actual = cli::progressLine(progress, elapsed, width);
+    QCOMPARE(actual, line);
+    QVERIFY(actual.size() <= width);
+}
+
+// Off a terminal: one line per message, and a progress line at most every few seconds.
+void TestReport::plainLines()
+{
+    QStringList lines;
+    cli::ProgressDisplay display(-1, 0, [&lines](const QString &line) { lines.append(line); });
+    const qint64 step = cli::ProgressDisplay::kPlainIntervalMs;
+    display.update(progress(0, 2, 0, 1000), 0);
+    display.update(progress(0, 2, 100, 1000), step / 2);
+    display.update(progress(0, 2, 400, 1000), step);
+    display.message(QStringLiteral("saved: /out/translated-a.docx"), step + 1);
+    display.update(progress(1, 2, 500, 1000), step + 2);
+    display.update(progress(2, 2, 1000, 1000), 2 * step);
+    display.finish();
+
+    const QStringList expected {
+        QStringLiteral("progress: 0/2 documents, 400/1,000 characters (40%), 80 chars/s, 0:08 left"),
+        QStringLiteral("saved: /out/translated-a.docx"),
+        QStringLiteral("progress: 2/2 documents, 1,000/1,000 characters (100%), 100 chars/s, 0:00 left"),
+    };
+    QCOMPARE(lines, expected);
+    for (const QString &line : lines)
+        QVERIFY(!line.contains(QLatin1Char('\r')));
+}
+
+// On a terminal the bar is redrawn on its own line with a carriage return; a message clears it,
+// takes its place, and the bar comes back below.
+void TestReport::inPlaceOnTerminal()
+{
+    int master = -1, slave = -1;
+    winsize size {};
+    size.ws_col = 72;
+    size.ws_row = 24;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    QVERIFY(cli::isTerminal(slave));
+    QVERIFY(!cli::isTerminal(-1));
+    QCOMPARE(cli::terminalWidth(slave), 72);
+
+    QStringList lines;
+    cli::ProgressDisplay display(
+        slave, cli::terminalWidth(slave), [&lines](const QString &l) { lines.append(l); });
+    const engine::Progress first = progress(0, 2, 250, 1000);
+    const engine::Progress second = progress(1, 2, 600, 1000);
+    display.update(first, 1000);
+    const QByteArray drawn = drain(master);
+    QCOMPARE(drawn, '\r' + cli::progressLine(first, 1.0, 71).toUtf8() + "\x1b[K");
+
+    display.update(second, 2000);
+    display.message(QStringLiteral("saved: a"), 2000);
+    display.finish();
+    const QByteArray rest = drain(master);
+    // The terminal turns each line feed into a carriage return and a line feed.
+    const QByteArray bar = '\r' + cli::progressLine(second, 2.0, 71).toUtf8() + "\x1b[K";
+    QCOMPARE(rest, bar + "\r\x1b[Ksaved: a\r\n" + bar + "\r\n");
+    QVERIFY(lines.isEmpty());
+    ::close(master);
+    ::close(slave);
+}
+
+void TestReport::summary()
+{
+    using Result = engine::DocumentReport::Result;
+    const QList<engine::DocumentReport> reports {
+        report("report.docx", Result::Saved, 120, 15300, 16, 15.25),
+        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, "无法打开文档"),
+        report("b.docx", Result::Saved, 3, 41, 1, 0.3),
+    };
+    const QStringList expected {
+        QStringLiteral("document     paragraphs  characters  requests  seconds  result"),
+        QStringLiteral("report.docx         120      15,300        16     15.3  saved"),
+        QStringLiteral("broken.docx           0           0         0      0.0  cannot open: 无法打开文档"),
+        QStringLiteral("b.docx                3          41         1      0.3  saved"),
+        QStringLiteral("total               123      15,341        17     15.6  2 of 3 saved"),
+    };
+    QCOMPARE(cli::summaryTable(reports), expected);
+}
+
+void TestReport::coverage_data()
+{
+    using Kind = docx::StoryKind;
+    QTest::addColumn<QList<engine::Coverage>>("first");
+    QTest::addColumn<QList<engine::Coverage>>("second");
+    QTest::addColumn<QStringList>("skipped"); // of the second document
+    QTest::addColumn<QStringList>("lines");
+
+    const QList<engine::Coverage> none;
+    // clang-format off
+    QTest::newRow("one kind")
+        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, "page numbers") } << none << QStringList {}
+        << QStringList { QStringLiteral("footers: 3 paragraphs, 41 characters; 2 left: page numbers") };
+    QTest::newRow("summed, in kind order")
+        << QList<engine::Coverage> { covered(Kind::Comments, 1, 1), covered(Kind::Body, 10, 1200) }
+        << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, "fields"), covered(Kind::Headers, 0, 0) }
+        << QStringList {}
+        << QStringList { QStringLiteral("body: 15 paragraphs, 1,500 characters; 1 left: fields"),
+                         QStringLiteral("comments: 1 paragraph, 1 character") };
+    QTest::newRow("reasons merged")
+        << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, "page numbers") }
+        << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, "fields"), covered(Kind::Footers, 0, 0, 1, "page numbers") }
+        << QStringList {}
+        << QStringList { QStringLiteral("footers: 1 paragraph, 5 characters; 4 left: page numbers, fields") };
+    QTest::newRow("skipped parts")
+        << QList<engine::Coverage> { covered(Kind::TextBoxes, 2, 20) } << none
+        << QStringList { QStringLiteral("word/footer1.xml: 无法读取") }
+        << QStringList { QStringLiteral("textboxes: 2 paragraphs, 20 characters"),
+                         QStringLiteral("skipped in second.docx: word/footer1.xml: 无法读取") };
+    // clang-format on
+}
+
+void TestReport::coverage()
+{
+    QFETCH(QList<engine::Coverage>, first);
+    QFETCH(QList<engine::Coverage>, second);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, lines);
+
+    engine::DocumentReport a = report("first.docx", engine::DocumentReport::Result::Saved, 0, 0, 0, 0);
+    engine::DocumentReport b = report("second.docx", engine::DocumentReport::Result::Saved, 0, 0, 0, 0);
+    a.coverage = first;
+    b.coverage = second;
+    b.skipped = skipped;
+    QCOMPARE(cli::coverageLines({ a, b }), lines);
+}
+
+void TestReport::plan()
+{
+    using Result = engine::DocumentReport::Result;
+    QList<engine::DocumentReport> reports {
+        report("a.docx", Result::Planned, 300, 20000, 21, 0),
+        report("b.docx", Result::Planned, 5, 1500, 2, 0),
+    };
+    reports[0].segments = 250; // repeated paragraphs are sent once
+    cli::PlanRate rate;
+    rate.tierName = QStringLiteral("standard");
+
+    const QStringList lines = cli::planTable(reports, rate);
+    const QStringList table {
+        QStringLiteral("document  segments  characters  requests  time  price"),
+        QStringLiteral("a.docx         250      20,000        21  0:22  0.98 CNY"),
+        QStringLiteral("b.docx           5       1,500         2  0:03  0.07 CNY"),
+        QStringLiteral("total          255      21,500        23  0:24  1.05 CNY"),
+    };
+    QCOMPARE(lines.mid(0, 4), table);
+    const QString notes = lines.mid(4).join(QLatin1Char('\n'));
+    QVERIFY2(notes.contains(
+                 QStringLiteral("1 request(s) per second of at most 1,000 characters (the standard tier)")),
+        qPrintable(notes));
+    QVERIFY(notes.contains(QStringLiteral("49 CNY per million characters")));
+    QVERIFY(notes.contains(QStringLiteral("50,000 free characters a month")));
+
+    rate.qps = 10;
+    rate.pricePerMillion = 100;
+    rate.paceSet = true;
+    const QStringList custom = cli::planTable(reports, rate);
+    QCOMPARE(custom.at(3), QStringLiteral("total          255      21,500        23  0:03  2.15 CNY"));
+    QVERIFY(custom.join(QLatin1Char('\n')).contains(QStringLiteral("--qps")));
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "tst_report.moc"
