@@ -121,6 +121,7 @@ class PacedTest : public QObject
     Q_OBJECT
 
 private slots:
+    void steadyClock();
     void decide_data();
     void decide();
     void spacing_data();
@@ -135,6 +136,23 @@ private slots:
     void cancelAll();
     void counters();
 };
+
+void PacedTest::steadyClock()
+{
+    service::SteadyClock clock;
+    const qint64 start = clock.now();
+    QVERIFY(start >= 0);
+    QList<int> calls;
+    auto gone = std::make_unique<QObject>();
+    QObject alive;
+    clock.callAfter(0, &alive, [&] { calls << 1; });
+    clock.callAfter(5, gone.get(), [&] { calls << 2; });
+    clock.callAfter(20, &alive, [&] { calls << 3; });
+    QVERIFY(calls.isEmpty()); // never from within callAfter()
+    gone.reset();
+    QTRY_COMPARE(calls, (QList<int> { 1, 3 }));
+    QVERIFY(clock.now() - start >= 20);
+}
 
 void PacedTest::decide_data()
 {
