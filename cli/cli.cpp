@@ -309,6 +309,7 @@ int runFast(const Options &options, const Output &output)
     pace.qps = options.qps;
     // One limiter for the whole run: every document's requests share the account's rate.
     service::PacedTranslator paced(&http, pace, service::steadyClock());
+    paced.countSentElsewhere(); // the probe
     std::unique_ptr<service::CachedTranslator> cached;
     service::Translator *translator = &paced;
     if (cache) {

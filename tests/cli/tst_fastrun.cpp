@@ -62,6 +62,7 @@ private slots:
     void unusableCache();
     void requestFields_data();
     void requestFields();
+    void probeCountsAgainstTheRate();
     void version();
     void barOnTerminal();
 
@@ -330,6 +331,18 @@ void TestFastRun::requestFields()
     QCOMPARE(request.q, QStringLiteral("Hello\nWorld")); // the repeated paragraph is sent once
     QVERIFY(QFile::remove(QDir(out).filePath(QStringLiteral("translated-small.docx"))));
     QVERIFY(outputs().isEmpty());
+}
+
+// The credential probe reaches the service before the pacer starts: at the account's own rate, the
+// first request must still not land in the probe's second. (At a low rate, where the pacer's margin
+// cannot absorb the probe: this one waits about a second for real.)
+void TestFastRun::probeCountsAgainstTheRate()
+{
+    m_harness.fake.setLimits(2, 0);
+    const Run result = run(words("--qps 2 --no-cache @two"), true);
+    QCOMPARE(result.status, int(cli::Translated));
+    QCOMPARE(m_harness.fake.requests().size(), 3);
+    QCOMPARE(m_harness.fake.limitedCount(), 0);
 }
 
 void TestFastRun::version()
