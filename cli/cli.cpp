@@ -12,6 +12,7 @@
 #include "service/httptranslator.h"
 #include "service/languages.h"
 #include "service/pacedtranslator.h"
+#include "service/pause.h"
 #include "service/tiers.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,9 @@
 #include <memory>
 
 namespace {
+
+// Longer than the one second in which the service counts an account's requests.
+constexpr int kProbeRetryMs = 1100;
 
 using namespace cli;
 
@@ -145,14 +149,21 @@ int usageError(const Output &output, const QString &message)
 }
 
 // The credentials from the environment, checked by the probe. Returns Translated when they pass.
-int credentials(const Output &output, QString *appid, QString *secretKey)
+// With retry, a probe that finds no usable answer is made once more after a pause: a run started
+// right after another one at 1 request per second gets 54003 for its probe.
+int credentials(const Output &output, QString *appid, QString *secretKey, bool retry = false)
 {
     *appid = qEnvironmentVariable("DOCX_TRANSLATOR_APPID");
     *secretKey = qEnvironmentVariable("DOCX_TRANSLATOR_SECRET_KEY");
     if (appid->isEmpty() || secretKey->isEmpty())
         return usageError(output, QStringLiteral("set DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY"));
 
-    switch (service::probe(QStringLiteral("ok"), *appid, *secretKey)) {
+    service::ProbeResult result = service::probe(QStringLiteral("ok"), *appid, *secretKey);
+    if (retry && result == service::ProbeResult::Unreachable) {
+        service::pause(kProbeRetryMs);
+        result = service::probe(QStringLiteral("ok"), *appid, *secretKey);
+    }
+    switch (result) {
     case service::ProbeResult::Pass:
         return Translated;
     case service::ProbeResult::Fail:
@@ -267,7 +278,7 @@ int runFast(const Options &options, const Output &output)
     // The credentials first: a run that cannot send must not open the cache or read a document.
     QString appid, secretKey;
     if (!options.dryRun) {
-        const int status = credentials(output, &appid, &secretKey);
+        const int status = credentials(output, &appid, &secretKey, true);
         if (status != Translated)
             return status;
     }
@@ -309,6 +320,7 @@ int runFast(const Options &options, const Output &output)
     pace.qps = options.qps;
     // One limiter for the whole run: every document's requests share the account's rate.
     service::PacedTranslator paced(&http, pace, service::steadyClock());
+    paced.countSentElsewhere(); // the probe
     std::unique_ptr<service::CachedTranslator> cached;
     service::Translator *translator = &paced;
     if (cache) {

@@ -345,6 +345,7 @@ private:
     {
         StoryKind kind;
         std::string name;
+        long long index; // -1 when the package lacks it
         std::unique_ptr<Part> part; // once parsed
         QString error; // why it cannot be read, once tried
     };
@@ -362,6 +363,7 @@ private:
     std::vector<std::string> m_entryNames;
     std::unique_ptr<Part> m_main;
     std::vector<StoryPart> m_storyParts;
+    bool m_storyPartsFound = false;
     QStringList m_relationshipErrors;
     bool m_tooDeep = false;
 };
@@ -433,7 +435,6 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
         data->paragraphs = main.children<Paragraph>(body, "p");
         data->tables = main.children<Table>(body, "tbl");
     }
-    data->findStoryParts();
     return data;
 }
 
@@ -487,10 +488,12 @@ void DocumentData::findStoryParts()
         for (const Relationship &r : rels) {
             if (r.type != type)
                 continue;
+            // One part named twice (by two relationships, or in another case) is one story.
+            const long long index = m_zip->locate(r.target);
             const bool seen = std::any_of(m_storyParts.begin(), m_storyParts.end(),
-                [&](const StoryPart &p) { return p.name == r.target; });
+                [&](const StoryPart &p) { return index >= 0 ? p.index == index : p.name == r.target; });
             if (!seen)
-                m_storyParts.push_back({ kind, r.target, nullptr, QString() });
+                m_storyParts.push_back({ kind, r.target, index, nullptr, QString() });
         }
     }
 }
@@ -511,7 +514,7 @@ Part *DocumentData::storyPart(StoryPart &story)
         if (kind == story.kind)
             root = name;
     }
-    const long long index = m_zip->locate(story.name);
+    const long long index = story.index;
     if (index < 0) {
         story.error = errors::partMissing();
     } else if (index == m_main->index()) {
@@ -615,6 +618,11 @@ void DocumentData::collectAlternatives(
 
 QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
 {
+    // Found on first asking: the window's job never needs them.
+    if (!m_storyPartsFound) {
+        findStoryParts();
+        m_storyPartsFound = true;
+    }
     m_tooDeep = false;
     QList<StoryParagraph> list;
     QStringList reasons = m_relationshipErrors;

@@ -145,7 +145,10 @@ public:
     // Opens the package at path. On failure returns null and sets *error to a short message in
     // Chinese that can be shown to the user as it stands. The file is read whole and not kept open;
     // the main document part (word/document.xml, or wherever the package relationships put it) and
-    // the file itself may hold at most 512 MiB. Strict OOXML documents are refused.
+    // the file itself may hold at most 512 MiB. Strict OOXML documents are refused, and so is a main
+    // part that declares a DTD (as Word refuses it). Zip quirks that Word accepts are accepted: local
+    // headers whose time differs from the central directory's, bytes after the end record. Entries
+    // go by the names their headers store, whatever a Unicode Path extra field claims.
     static std::unique_ptr<Document> open(const QString &path, QString *error);
 
     // The paragraphs at the top level of the body, in document order. Paragraphs that stand at

@@ -62,6 +62,7 @@ private slots:
     void unusableCache();
     void requestFields_data();
     void requestFields();
+    void probeCountsAgainstTheRate();
     void version();
     void barOnTerminal();
 
@@ -149,6 +150,7 @@ void TestFastRun::exitStatus_data()
     QTest::addColumn<QStringList>("arguments"); // @path: under the inputs folder
     QTest::addColumn<bool>("credentials");
     QTest::addColumn<int>("probe"); // the probe's answer; -1: normal
+    QTest::addColumn<int>("probes"); // how many probes get that answer
     QTest::addColumn<int>("errorAfter"); // the service's error code for every request but the probe; 0: none
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("requests"); // the probe included
@@ -158,17 +160,19 @@ void TestFastRun::exitStatus_data()
     const int normal = -1;
     const int rejected = int(FakeService::Behaviour::ErrorReply);
     const int html = int(FakeService::Behaviour::Html);
+    const int limited = int(FakeService::Behaviour::Transient);
     // clang-format off
-    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 0     << int(cli::Translated)          << 2 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 0     << int(cli::Translated)          << 3 << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
-    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 0     << int(cli::DocumentFailed)      << 2 << words("translated-good.docx") << QStringLiteral("cannot open");
-    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("--tier");
-    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("r.docx");
-    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
-    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 0     << int(cli::CredentialsRejected) << 1 << words("") << QStringLiteral("rejected");
-    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 0     << int(cli::ServiceUnreachable)  << 1 << words("") << QStringLiteral("cannot be reached");
-    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 54004 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(54004): ");
-    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 58001 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(58001): ");
+    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 0     << int(cli::Translated)          << 2 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 0     << int(cli::Translated)          << 3 << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
+    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1 << 0     << int(cli::DocumentFailed)      << 2 << words("translated-good.docx") << QStringLiteral("cannot open");
+    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("--tier");
+    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("r.docx");
+    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
+    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1 << 0     << int(cli::CredentialsRejected) << 1 << words("") << QStringLiteral("rejected");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 2 << 0     << int(cli::ServiceUnreachable)  << 2 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1 << 0     << int(cli::Translated)          << 3 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 54004 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(54004): ");
+    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 58001 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(58001): ");
     // clang-format on
 }
 
@@ -177,6 +181,7 @@ void TestFastRun::exitStatus()
     QFETCH(QStringList, arguments);
     QFETCH(bool, credentials);
     QFETCH(int, probe);
+    QFETCH(int, probes);
     QFETCH(int, errorAfter);
     QFETCH(int, status);
     QFETCH(int, requests);
@@ -184,7 +189,7 @@ void TestFastRun::exitStatus()
     QFETCH(QString, message);
 
     if (probe >= 0)
-        m_harness.fake.enqueue(FakeService::Behaviour(probe));
+        m_harness.fake.enqueue(FakeService::Behaviour(probe), probes);
     if (errorAfter)
         m_harness.fake.setErrorAfter(errorAfter, 1);
     const Run result = run(arguments, credentials);
@@ -194,6 +199,10 @@ void TestFastRun::exitStatus()
     QCOMPARE(m_harness.fake.requests().size(), requests);
     QCOMPARE(outputs(), saved);
     QVERIFY(!result.all().contains(JobHarness::secretKey()));
+    // A probe without a usable answer is made once more, a second later (never for a rejection).
+    const bool noAnswer
+        = probe == int(FakeService::Behaviour::Html) || probe == int(FakeService::Behaviour::Transient);
+    QCOMPARE(m_harness.pauses(), noAnswer ? QList<int> { 1100 } : QList<int> {});
 }
 
 void TestFastRun::dryRunMatchesRun_data()
@@ -330,6 +339,19 @@ void TestFastRun::requestFields()
     QCOMPARE(request.q, QStringLiteral("Hello\nWorld")); // the repeated paragraph is sent once
     QVERIFY(QFile::remove(QDir(out).filePath(QStringLiteral("translated-small.docx"))));
     QVERIFY(outputs().isEmpty());
+}
+
+// The credential probe reaches the service before the pacer starts: at the account's own rate, the
+// first request must still not land in the probe's second. (At a low rate, where the pacer's margin
+// cannot absorb the probe: this one waits about a second for real.)
+void TestFastRun::probeCountsAgainstTheRate()
+{
+    m_harness.fake.setLimits(2, 0);
+    const int limitedBefore = m_harness.fake.limitedCount();
+    const Run result = run(words("--qps 2 --no-cache @two"), true);
+    QCOMPARE(result.status, int(cli::Translated));
+    QCOMPARE(m_harness.fake.requests().size(), 3);
+    QCOMPARE(m_harness.fake.limitedCount(), limitedBefore);
 }
 
 void TestFastRun::version()

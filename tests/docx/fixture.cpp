@@ -281,6 +281,91 @@ QList<RawEntry> rawEntries(const QString &zipPath)
 
 QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QByteArray &exceptName)
 {
+    return rawDifference(zipBefore, zipAfter, QList<QByteArray> { exceptName });
+}
+
+QList<QByteArray> changedEntries(const QString &zipBefore, const QString &zipAfter)
+{
+    QList<QByteArray> changed;
+    const QList<RawEntry> before = rawEntries(zipBefore);
+    const QList<RawEntry> after = rawEntries(zipAfter);
+    for (int i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before.at(i).compressed != after.at(i).compressed || before.at(i).crc != after.at(i).crc)
+            changed.append(before.at(i).name);
+    }
+    return changed;
+}
+
+QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> &parts)
+{
+    QList<Entry> entries = packageEntries(documentXml);
+    QByteArray relationships;
+    for (int i = 0; i < parts.size(); ++i) {
+        const StoryPart &part = parts.at(i);
+        relationships += "<Relationship Id=\""
+            + (part.id.isEmpty() ? "rIdS" + QByteArray::number(i + 1) : part.id)
+            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + part.type
+            + "\" Target=\"" + part.target + "\"/>";
+        if (!part.data.isNull())
+            entries.append({ "word/" + part.target, part.data, 6 });
+    }
+    for (Entry &e : entries) {
+        if (e.name == "word/_rels/document.xml.rels")
+            e.data.replace("</Relationships>", relationships + "</Relationships>");
+    }
+    return entries;
+}
+
+const QStringList &objectElements()
+{
+    static const QStringList names = {
+        QStringLiteral("p"),
+        QStringLiteral("tbl"),
+        QStringLiteral("tr"),
+        QStringLiteral("tc"),
+        QStringLiteral("drawing"),
+        QStringLiteral("pict"),
+        QStringLiteral("txbxContent"),
+        QStringLiteral("bookmarkStart"),
+        QStringLiteral("bookmarkEnd"),
+        QStringLiteral("footnoteReference"),
+        QStringLiteral("endnoteReference"),
+        QStringLiteral("commentRangeStart"),
+        QStringLiteral("commentRangeEnd"),
+        QStringLiteral("commentReference"),
+        QStringLiteral("hyperlink"),
+        QStringLiteral("sectPr"),
+        QStringLiteral("fldChar"),
+        QStringLiteral("instrText"),
+        QStringLiteral("fldSimple"),
+        QStringLiteral("sdt"),
+        QStringLiteral("ins"),
+        QStringLiteral("del"),
+        QStringLiteral("oMath"),
+        QStringLiteral("AlternateContent"),
+        QStringLiteral("footnote"),
+        QStringLiteral("endnote"),
+        QStringLiteral("comment"),
+    };
+    return names;
+}
+
+QString objectDifference(const QByteArray &before, const QByteArray &after)
+{
+    const QList<int> was = countElements(before, objectElements());
+    const QList<int> is = countElements(after, objectElements());
+    for (int i = 0; i < was.size(); ++i) {
+        if (was.at(i) != is.at(i))
+            return QStringLiteral("%1: %2 before, %3 after")
+                .arg(objectElements().at(i))
+                .arg(was.at(i))
+                .arg(is.at(i));
+    }
+    return QString();
+}
+
+QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QList<QByteArray> &except)
+{
     const QList<RawEntry> before = rawEntries(zipBefore);
     const QList<RawEntry> after = rawEntries(zipAfter);
     if (after.size() != before.size())
@@ -292,7 +377,7 @@ QString rawDifference(const QString &zipBefore, const QString &zipAfter, const Q
             return QStringLiteral("entry %1 is %2, was %3")
                 .arg(i)
                 .arg(QString::fromUtf8(is.name), QString::fromUtf8(was.name));
-        if (was.name != exceptName
+        if (!except.contains(was.name)
             && (is.method != was.method || is.crc != was.crc || is.size != was.size
                 || is.compressed != was.compressed))
             return QStringLiteral("%1 changed").arg(QString::fromUtf8(was.name));

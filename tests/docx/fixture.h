@@ -67,6 +67,28 @@ QList<RawEntry> rawEntries(const QString &zipPath);
 // has the same method, CRC, size and compressed bytes; otherwise says what differs first.
 QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QByteArray &exceptName);
 
+// The same, with every entry named in except left out of the comparison of contents.
+QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QList<QByteArray> &except);
+// The names of the entries whose stored bytes differ between two packages of the same entries.
+QList<QByteArray> changedEntries(const QString &zipBefore, const QString &zipAfter);
+
+// A part beside the main part, named by the main part's relationships.
+struct StoryPart
+{
+    QByteArray type; // the last segment of the relationship type: "header", "footnotes" ...
+    QByteArray target; // relative to word/
+    QByteArray data; // a null array leaves the entry out of the package
+    QByteArray id = QByteArray(); // the relationship's id; rIdS1, rIdS2 ... when empty
+};
+// The minimal package around documentXml, with the given parts added after its entries.
+QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> &parts);
+
+// The elements that setting text must leave as they are: drawings, bookmarks, note references,
+// comment ranges, fields, hyperlinks, content controls, text boxes, section properties ...
+const QStringList &objectElements();
+// Empty when both parts hold as many of each object element; otherwise says which differs first.
+QString objectDifference(const QByteArray &before, const QByteArray &after);
+
 // Each w:p child of w:body of a document.xml, serialized as it stands (raw).
 QStringList bodyParagraphXml(const QByteArray &documentXml);
 

@@ -1,8 +1,9 @@
-// The round trip of every file of the shared corpus: each valid document gets every non-empty body
-// and table-cell paragraph set to its text, a line feed and a marker (and, in a second copy, to the
-// marker alone); the copies are read back by this layer, by python-docx and by LibreOffice (through
-// a conversion to OpenDocument), and compared with the input part by part. The invalid files must be refused
-// with their message.
+// The round trip of every file of the shared corpus: each valid document gets every non-empty
+// paragraph of every story (body, tables, headers, footers, notes, comments, text boxes and their
+// other forms) set to its text, a line feed and a marker (and, in a second copy, to the marker
+// alone); the copies are read back by this layer, by python-docx and by LibreOffice (through a
+// conversion to OpenDocument), and compared with the input part by part. The invalid files must be
+// refused with their message.
 
 #include "docx/document.h"
 #include "docx/errors.h"
@@ -38,24 +39,33 @@ struct CorpusFile
     QStringList expectedBilingual; // every paragraph's text after the bilingual write
     QStringList expectedSingle;
     QStringList markers;
+    // How many paragraphs each marker went into: one, and one more for each other form of a text box.
+    QHash<QString, int> written;
+    // The markers of body and table paragraphs, which LibreOffice shows exactly once; a header's may
+    // stand in several page styles.
+    QSet<QString> once;
 };
 
-// Body paragraphs, then the paragraphs of every cell of every table, as the engine visits them.
-QList<Paragraph> allParagraphs(const Document &document)
+// Names the part that each changed entry of output is, and why it may not change. Only the
+// parts that hold stories are rewritten.
+QString unexpectedChange(const QString &input, const QString &output)
 {
-    QList<Paragraph> paragraphs = document.paragraphs();
-    for (const docx::Table &table : document.tables()) {
-        for (const docx::Row &row : table.rows()) {
-            for (const docx::Cell &cell : row.cells())
-                paragraphs += cell.paragraphs();
-        }
+    static const QRegularExpression storyPart(
+        QStringLiteral("^word/(document|header\\d*|footer\\d*|footnotes|endnotes|comments)\\.xml$"));
+    for (const QByteArray &name : fixture::changedEntries(input, output)) {
+        if (!storyPart.match(QString::fromUtf8(name)).hasMatch())
+            return QString::fromUtf8(name) + QStringLiteral(" changed");
+        const QString difference
+            = fixture::objectDifference(fixture::readEntry(input, name), fixture::readEntry(output, name));
+        if (!difference.isEmpty())
+            return QString::fromUtf8(name) + QLatin1Char(' ') + difference;
     }
-    return paragraphs;
+    return QString();
 }
 
 // The text of an OpenDocument's body, in document order: every paragraph, those of tables, frames,
 // text boxes and notes included, each ended by a line feed; not the record of tracked changes.
-QString odfText(const QByteArray &contentXml)
+QString odfText(const QByteArray &contentXml, const char *top = "office:body")
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(contentXml.constData(), static_cast<size_t>(contentXml.size()),
@@ -83,7 +93,7 @@ QString odfText(const QByteArray &contentXml)
                 text += '\n';
         }
     };
-    walk(doc.document_element().child("office:body"));
+    walk(doc.document_element().child(top));
     return QString::fromStdString(text);
 }
 
@@ -92,31 +102,6 @@ QString withoutWhitespace(QString text)
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     return text;
 }
-
-const QStringList kCountedElements = {
-    QStringLiteral("p"),
-    QStringLiteral("tbl"),
-    QStringLiteral("tr"),
-    QStringLiteral("tc"),
-    QStringLiteral("drawing"),
-    QStringLiteral("pict"),
-    QStringLiteral("txbxContent"),
-    QStringLiteral("bookmarkStart"),
-    QStringLiteral("bookmarkEnd"),
-    QStringLiteral("footnoteReference"),
-    QStringLiteral("endnoteReference"),
-    QStringLiteral("commentRangeStart"),
-    QStringLiteral("commentReference"),
-    QStringLiteral("hyperlink"),
-    QStringLiteral("sectPr"),
-    QStringLiteral("fldChar"),
-    QStringLiteral("instrText"),
-    QStringLiteral("fldSimple"),
-    QStringLiteral("sdt"),
-    QStringLiteral("ins"),
-    QStringLiteral("del"),
-    QStringLiteral("oMath"),
-};
 
 } // namespace
 
@@ -170,9 +155,8 @@ void TestCorpus::initTestCase()
         auto document = Document::open(file.input, &file.openError);
         if (document) {
             int k = 0;
-            QList<Paragraph> paragraphs = allParagraphs(*document);
-            for (Paragraph &p : paragraphs) {
-                const QString text = p.text();
+            for (docx::StoryParagraph &s : document->storyParagraphs()) {
+                const QString text = s.paragraph.text();
                 if (text.isEmpty()) {
                     file.expectedBilingual << text;
                     file.expectedSingle << text;
@@ -180,7 +164,12 @@ void TestCorpus::initTestCase()
                 }
                 const QString marker = QStringLiteral("【译%1-%2】").arg(i).arg(k++);
                 file.markers << marker;
-                p.setText(text + QLatin1Char('\n') + marker);
+                file.written.insert(marker, 1 + s.copies.size());
+                if (s.kind == docx::StoryKind::Body || s.kind == docx::StoryKind::Tables)
+                    file.once.insert(marker);
+                s.paragraph.setText(text + QLatin1Char('\n') + marker);
+                for (Paragraph &copy : s.copies)
+                    copy.setText(text + QLatin1Char('\n') + marker);
                 file.expectedBilingual << text + QLatin1Char('\n') + marker;
                 file.expectedSingle << marker;
             }
@@ -190,11 +179,14 @@ void TestCorpus::initTestCase()
 
             auto second = Document::open(file.input, &error);
             QVERIFY2(second, qPrintable(error));
-            paragraphs = allParagraphs(*second);
             k = 0;
-            for (Paragraph &p : paragraphs) {
-                if (!p.text().isEmpty())
-                    p.setText(file.markers.at(k++));
+            for (docx::StoryParagraph &s : second->storyParagraphs()) {
+                if (s.paragraph.text().isEmpty())
+                    continue;
+                s.paragraph.setText(file.markers.at(k));
+                for (Paragraph &copy : s.copies)
+                    copy.setText(file.markers.at(k));
+                ++k;
             }
             QVERIFY2(second->save(file.single, &error), qPrintable(file.name + QLatin1Char(' ') + error));
         }
@@ -276,39 +268,36 @@ void TestCorpus::roundTrip()
     }
     QVERIFY2(file.openError.isEmpty(), qPrintable(file.openError));
 
-    // This layer reads back what it wrote, in both forms.
-    QString error;
-    auto bilingual = Document::open(file.bilingual, &error);
-    QVERIFY2(bilingual, qPrintable(error));
-    QStringList texts;
-    for (const Paragraph &p : allParagraphs(*bilingual))
-        texts << p.text();
-    QCOMPARE(texts, file.expectedBilingual);
-    auto single = Document::open(file.single, &error);
-    QVERIFY2(single, qPrintable(error));
-    texts.clear();
-    for (const Paragraph &p : allParagraphs(*single))
-        texts << p.text();
-    QCOMPARE(texts, file.expectedSingle);
+    // This layer reads back what it wrote, in both forms, copies included.
+    auto texts = [](const QString &path, QStringList *list) {
+        QString error;
+        auto document = Document::open(path, &error);
+        QVERIFY2(document, qPrintable(error));
+        QStringList skipped;
+        for (const docx::StoryParagraph &s : document->storyParagraphs(&skipped)) {
+            *list << s.paragraph.text();
+            for (const Paragraph &copy : s.copies)
+                QCOMPARE(copy.text(), s.paragraph.text());
+        }
+        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.join(QLatin1Char('\n'))));
+    };
+    QStringList bilingual;
+    texts(file.bilingual, &bilingual);
+    QCOMPARE(bilingual, file.expectedBilingual);
+    QStringList single;
+    texts(file.single, &single);
+    QCOMPARE(single, file.expectedSingle);
 
-    // Every other part is byte-identical, compressed bytes included, and in the same order.
+    // Only parts that hold stories are rewritten, and nothing but text changed in them: the counts
+    // of drawings, bookmarks, note references, comment ranges, fields, hyperlinks, content
+    // controls, text boxes and section properties are the same. Every other entry is byte-identical,
+    // compressed bytes included, and in the same order.
     for (const QString &output : { file.bilingual, file.single }) {
-        const QString difference = fixture::rawDifference(file.input, output, "word/document.xml");
+        const QString change = unexpectedChange(file.input, output);
+        QVERIFY2(change.isEmpty(), qPrintable(change));
+        const QString difference
+            = fixture::rawDifference(file.input, output, fixture::changedEntries(file.input, output));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    }
-
-    // Nothing but text changed in the main part.
-    const QList<int> counts
-        = fixture::countElements(fixture::readEntry(file.input, "word/document.xml"), kCountedElements);
-    for (const QString &output : { file.bilingual, file.single }) {
-        const QList<int> after
-            = fixture::countElements(fixture::readEntry(output, "word/document.xml"), kCountedElements);
-        for (int i = 0; i < kCountedElements.size(); ++i)
-            QVERIFY2(after.at(i) == counts.at(i),
-                qPrintable(QStringLiteral("%1: %2 before, %3 after")
-                               .arg(kCountedElements.at(i))
-                               .arg(counts.at(i))
-                               .arg(after.at(i))));
     }
 }
 
@@ -338,12 +327,13 @@ void TestCorpus::pythonDocxReadsBack()
     }
 
     // Each paragraph reads as before, or as before followed by a line feed and one of the markers;
-    // every marker is read exactly once.
+    // every marker is read as often as it was written (once, and once more in each other form of a
+    // text box).
     const QJsonArray before = in.value(QLatin1String("paragraphs")).toArray();
     const QJsonArray after = out.value(QLatin1String("paragraphs")).toArray();
     QCOMPARE(after.size(), before.size());
     QCOMPARE(single.value(QLatin1String("paragraphs")).toArray().size(), before.size());
-    QSet<QString> seen;
+    QHash<QString, int> seen;
     for (int k = 0; k < before.size(); ++k) {
         const QString x = before.at(k).toString();
         const QString y = after.at(k).toString();
@@ -352,10 +342,10 @@ void TestCorpus::pythonDocxReadsBack()
         QVERIFY2(
             y.startsWith(x + QLatin1Char('\n')), qPrintable(QStringLiteral("[%1] became [%2]").arg(x, y)));
         const QString marker = y.mid(x.size() + 1);
-        QVERIFY2(file.markers.contains(marker) && !seen.contains(marker), qPrintable(marker));
-        seen.insert(marker);
+        QVERIFY2(file.markers.contains(marker), qPrintable(marker));
+        ++seen[marker];
     }
-    QCOMPARE(seen.size(), file.markers.size());
+    QCOMPARE(seen, file.written);
 }
 
 void TestCorpus::libreOfficeReadsBack_data()
@@ -371,23 +361,31 @@ void TestCorpus::libreOfficeReadsBack()
         QSKIP("not a valid input");
     QVERIFY2(m_libreOfficeFailure.isEmpty(), qPrintable(m_libreOfficeFailure));
 
-    auto text = [&](const QString &prefix) {
+    auto text = [&](const QString &prefix) -> QString {
         const QString path
             = m_convertedDir + QLatin1Char('/') + prefix + QString::number(index) + QStringLiteral(".odt");
-        return odfText(fixture::readEntry(path, "content.xml"));
+        // Headers and footers stand in the page styles.
+        return odfText(fixture::readEntry(path, "content.xml"))
+            + odfText(fixture::readEntry(path, "styles.xml"), "office:master-styles");
     };
     const QString in = text(QStringLiteral("in-"));
     const QString bilingual = text(QStringLiteral("bi-"));
     const QString single = text(QStringLiteral("single-"));
     QVERIFY(!in.contains(QLatin1String("<unreadable>")));
 
-    // Every marker is read, once, in both forms. Without the markers the bilingual copy holds the
+    // Every marker is read in both forms: once, or, in a header or footer, as often in each form.
+    // Without the markers the bilingual copy holds the
     // input's text. Layout may differ: LibreOffice 7.4 turns a block-level content control into an
     // input field and moves its line break, so the comparison leaves whitespace out.
     QString rest = bilingual;
     for (const QString &marker : file.markers) {
-        QVERIFY2(bilingual.count(marker) == 1, qPrintable(marker));
-        QVERIFY2(single.count(marker) == 1, qPrintable(marker));
+        if (file.once.contains(marker)) {
+            QVERIFY2(bilingual.count(marker) == 1, qPrintable(marker));
+            QVERIFY2(single.count(marker) == 1, qPrintable(marker));
+        } else {
+            QVERIFY2(bilingual.count(marker) >= 1, qPrintable(marker));
+            QVERIFY2(single.count(marker) == bilingual.count(marker), qPrintable(marker));
+        }
         rest.remove(marker);
     }
     QCOMPARE(withoutWhitespace(rest), withoutWhitespace(in));

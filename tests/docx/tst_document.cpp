@@ -173,6 +173,9 @@ private slots:
     void packageQuirks_data();
     void packageQuirks();
 
+    void stories_data();
+    void stories();
+
 private:
     QString newPath(const QString &suffix = QStringLiteral(".docx"));
     QString writeDocument(const QByteArray &documentXml);
@@ -672,6 +675,35 @@ void TestDocument::deepNesting()
     QVERIFY2(reopened, qPrintable(error));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("deep block\n深"));
     QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("替换"));
+
+    // Stories too: a text box under deep markup is found, and tables nested past any real
+    // document's depth are named as skipped instead of walked.
+    QByteArray stories;
+    for (int i = 0; i < 1000; ++i)
+        stories += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p>";
+    for (int i = 0; i < 1000; ++i)
+        stories += "<w:p/></w:tc></w:tr></w:tbl>";
+    stories += "<w:p>";
+    for (int i = 0; i < depth; ++i)
+        stories += "<w:hyperlink>";
+    stories += "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p>"
+               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    for (int i = 0; i < depth; ++i)
+        stories += "</w:hyperlink>";
+    stories += "</w:p>";
+    auto deep = openDocument(fixture::documentXml(stories));
+    QVERIFY(deep);
+    QStringList skipped;
+    const QList<docx::StoryParagraph> list = deep->storyParagraphs(&skipped);
+    QCOMPARE(skipped,
+        QStringList {
+            docx::errors::skippedPart(QStringLiteral("word/document.xml"), docx::errors::nestedTooDeep()) });
+    int cells = 0;
+    for (const docx::StoryParagraph &s : list)
+        cells += s.kind == docx::StoryKind::Tables && s.paragraph.text() == QLatin1String("cell");
+    QVERIFY2(cells >= 32 && cells < 1000, qPrintable(QString::number(cells)));
+    QCOMPARE(list.last().kind, docx::StoryKind::TextBoxes);
+    QCOMPARE(list.last().paragraph.text(), QStringLiteral("boxed"));
 }
 
 void TestDocument::bodyBlocksInContentControls()
@@ -1155,6 +1187,295 @@ void TestDocument::packageQuirks()
     auto reopened = Document::open(output, &error);
     QVERIFY2(reopened, qPrintable(error));
     QCOMPARE(reopened->paragraphs().at(0).text(), text + QStringLiteral("\n译文"));
+}
+
+namespace {
+
+QString kindName(docx::StoryKind kind)
+{
+    switch (kind) {
+    case docx::StoryKind::Body:
+        return QStringLiteral("Body");
+    case docx::StoryKind::Tables:
+        return QStringLiteral("Tables");
+    case docx::StoryKind::Headers:
+        return QStringLiteral("Headers");
+    case docx::StoryKind::Footers:
+        return QStringLiteral("Footers");
+    case docx::StoryKind::Footnotes:
+        return QStringLiteral("Footnotes");
+    case docx::StoryKind::Endnotes:
+        return QStringLiteral("Endnotes");
+    case docx::StoryKind::Comments:
+        return QStringLiteral("Comments");
+    case docx::StoryKind::TextBoxes:
+        return QStringLiteral("TextBoxes");
+    }
+    return QString();
+}
+
+// "Kind+copies: text [field]" for each story paragraph that shows text.
+QStringList describeStories(const Document &document, bool withBody, QStringList *skipped)
+{
+    QStringList lines;
+    for (const docx::StoryParagraph &s : document.storyParagraphs(skipped)) {
+        const QString text = s.paragraph.text();
+        if (text.isEmpty() || (!withBody && s.kind == docx::StoryKind::Body))
+            continue;
+        lines << kindName(s.kind)
+                + (s.copies.isEmpty() ? QString() : QStringLiteral("+%1").arg(s.copies.size()))
+                + QStringLiteral(": ") + text
+                + (s.paragraph.onlyFieldResults() ? QStringLiteral(" [field]") : QString());
+    }
+    return lines;
+}
+
+QByteArray wordPart(const char *root, const QByteArray &content)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:") + root
+        + " " + QByteArray(fixture::kNamespaces) + ">" + content + "</w:" + root + ">";
+}
+
+QByteArray textParagraph(const QByteArray &text)
+{
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+}
+
+QByteArray table(const QList<QByteArray> &cells)
+{
+    QByteArray xml = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+    for (const QByteArray &cell : cells)
+        xml += "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + cell + "</w:tc></w:tr>";
+    return xml + "</w:tbl>";
+}
+
+} // namespace
+
+void TestDocument::stories_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("rewritten");
+
+    const QString corpus = QStringLiteral(TEST_CORPUS_DIR) + QLatin1Char('/');
+    auto built = [&](const QByteArray &body, const QList<fixture::StoryPart> &parts) {
+        const QString path = newPath();
+        return fixture::writeZip(path, fixture::storyPackage(fixture::documentXml(body), parts)) ? path
+                                                                                                 : QString();
+    };
+    const QString document = QStringLiteral("word/document.xml");
+    namespace e = docx::errors;
+
+    QTest::newRow("comments (corpus)")
+        << corpus + QStringLiteral("mammoth.js__test_test-data_comments.docx") << true
+        << QStringList { QStringLiteral("Body: Ouch."),
+               QStringLiteral("Comments: A tachyon walks into a bar."), QStringLiteral("Comments: Fin.") }
+        << QStringList() << QStringList { document, QStringLiteral("word/comments.xml") };
+    QTest::newRow("footnotes (corpus)")
+        << corpus + QStringLiteral("mammoth.js__test_test-data_footnotes.docx") << true
+        << QStringList { QStringLiteral("Body: Ouch."),
+               QStringLiteral("Footnotes:  A tachyon walks into a bar."), QStringLiteral("Footnotes:  Fin.") }
+        << QStringList() << QStringList { document, QStringLiteral("word/footnotes.xml") };
+    QTest::newRow("text box in both forms (corpus)")
+        << corpus + QStringLiteral("mammoth.js__test_test-data_text-box.docx") << true
+        << QStringList { QStringLiteral("TextBoxes+1: Datum plane") } << QStringList()
+        << QStringList { document };
+    QTest::newRow("headers, footers and a table (corpus)")
+        << corpus + QStringLiteral("python-docx__features_steps_test_files_blk-paras-and-tables.docx") << true
+        << QStringList { QStringLiteral("Body: Lorem ipsum dolor sit amet, consectetur adipiscing elit."),
+               QStringLiteral("Tables: Text before"), QStringLiteral("Tables: Table"),
+               QStringLiteral("Tables: Between"), QStringLiteral("Tables: Text after"),
+               QStringLiteral("Body: Donec semper facilisis metus finibus malesuada."),
+               QStringLiteral("Headers: Left-side"), QStringLiteral("Headers: Right-side"),
+               QStringLiteral("Footers: Copyright"), QStringLiteral("Footers: Page-number") }
+        << QStringList()
+        << QStringList { document, QStringLiteral("word/header1.xml"), QStringLiteral("word/footer1.xml") };
+    QTest::newRow("every kind but comments (corpus)")
+        << corpus
+            + QStringLiteral(
+                "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
+                "microsoft-module_src_test_resources_test-documents_testWORD_various.docx")
+        << false
+        << QStringList { QStringLiteral("TextBoxes+1: Here is a text box"),
+               QStringLiteral("Tables: Row 1 Col 1"), QStringLiteral("Tables: Row 1 Col 2"),
+               QStringLiteral("Tables: Row 1 Col 3"), QStringLiteral("Tables: Row 2 Col 1"),
+               QStringLiteral("Tables: Row 2 Col 2"), QStringLiteral("Tables: Row 2 Col 3"),
+               QStringLiteral("Headers: This is the header text."),
+               QStringLiteral("Footers: This is the footer text."),
+               QStringLiteral("Footnotes: \t This is a footnote.") }
+        << QStringList()
+        << QStringList { QStringLiteral("word/footnotes.xml"), QStringLiteral("word/header1.xml"), document,
+               QStringLiteral("word/footer1.xml") };
+
+    QTest::newRow("text box in both forms") << built(
+        "<w:p><w:r><w:t>a</w:t></w:r><w:r>" + kAnchoredTextBox + "</w:r><w:r><w:t>b</w:t></w:r></w:p>",
+        {}) << true << QStringList { QStringLiteral("Body: ab"), QStringLiteral("TextBoxes+1: boxed") }
+                                            << QStringList() << QStringList { document };
+    QByteArray differing = kAnchoredTextBox;
+    differing.replace("<w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></wps:txbx>",
+        textParagraph("new one") + textParagraph("new two") + "</w:txbxContent></wps:txbx>");
+    QTest::newRow("forms that hold different paragraphs")
+        << built("<w:p><w:r>" + differing + "</w:r></w:p>", {}) << true
+        << QStringList { QStringLiteral("TextBoxes: new one"), QStringLiteral("TextBoxes: new two"),
+               QStringLiteral("TextBoxes: boxed") }
+        << QStringList() << QStringList { document };
+    QTest::newRow("nested tables") << built(
+        table({ textParagraph("a") + table({ textParagraph("b") + table({ textParagraph("c") }) + "<w:p/>" }),
+            textParagraph("d") }),
+        {}) << true
+                                   << QStringList { QStringLiteral("Tables: a"), QStringLiteral("Tables: b"),
+                                          QStringLiteral("Tables: c"), QStringLiteral("Tables: d") }
+                                   << QStringList() << QStringList { document };
+
+    const QByteArray sectionWithHeader
+        = R"(<w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdS1"/><w:footerReference w:type="default" r:id="rIdS2"/></w:sectPr></w:pPr>)";
+    const QByteArray vmlBox = "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>"
+        + textParagraph("header box") + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+    QTest::newRow("one header for three sections, with a table and a text box")
+        << built("<w:p>" + sectionWithHeader + "<w:r><w:t>one</w:t></w:r></w:p><w:p>" + sectionWithHeader
+                   + "<w:r><w:t>two</w:t></w:r></w:p><w:p>" + sectionWithHeader
+                   + "<w:r><w:t>three</w:t></w:r></w:p>",
+               { { "footer", "footer1.xml", wordPart("ftr", textParagraph("foot")) },
+                   { "header", "header1.xml",
+                       wordPart("hdr", textParagraph("head") + table({ textParagraph("cell") }) + vmlBox) } })
+        << true
+        << QStringList { QStringLiteral("Body: one"), QStringLiteral("Body: two"),
+               QStringLiteral("Body: three"), QStringLiteral("Headers: head"),
+               QStringLiteral("Headers: cell"), QStringLiteral("TextBoxes: header box"),
+               QStringLiteral("Footers: foot") }
+        << QStringList()
+        << QStringList { document, QStringLiteral("word/footer1.xml"), QStringLiteral("word/header1.xml") };
+
+    QTest::newRow("one header named three times")
+        << built(textParagraph("text"),
+               { { "header", "header1.xml", wordPart("hdr", textParagraph("head")) },
+                   { "header", "./HEADER1.xml", QByteArray() },
+                   { "footer", "../word/header1.xml", QByteArray() } })
+        << true << QStringList { QStringLiteral("Body: text"), QStringLiteral("Headers: head") }
+        << QStringList() << QStringList { document, QStringLiteral("word/header1.xml") };
+
+    const QByteArray notes
+        = R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/><w:t>rule</w:t></w:r></w:p></w:footnote><w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/><w:t>rule</w:t></w:r></w:p></w:footnote><w:footnote w:id="1">)"
+        + textParagraph("a note") + "</w:footnote>";
+    QTest::newRow("notes without their separators")
+        << built(textParagraph("text"),
+               { { "footnotes", "footnotes.xml", wordPart("footnotes", notes) },
+                   { "endnotes", "endnotes.xml",
+                       wordPart("endnotes",
+                           "<w:endnote w:id=\"1\">" + textParagraph("an end note") + "</w:endnote>") },
+                   { "comments", "comments.xml",
+                       wordPart("comments",
+                           "<w:comment w:id=\"0\" w:author=\"A\">" + textParagraph("a comment")
+                               + "</w:comment>") } })
+        << true
+        << QStringList { QStringLiteral("Body: text"), QStringLiteral("Footnotes: a note"),
+               QStringLiteral("Endnotes: an end note"), QStringLiteral("Comments: a comment") }
+        << QStringList()
+        << QStringList { document, QStringLiteral("word/footnotes.xml"), QStringLiteral("word/endnotes.xml"),
+               QStringLiteral("word/comments.xml") };
+
+    QTest::newRow("page numbers") << built(textParagraph("text"),
+        { { "footer", "footer1.xml",
+            wordPart("ftr",
+                "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" + kComplexField + "</w:p><w:p>"
+                    + kComplexField
+                    + "</w:p><w:p><w:fldSimple w:instr=\" PAGE "
+                      "\"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>") } })
+                                  << true
+                                  << QStringList { QStringLiteral("Body: text"),
+                                         QStringLiteral("Footers: Page 3"),
+                                         QStringLiteral("Footers: 3 [field]"),
+                                         QStringLiteral("Footers: 7 [field]") }
+                                  << QStringList()
+                                  << QStringList { document, QStringLiteral("word/footer1.xml") };
+
+    QTest::newRow("parts that cannot be read")
+        << built(textParagraph("text"),
+               { { "header", "header1.xml", wordPart("hdr", textParagraph("good")) },
+                   { "header", "header2.xml", QByteArray() },
+                   { "header", "header3.xml", "<w:hdr><w:p></w:hdr>" },
+                   { "footer", "../word/document.xml", QByteArray() },
+                   { "footer", "footer1.xml",
+                       wordPart("ftr", textParagraph("&x;"))
+                           .replace("<w:ftr",
+                               "<!DOCTYPE w:ftr [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><w:ftr") },
+                   { "comments", "comments.xml", wordPart("hdr", textParagraph("not comments")) } })
+        << true << QStringList { QStringLiteral("Body: text"), QStringLiteral("Headers: good") }
+        << QStringList { e::skippedPart(QStringLiteral("word/header2.xml"), e::partMissing()),
+               e::skippedPart(QStringLiteral("word/header3.xml"), e::badXml()),
+               e::skippedPart(QStringLiteral("word/document.xml"), e::relationshipCycle()),
+               e::skippedPart(QStringLiteral("word/footer1.xml"), e::doctypeDeclared()),
+               e::skippedPart(QStringLiteral("word/comments.xml"), e::notWordDocument()) }
+        << QStringList { document, QStringLiteral("word/header1.xml") };
+}
+
+void TestDocument::stories()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, withBody);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, rewritten);
+
+    QString error;
+    auto document = Document::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    QStringList skippedNow = { QStringLiteral("unset") };
+    QCOMPARE(describeStories(*document, withBody, &skippedNow), expected);
+    QCOMPARE(skippedNow, skipped);
+
+    // Every paragraph with text is set, in both forms; copies take the same text. Read back, each
+    // reads as set, and each rewritten part keeps all its objects.
+    for (const bool bilingual : { true, false }) {
+        auto edited = Document::open(path, &error);
+        QVERIFY2(edited, qPrintable(error));
+        QStringList written;
+        int k = 0;
+        for (docx::StoryParagraph &s : edited->storyParagraphs()) {
+            const QString text = s.paragraph.text();
+            if (text.isEmpty()) {
+                written << text;
+                continue;
+            }
+            const QString marker = QStringLiteral("【%1】").arg(k++);
+            const QString now = bilingual ? text + QLatin1Char('\n') + marker : marker;
+            s.paragraph.setText(now);
+            for (Paragraph &copy : s.copies)
+                copy.setText(now);
+            written << now;
+        }
+        const QString output = newPath();
+        QVERIFY2(edited->save(output, &error), qPrintable(error));
+
+        auto reopened = Document::open(output, &error);
+        QVERIFY2(reopened, qPrintable(error));
+        QStringList read;
+        QStringList skippedAfter;
+        for (const docx::StoryParagraph &s : reopened->storyParagraphs(&skippedAfter)) {
+            read << s.paragraph.text();
+            for (const Paragraph &copy : s.copies)
+                QCOMPARE(copy.text(), s.paragraph.text());
+        }
+        QCOMPARE(read, written);
+        QCOMPARE(skippedAfter, skipped);
+
+        QStringList changed;
+        for (const QByteArray &name : fixture::changedEntries(path, output)) {
+            changed << QString::fromUtf8(name);
+            const QString difference
+                = fixture::objectDifference(fixture::readEntry(path, name), fixture::readEntry(output, name));
+            QVERIFY2(
+                difference.isEmpty(), qPrintable(QString::fromUtf8(name) + QLatin1Char(' ') + difference));
+        }
+        QCOMPARE(changed, rewritten);
+        QList<QByteArray> except;
+        for (const QString &name : rewritten)
+            except << name.toUtf8();
+        const QString difference = fixture::rawDifference(path, output, except);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

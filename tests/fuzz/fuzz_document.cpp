@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
@@ -57,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         docx::Paragraph &paragraph = paragraphs[i];
         const QString text = paragraph.text();
         paragraph.setText(i % 2 ? text + QStringLiteral("\nT\tX ") : QStringLiteral(" x\ny "));
+    }
+    // Every story too: text boxes, their other forms, and the field-result test.
+    QStringList skipped;
+    for (docx::StoryParagraph &story : document->storyParagraphs(&skipped)) {
+        const QString text = story.paragraph.onlyFieldResults() ? QString() : story.paragraph.text();
+        story.paragraph.setText(text + QStringLiteral("\nS"));
+        for (docx::Paragraph &copy : story.copies)
+            copy.setText(text + QStringLiteral("\nS"));
     }
     document->save(QString::fromUtf8(dir + "/out.docx"), &error);
     return 0;

@@ -296,6 +296,7 @@ void HttpTranslatorTest::postShape()
     QCOMPARE(got.from, from);
     QCOMPARE(got.to, QStringLiteral("kor"));
     QCOMPARE(got.needIntervene, termBase ? QStringLiteral("1") : QString());
+    QCOMPARE(m_fake->characterCount(), qint64(got.q.toUcs4().size()));
     const int salt = got.salt.toInt();
     QVERIFY(salt >= 32768 && salt <= 65536);
 }

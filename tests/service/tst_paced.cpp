@@ -121,11 +121,13 @@ class PacedTest : public QObject
     Q_OBJECT
 
 private slots:
+    void steadyClock();
     void decide_data();
     void decide();
     void spacing_data();
     void spacing();
     void noSecondWithMoreThanQps();
+    void requestSentElsewhere();
     void concurrency();
     void retries_data();
     void retries();
@@ -135,6 +137,23 @@ private slots:
     void cancelAll();
     void counters();
 };
+
+void PacedTest::steadyClock()
+{
+    service::SteadyClock clock;
+    const qint64 start = clock.now();
+    QVERIFY(start >= 0);
+    QList<int> calls;
+    auto gone = std::make_unique<QObject>();
+    QObject alive;
+    clock.callAfter(0, &alive, [&] { calls << 1; });
+    clock.callAfter(5, gone.get(), [&] { calls << 2; });
+    clock.callAfter(20, &alive, [&] { calls << 3; });
+    QVERIFY(calls.isEmpty()); // never from within callAfter()
+    gone.reset();
+    QTRY_COMPARE(calls, (QList<int> { 1, 3 }));
+    QVERIFY(clock.now() - start >= 20);
+}
 
 void PacedTest::decide_data()
 {
@@ -230,6 +249,26 @@ void PacedTest::noSecondWithMoreThanQps()
     QCOMPARE(answers.calls, 60);
     for (int i = 0; i + 10 < inner.sent.size(); ++i)
         QVERIFY2(inner.sent[i + 10] - inner.sent[i] >= 1000, qPrintable(QString::number(i)));
+}
+
+// The credential probe goes out before the pacer exists; the first paced request must not follow it
+// within the same second.
+void PacedTest::requestSentElsewhere()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    service::PaceOptions options;
+    options.qps = 1;
+    service::PacedTranslator paced(&inner, options, clock);
+    clock.advance(500);
+    const qint64 probe = clock.now();
+    paced.countSentElsewhere();
+    Answers answers;
+    paced.translate(request(QStringLiteral("a")), answers.done());
+    paced.translate(request(QStringLiteral("b")), answers.done());
+    QVERIFY(inner.sent.isEmpty());
+    clock.advance(10000);
+    QCOMPARE(inner.sent, (QList<qint64> { probe + 1100, probe + 2200 }));
 }
 
 void PacedTest::concurrency()

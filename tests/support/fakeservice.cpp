@@ -466,6 +466,7 @@ void FakeService::setLimits(double qps, int maxChars)
     QMutexLocker lock(&d->mutex);
     d->qps = qps;
     d->maxChars = maxChars;
+    d->arrivals.clear(); // the new limits count from now
 }
 
 void FakeService::enqueueError(int code, int times)

@@ -65,9 +65,9 @@ public:
     QList<Request> requests() const;
     void clearRequests();
 
-    // The account's tier: more than qps requests within any one second (the request itself included,
-    // whatever it was answered) get 54003; a q of more than maxChars code points gets 54000.
-    // 0 lifts a limit.
+    // The account's tier: a request that would make more than qps within one second gets 54003 (the
+    // refused ones count too, as the service's own counter does); a q of more than maxChars code
+    // points gets 54000. 0 lifts a limit.
     void setLimits(double qps, int maxChars);
     // The next `times` well-formed requests get this error code.
     void enqueueError(int code, int times = 1);

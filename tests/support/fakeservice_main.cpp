@@ -1,0 +1,33 @@
+// A stand-in for the translation service to try the programs by hand, without an account:
+//   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
+// prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
+// "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line.
+#include "support/fakeservice.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    FakeService service(QStringLiteral("demo"), QStringLiteral("demo-secret"));
+    const QStringList args = app.arguments();
+    double qps = 0;
+    int maxChars = 0;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--qps"))
+            qps = args.at(i + 1).toDouble();
+        else if (args.at(i) == QLatin1String("--max-chars"))
+            maxChars = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--latency"))
+            service.setLatency(args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--error-after") && i + 2 < args.size())
+            service.setErrorAfter(args.at(i + 1).toInt(), args.at(i + 2).toInt());
+    }
+    if (qps > 0 || maxChars > 0)
+        service.setLimits(qps, maxChars);
+    if (!service.start())
+        return 1;
+    QTextStream(stdout) << service.baseUrl() << Qt::endl;
+    return app.exec();
+}
