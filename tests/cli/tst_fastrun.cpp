@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
+#include "support/terminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -440,15 +441,7 @@ void TestFastRun::barOnTerminal()
     const Run result = run(words("--qps 1000 --no-cache @two"), true, slave);
     QCOMPARE(result.status, int(cli::Translated));
 
-    QByteArray terminal;
-    pollfd fd { master, POLLIN, 0 };
-    char buffer[4096];
-    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        terminal.append(buffer, int(n));
-    }
+    const QByteArray terminal = drainTerminal(master);
     ::close(master);
     ::close(slave);
     QVERIFY2(terminal.startsWith("\r0/2 docs ["), terminal.constData());
