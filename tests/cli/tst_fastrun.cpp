@@ -4,9 +4,11 @@
 #include "cli/cli.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
+#include "support/terminal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <poll.h>
@@ -59,6 +61,7 @@ private slots:
     void dryRunMatchesRun_data();
     void dryRunMatchesRun();
     void secondRunFromCache();
+    void resumeAfterKill();
     void unusableCache();
     void requestFields_data();
     void requestFields();
@@ -291,6 +294,71 @@ void TestFastRun::secondRunFromCache()
     }
 }
 
+// Characters of every request the fake service has seen since the last reset, the probe left out.
+static qint64 sentCharacters(const FakeService &fake)
+{
+    qint64 n = 0;
+    for (const FakeService::Request &r : fake.requests())
+        n += r.q == QLatin1String("ok") ? 0 : codePoints(r.q);
+    return n;
+}
+
+// A run killed half way (SIGKILL, in a process of its own) and then run again sends little more than
+// one whole run would, and writes the same copy.
+void TestFastRun::resumeAfterKill()
+{
+    QVERIFY(QDir(m_harness.inputs.path()).mkpath(QStringLiteral("resume")));
+    const QString doc = corpus(QStringLiteral("resume"), "poi__test-data_document_IllustrativeCases.docx");
+    QVERIFY(!doc.isEmpty());
+    const QStringList pace = words("--qps 40 --max-chars 100");
+    m_harness.fake.setLatency(20);
+
+    const Run whole = run(pace + QStringList { QStringLiteral("--no-cache"), doc });
+    QCOMPARE(whole.status, int(cli::Translated));
+    const qint64 wholeCharacters = sentCharacters(m_harness.fake);
+    const int wholeRequests = m_harness.fake.requests().size();
+    QVERIFY(wholeRequests > 20);
+    const QString output = m_harness.work.filePath(QStringLiteral("translated-") + QFileInfo(doc).fileName());
+    QFile first(output);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray expected = first.readAll();
+    first.close();
+    QVERIFY(first.remove());
+
+    m_harness.reset();
+    const QString cache = m_harness.inputs.filePath(QStringLiteral("resume.sqlite"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_APPID"), JobHarness::appid());
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY"), JobHarness::secretKey());
+    QProcess killed;
+    killed.setProcessEnvironment(env);
+    killed.setWorkingDirectory(m_harness.work.path());
+    killed.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"),
+        pace + QStringList { QStringLiteral("--cache"), cache, doc });
+    QVERIFY(killed.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_harness.fake.requests().size() >= wholeRequests / 2, 30000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFile::exists(output));
+    const qint64 killedCharacters = sentCharacters(m_harness.fake);
+    QVERIFY(killedCharacters < wholeCharacters);
+
+    m_harness.reset();
+    const Run resumed = run(pace + QStringList { QStringLiteral("--cache"), cache, doc });
+    QCOMPARE(resumed.status, int(cli::Translated));
+    const qint64 resumedCharacters = sentCharacters(m_harness.fake);
+    QVERIFY(resumedCharacters > 0 && resumedCharacters < wholeCharacters);
+    QVERIFY2((killedCharacters + resumedCharacters) * 10 <= wholeCharacters * 11,
+        qPrintable(QStringLiteral("%1 + %2 against %3")
+                       .arg(killedCharacters)
+                       .arg(resumedCharacters)
+                       .arg(wholeCharacters)));
+    QFile second(output);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QVERIFY(second.readAll() == expected);
+}
+
 // A cache that cannot be opened is reported, and the job goes on without it.
 void TestFastRun::unusableCache()
 {
@@ -373,15 +441,7 @@ void TestFastRun::barOnTerminal()
     const Run result = run(words("--qps 1000 --no-cache @two"), true, slave);
     QCOMPARE(result.status, int(cli::Translated));
 
-    QByteArray terminal;
-    pollfd fd { master, POLLIN, 0 };
-    char buffer[4096];
-    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        terminal.append(buffer, int(n));
-    }
+    const QByteArray terminal = drainTerminal(master);
     ::close(master);
     ::close(slave);
     QVERIFY2(terminal.startsWith("\r0/2 docs ["), terminal.constData());

@@ -3,6 +3,7 @@
 
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "support/terminal.h"
 
 #include <QtTest>
 #include <fcntl.h>
@@ -50,21 +51,6 @@ engine::Coverage covered(
     c.left = left;
     c.leftReason = QString::fromUtf8(why);
     return c;
-}
-
-// Everything the master side of a pseudo-terminal has to read now.
-QByteArray drain(int master)
-{
-    QByteArray bytes;
-    pollfd fd { master, POLLIN, 0 };
-    char buffer[4096];
-    while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        bytes.append(buffer, int(n));
-    }
-    return bytes;
 }
 
 } // namespace
@@ -158,13 +144,13 @@ void TestReport::inPlaceOnTerminal()
     const engine::Progress first = progress(0, 2, 250, 1000);
     const engine::Progress second = progress(1, 2, 600, 1000);
     display.update(first, 1000);
-    const QByteArray drawn = drain(master);
+    const QByteArray drawn = drainTerminal(master);
     QCOMPARE(drawn, '\r' + cli::progressLine(first, 1.0, 71).toUtf8() + "\x1b[K");
 
     display.update(second, 2000);
     display.message(QStringLiteral("saved: a"), 2000);
     display.finish();
-    const QByteArray rest = drain(master);
+    const QByteArray rest = drainTerminal(master);
     // The terminal turns each line feed into a carriage return and a line feed.
     const QByteArray bar = '\r' + cli::progressLine(second, 2.0, 71).toUtf8() + "\x1b[K";
     QCOMPARE(rest, bar + "\r\x1b[Ksaved: a\r\n" + bar + "\r\n");
