@@ -60,7 +60,7 @@ QString tierLines()
 {
     QString text;
     for (const service::Tier &tier : service::tiers()) {
-        text += QStringLiteral("                      %1 %2 request(s)/s, %3 characters per request\n")
+        text += QStringLiteral("  %1 %2 request(s)/s, %3 characters per request\n")
                     .arg(QLatin1String(tier.name), -9)
                     .arg(tier.qps, 3)
                     .arg(QLocale(QLocale::English).toString(tier.maxChars), 5);
@@ -72,7 +72,7 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: docx-translator-cli [OPTIONS] PATH...\n"
-        "       docx-translator-cli --classic [--to LANG] [--mode MODE] FILE.docx\n"
+        "  or:  docx-translator-cli --classic [--to LANG] [--mode MODE] FILE.docx\n"
         "\n"
         "Translates Word documents through the Baidu Translate general text translation API, with the\n"
         "APPID and secret key of your own account, and saves each as translated-<file name>. The inputs\n"
@@ -96,8 +96,7 @@ QString helpText()
         "  --parts LIST      all (default), or a comma list of\n"
         "                    body,tables,headers,footers,footnotes,endnotes,comments,textboxes\n"
         "  --output-dir DIR  where the translated copies go (default: the working directory)\n"
-        "  --tier TIER       the account's tier, which sets the pace (default standard):\n"
-        "%2"
+        "  --tier TIER       the account's tier, which sets the pace (default standard; below)\n"
         "  --qps N           requests per second, in place of the tier's\n"
         "  --max-chars N     characters per request, in place of the tier's\n"
         "  --term-base       apply the term base kept in the service's console (needIntervene=1)\n"
@@ -112,6 +111,9 @@ QString helpText()
         "                    among zh, en, jp, wyw, ru, kor, cht, with the window's requests and pauses\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
+        "\n"
+        "Tiers:\n"
+        "%2"
         "\n"
         "What it costs: the service's published rate is %3 CNY per million characters beyond the\n"
         "account's free allowance; a standard account has %4 free characters a month (the other\n"
