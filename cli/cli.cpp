@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/inputs.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
@@ -138,7 +139,8 @@ QString helpText()
         "  3  credentials rejected by the service\n"
         "  4  service unreachable\n"
         "  5  the account cannot go on (for example its balance is spent): the document being\n"
-        "     translated is not saved, and the documents after it are not started\n")
+        "     translated is not saved, and the documents after it are not started\n"
+        "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
         .arg(languageCodes(), tierLines(), QString::number(kPricePerMillion),
             QLocale(QLocale::English).toString(kFreeCharacters));
 }
@@ -330,6 +332,7 @@ int runFast(const Options &options, const Output &output)
         translator = cached.get();
     }
     engine::Job job(jobOptions, translator, cache.get());
+    const InterruptWatch interrupt([&job] { job.stop(); });
     runJob(job, documents, output, true);
 
     const QList<engine::DocumentReport> reports = job.reports();
@@ -342,6 +345,13 @@ int runFast(const Options &options, const Output &output)
     if (!stop.ok()) {
         output.err(prefix() + stop.message());
         return AccountStopped;
+    }
+    if (interrupt.interrupted()) {
+        output.err(prefix() + QStringLiteral("interrupted: the document in progress was not saved")
+            + (cache ? QStringLiteral("; the translations received are in the cache, so the same "
+                                      "command sends only the rest")
+                     : QString()));
+        return Interrupted;
     }
     for (const engine::DocumentReport &report : reports) {
         if (report.result != engine::DocumentReport::Result::Saved)

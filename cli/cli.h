@@ -13,6 +13,7 @@ enum ExitCode {
     CredentialsRejected = 3,
     ServiceUnreachable = 4,
     AccountStopped = 5, // a permanent error of the service stopped the job
+    Interrupted = 130, // Ctrl-C or SIGTERM stopped the job, as shells report a SIGINT
 };
 
 // Where the command line's own lines go: help, the summary and the plan on out; messages and

@@ -62,6 +62,7 @@ private slots:
     void dryRunMatchesRun();
     void secondRunFromCache();
     void resumeAfterKill();
+    void interrupted();
     void unusableCache();
     void requestFields_data();
     void requestFields();
@@ -357,6 +358,31 @@ void TestFastRun::resumeAfterKill()
     QFile second(output);
     QVERIFY(second.open(QIODevice::ReadOnly));
     QVERIFY(second.readAll() == expected);
+}
+
+// SIGINT or SIGTERM in the middle of a run stops it cleanly: no copy written, a message, status 130.
+void TestFastRun::interrupted()
+{
+    QVERIFY(QDir(m_harness.inputs.path()).mkpath(QStringLiteral("resume")));
+    const QString doc = corpus(QStringLiteral("resume"), "poi__test-data_document_IllustrativeCases.docx");
+    QVERIFY(!doc.isEmpty());
+    m_harness.fake.setLatency(20);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_APPID"), JobHarness::appid());
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY"), JobHarness::secretKey());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_harness.work.path());
+    process.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"),
+        words("--qps 20 --max-chars 100 --no-cache") + QStringList { doc });
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_harness.fake.requests().size() >= 3, 30000);
+    process.terminate();
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), int(cli::Interrupted));
+    QVERIFY(process.readAllStandardError().contains("interrupted: the document in progress was not saved"));
+    QVERIFY(outputs().isEmpty());
 }
 
 // A cache that cannot be opened is reported, and the job goes on without it.
