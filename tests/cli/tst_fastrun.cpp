@@ -72,6 +72,8 @@ private slots:
 
 private:
     Run run(const QStringList &arguments, bool credentials = true, int errFd = -1);
+    // The program in a process of its own, with the credentials, in the working folder.
+    bool startProcess(QProcess *process, const QStringList &arguments);
     QString corpus(const QString &folder, const char *name);
     QStringList outputs() const;
 
@@ -142,6 +144,17 @@ Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
             argument.startsWith(QLatin1Char('@')) ? m_harness.inputs.filePath(argument.mid(1)) : argument);
     result.status = cli::run(full, output);
     return result;
+}
+
+bool TestFastRun::startProcess(QProcess *process, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_APPID"), JobHarness::appid());
+    env.insert(QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY"), JobHarness::secretKey());
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(m_harness.work.path());
+    process->start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"), arguments);
+    return process->waitForStarted();
 }
 
 QStringList TestFastRun::outputs() const
@@ -328,15 +341,8 @@ void TestFastRun::resumeAfterKill()
 
     m_harness.reset();
     const QString cache = m_harness.inputs.filePath(QStringLiteral("resume.sqlite"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DOCX_TRANSLATOR_APPID"), JobHarness::appid());
-    env.insert(QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY"), JobHarness::secretKey());
     QProcess killed;
-    killed.setProcessEnvironment(env);
-    killed.setWorkingDirectory(m_harness.work.path());
-    killed.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"),
-        pace + QStringList { QStringLiteral("--cache"), cache, doc });
-    QVERIFY(killed.waitForStarted());
+    QVERIFY(startProcess(&killed, pace + QStringList { QStringLiteral("--cache"), cache, doc }));
     QTRY_VERIFY_WITH_TIMEOUT(m_harness.fake.requests().size() >= wholeRequests / 2, 30000);
     killed.kill();
     QVERIFY(killed.waitForFinished());
@@ -367,15 +373,8 @@ void TestFastRun::interrupted()
     const QString doc = corpus(QStringLiteral("resume"), "poi__test-data_document_IllustrativeCases.docx");
     QVERIFY(!doc.isEmpty());
     m_harness.fake.setLatency(20);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DOCX_TRANSLATOR_APPID"), JobHarness::appid());
-    env.insert(QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY"), JobHarness::secretKey());
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_harness.work.path());
-    process.start(QStringLiteral(TEST_BINARY_DIR "/cli/docx-translator-cli"),
-        words("--qps 20 --max-chars 100 --no-cache") + QStringList { doc });
-    QVERIFY(process.waitForStarted());
+    QVERIFY(startProcess(&process, words("--qps 20 --max-chars 100 --no-cache") + QStringList { doc }));
     QTRY_VERIFY_WITH_TIMEOUT(m_harness.fake.requests().size() >= 3, 30000);
     process.terminate();
     QVERIFY(process.waitForFinished());
