@@ -35,6 +35,8 @@ namespace {
             return QStringLiteral("interrupted");
         case Result::Failed:
             return QStringLiteral("failed: ") + report.message;
+        case Result::NotStarted:
+            return QStringLiteral("not started");
         }
         return QString();
     }
@@ -113,7 +115,12 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     QMap<int, Sum> sums; // by kind, in the order the kinds are declared
     QStringList skipped;
     for (const engine::DocumentReport &report : reports) {
+        // Only what reached a saved copy (or would, in a dry run) counts as translated.
+        const bool counted = report.result == engine::DocumentReport::Result::Saved
+            || report.result == engine::DocumentReport::Result::Planned;
         for (const engine::Coverage &coverage : report.coverage) {
+            if (!counted)
+                break;
             Sum &sum = sums[int(coverage.kind)];
             sum.paragraphs += coverage.paragraphs;
             sum.characters += coverage.characters;

@@ -108,6 +108,15 @@ public:
 
 void Job::Private::next()
 {
+    if (stopping) {
+        // Every document the job will not reach is still reported, so that none goes missing.
+        while (index < paths.size()) {
+            DocumentReport skipped;
+            skipped.input = paths.at(index++);
+            skipped.result = DocumentReport::Result::NotStarted;
+            reports.append(skipped);
+        }
+    }
     if (stopping || index >= paths.size()) {
         finish();
         return;

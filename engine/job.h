@@ -47,7 +47,8 @@ struct DocumentReport
     // the document layer's message says why. Stopped: an error the account cannot get past stopped
     // the job here (see Job::stopError). Interrupted: stop() was called. Failed: a request failed
     // for good (the service kept failing, or its reply never matched the request).
-    enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed };
+    // NotStarted: a document after the one the job stopped at.
+    enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
     QString output; // the saved file's absolute path, when saved
     Result result = Result::Saved;

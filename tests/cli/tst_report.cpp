@@ -183,29 +183,35 @@ void TestReport::coverage_data()
     QTest::addColumn<QList<engine::Coverage>>("first");
     QTest::addColumn<QList<engine::Coverage>>("second");
     QTest::addColumn<QStringList>("skipped"); // of the second document
+    QTest::addColumn<bool>("secondSaved");
     QTest::addColumn<QStringList>("lines");
 
     const QList<engine::Coverage> none;
     // clang-format off
     QTest::newRow("one kind")
-        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, "page numbers") } << none << QStringList {}
+        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, "page numbers") } << none << QStringList {} << true
         << QStringList { QStringLiteral("footers: 3 paragraphs, 41 characters; 2 left: page numbers") };
     QTest::newRow("summed, in kind order")
         << QList<engine::Coverage> { covered(Kind::Comments, 1, 1), covered(Kind::Body, 10, 1200) }
         << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, "fields"), covered(Kind::Headers, 0, 0) }
-        << QStringList {}
+        << QStringList {} << true
         << QStringList { QStringLiteral("body: 15 paragraphs, 1,500 characters; 1 left: fields"),
                          QStringLiteral("comments: 1 paragraph, 1 character") };
     QTest::newRow("reasons merged")
         << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, "page numbers") }
         << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, "fields"), covered(Kind::Footers, 0, 0, 1, "page numbers") }
-        << QStringList {}
+        << QStringList {} << true
         << QStringList { QStringLiteral("footers: 1 paragraph, 5 characters; 4 left: page numbers, fields") };
     QTest::newRow("skipped parts")
         << QList<engine::Coverage> { covered(Kind::TextBoxes, 2, 20) } << none
-        << QStringList { QStringLiteral("word/footer1.xml: 无法读取") }
+        << QStringList { QStringLiteral("word/footer1.xml: 无法读取") } << true
         << QStringList { QStringLiteral("textboxes: 2 paragraphs, 20 characters"),
                          QStringLiteral("skipped in second.docx: word/footer1.xml: 无法读取") };
+    QTest::newRow("unsaved copies do not count")
+        << QList<engine::Coverage> { covered(Kind::Body, 2, 20) }
+        << QList<engine::Coverage> { covered(Kind::Body, 7, 700), covered(Kind::Footnotes, 1, 10) }
+        << QStringList {} << false
+        << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
     // clang-format on
 }
 
@@ -214,10 +220,13 @@ void TestReport::coverage()
     QFETCH(QList<engine::Coverage>, first);
     QFETCH(QList<engine::Coverage>, second);
     QFETCH(QStringList, skipped);
+    QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 
-    engine::DocumentReport a = report("first.docx", engine::DocumentReport::Result::Saved, 0, 0, 0, 0);
-    engine::DocumentReport b = report("second.docx", engine::DocumentReport::Result::Saved, 0, 0, 0, 0);
+    using Result = engine::DocumentReport::Result;
+    engine::DocumentReport a = report("first.docx", Result::Saved, 0, 0, 0, 0);
+    engine::DocumentReport b
+        = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
     a.coverage = first;
     b.coverage = second;
     b.skipped = skipped;

@@ -383,8 +383,10 @@ void TestJob::permanentErrorStopsTheJob()
     QCOMPARE(job.stopError().serviceCode, code);
     QVERIFY(!job.stopError().temporary());
     const QList<engine::DocumentReport> reports = job.reports();
-    QCOMPARE(reports.size(), 1); // the second document was not started
+    QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.first().result, Result::Stopped);
+    QCOMPARE(reports.last().input, second);
+    QCOMPARE(reports.last().result, Result::NotStarted);
     QCOMPARE(reports.first().message, job.stopError().message());
     QCOMPARE(documents.size(), 1);
     QVERIFY(translator.cancelCalls >= 1);
@@ -568,8 +570,9 @@ void TestJob::stopDropsTheDocument()
     translator.onTranslate = [&job]() { job.stop(); };
     QVERIFY(run(job, { first, second }));
 
-    QCOMPARE(job.reports().size(), 1);
+    QCOMPARE(job.reports().size(), 2);
     QCOMPARE(job.reports().first().result, Result::Interrupted);
+    QCOMPARE(job.reports().last().result, Result::NotStarted);
     QCOMPARE(translator.requests.size(), 1);
     QVERIFY(outputs().isEmpty());
 }
