@@ -136,45 +136,29 @@ void BM_LookupMisses(benchmark::State &state)
     perSegment(state, kBatch);
 }
 
-// Storing one document's worth at once: the cost per row.
-void BM_StoreBatch(benchmark::State &state)
+// Storing `range(0)` rows in one transaction: one document's worth at once (the cost per row), or
+// one reply as it arrives, as the job does (the cost of one transaction).
+void BM_Store(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QRandomGenerator random(3);
+    const int rows = static_cast<int>(state.range(0));
+    QRandomGenerator random(3 + static_cast<quint32>(rows));
     for (auto _ : state) {
         state.PauseTiming();
-        const QStringList texts = segments(random, f.next, kBatch);
+        const QStringList texts = segments(random, f.next, rows);
         const QStringList out = translations(texts);
-        f.next += kBatch;
+        f.next += rows;
         state.ResumeTiming();
         if (!f.cache->store(kFrom, kTo, false, texts, out))
             state.SkipWithError("store failed");
     }
-    perSegment(state, kBatch);
-}
-
-// Storing one reply as it arrives, as the job does: the cost of one transaction.
-void BM_StoreReply(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    QRandomGenerator random(4);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QStringList texts = segments(random, f.next, kReply);
-        const QStringList out = translations(texts);
-        f.next += kReply;
-        state.ResumeTiming();
-        if (!f.cache->store(kFrom, kTo, false, texts, out))
-            state.SkipWithError("store failed");
-    }
-    perSegment(state, kReply);
+    perSegment(state, rows);
 }
 
 } // namespace
 
 BENCHMARK(BM_LookupHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupMisses)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreBatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store)->Arg(kBatch)->Arg(kReply)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
