@@ -157,14 +157,22 @@ namespace {
         std::string target; // an entry name
     };
 
+    // "word/_rels/document.xml.rels" for "word/document.xml".
+    std::string relationshipsPartName(const std::string &source)
+    {
+        const std::size_t slash = source.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
+        const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
+        return folder + "_rels/" + file + ".rels";
+    }
+
     // The internal relationships of the part named source; false when the relationship part is there
     // but cannot be read.
     bool readRelationships(const ZipReader &zip, const std::string &source, std::vector<Relationship> *out)
     {
         const std::size_t slash = source.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
-        const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
-        const long long index = zip.locate(folder + "_rels/" + file + ".rels");
+        const long long index = zip.locate(relationshipsPartName(source));
         if (index < 0)
             return true;
         QString ignored;
@@ -329,6 +337,23 @@ bool Part::serialize(DeflatedPart *part) const
     return deflater.finish(part);
 }
 
+namespace {
+
+    // The entry at index, read and parsed as a part whose root has the given local name; null with
+    // *error set when it cannot be.
+    std::unique_ptr<Part> readPart(
+        const ZipReader &zip, long long index, const char *rootName, QString *error)
+    {
+        auto part = std::make_unique<Part>(
+            zip.names()[static_cast<std::size_t>(index)], index, zip.modificationTime(index));
+        PartBuffer buffer = zip.read(index, error);
+        if (!buffer || !part->parse(std::move(buffer), rootName, error))
+            return nullptr;
+        return part;
+    }
+
+} // namespace
+
 class DocumentData
 {
 public:
@@ -360,7 +385,6 @@ private:
     QByteArray m_package;
     // Reads m_package, so it goes after it.
     std::unique_ptr<ZipReader> m_zip;
-    std::vector<std::string> m_entryNames;
     std::unique_ptr<Part> m_main;
     std::vector<StoryPart> m_storyParts;
     bool m_storyPartsFound = false;
@@ -416,16 +440,13 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
     if (!data->m_zip)
         return nullptr;
     const ZipReader &zip = *data->m_zip;
-    data->m_entryNames = zip.names();
     const long long mainIndex = zip.locate(mainPartName(zip));
     if (mainIndex < 0) {
         *error = errors::missingMainPart();
         return nullptr;
     }
-    data->m_main = std::make_unique<Part>(
-        data->m_entryNames[static_cast<std::size_t>(mainIndex)], mainIndex, zip.modificationTime(mainIndex));
-    PartBuffer buffer = zip.read(mainIndex, error);
-    if (!buffer || !data->m_main->parse(std::move(buffer), "document", error))
+    data->m_main = readPart(zip, mainIndex, "document", error);
+    if (!data->m_main)
         return nullptr;
 
     // Setting text never adds or removes a block, so both lists hold for the document's life.
@@ -450,10 +471,8 @@ void DocumentData::findStoryParts()
     const std::string &mainName = m_main->name();
     std::vector<Relationship> rels;
     if (!readRelationships(*m_zip, mainName, &rels)) {
-        const std::size_t slash = mainName.rfind('/');
-        const std::string relsName
-            = mainName.substr(0, slash + 1) + "_rels/" + mainName.substr(slash + 1) + ".rels";
-        m_relationshipErrors << errors::skippedPart(QString::fromStdString(relsName), errors::badXml());
+        m_relationshipErrors << errors::skippedPart(
+            QString::fromStdString(relationshipsPartName(mainName)), errors::badXml());
         return;
     }
 
@@ -520,13 +539,9 @@ Part *DocumentData::storyPart(StoryPart &story)
     } else if (index == m_main->index()) {
         story.error = errors::relationshipCycle();
     } else {
-        auto part = std::make_unique<Part>(
-            m_entryNames[static_cast<std::size_t>(index)], index, m_zip->modificationTime(index));
         QString error;
-        PartBuffer buffer = m_zip->read(index, &error);
-        if (buffer && part->parse(std::move(buffer), root, &error))
-            story.part = std::move(part);
-        else
+        story.part = readPart(*m_zip, index, root, &error);
+        if (!story.part)
             story.error = error;
     }
     return story.part.get();
@@ -712,7 +727,7 @@ bool DocumentData::save(const QString &path, QString *error) const
             permission ? errors::noPermission() : errors::cannotCreate(file.errorString()));
         return false;
     }
-    if (!writePackage(m_package, m_entryNames, replacements, &file, error)) {
+    if (!writePackage(m_package, m_zip->names(), replacements, &file, error)) {
         file.cancelWriting();
         return false;
     }

@@ -63,7 +63,6 @@ public:
     // file is refused as damaged.
     static std::unique_ptr<ZipReader> open(const QByteArray &bytes, QString *error);
 
-    long long entryCount() const { return static_cast<long long>(m_names.size()); }
     // The entry names as the central directory stores them, in order. A Unicode Path extra field
     // may claim another name; Word goes by the stored one, and so does the layer.
     const std::vector<std::string> &names() const { return m_names; }

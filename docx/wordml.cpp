@@ -315,6 +315,38 @@ namespace {
         return field;
     }
 
+    // A complex field begun in the paragraph and not yet ended.
+    struct OpenField
+    {
+        pugi::xml_node beginRun;
+        bool inResult = false; // past its separate mark: what follows is the field's result
+    };
+
+    // Follows one w:fldChar of run through the fields it opens, separates and ends.
+    void followFieldChar(pugi::xml_node fldChar, pugi::xml_node run, std::vector<OpenField> &fields)
+    {
+        const char *type = attributeValue(fldChar, "fldCharType");
+        if (type && equals(type, "begin"))
+            fields.push_back({ run, false });
+        else if (type && equals(type, "separate") && !fields.empty())
+            fields.back().inResult = true;
+        else if (type && equals(type, "end") && !fields.empty())
+            fields.pop_back();
+    }
+
+    // Where the field whose result visible text in run belongs to begins: the begin run of the
+    // outermost open complex field in its result, or the enclosing simple field; null for text that is
+    // no field's result.
+    pugi::xml_node fieldResultStart(const Names &names, const std::vector<OpenField> &fields,
+        pugi::xml_node run, pugi::xml_node paragraph)
+    {
+        for (const OpenField &f : fields) {
+            if (f.inResult)
+                return f.beginRun;
+        }
+        return enclosingSimpleField(names, run, paragraph);
+    }
+
     // Single-language replacement: the new text takes the place of the first visible text, inside the
     // same run; every other text item goes; every other node (drawings, bookmarks, comment ranges, note
     // references, field characters and instructions, page breaks, containers ...) stays where it is.
@@ -323,12 +355,7 @@ namespace {
     // a run of its own just before the field.
     void replaceText(const Names &names, pugi::xml_node paragraph, const QString &text)
     {
-        struct OpenField
-        {
-            pugi::xml_node beginRun;
-            bool inResult = false;
-        };
-        std::vector<OpenField> fields; // complex fields begun in this paragraph and not yet ended
+        std::vector<OpenField> fields;
         std::vector<pugi::xml_node> runs;
         std::vector<pugi::xml_node> items;
         pugi::xml_node target;
@@ -341,15 +368,8 @@ namespace {
                     continue;
                 const Item item = classify(names, c);
                 if (item == Item::None) {
-                    if (names.is(c, "fldChar")) {
-                        const char *type = attributeValue(c, "fldCharType");
-                        if (type && equals(type, "begin"))
-                            fields.push_back({ run, false });
-                        else if (type && equals(type, "separate") && !fields.empty())
-                            fields.back().inResult = true;
-                        else if (type && equals(type, "end") && !fields.empty())
-                            fields.pop_back();
-                    }
+                    if (names.is(c, "fldChar"))
+                        followFieldChar(c, run, fields);
                     continue;
                 }
                 hasText = true;
@@ -357,14 +377,7 @@ namespace {
                 if (!target && isVisible(names, item, c)) {
                     target = run;
                     targetItem = c;
-                    for (const OpenField &f : fields) {
-                        if (f.inResult) {
-                            fieldStart = f.beginRun;
-                            break;
-                        }
-                    }
-                    if (!fieldStart)
-                        fieldStart = enclosingSimpleField(names, run, paragraph);
+                    fieldStart = fieldResultStart(names, fields, run, paragraph);
                 }
             }
             if (hasText)
@@ -457,8 +470,7 @@ std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container)
 
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
 {
-    // Complex fields begun in this paragraph and not yet ended: whether each is in its result.
-    std::vector<bool> fields;
+    std::vector<OpenField> fields;
     bool shown = false;
     bool plain = false;
     forEachRun(names, paragraph, [&](pugi::xml_node run) {
@@ -467,22 +479,14 @@ bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
                 continue;
             const Item item = classify(names, c);
             if (item == Item::None) {
-                if (names.is(c, "fldChar")) {
-                    const char *type = attributeValue(c, "fldCharType");
-                    if (type && equals(type, "begin"))
-                        fields.push_back(false);
-                    else if (type && equals(type, "separate") && !fields.empty())
-                        fields.back() = true;
-                    else if (type && equals(type, "end") && !fields.empty())
-                        fields.pop_back();
-                }
+                if (names.is(c, "fldChar"))
+                    followFieldChar(c, run, fields);
                 continue;
             }
             if (!isVisible(names, item, c))
                 continue;
             shown = true;
-            const bool inResult = std::find(fields.begin(), fields.end(), true) != fields.end();
-            if (!inResult && !enclosingSimpleField(names, run, paragraph))
+            if (!fieldResultStart(names, fields, run, paragraph))
                 plain = true;
         }
     });
