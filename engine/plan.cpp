@@ -5,17 +5,6 @@
 
 namespace engine {
 
-int codePoints(const QString &text)
-{
-    int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
-}
-
 bool isTrimmedSpace(char16_t c)
 {
     return (c >= 0x0009 && c <= 0x000D) || (c >= 0x001C && c <= 0x0020) || c == 0x0085 || c == 0x00A0
@@ -262,16 +251,6 @@ QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarg
         text += cut.kept.value(i + 1);
     }
     return text;
-}
-
-qint64 queryChars(const QStringList &texts)
-{
-    if (texts.isEmpty())
-        return 0;
-    qint64 n = texts.size() - 1;
-    for (const QString &text : texts)
-        n += codePoints(text);
-    return n;
 }
 
 QList<QStringList> packRequests(const QStringList &texts, int maxChars)

@@ -4,6 +4,7 @@
 // requests. Nothing here touches a document, the network or the clock.
 
 #include "docx/document.h"
+#include "service/translator.h"
 
 #include <QHash>
 #include <QList>
@@ -12,8 +13,7 @@
 
 namespace engine {
 
-// Unicode code points, as the service counts characters: a surrogate pair is one.
-int codePoints(const QString &text);
+using service::codePoints;
 
 // Whitespace that the window's body pass trims at both ends of a text.
 bool isTrimmedSpace(char16_t c);
@@ -77,9 +77,7 @@ bool spacedLanguage(const QString &to);
 // cut is dropped; *joins receives how each part meets the previous one (the first gets Kept).
 QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins);
 
-// The characters of a request as the service counts them: code points of the texts joined by line
-// feeds.
-qint64 queryChars(const QStringList &texts);
+using service::queryChars;
 
 // Groups texts, in order, into requests whose query holds at most maxChars characters. A text
 // longer than the limit (which cutSegment never gives) goes into a request of its own.

@@ -1,5 +1,7 @@
 #include "service/cache.h"
 
+#include "service/client.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,13 +38,6 @@ namespace {
 
     // Marks the file as ours, so that another program's database at the same path is never altered.
     constexpr int kApplicationId = 0x44545843;
-
-    // What the window's batch call puts in place of translations when it fails. They must never be
-    // served as translations, whoever hands them to store().
-    bool isPlaceholder(const QString &text)
-    {
-        return text == QStringLiteral("网络错误") || text == QStringLiteral("鉴权错误");
-    }
 
     QString errorText(sqlite3 *db)
     {
@@ -220,17 +215,18 @@ namespace {
 struct TranslationCache::Private
 {
     Connection connection;
-    sqlite3 *db = nullptr; // connection's
     Statement select;
     Statement insert;
     QString lastError;
     // The statements are shared, so calls from two threads take turns.
     QMutex mutex;
 
+    sqlite3 *db() const { return connection.db; }
+
     void fail()
     {
-        lastError = errorText(db);
-        exec(db, "ROLLBACK");
+        lastError = errorText(db());
+        exec(db(), "ROLLBACK");
     }
 };
 
@@ -315,7 +311,7 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
             " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at");
     if (rc != SQLITE_OK)
         return failure(errorOf(rc), errorText(connection.db));
-    p.db = p.connection.db = connection.release();
+    p.connection.db = connection.release();
     *error = Error::None;
     message->clear();
     return cache;
@@ -361,7 +357,7 @@ QHash<QString, QString> TranslationCache::lookup(
         return found;
     const QMutexLocker lock(&d->mutex);
     // One read transaction: one snapshot for the whole batch, and no lock taken per text.
-    if (exec(d->db, "BEGIN") != SQLITE_OK) {
+    if (exec(d->db(), "BEGIN") != SQLITE_OK) {
         d->fail();
         return found;
     }
@@ -384,7 +380,7 @@ QHash<QString, QString> TranslationCache::lookup(
         d->fail();
         return found;
     }
-    exec(d->db, "COMMIT");
+    exec(d->db(), "COMMIT");
     d->lastError.clear();
     return found;
 }
@@ -398,7 +394,7 @@ bool TranslationCache::store(const QString &from, const QString &to, bool termBa
             = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
         return false;
     }
-    if (exec(d->db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+    if (exec(d->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
         d->fail();
         return false;
     }
@@ -417,7 +413,7 @@ bool TranslationCache::store(const QString &from, const QString &to, bool termBa
         sqlite3_reset(insert.get());
     }
     insert.reset();
-    if (rc != SQLITE_DONE || exec(d->db, "COMMIT") != SQLITE_OK) {
+    if (rc != SQLITE_DONE || exec(d->db(), "COMMIT") != SQLITE_OK) {
         d->fail();
         return false;
     }

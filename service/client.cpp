@@ -42,8 +42,7 @@ namespace {
 
     bool isTransientCode(const QString &code)
     {
-        const ServiceCode *row = findServiceCode(serviceCodeFromText(code));
-        return row && row->temporary;
+        return isTemporaryCode(serviceCodeFromText(code));
     }
 
     // The service writes its codes as strings; a number is read the same way.
@@ -94,14 +93,7 @@ namespace {
             loop.exec(flags);
         poll.stop();
 
-        const QNetworkReply::NetworkError error = reply->error();
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        // Errors 201-299 and 401-499 only report the HTTP status of an answer that did arrive; the body of
-        // such an answer is read like any other. Everything else means no complete answer.
-        const bool statusOnly
-            = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-        const bool ok = answered && (error == QNetworkReply::NoError || statusOnly) && !interrupted();
+        const bool ok = carriesAnswer(reply) && !interrupted();
         if (ok)
             *body = reply->readAll();
         delete reply;
@@ -109,6 +101,23 @@ namespace {
     }
 
 } // namespace
+
+bool carriesAnswer(const QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Errors 201-299 and 401-499 only report the HTTP status of an answer that did arrive; the body of
+    // such an answer is read like any other. Everything else means no complete answer.
+    const bool statusOnly
+        = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return answered && (error == QNetworkReply::NoError || statusOnly);
+}
+
+bool isPlaceholder(const QString &text)
+{
+    return text == kNetworkError || text == kAuthError;
+}
 
 QString apiBase()
 {
@@ -233,12 +242,13 @@ TranslateResult readTranslateReply(const QByteArray &body, int count)
     }
     const QJsonObject object = doc.object();
     const auto code = object.constFind(QStringLiteral("error_code"));
-    if (code != object.constEnd() && codeText(*code) != QLatin1String("52000")) {
+    const QString codeString = code != object.constEnd() ? codeText(*code) : QString();
+    if (code != object.constEnd() && codeString != QLatin1String("52000")) {
         error.kind = TranslateError::Kind::Service;
-        error.serviceCode = serviceCodeFromText(codeText(*code));
+        error.serviceCode = serviceCodeFromText(codeString);
         error.detail = object.value(QStringLiteral("error_msg")).toString();
         if (error.serviceCode == 0)
-            error.detail = codeText(*code) + QLatin1Char(' ') + error.detail;
+            error.detail = codeString + QLatin1Char(' ') + error.detail;
         return result;
     }
     const Reply reply = readReply(body);

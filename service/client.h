@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QNetworkReply;
+
 namespace service {
 
 // Target-language codes of the service, indexed by the job's dstindex.
@@ -37,6 +39,14 @@ void setRequestTimeout(int milliseconds);
 // while the probe waits. The probe waits no longer than requestTimeout() either.
 int probeTimeout();
 void setProbeTimeout(int milliseconds);
+
+// Whether a finished reply carries an answer of the service to read: an HTTP status arrived, and any
+// error only reports that status (a gateway's page, the service's JSON still say what went wrong).
+bool carriesAnswer(const QNetworkReply *reply);
+
+// Whether text is one of the batch call's placeholders ("网络错误", "鉴权错误"), which must never be
+// taken, or kept, as a translation.
+bool isPlaceholder(const QString &text);
 
 // The batch call: joins texts with '\n', sends one signed request to translate into `to`, retries
 // failed attempts (seven in all, 10 s apart), and returns one text per line of the reply, an empty

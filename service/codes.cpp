@@ -40,6 +40,12 @@ const ServiceCode *findServiceCode(int code)
     return nullptr;
 }
 
+bool isTemporaryCode(int code)
+{
+    const ServiceCode *row = findServiceCode(code);
+    return row && row->temporary;
+}
+
 int serviceCodeFromText(const QString &text)
 {
     bool ok = false;

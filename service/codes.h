@@ -21,6 +21,8 @@ const std::vector<ServiceCode> &serviceCodes();
 
 // The row of `code`, or null for a code the service does not document.
 const ServiceCode *findServiceCode(int code);
+// Whether the table marks `code` worth another attempt later; false for an undocumented code.
+bool isTemporaryCode(int code);
 
 // The code the service writes as decimal text ("54003"), or 0 when the text is not a plain decimal
 // number: "054003" or " 54003" are no code the table knows.

@@ -80,13 +80,7 @@ void HttpTranslator::Private::finish(const std::shared_ptr<Pending> &p, int coun
         p->done(failure(TranslateError::Kind::Interrupted, QString()));
         return;
     }
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    // An HTTP error status still carries a body worth reading (a gateway's page, the service's JSON).
-    const bool statusOnly
-        = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    if (!p->timedOut && answered && (error == QNetworkReply::NoError || statusOnly)) {
+    if (!p->timedOut && carriesAnswer(reply)) {
         p->done(readTranslateReply(reply->readAll(), count));
         return;
     }

@@ -12,19 +12,6 @@ namespace {
     constexpr int kTooFrequent = 54003;
     constexpr int kLongQueryTooFrequent = 54005;
 
-    qint64 codePoints(const QStringList &texts)
-    {
-        if (texts.isEmpty())
-            return 0;
-        const QString q = texts.join(QLatin1Char('\n'));
-        qint64 n = 0;
-        for (int i = 0; i < q.size(); ++i) {
-            if (!(q.at(i).isLowSurrogate() && i > 0 && q.at(i - 1).isHighSurrogate()))
-                ++n;
-        }
-        return n;
-    }
-
     double paceRate(double qps, double margin)
     {
         return qps / (1 + std::max(0.0, margin));
@@ -77,11 +64,10 @@ void PacedTranslator::translate(const TranslateRequest &request, Done done)
     auto item = std::make_shared<Item>();
     item->request = request;
     item->done = std::move(done);
-    item->characters = codePoints(request.texts);
+    item->characters = queryChars(request.texts);
     item->notBefore = m_clock.now();
     m_waiting.push_back(item);
-    if (!m_pumping)
-        pump();
+    pump();
 }
 
 void PacedTranslator::countSentElsewhere()
@@ -109,6 +95,8 @@ void PacedTranslator::cancelAll()
 
 void PacedTranslator::pump()
 {
+    if (m_pumping)
+        return;
     m_pumping = true;
     while (static_cast<int>(m_sent.size()) < m_options.maxInFlight && !m_waiting.empty()) {
         const qint64 now = m_clock.now();
@@ -141,8 +129,7 @@ void PacedTranslator::wakeAt(qint64 time)
     m_clock.callAfter(time - m_clock.now(), &m_timers, [this, time] {
         if (m_wakeAt == time)
             m_wakeAt = -1;
-        if (!m_pumping)
-            pump();
+        pump();
     });
 }
 
@@ -163,8 +150,7 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
 {
     m_sent.erase(std::remove(m_sent.begin(), m_sent.end(), item), m_sent.end());
     if (item->finished) {
-        if (!m_pumping)
-            pump();
+        pump();
         return;
     }
     const TranslateError &error = result.error;
@@ -202,8 +188,7 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         item->notBefore = now + decision.delayMs;
         m_waiting.push_front(item);
     }
-    if (!m_pumping)
-        pump();
+    pump();
 }
 
 } // namespace service

@@ -19,9 +19,7 @@ qint64 TokenBucket::nextAt(qint64 now) const
         // The tolerance keeps 1000 / (100 / 1.1) = 11.000000000000002 from becoming 12.
         at = std::max(at, static_cast<qint64>(std::ceil(earliest - 1e-6)));
     }
-    if (m_held)
-        at = std::max(at, m_hold);
-    return at;
+    return std::max(at, m_hold);
 }
 
 bool TokenBucket::take(qint64 now)
@@ -49,8 +47,7 @@ void TokenBucket::setRate(double rate)
 
 void TokenBucket::holdUntil(qint64 time)
 {
-    m_hold = m_held ? std::max(m_hold, time) : time;
-    m_held = true;
+    m_hold = std::max(m_hold, time);
 }
 
 } // namespace service

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <limits>
 
 namespace service {
 
@@ -30,8 +31,7 @@ private:
     // request may go at t when t >= m_full - (burst - 1) * interval.
     double m_full = 0;
     bool m_used = false;
-    qint64 m_hold = 0;
-    bool m_held = false;
+    qint64 m_hold = std::numeric_limits<qint64>::min(); // no token before this time
 };
 
 } // namespace service

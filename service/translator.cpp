@@ -4,16 +4,35 @@
 
 namespace service {
 
+int codePoints(const QString &text)
+{
+    int n = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
+}
+
+qint64 queryChars(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return 0;
+    qint64 n = texts.size() - 1;
+    for (const QString &text : texts)
+        n += codePoints(text);
+    return n;
+}
+
 bool TranslateError::temporary() const
 {
     switch (kind) {
     case Kind::Network:
     case Kind::BadReply:
         return true;
-    case Kind::Service: {
-        const ServiceCode *row = findServiceCode(serviceCode);
-        return row && row->temporary;
-    }
+    case Kind::Service:
+        return isTemporaryCode(serviceCode);
     case Kind::None:
     case Kind::Mismatch:
     case Kind::Interrupted:

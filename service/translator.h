@@ -33,6 +33,12 @@ struct TranslateError
     QString message() const;
 };
 
+// Unicode code points, as the service counts characters: a surrogate pair is one.
+int codePoints(const QString &text);
+// The characters of a request as the service counts them: code points of the texts joined by line
+// feeds.
+qint64 queryChars(const QStringList &texts);
+
 struct TranslateRequest
 {
     QStringList texts; // one line each: no text holds a line feed
