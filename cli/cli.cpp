@@ -109,7 +109,7 @@ QString helpText()
         "                    the price; sends nothing, writes nothing, needs no credentials\n"
         "  --price N         CNY per million characters for the dry run's price (default %3)\n"
         "  --classic         the desktop window's job on one FILE: body and table paragraphs, --to\n"
-        "                    among zh, en, jp, wyw, ru, kor, cht, with the window's requests and pauses\n"
+        "                    among %5, with the window's requests and pauses\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -142,7 +142,7 @@ QString helpText()
         "     translated is not saved, and the documents after it are not started\n"
         "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
         .arg(languageCodes(), tierLines(), QString::number(kPricePerMillion),
-            QLocale(QLocale::English).toString(kFreeCharacters));
+            QLocale(QLocale::English).toString(kFreeCharacters), service::DST.join(QStringLiteral(", ")));
 }
 
 int usageError(const Output &output, const QString &message)
@@ -211,26 +211,9 @@ int runClassic(const Options &options, const Output &output)
     if (!saved)
         return DocumentFailed;
     // The job saves beside the input when the working directory takes no new file.
-    const QString savedPath = worker.savedPath().isEmpty()
-        ? QDir::current().absoluteFilePath(WorkThread::outputName(worker.fpath))
-        : worker.savedPath();
-    output.err(QStringLiteral("-----已保存：") + savedPath + QStringLiteral("-----"));
+    output.err(QStringLiteral("-----已保存：") + worker.savedPath() + QStringLiteral("-----"));
     return Translated;
 }
-
-// Stands in for the service in a dry run, where the job must send nothing.
-class NoService : public service::Translator
-{
-public:
-    void translate(const service::TranslateRequest &, Done done) override
-    {
-        service::TranslateResult result;
-        result.error.kind = service::TranslateError::Kind::Interrupted;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done, result]() { done(result); }, Qt::QueuedConnection);
-    }
-    void cancelAll() override { }
-};
 
 // Runs the job to its end on a local event loop, showing its progress.
 void runJob(engine::Job &job, const QStringList &documents, const Output &output, bool showProgress)
@@ -292,17 +275,15 @@ int runFast(const Options &options, const Output &output)
         = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
     // A dry run writes nothing, not even an empty cache: a missing one holds nothing to look up.
     if (!options.noCache && !(options.dryRun && !QFileInfo::exists(cachePath))) {
-        const QString &path = cachePath;
         service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
         QString message;
-        cache = service::TranslationCache::open(path, &cacheError, &message);
+        cache = service::TranslationCache::open(cachePath, &cacheError, &message);
         if (!cache)
             output.err(prefix() + message + QStringLiteral(" (the job goes on without the cache)"));
     }
 
     if (options.dryRun) {
-        NoService none;
-        engine::Job job(jobOptions, &none, cache.get());
+        engine::Job job(jobOptions, nullptr, cache.get());
         runJob(job, documents, output, false);
         PlanRate rate;
         rate.tierName = options.tier;

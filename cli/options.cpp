@@ -43,9 +43,12 @@ namespace {
                 }
             }
             if (!known) {
+                QStringList names;
+                for (const KindName &row : kKinds)
+                    names.append(QLatin1String(row.name));
                 *error = QStringLiteral("unknown part for --parts: ") + name
-                    + QStringLiteral(" (all, or a comma list of body,tables,headers,footers,footnotes,")
-                    + QStringLiteral("endnotes,comments,textboxes)");
+                    + QStringLiteral(" (all, or a comma list of ") + names.join(QLatin1Char(','))
+                    + QStringLiteral(")");
                 return false;
             }
         }

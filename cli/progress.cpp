@@ -6,12 +6,12 @@
 
 namespace cli {
 
-namespace {
+QString number(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
 
-    QString number(qint64 n)
-    {
-        return QLocale(QLocale::English).toString(n);
-    }
+namespace {
 
     // Rate and time left, or "--" while too little has happened to tell.
     void rateAndLeft(const engine::Progress &p, double elapsed, QString *rate, QString *left)

@@ -17,6 +17,8 @@ QString progressLine(const engine::Progress &progress, double elapsedSeconds, in
 QString plainProgressLine(const engine::Progress &progress, double elapsedSeconds);
 // "1:05:03" or "4:07".
 QString clockText(double seconds);
+// A count with thousands separators: 22,184.
+QString number(qint64 n);
 
 class ProgressDisplay
 {

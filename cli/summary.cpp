@@ -12,11 +12,6 @@ namespace cli {
 
 namespace {
 
-    QString number(qint64 n)
-    {
-        return QLocale(QLocale::English).toString(n);
-    }
-
     QString resultText(const engine::DocumentReport &report)
     {
         using Result = engine::DocumentReport::Result;
@@ -118,9 +113,7 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         // Only what reached a saved copy (or would, in a dry run) counts as translated.
         const bool counted = report.result == engine::DocumentReport::Result::Saved
             || report.result == engine::DocumentReport::Result::Planned;
-        for (const engine::Coverage &coverage : report.coverage) {
-            if (!counted)
-                break;
+        for (const engine::Coverage &coverage : counted ? report.coverage : QList<engine::Coverage> {}) {
             Sum &sum = sums[int(coverage.kind)];
             sum.paragraphs += coverage.paragraphs;
             sum.characters += coverage.characters;
@@ -164,8 +157,7 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
         rows.append(
             { QFileInfo(report.input).fileName(), number(report.segments), number(report.charactersSent),
                 number(report.requests), clockText(engine::estimateSeconds(report.requests, rate.qps)),
-                planned ? money(price(report.charactersSent, rate.pricePerMillion))
-                        : QStringLiteral("cannot open: ") + report.message });
+                planned ? money(price(report.charactersSent, rate.pricePerMillion)) : resultText(report) });
         segments += report.segments;
         characters += report.charactersSent;
         requests += report.requests;

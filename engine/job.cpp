@@ -168,14 +168,15 @@ void Job::Private::beginDocument(const QString &path)
             missing.append(piece);
     }
     const QList<QStringList> requests = packRequests(missing, qMax(1, options.maxChars));
+    qint64 toSend = 0;
     for (const QStringList &texts : requests)
-        progressState.charactersTotal += queryChars(texts);
+        toSend += queryChars(texts);
+    progressState.charactersTotal += toSend;
     emitProgress();
 
     if (options.dryRun) {
         report.requests = requests.size();
-        for (const QStringList &texts : requests)
-            report.charactersSent += queryChars(texts);
+        report.charactersSent = toSend;
         report.result = DocumentReport::Result::Planned;
         endDocument();
         return;
@@ -228,32 +229,33 @@ void Job::Private::answered(
             pieceTranslations.insert(texts.at(i), result.texts.at(i));
         progressState.charactersDone += queryChars(texts);
         emitProgress();
-    } else if (error.kind == service::TranslateError::Kind::Mismatch && !retried) {
-        // Once more in halves: a line the service split or merged is then confined to one half.
-        const int half = (texts.size() + 1) / 2;
-        const QList<QStringList> parts = texts.size() > 1
-            ? QList<QStringList> { texts.mid(0, half), texts.mid(half) }
-            : QList<QStringList> { texts };
-        progressState.charactersTotal += queryChars(texts) - (texts.size() > 1 ? 1 : 0);
-        for (const QStringList &part : parts) {
-            if (active)
-                send(part, true);
-        }
-        return;
-    } else if (error.kind == service::TranslateError::Kind::Interrupted) {
-        failDocument(DocumentReport::Result::Interrupted, error.message());
-        return;
-    } else if (error.kind != service::TranslateError::Kind::Mismatch && !error.temporary()) {
-        stopError = error;
-        stopping = true;
-        failDocument(DocumentReport::Result::Stopped, error.message());
-        return;
     } else if (error.kind == service::TranslateError::Kind::Mismatch) {
+        if (!retried) {
+            // Once more in halves: a line the service split or merged is then confined to one half.
+            const int half = (texts.size() + 1) / 2;
+            const QList<QStringList> parts = texts.size() > 1
+                ? QList<QStringList> { texts.mid(0, half), texts.mid(half) }
+                : QList<QStringList> { texts };
+            progressState.charactersTotal += queryChars(texts) - (texts.size() > 1 ? 1 : 0);
+            for (const QStringList &part : parts) {
+                if (active)
+                    send(part, true);
+            }
+            return;
+        }
         failDocument(DocumentReport::Result::Failed,
             QStringLiteral("翻译服务返回的行数与请求不符，拆开重新发送后仍不符")
                 + (error.detail.isEmpty() ? QString()
                                           : QStringLiteral("（") + error.detail + QStringLiteral("）"))
                 + QStringLiteral("：为免译文错位，本文档未保存"));
+        return;
+    } else if (error.kind == service::TranslateError::Kind::Interrupted) {
+        failDocument(DocumentReport::Result::Interrupted, error.message());
+        return;
+    } else if (!error.temporary()) {
+        stopError = error;
+        stopping = true;
+        failDocument(DocumentReport::Result::Stopped, error.message());
         return;
     } else {
         failDocument(DocumentReport::Result::Failed, error.message());
@@ -305,7 +307,8 @@ void Job::Private::failDocument(DocumentReport::Result result, const QString &me
     // Later answers of this document, including those cancelAll() gives, are dropped.
     ++generation;
     active = false;
-    translator->cancelAll();
+    if (translator)
+        translator->cancelAll();
     report.result = result;
     report.message = message;
     endDocument();

@@ -76,7 +76,8 @@ class Job : public QObject
     Q_OBJECT
 
 public:
-    // translator and cache (may be null) must outlive the job.
+    // translator and cache (may be null) must outlive the job. A dry run calls no translator, so it
+    // may be null there too.
     Job(const JobOptions &options, service::Translator *translator, service::TranslationCache *cache,
         QObject *parent = nullptr);
     ~Job() override;
