@@ -48,11 +48,11 @@ struct CorpusFile
 
 // Names the part that each changed entry of output is, and why it may not change. Only the
 // parts that hold stories are rewritten.
-QString unexpectedChange(const QString &input, const QString &output)
+QString unexpectedChange(const QString &input, const QString &output, const QList<QByteArray> &changed)
 {
     static const QRegularExpression storyPart(
         QStringLiteral("^word/(document|header\\d*|footer\\d*|footnotes|endnotes|comments)\\.xml$"));
-    for (const QByteArray &name : fixture::changedEntries(input, output)) {
+    for (const QByteArray &name : changed) {
         if (!storyPart.match(QString::fromUtf8(name)).hasMatch())
             return QString::fromUtf8(name) + QStringLiteral(" changed");
         const QString difference
@@ -293,10 +293,10 @@ void TestCorpus::roundTrip()
     // controls, text boxes and section properties are the same. Every other entry is byte-identical,
     // compressed bytes included, and in the same order.
     for (const QString &output : { file.bilingual, file.single }) {
-        const QString change = unexpectedChange(file.input, output);
+        const QList<QByteArray> changed = fixture::changedEntries(file.input, output);
+        const QString change = unexpectedChange(file.input, output, changed);
         QVERIFY2(change.isEmpty(), qPrintable(change));
-        const QString difference
-            = fixture::rawDifference(file.input, output, fixture::changedEntries(file.input, output));
+        const QString difference = fixture::rawDifference(file.input, output, changed);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }
