@@ -4,6 +4,7 @@
 //   bench_plan    runs the benchmarks
 
 #include "engine/job.h"
+#include "engine/packer.h"
 #include "engine/plan.h"
 #include "largedoc.h"
 #include "service/translator.h"
@@ -67,8 +68,13 @@ void BM_PlanDocument(benchmark::State &state)
     }
     for (auto _ : state) {
         const engine::DocumentPlan plan = engine::planDocument(inputs, 6000);
-        const QList<QStringList> requests = engine::packRequests(plan.pieces, 6000);
-        benchmark::DoNotOptimize(requests.size());
+        engine::PieceQueue queue;
+        for (const QString &piece : plan.pieces)
+            queue.add(piece);
+        int requests = 0;
+        while (!queue.isEmpty())
+            requests += queue.take(6000).isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(requests);
     }
     state.counters["paragraphs"] = inputs.size();
     state.counters["per_paragraph"] = benchmark::Counter(

@@ -306,13 +306,8 @@ int runFast(const Options &options, const Output &output)
     // One limiter for the whole run: every document's requests share the account's rate.
     service::PacedTranslator paced(&http, pace, service::steadyClock());
     paced.countSentElsewhere(); // the probe
-    std::unique_ptr<service::CachedTranslator> cached;
-    service::Translator *translator = &paced;
-    if (cache) {
-        cached = std::make_unique<service::CachedTranslator>(&paced, cache.get());
-        translator = cached.get();
-    }
-    engine::Job job(jobOptions, translator, cache.get());
+    // The job asks the cache before packing and stores each reply as it arrives.
+    engine::Job job(jobOptions, &paced, cache.get());
     const InterruptWatch interrupt([&job] { job.stop(); });
     runJob(job, documents, output, true);
 

@@ -39,6 +39,10 @@ int codePoints(const QString &text);
 // feeds.
 qint64 queryChars(const QStringList &texts);
 
+// None when a reply carries one translation per text sent, else Mismatch with what was seen. The one
+// place a reply's number of lines is checked; TranslateError::message() words it.
+TranslateError lineCountError(int sent, int received);
+
 struct TranslateRequest
 {
     QStringList texts; // one line each: no text holds a line feed
