@@ -3,6 +3,7 @@
 //
 //   bench_plan    runs the benchmarks
 
+#include "echotranslator.h"
 #include "engine/job.h"
 #include "engine/packer.h"
 #include "engine/plan.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-// Answers every request on the event loop with the texts themselves.
-class EchoTranslator : public QObject, public service::Translator
-{
-public:
-    void translate(const service::TranslateRequest &request, Done done) override
-    {
-        service::TranslateResult result;
-        result.texts = request.texts;
-        QMetaObject::invokeMethod(
-            this, [done, result]() { done(result); }, Qt::QueuedConnection);
-    }
-    void cancelAll() override { }
-};
+using bench::EchoTranslator;
 
 QTemporaryDir &workDir()
 {

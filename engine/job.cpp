@@ -1,5 +1,6 @@
 #include "engine/job.h"
 
+#include "engine/output.h"
 #include "engine/packer.h"
 #include "engine/pipeline.h"
 #include "service/cache.h"
@@ -24,6 +25,10 @@ namespace {
     // document that could add to it is being read: the more texts to choose from, the fuller each
     // request.
     constexpr int kPoolRequests = 4;
+    // With the window full and every document in it queued, a part-filled request is sent only once
+    // so few requests are out that the pacer could run dry; until then, answers free room in the
+    // window for documents whose texts fill it.
+    constexpr int kLowWater = 2;
     // Saving frees a document's memory, so it goes before reading the next one.
     constexpr int kSavePriority = 1;
 
@@ -84,7 +89,9 @@ public:
     service::TranslationCache *cache;
 
     QStringList paths;
-    std::shared_ptr<const QSet<QString>> inputFiles; // absolute paths, which no output may replace
+    // The inputs an output could replace (absolute paths): only those named as outputs are, so that
+    // a folder of any size keeps few of them here.
+    std::shared_ptr<const QSet<QString>> inputFiles;
     QVector<DocumentReport> results; // by input position
     QVector<bool> done;
     int next = 0; // the first document not yet admitted
@@ -96,6 +103,7 @@ public:
     RecentAnswers recent;
     int generation = 0; // answers of an earlier generation were dropped by a stop
     int requests = 0;
+    int outstanding = 0; // requests sent and not yet answered
 
     bool started = false;
     bool running = false;
@@ -213,7 +221,8 @@ bool Job::Private::anyReading() const
 void Job::Private::sendReady()
 {
     while (!stopping && !queue.isEmpty()
-        && (queue.characters() >= qint64(kPoolRequests) * maxChars || !anyReading()))
+        && (queue.characters() >= qint64(kPoolRequests) * maxChars
+            || (!anyReading() && (next >= paths.size() || outstanding <= kLowWater))))
         send(queue.take(maxChars), true);
 }
 
@@ -236,6 +245,7 @@ void Job::Private::send(const QStringList &texts, bool fromQueue)
     if (report)
         ++report->requests;
     ++requests;
+    ++outstanding;
 
     const int gen = generation;
     if (options.dryRun || !translator) {
@@ -261,6 +271,7 @@ void Job::Private::answered(int gen, const QStringList &texts, const service::Tr
 {
     if (gen != generation)
         return;
+    --outstanding;
     progressState.charactersDone += queryChars(texts);
     service::TranslateError error = result.error;
     // Results are matched by position, so a reply of another length is never written.
@@ -389,6 +400,7 @@ void Job::Private::stopAll(DocumentReport::Result result, const QString &message
         translator->cancelAll();
     queue.clear();
     waiting.clear();
+    outstanding = 0;
     QVector<int> inFlight;
     for (const auto &entry : window) {
         if (entry.second.stage != Stage::Saving)
@@ -462,8 +474,10 @@ void Job::start(const QStringList &documents)
     d->results.resize(documents.size());
     d->done.fill(false, documents.size());
     auto inputs = std::make_shared<QSet<QString>>();
-    for (const QString &path : documents)
-        inputs->insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    for (const QString &path : documents) {
+        if (QFileInfo(path).fileName().startsWith(outputName(QString())))
+            inputs->insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    }
     d->inputFiles = inputs;
     d->progressState.documentsTotal = documents.size();
     d->later([](Private *p) { p->pump(); });
