@@ -2,7 +2,8 @@
 // trip: documents of 200 to 20,000 characters, many small and a few large, with recurring
 // boilerplate. Each tier runs twice: at its rate, and at an unlimited rate with the same characters
 // per request. Checks: requests <= 1.03 x ceil(characters / limit) + 1; time <= 1.2 x the larger of
-// (requests / rate) and the unlimited run; no 54003; every document saved. Beside it, what packing
+// (requests / rate) and the unlimited run; no 54003; every document saved; a dry run plans requests
+// and characters within 2 % of what was sent. Beside it, what packing
 // each document alone (the job before the pipeline) would send.
 // The peak memory of the job over 2,000 and 20,000 documents is measured in child processes
 // (getrusage), with a translator that answers at once.
@@ -98,6 +99,8 @@ struct Row
     int longest = 0;
     int saved = 0;
     int alone = 0; // requests when each document is packed alone
+    int plannedRequests = 0; // by a dry run of the same folder
+    qint64 plannedCharacters = 0;
     double unlimitedSeconds = 0;
 };
 std::vector<Row> g_rows;
@@ -109,6 +112,24 @@ struct MemoryRow
     double seconds = 0;
 };
 std::vector<MemoryRow> g_memory;
+
+// What a dry run of the folder plans to send, as requests and characters.
+void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
+{
+    engine::JobOptions options;
+    options.qps = tier.qps;
+    options.maxChars = tier.maxChars;
+    options.dryRun = true;
+    engine::Job job(options, nullptr, nullptr);
+    QEventLoop loop;
+    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
+    job.start(paths);
+    loop.exec();
+    for (const engine::DocumentReport &report : job.reports()) {
+        row->plannedRequests += report.requests;
+        row->plannedCharacters += report.charactersSent;
+    }
+}
 
 // What packing each document alone sends: its own pieces, none shared with another document.
 int requestsAlone(const QStringList &paths, int maxChars)
@@ -189,6 +210,7 @@ void BM_Folder(benchmark::State &state)
         }
         row.unlimitedSeconds = unlimited.seconds;
         row.alone = requestsAlone(folder(documents), tier.maxChars);
+        dryRun(folder(documents), tier, &row);
         g_rows.push_back(unlimited);
         g_rows.push_back(row);
         state.SetIterationTime(row.seconds);
@@ -265,8 +287,9 @@ bool report()
 {
     bool ok = true;
     std::printf("\n| tier | documents | characters sent | requests | floor ceil(chars/limit) | "
-                "requests alone | 54003 | seconds | requests / rate (s) | unlimited rate (s) | saved | "
-                "checks |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                "requests alone | dry run: requests, characters | 54003 | seconds | requests / rate (s) | "
+                "unlimited rate (s) | saved | checks |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Row &row : g_rows) {
         if (row.qps <= 0)
             continue;
@@ -274,17 +297,21 @@ bool report()
         const double paced = row.requests / row.qps;
         const bool requestsOk = row.requests <= 1.03 * floor + 1;
         const bool timeOk = row.seconds <= 1.2 * qMax(paced, row.unlimitedSeconds);
-        const bool pass = requestsOk && timeOk && row.limited == 0 && row.saved == row.documents
+        const bool planOk = std::abs(row.plannedRequests - row.requests) <= 0.02 * row.requests
+            && std::abs(row.plannedCharacters - row.characters) <= 0.02 * row.characters;
+        const bool pass = requestsOk && timeOk && planOk && row.limited == 0 && row.saved == row.documents
             && row.longest <= row.maxChars;
         ok = ok && pass;
-        std::printf("| %s | %d | %lld | %d | %lld | %d | %d | %.1f | %.1f | %.1f | %d | %s |\n",
+        std::printf("| %s | %d | %lld | %d | %lld | %d | %d, %lld | %d | %.1f | %.1f | %.1f | %d | %s |\n",
             qPrintable(row.name), row.documents, static_cast<long long>(row.characters), row.requests,
-            static_cast<long long>(floor), row.alone, row.limited, row.seconds, paced, row.unlimitedSeconds,
-            row.saved,
+            static_cast<long long>(floor), row.alone, row.plannedRequests,
+            static_cast<long long>(row.plannedCharacters), row.limited, row.seconds, paced,
+            row.unlimitedSeconds, row.saved,
             qPrintable(pass
                     ? QStringLiteral("pass")
                     : QStringLiteral("FAILED") + (requestsOk ? QString() : QStringLiteral(" requests"))
-                        + (timeOk ? QString() : QStringLiteral(" time"))));
+                        + (timeOk ? QString() : QStringLiteral(" time"))
+                        + (planOk ? QString() : QStringLiteral(" dry run"))));
     }
     if (!g_memory.empty()) {
         std::printf("\n| documents | peak resident memory (MiB) | seconds (instant translator) |\n"

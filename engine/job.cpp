@@ -25,9 +25,7 @@ namespace {
     // document that could add to it is being read: the more texts to choose from, the fuller each
     // request.
     constexpr int kPoolRequests = 4;
-    // With the window full and every document in it queued, a part-filled request is sent only once
-    // so few requests are out that the pacer could run dry; until then, answers free room in the
-    // window for documents whose texts fill it.
+    // Requests out at most, below which a full window must send what it has, lest the pacer run dry.
     constexpr int kLowWater = 2;
     // Saving frees a document's memory, so it goes before reading the next one.
     constexpr int kSavePriority = 1;
@@ -220,10 +218,18 @@ bool Job::Private::anyReading() const
 
 void Job::Private::sendReady()
 {
-    while (!stopping && !queue.isEmpty()
-        && (queue.characters() >= qint64(kPoolRequests) * maxChars
-            || (!anyReading() && (next >= paths.size() || outstanding <= kLowWater))))
+    while (!stopping && !queue.isEmpty()) {
+        const qint64 pending = queue.characters();
+        const bool lastTexts = next >= paths.size() && !anyReading();
+        // With the window full and every document in it queued, requests are sent full while the
+        // queue fills one, and a part-filled one only once no answer can free room for more texts.
+        const bool windowStuck = !anyReading() && outstanding <= kLowWater;
+        const bool ready = pending >= qint64(kPoolRequests) * maxChars || lastTexts
+            || (windowStuck && (pending > maxChars || outstanding == 0));
+        if (!ready)
+            return;
         send(queue.take(maxChars), true);
+    }
 }
 
 void Job::Private::send(const QStringList &texts, bool fromQueue)

@@ -314,15 +314,18 @@ void TestJob::failedRepliesAreNotStored_data()
 {
     using A = FakeTranslator::Answer;
     QTest::addColumn<FakeTranslator::Step>("step");
-    QTest::newRow("network") << FakeTranslator::error(service::TranslateError::Kind::Network);
-    QTest::newRow("service error") << FakeTranslator::serviceError(52001);
-    QTest::newRow("bad reply") << FakeTranslator::error(service::TranslateError::Kind::BadReply);
-    QTest::newRow("one translation short") << FakeTranslator::Step { A::Shifted, {} };
+    QTest::addColumn<bool>("saved"); // after the retries the step leads to
+
+    QTest::newRow("network") << FakeTranslator::error(service::TranslateError::Kind::Network) << false;
+    QTest::newRow("service error") << FakeTranslator::serviceError(52001) << false;
+    QTest::newRow("bad reply") << FakeTranslator::error(service::TranslateError::Kind::BadReply) << false;
+    QTest::newRow("one translation short, then halves") << FakeTranslator::Step { A::Shifted, {} } << true;
 }
 
 void TestJob::failedRepliesAreNotStored()
 {
     QFETCH(FakeTranslator::Step, step);
+    QFETCH(bool, saved);
 
     QTemporaryDir cacheDir;
     service::TranslationCache::Error error = service::TranslationCache::Error::None;
@@ -333,24 +336,21 @@ void TestJob::failedRepliesAreNotStored()
     const QStringList lines { QStringLiteral("one"), QStringLiteral("two") };
     const QString path = input(QStringLiteral("store.docx"), fixture::paragraphs(lines));
     FakeTranslator translator;
-    // The step answers the first request; a short reply is sent again in halves, which succeed.
     translator.script = { step };
     engine::Job job(options(), &translator, cache.get());
     QVERIFY(run(job, { path }));
 
-    const QStringList first = translator.requests.first().texts;
-    QCOMPARE(first, lines);
+    QCOMPARE(translator.requests.first().texts, lines);
+    QCOMPARE(job.reports().first().result, saved ? Result::Saved : Result::Failed);
     const QHash<QString, QString> stored
         = cache->lookup(QStringLiteral("auto"), QStringLiteral("zh"), false, lines);
-    if (job.reports().first().result == Result::Saved) {
-        // Only the halves' answers are kept, each as it came.
-        QCOMPARE(translator.requests.size(), 3);
-        QCOMPARE(stored.value(QStringLiteral("one")), QStringLiteral("zh:one"));
-        QCOMPARE(stored.value(QStringLiteral("two")), QStringLiteral("zh:two"));
-    } else {
-        QCOMPARE(job.reports().first().result, Result::Failed);
-        QVERIFY(stored.isEmpty());
-    }
+    // Only answers that matched their request are kept: here, those of the halves.
+    const QHash<QString, QString> expected = saved
+        ? QHash<QString, QString> { { QStringLiteral("one"), QStringLiteral("zh:one") },
+              { QStringLiteral("two"), QStringLiteral("zh:two") } }
+        : QHash<QString, QString> {};
+    QCOMPARE(stored, expected);
+    QCOMPARE(translator.requests.size(), saved ? 3 : 1);
 }
 
 void TestJob::requestsPackedAndSentAtOnce()
@@ -515,7 +515,8 @@ void TestJob::permanentErrorStopsTheJob()
     QCOMPARE(reports.at(2).result, Result::NotStarted);
     QCOMPARE(documents.size(), 2);
     QVERIFY(translator.cancelCalls >= 1);
-    QCOMPARE(translator.requests.size(), 4); // the first document's, every one of the second's
+    // The first document's request and the second's first two; the error drops its third, unsent.
+    QCOMPARE(translator.requests.size(), 3);
     QCOMPARE(outputs(), QStringList { QStringLiteral("translated-done.docx") });
     QCOMPARE(fileBytes(first), before);
 }
