@@ -157,15 +157,19 @@ void Job::Private::planned(int index, const std::shared_ptr<OpenedDocument> &ope
         found->second.opened = opened;
     // Documents join the queue in the order given, whichever reader ends first: the packing then
     // depends on the documents alone, and a dry run plans what a real run sends.
-    for (auto it = window.begin(); it != window.end();) {
-        const int current = it->first;
-        Document &document = it->second;
-        ++it;
-        if (document.stage != Stage::Reading)
+    // Looked up afresh each time: a slot of documentFinished may have stopped the job meanwhile.
+    for (int current = -1; !stopping;) {
+        const auto it = window.upper_bound(current);
+        if (it == window.end())
+            break;
+        current = it->first;
+        if (it->second.stage != Stage::Reading)
             continue;
-        if (!document.opened)
+        if (!it->second.opened)
             break;
         enqueue(current);
+        // Requests are taken after each document, however many readers ended at once.
+        sendReady();
     }
     pump();
 }
