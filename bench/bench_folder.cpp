@@ -172,6 +172,7 @@ Row runFolder(const service::Tier &tier, int documents, bool limited)
     options.qps = pace.qps;
     options.maxChars = tier.maxChars;
     options.outputDir = workDir().filePath(QStringLiteral("out-") + QLatin1String(tier.name));
+    options.windowDocuments = envInt("BENCH_WINDOW", options.windowDocuments);
     QDir().mkpath(options.outputDir);
     engine::Job job(options, &paced, nullptr);
     QEventLoop loop;

@@ -25,10 +25,6 @@ namespace {
     // document that could add to it is being read: the more texts to choose from, the fuller each
     // request.
     constexpr int kPoolRequests = 4;
-    // Requests out at most, below which a full window must send what it has, lest the pacer run dry.
-    constexpr int kLowWater = 2;
-    // Saving frees a document's memory, so it goes before reading the next one.
-    constexpr int kSavePriority = 1;
 
 } // namespace
 
@@ -225,11 +221,12 @@ void Job::Private::sendReady()
     while (!stopping && !queue.isEmpty()) {
         const qint64 pending = queue.characters();
         const bool lastTexts = next >= paths.size() && !anyReading();
-        // With the window full and every document in it queued, requests are sent full while the
-        // queue fills one, and a part-filled one only once no answer can free room for more texts.
-        const bool windowStuck = !anyReading() && outstanding <= kLowWater;
+        // With no document being read (the window is full and every document in it queued), nothing
+        // more comes until answers free room: what fills a request goes at once, and the rest once
+        // no request is out.
+        const bool nothingComing = !anyReading();
         const bool ready = pending >= qint64(kPoolRequests) * maxChars || lastTexts
-            || (windowStuck && (pending > maxChars || outstanding == 0));
+            || (nothingComing && (pending >= maxChars || outstanding == 0));
         if (!ready)
             return;
         send(queue.take(maxChars), true);
@@ -342,19 +339,19 @@ void Job::Private::startSave(int index)
     translations.swap(document.translations);
     const std::shared_ptr<const QSet<QString>> inputs = inputFiles;
     const JobOptions *opts = &options;
-    pool.start(
-        [this, index, opened, translations, inputs, opts]() {
-            saveDocument(*opened, translations, *opts, *inputs);
-            const DocumentReport report = opened->report;
-            // The parsed document is freed here, on the worker, not on the job's thread.
-            opened->document.reset();
-            opened->stories.clear();
-            later([index, report](Private *d) {
-                d->window.at(index).report = report;
-                d->saved(index);
-            });
-        },
-        kSavePriority);
+    // Saves and reads take turns in the order they come: saves first would starve the queue of texts
+    // while the window drains, and the pacer would run dry.
+    pool.start([this, index, opened, translations, inputs, opts]() {
+        saveDocument(*opened, translations, *opts, *inputs);
+        const DocumentReport report = opened->report;
+        // The parsed document is freed here, on the worker, not on the job's thread.
+        opened->document.reset();
+        opened->stories.clear();
+        later([index, report](Private *d) {
+            d->window.at(index).report = report;
+            d->saved(index);
+        });
+    });
 }
 
 void Job::Private::saved(int index)

@@ -33,7 +33,7 @@ struct JobOptions
     bool dryRun = false; // plan and estimate only: no request, no output
     // Documents in flight (read or being read, not yet saved) at most: so many, and so many bytes of
     // them in memory as estimated from their files. A document larger than that goes alone.
-    int windowDocuments = 64;
+    int windowDocuments = 256;
     qint64 windowBytes = qint64(256) * 1024 * 1024;
 };
 
