@@ -12,6 +12,7 @@
 //   BENCH_FOLDER_DOCUMENTS=N            the folder's size (default 2000)
 //   BENCH_STANDARD_DOCUMENTS=N          the standard tier's folder (default 100: 1 request/s)
 //   BENCH_WORK_DIR=DIR                  keep the folder and the copies there
+//   BENCH_WINDOW=N                      documents in flight at most (default the job's)
 //   bench_folder --benchmark_filter=Memory   the memory figures alone
 
 #include "echotranslator.h"
@@ -113,6 +114,18 @@ struct MemoryRow
 };
 std::vector<MemoryRow> g_memory;
 
+// Runs the job over paths to its end; the seconds it took.
+double runJob(engine::Job &job, const QStringList &paths)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    job.start(paths);
+    loop.exec();
+    return timer.elapsed() / 1000.0;
+}
+
 // What a dry run of the folder plans to send, as requests and characters.
 void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
 {
@@ -121,10 +134,7 @@ void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
     options.maxChars = tier.maxChars;
     options.dryRun = true;
     engine::Job job(options, nullptr, nullptr);
-    QEventLoop loop;
-    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-    job.start(paths);
-    loop.exec();
+    runJob(job, paths);
     for (const engine::DocumentReport &report : job.reports()) {
         row->plannedRequests += report.requests;
         row->plannedCharacters += report.charactersSent;
@@ -175,13 +185,7 @@ Row runFolder(const service::Tier &tier, int documents, bool limited)
     options.windowDocuments = envInt("BENCH_WINDOW", options.windowDocuments);
     QDir().mkpath(options.outputDir);
     engine::Job job(options, &paced, nullptr);
-    QEventLoop loop;
-    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    job.start(paths);
-    loop.exec();
-    row.seconds = timer.elapsed() / 1000.0;
+    row.seconds = runJob(job, paths);
 
     for (const engine::DocumentReport &report : job.reports())
         row.saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
@@ -268,18 +272,13 @@ int memoryRun(const QString &dir, int n, const QString &out)
     options.maxChars = 6000;
     options.outputDir = out;
     engine::Job job(options, &translator, nullptr);
-    QEventLoop loop;
-    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    job.start(paths);
-    loop.exec();
+    const double seconds = runJob(job, paths);
     int saved = 0;
     for (const engine::DocumentReport &report : job.reports())
         saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %.2f\n", usage.ru_maxrss, timer.elapsed() / 1000.0);
+    std::printf("%ld %.2f\n", usage.ru_maxrss, seconds);
     return saved == paths.size() ? 0 : 1;
 }
 

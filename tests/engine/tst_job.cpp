@@ -71,6 +71,18 @@ QByteArray documentXml(const QString &path)
     return xml;
 }
 
+// A new cache in dir; null (with the reason printed) when it cannot be opened.
+std::unique_ptr<service::TranslationCache> openCache(const QTemporaryDir &dir)
+{
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    auto cache = service::TranslationCache::open(
+        dir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
+    if (!cache)
+        qWarning("%s", qPrintable(message));
+    return cache;
+}
+
 QStringList joined(const QList<service::TranslateRequest> &requests)
 {
     QStringList queries;
@@ -328,11 +340,8 @@ void TestJob::failedRepliesAreNotStored()
     QFETCH(bool, saved);
 
     QTemporaryDir cacheDir;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
-    QString message;
-    const auto cache = service::TranslationCache::open(
-        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
-    QVERIFY2(cache, qPrintable(message));
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
     const QStringList lines { QStringLiteral("one"), QStringLiteral("two") };
     const QString path = input(QStringLiteral("store.docx"), fixture::paragraphs(lines));
     FakeTranslator translator;
@@ -626,11 +635,8 @@ void TestJob::dryRunCountsWhatARealRunSends()
 void TestJob::cacheAskedBeforePacking()
 {
     QTemporaryDir cacheDir;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
-    QString message;
-    const auto cache = service::TranslationCache::open(
-        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
-    QVERIFY2(cache, qPrintable(message));
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
     QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
         { QStringLiteral("你好") }));
     const QString path = input(QStringLiteral("cached.docx"),
