@@ -1,5 +1,7 @@
 #pragma once
 
+#include "docx/storykinds.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -115,12 +117,6 @@ private:
     pugi::xml_node_struct *m_node = nullptr;
 };
 
-// The flows of text a reader sees, in the order the job reports them.
-// Each paragraph is of one kind: a paragraph of a text box is TextBoxes wherever the text box
-// stands; a table cell's paragraph is Tables in the body and of its part's kind elsewhere (a table
-// in a header is Headers, in a text box TextBoxes).
-enum class StoryKind { Body, Tables, Headers, Footers, Footnotes, Endnotes, Comments, TextBoxes };
-
 // One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
 // mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, matched by
 // position, which get the same text. When the two forms do not hold as many paragraphs, each form
@@ -132,8 +128,8 @@ struct StoryParagraph
     QList<Paragraph> copies;
 };
 
-// A .docx package held in memory. The main part is parsed on opening; its headers, footers, notes
-// and comments when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
+// A .docx package held in memory. The main part is parsed on opening; the parts of the other
+// stories when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
 // every other entry is written back byte for byte.
 class Document
 {
@@ -164,9 +160,9 @@ public:
     // sections first refer to them), footnotes and endnotes (not the separators), and comments;
     // text boxes and tables in them follow the same rule. The parts are found by the types of the
     // main part's relationships. A part that the relationships name but that cannot be read (missing,
-    // not well-formed, not WordprocessingML, the main part itself) is left out and named in *skipped,
-    // one line each, with the reason; so is content nested too deep. Parsed parts are kept, so the
-    // handles of a second call equal those of the first.
+    // not well-formed, not of its kind, the main part itself) is left out and named in *skipped,
+    // one line each, with the reason; so is content nested too deep. Parsed parts
+    // are kept, so the handles of a second call equal those of the first.
     QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed

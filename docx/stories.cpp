@@ -1,0 +1,278 @@
+#include "docx/stories.h"
+
+#include "docx/errors.h"
+#include "docx/package.h"
+#include "docx/part.h"
+#include "docx/wordml.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace docx {
+
+namespace {
+
+    // Tables in text boxes in tables ...: real documents nest a few levels, hostile ones thousands.
+    constexpr int kMaxStoryDepth = 64;
+
+    bool endsWith(const char *text, const char *suffix)
+    {
+        const std::size_t n = std::strlen(text);
+        const std::size_t m = std::strlen(suffix);
+        return n >= m && std::strcmp(text + n - m, suffix) == 0;
+    }
+
+    const char *localName(pugi::xml_node node)
+    {
+        const char *colon = std::strchr(node.name(), ':');
+        return colon ? colon + 1 : node.name();
+    }
+
+    bool isLocal(pugi::xml_node node, const char *local)
+    {
+        return node.type() == pugi::node_element && std::strcmp(localName(node), local) == 0;
+    }
+
+    // Calls fn(element) for every element under `under` in document order, without recursion;
+    // fn returns whether to look inside the element.
+    template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
+    {
+        pugi::xml_node n = under.first_child();
+        while (n) {
+            const bool descend = n.type() == pugi::node_element && fn(n);
+            if (descend && n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n != under && !n.next_sibling())
+                n = n.parent();
+            if (n == under)
+                break;
+            n = n.next_sibling();
+        }
+    }
+
+} // namespace
+
+Stories::Stories(const ZipReader &zip, Part &main)
+    : m_zip(zip)
+    , m_main(main)
+{
+}
+
+Stories::~Stories() = default;
+
+Stories::StoryPart &Stories::partNamed(
+    StoryKind kind, const std::string &name, const char *rootNamespace, const char *root)
+{
+    // One part named twice (by two relationships, or in another case) is one story.
+    const long long index = m_zip.locate(name);
+    for (const auto &p : m_parts) {
+        if (index >= 0 ? p->index == index : p->name == name)
+            return *p;
+    }
+    m_parts.push_back(std::unique_ptr<StoryPart>(
+        new StoryPart { kind, name, index, rootNamespace, root, nullptr, QString() }));
+    return *m_parts.back();
+}
+
+void Stories::findParts()
+{
+    const std::string &mainName = m_main.name();
+    if (!opc::readRelationships(m_zip, mainName, &m_mainRelationships)) {
+        m_relationshipErrors << errors::skippedPart(
+            QString::fromStdString(opc::relationshipsPartName(mainName)), errors::badXml());
+    }
+    std::vector<opc::Relationship> rels = m_mainRelationships;
+
+    // Headers and footers in the order the sections first refer to them, then any others.
+    std::vector<std::string> referenced;
+    const wml::Names &names = m_main.names();
+    forEachElement(m_main.root(), [&](pugi::xml_node n) {
+        if (names.is(n, "headerReference") || names.is(n, "footerReference")) {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (endsWith(a.name(), ":id"))
+                    referenced.emplace_back(a.value());
+            }
+        }
+        return true;
+    });
+    std::stable_sort(rels.begin(), rels.end(), [&](const opc::Relationship &a, const opc::Relationship &b) {
+        auto rank = [&](const opc::Relationship &r) {
+            return std::find(referenced.begin(), referenced.end(), r.id) - referenced.begin();
+        };
+        return rank(a) < rank(b);
+    });
+
+    std::vector<opc::Relationship> packageRels;
+    bool packageRead = false;
+    for (const StoryKindInfo &row : storyKinds()) {
+        if (row.foundBy == FoundBy::Inside)
+            continue;
+        if (row.foundBy == FoundBy::Package && !packageRead) {
+            packageRead = true;
+            if (!opc::readRelationships(m_zip, std::string(), &packageRels))
+                m_relationshipErrors << errors::skippedPart(
+                    QString::fromStdString(opc::relationshipsPartName(std::string())), errors::badXml());
+        }
+        for (const opc::Relationship &r : row.foundBy == FoundBy::Package ? packageRels : rels) {
+            if (r.type == row.relationshipType)
+                partNamed(row.kind, r.target, row.rootNamespace, row.root);
+        }
+    }
+}
+
+Part *Stories::parsed(StoryPart &story)
+{
+    if (story.part || !story.error.isEmpty())
+        return story.part.get();
+    if (story.index < 0) {
+        story.error = errors::partMissing();
+    } else if (story.index == m_main.index()) {
+        story.error = errors::relationshipCycle();
+    } else {
+        QString error;
+        story.part = readPart(m_zip, story.index, story.rootNamespace, story.root, &error);
+        if (!story.part)
+            story.error = error;
+    }
+    return story.part.get();
+}
+
+void Stories::collect(
+    Part *part, pugi::xml_node container, StoryKind kind, int depth, QList<StoryParagraph> &out)
+{
+    if (depth > kMaxStoryDepth) {
+        m_tooDeep = true;
+        return;
+    }
+    const wml::Names &names = part->names();
+    for (pugi::xml_node block : wml::blocks(names, container)) {
+        if (names.is(block, "p")) {
+            out.append({ kind, part->paragraph(block), {} });
+            collectTextBoxes(part, block, depth + 1, out);
+            continue;
+        }
+        const StoryKind cellKind = kind == StoryKind::Body ? StoryKind::Tables : kind;
+        for (pugi::xml_node row : wml::blockChildren(names, block, "tr")) {
+            for (pugi::xml_node cell : wml::blockChildren(names, row, "tc"))
+                collect(part, cell, cellKind, depth + 1, out);
+        }
+    }
+}
+
+void Stories::collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out)
+{
+    if (depth > kMaxStoryDepth) {
+        m_tooDeep = true;
+        return;
+    }
+    const wml::Names &names = part->names();
+    // Every text box under the node, in document order, without recursion through the markup.
+    forEachElement(under, [&](pugi::xml_node n) {
+        if (isLocal(n, "AlternateContent")) {
+            collectAlternatives(part, n, depth + 1, out);
+            return false;
+        }
+        if (names.is(n, "txbxContent")) {
+            collect(part, n, StoryKind::TextBoxes, depth + 1, out);
+            return false;
+        }
+        return true;
+    });
+}
+
+void Stories::collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out)
+{
+    // Each form (mc:Choice, mc:Fallback) holds the same content for readers of different ages. The
+    // first form with text boxes is listed; another form of as many paragraphs gives copies.
+    QList<StoryParagraph> first;
+    QList<StoryParagraph> others;
+    bool found = false;
+    for (pugi::xml_node form = alternate.first_child(); form; form = form.next_sibling()) {
+        if (form.type() != pugi::node_element)
+            continue;
+        QList<StoryParagraph> list;
+        collectTextBoxes(part, form, depth, list);
+        if (list.isEmpty())
+            continue;
+        if (!found) {
+            first = list;
+            found = true;
+        } else if (list.size() == first.size()) {
+            for (int i = 0; i < list.size(); ++i)
+                first[i].copies << list.at(i).paragraph << list.at(i).copies;
+        } else {
+            others += list;
+        }
+    }
+    out += first;
+    out += others;
+}
+
+void Stories::collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out)
+{
+    const pugi::xml_node root = part->root();
+    if (!*row.container) {
+        collect(part, root, row.kind, 0, out);
+        return;
+    }
+    const wml::Names &names = part->names();
+    for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
+        if (!names.is(item, row.container))
+            continue;
+        // The separator lines and continuation notices are not notes a reader reads.
+        const char *type = "";
+        for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute()) {
+            if (endsWith(a.name(), ":type") || std::strcmp(a.name(), "type") == 0)
+                type = a.value();
+        }
+        if (*type && std::strcmp(type, "normal") != 0)
+            continue;
+        collect(part, item, row.kind, 0, out);
+    }
+}
+
+QList<StoryParagraph> Stories::list(QStringList *skipped)
+{
+    if (!m_found) {
+        findParts();
+        m_found = true;
+    }
+    QList<StoryParagraph> list;
+    QStringList reasons = m_relationshipErrors;
+    auto depthChecked = [&](const std::string &name, auto &&collectPart) {
+        m_tooDeep = false;
+        collectPart();
+        if (m_tooDeep)
+            reasons << errors::skippedPart(QString::fromStdString(name), errors::nestedTooDeep());
+    };
+    depthChecked(m_main.name(), [&] {
+        collect(&m_main, m_main.root().child(m_main.names().body().c_str()), StoryKind::Body, 0, list);
+    });
+
+    for (auto &p : m_parts) {
+        StoryPart &story = *p;
+        Part *part = parsed(story);
+        if (!part) {
+            reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
+            continue;
+        }
+        depthChecked(story.name, [&] { collectWordprocessing(part, storyKind(story.kind), list); });
+    }
+    if (skipped)
+        *skipped = reasons;
+    return list;
+}
+
+std::vector<const Part *> Stories::dirtyParts() const
+{
+    std::vector<const Part *> dirty;
+    for (const auto &story : m_parts) {
+        if (story->part && story->part->dirty())
+            dirty.push_back(story->part.get());
+    }
+    return dirty;
+}
+
+} // namespace docx
