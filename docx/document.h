@@ -17,11 +17,16 @@ class Part;
 
 // A paragraph of the open document, in any of its parts. A handle stays valid for the life of its
 // Document, also while other paragraphs are read or changed. A default-constructed handle is null.
+// Most paragraphs are WordprocessingML (w:p); those of SmartArt and charts are DrawingML (a:p),
+// which read and set their text by the same rules in their own markup (a:t, a:br, a:fld; new runs
+// take the first run's a:rPr); a chart's cached labels are an element's plain text. model() tells
+// which.
 class Paragraph
 {
 public:
     Paragraph() = default;
     bool isNull() const { return m_node == nullptr; }
+    TextModel model() const { return m_model; }
 
     // The paragraph's visible text; a line break reads as '\n', a tab as '\t'.
     // Read: w:t; w:tab and w:ptab as '\t'; w:br (not a page or column break) and w:cr as '\n';
@@ -50,13 +55,15 @@ public:
 
 private:
     friend class Part;
-    Paragraph(Part *part, pugi::xml_node_struct *node)
+    Paragraph(Part *part, pugi::xml_node_struct *node, TextModel model = TextModel::WordprocessingML)
         : m_part(part)
         , m_node(node)
+        , m_model(model)
     {
     }
     Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
+    TextModel m_model = TextModel::WordprocessingML;
 };
 
 // A table cell as it stands in its row (one w:tc), with its own paragraphs in order.
@@ -120,7 +127,8 @@ private:
 // One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
 // mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, matched by
 // position, which get the same text. When the two forms do not hold as many paragraphs, each form
-// is listed on its own.
+// is listed on its own. SmartArt keeps each text twice too: in its data part (listed) and in the
+// drawing part Word shows (the copies, matched through the shapes' model ids).
 struct StoryParagraph
 {
     StoryKind kind = StoryKind::Body;
@@ -158,10 +166,13 @@ public:
     // paragraphs, table cell paragraphs at any depth, and each text box's paragraphs after the
     // paragraph it stands in), then the headers and the footers (each part once, in the order the
     // sections first refer to them), footnotes and endnotes (not the separators), and comments;
-    // text boxes and tables in them follow the same rule. The parts are found by the types of the
-    // main part's relationships. A part that the relationships name but that cannot be read (missing,
-    // not well-formed, not of its kind, the main part itself) is left out and named in *skipped,
-    // one line each, with the reason; so is content nested too deep. Parsed parts
+    // text boxes and tables in them follow the same rule. Then SmartArt (the texts of the diagram's
+    // data points; the drawing part Word shows holds the copies), and charts (titles, axis titles
+    // and rich labels as DrawingML paragraphs, then the cached series names and category labels).
+    // The parts are found by the types of the main part's relationships. A part that the relationships
+    // name but that cannot be read (missing, not well-formed, not of its kind, the main part itself)
+    // is left out and named in *skipped, one line each, with the reason; so is content nested too
+    // deep. A SmartArt drawing part that is missing is not named: Word draws the diagram anew. Parsed parts
     // are kept, so the handles of a second call equal those of the first.
     QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
 

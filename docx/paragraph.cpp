@@ -1,6 +1,7 @@
-// The handles of document.h over the parts they stand in.
+// The handles of document.h: each paragraph reads and sets its text through its own text model.
 
 #include "docx/document.h"
+#include "docx/drawingml.h"
 #include "docx/part.h"
 #include "docx/wordml.h"
 
@@ -8,18 +9,54 @@ namespace docx {
 
 QString Paragraph::text() const
 {
-    return m_node ? wml::paragraphText(m_part->names(), pugi::xml_node(m_node)) : QString();
+    if (!m_node)
+        return QString();
+    const pugi::xml_node node(m_node);
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::paragraphText(m_part->names(), node);
+    case TextModel::DrawingML:
+        return dml::paragraphText(m_part->drawingNames(), node);
+    case TextModel::Value:
+        return plain::elementText(node);
+    }
+    return QString();
 }
 
 void Paragraph::setText(const QString &text)
 {
-    if (m_node && wml::setParagraphText(m_part->names(), pugi::xml_node(m_node), text))
+    if (!m_node)
+        return;
+    const pugi::xml_node node(m_node);
+    bool changed = false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        changed = wml::setParagraphText(m_part->names(), node, text);
+        break;
+    case TextModel::DrawingML:
+        changed = dml::setParagraphText(m_part->drawingNames(), node, text);
+        break;
+    case TextModel::Value:
+        changed = plain::setElementText(node, text);
+        break;
+    }
+    if (changed)
         m_part->setDirty();
 }
 
 bool Paragraph::onlyFieldResults() const
 {
-    return m_node && wml::onlyFieldResults(m_part->names(), pugi::xml_node(m_node));
+    if (!m_node)
+        return false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::onlyFieldResults(m_part->names(), pugi::xml_node(m_node));
+    case TextModel::DrawingML:
+        return dml::onlyFieldResults(m_part->drawingNames(), pugi::xml_node(m_node));
+    case TextModel::Value:
+        break;
+    }
+    return false;
 }
 
 QList<Paragraph> Cell::paragraphs() const

@@ -1,6 +1,7 @@
 #include "docx/part.h"
 
 #include "docx/errors.h"
+#include "docx/namespaces.h"
 
 #include <cstring>
 #include <utility>
@@ -134,6 +135,7 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
         return false;
     }
     m_names = wml::Names(wordprocessing ? prefix : prefixOf(wml::kTransitionalNamespace, "w"));
+    m_drawingNames = dml::Names(prefixOf(ns::kDrawingML, "a"));
     return true;
 }
 

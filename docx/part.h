@@ -4,6 +4,7 @@
 // to docx/.
 
 #include "docx/document.h"
+#include "docx/drawingml.h"
 #include "docx/package.h"
 #include "docx/wordml.h"
 
@@ -32,8 +33,9 @@ public:
     bool dirty() const { return m_dirty; }
     void setDirty() { m_dirty = true; }
     pugi::xml_node root() const { return m_xml.document_element(); }
-    // Element names of WordprocessingML under the prefix the part binds it to.
+    // Element names of WordprocessingML and DrawingML under the prefixes the part binds them to.
     const wml::Names &names() const { return m_names; }
+    const dml::Names &drawingNames() const { return m_drawingNames; }
     // The prefix the root element binds to namespaceUri, or fallback when it binds none.
     std::string prefixOf(const char *namespaceUri, const char *fallback) const;
 
@@ -42,7 +44,10 @@ public:
     bool parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, QString *error);
     bool serialize(DeflatedPart *part) const;
 
-    Paragraph paragraph(pugi::xml_node node) { return Paragraph(this, node.internal_object()); }
+    Paragraph paragraph(pugi::xml_node node, TextModel model = TextModel::WordprocessingML)
+    {
+        return Paragraph(this, node.internal_object(), model);
+    }
 
     template <typename Handle> QList<Handle> children(pugi::xml_node_struct *container, const char *localName)
     {
@@ -69,6 +74,7 @@ private:
     std::string m_prologue;
     bool m_bom = false;
     wml::Names m_names;
+    dml::Names m_drawingNames;
 };
 
 // The entry at index, read and parsed as a part whose root is rootName of namespaceUri; null with

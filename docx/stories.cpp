@@ -1,10 +1,13 @@
 #include "docx/stories.h"
 
+#include "docx/drawingml.h"
 #include "docx/errors.h"
+#include "docx/namespaces.h"
 #include "docx/package.h"
 #include "docx/part.h"
 #include "docx/wordml.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +36,18 @@ namespace {
         return node.type() == pugi::node_element && std::strcmp(localName(node), local) == 0;
     }
 
+    // An element of the namespace bound to prefix ("c", or "" for none) with that local name.
+    bool isNamed(pugi::xml_node node, const std::string &prefix, const char *local)
+    {
+        if (node.type() != pugi::node_element)
+            return false;
+        const char *name = node.name();
+        if (prefix.empty())
+            return !std::strchr(name, ':') && std::strcmp(name, local) == 0;
+        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 && name[prefix.size()] == ':'
+            && std::strcmp(name + prefix.size() + 1, local) == 0;
+    }
+
     // Calls fn(element) for every element under `under` in document order, without recursion;
     // fn returns whether to look inside the element.
     template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
@@ -51,6 +66,9 @@ namespace {
             n = n.next_sibling();
         }
     }
+
+    // The SmartArt drawing part, which Word shows and draws anew from the data part when it is missing.
+    constexpr const char *kDiagramDrawingRoot = "drawing";
 
 } // namespace
 
@@ -72,7 +90,7 @@ Stories::StoryPart &Stories::partNamed(
             return *p;
     }
     m_parts.push_back(std::unique_ptr<StoryPart>(
-        new StoryPart { kind, name, index, rootNamespace, root, nullptr, QString() }));
+        new StoryPart { kind, name, index, rootNamespace, root, false, nullptr, QString() }));
     return *m_parts.back();
 }
 
@@ -104,18 +122,10 @@ void Stories::findParts()
         return rank(a) < rank(b);
     });
 
-    std::vector<opc::Relationship> packageRels;
-    bool packageRead = false;
     for (const StoryKindInfo &row : storyKinds()) {
         if (row.foundBy == FoundBy::Inside)
             continue;
-        if (row.foundBy == FoundBy::Package && !packageRead) {
-            packageRead = true;
-            if (!opc::readRelationships(m_zip, std::string(), &packageRels))
-                m_relationshipErrors << errors::skippedPart(
-                    QString::fromStdString(opc::relationshipsPartName(std::string())), errors::badXml());
-        }
-        for (const opc::Relationship &r : row.foundBy == FoundBy::Package ? packageRels : rels) {
+        for (const opc::Relationship &r : rels) {
             if (r.type == row.relationshipType)
                 partNamed(row.kind, r.target, row.rootNamespace, row.root);
         }
@@ -233,6 +243,119 @@ void Stories::collectWordprocessing(Part *part, const StoryKindInfo &row, QList<
     }
 }
 
+void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons)
+{
+    const StoryKindInfo &row = storyKind(StoryKind::SmartArt);
+    const std::string dgm = data->prefixOf(ns::kDiagram, "dgm");
+    const dml::Names &a = data->drawingNames();
+    // The texts of the data points, by model id; and which data point each shape of the drawing
+    // shows (a drawing shape's model id is that of a presentation point, whose presAssocID names the
+    // data point).
+    const int first = out.size();
+    QHash<QString, QList<int>> byPoint;
+    QHash<QString, QString> presents;
+    std::string drawingId;
+    forEachElement(data->root(), [&](pugi::xml_node n) {
+        if (isNamed(n, dgm, "pt")) {
+            const QString id = QString::fromUtf8(n.attribute("modelId").value());
+            const pugi::xml_node set = n.child((dgm + ":prSet").c_str());
+            if (const char *of = set.attribute("presAssocID").value(); *of)
+                presents.insert(id, QString::fromUtf8(of));
+            for (pugi::xml_node p = n.child((dgm + ":" + row.container).c_str()).first_child(); p;
+                 p = p.next_sibling()) {
+                if (a.is(p, row.paragraph)) {
+                    byPoint[id].append(out.size());
+                    out.append({ StoryKind::SmartArt, data->paragraph(p, TextModel::DrawingML), {} });
+                }
+            }
+            return false;
+        }
+        if (isLocal(n, "dataModelExt"))
+            drawingId = n.attribute("relId").value();
+        return true;
+    });
+
+    // The drawing part is named by the data part's extension, through the main part's relationships.
+    std::string drawingName;
+    for (const opc::Relationship &r : m_mainRelationships) {
+        if (!drawingId.empty() && r.id == drawingId)
+            drawingName = r.target;
+    }
+    if (drawingName.empty())
+        return;
+    // A drawing that is also named as a data part stays a data part.
+    const bool known
+        = std::any_of(m_parts.begin(), m_parts.end(), [&](const auto &p) { return p->name == drawingName; });
+    StoryPart &story = partNamed(StoryKind::SmartArt, drawingName, ns::kDiagramDrawing, kDiagramDrawingRoot);
+    if (!known)
+        story.drawing = true;
+    if (story.index < 0 || !story.drawing)
+        return;
+    Part *drawing = parsed(story);
+    if (!drawing) {
+        reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
+        return;
+    }
+    const std::string dsp = drawing->prefixOf(ns::kDiagramDrawing, "dsp");
+    const dml::Names &da = drawing->drawingNames();
+    const int listed = out.size();
+    forEachElement(drawing->root(), [&](pugi::xml_node n) {
+        if (!isNamed(n, dsp, "sp"))
+            return true;
+        const QString id = QString::fromUtf8(n.attribute("modelId").value());
+        const QList<int> source = byPoint.value(presents.value(id, id));
+        QList<pugi::xml_node> paragraphs;
+        for (pugi::xml_node p = n.child((dsp + ":txBody").c_str()).first_child(); p; p = p.next_sibling()) {
+            if (da.is(p, row.paragraph))
+                paragraphs.append(p);
+        }
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            const Paragraph copy = drawing->paragraph(paragraphs.at(i), TextModel::DrawingML);
+            // A shape that shows its point's paragraphs gets their texts by position; one that shows
+            // more (a parent and its children in one shape) by equal text; any other is listed.
+            int match = paragraphs.size() == source.size() ? source.at(i) : -1;
+            for (int k = first; match < 0 && k < listed; ++k) {
+                if (out.at(k).paragraph.text() == copy.text())
+                    match = k;
+            }
+            if (match >= 0)
+                out[match].copies.append(copy);
+            else
+                out.append({ StoryKind::SmartArt, copy, {} });
+        }
+        return false;
+    });
+}
+
+void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
+{
+    const StoryKindInfo &row = storyKind(StoryKind::Charts);
+    const std::string c = part->prefixOf(ns::kChart, "c");
+    const dml::Names &a = part->drawingNames();
+    // Titles, axis titles and rich labels first, then the cached names and labels, each in
+    // document order.
+    QList<StoryParagraph> values;
+    forEachElement(part->root(), [&](pugi::xml_node n) {
+        if (isNamed(n, c, row.container)) {
+            for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
+                if (a.is(p, row.paragraph))
+                    out.append({ StoryKind::Charts, part->paragraph(p, TextModel::DrawingML), {} });
+            }
+            return false;
+        }
+        // c:strCache/c:pt/c:v, c:multiLvlStrCache/c:lvl/c:pt/c:v, c:strLit/c:pt/c:v; never the
+        // numbers of c:numCache.
+        if (isNamed(n, c, "v") && isNamed(n.parent(), c, "pt")) {
+            const pugi::xml_node list = n.parent().parent();
+            if (isNamed(list, c, "strCache") || isNamed(list, c, "strLit") || isNamed(list, c, "lvl"))
+                values.append({ StoryKind::Charts, part->paragraph(n, TextModel::Value), {} });
+            return false;
+        }
+        return true;
+    });
+    out += values;
+}
+
 QList<StoryParagraph> Stories::list(QStringList *skipped)
 {
     if (!m_found) {
@@ -251,14 +374,29 @@ QList<StoryParagraph> Stories::list(QStringList *skipped)
         collect(&m_main, m_main.root().child(m_main.names().body().c_str()), StoryKind::Body, 0, list);
     });
 
-    for (auto &p : m_parts) {
-        StoryPart &story = *p;
+    // SmartArt drawings join the list as they are found; they are not stories of their own.
+    const std::size_t found = m_parts.size();
+    for (std::size_t i = 0; i < found; ++i) {
+        StoryPart &story = *m_parts[i];
+        if (story.drawing)
+            continue;
         Part *part = parsed(story);
         if (!part) {
             reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
             continue;
         }
-        depthChecked(story.name, [&] { collectWordprocessing(part, storyKind(story.kind), list); });
+        const StoryKindInfo &row = storyKind(story.kind);
+        switch (story.kind) {
+        case StoryKind::SmartArt:
+            collectSmartArt(part, list, reasons);
+            break;
+        case StoryKind::Charts:
+            collectChart(part, list);
+            break;
+        default:
+            depthChecked(story.name, [&] { collectWordprocessing(part, row, list); });
+            break;
+        }
     }
     if (skipped)
         *skipped = reasons;

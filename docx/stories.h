@@ -30,7 +30,7 @@ public:
     std::vector<const Part *> dirtyParts() const;
 
 private:
-    // A part that a relationship names as a story.
+    // A part that a relationship names as a story, or a SmartArt drawing.
     struct StoryPart
     {
         StoryKind kind;
@@ -38,6 +38,7 @@ private:
         long long index; // -1 when the package lacks it
         const char *rootNamespace;
         const char *root;
+        bool drawing; // a SmartArt drawing part, whose paragraphs are the copies of its data part's
         std::unique_ptr<Part> part; // once parsed
         QString error; // why it cannot be read, once tried
     };
@@ -52,6 +53,8 @@ private:
     void collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out);
     void collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out);
     void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
+    void collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons);
+    void collectChart(Part *part, QList<StoryParagraph> &out);
 
     const ZipReader &m_zip;
     Part &m_main;

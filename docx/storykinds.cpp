@@ -1,5 +1,6 @@
 #include "docx/storykinds.h"
 
+#include "docx/namespaces.h"
 #include "docx/wordml.h"
 
 namespace docx {
@@ -28,6 +29,10 @@ const std::vector<StoryKindInfo> &storyKinds()
             "comments", "批注", "comments" },
         { K::TextBoxes, F::Inside, "", w, "", "txbxContent", "p", M::WordprocessingML, "textboxes", "文本框",
             "text boxes" },
+        { K::SmartArt, F::MainPart, "diagramData", ns::kDiagram, "dataModel", "t", "p", M::DrawingML,
+            "smartart", "SmartArt 图形", "SmartArt" },
+        { K::Charts, F::MainPart, "chart", ns::kChart, "chartSpace", "rich", "p", M::DrawingML, "charts",
+            "图表", "charts" },
     };
     return kinds;
 }

@@ -649,6 +649,11 @@ void TestJob::everyStoryOfCorpusFiles_data()
     using K = docx::StoryKind;
     QTest::newRow("text boxes") << QStringLiteral("docling__tests_data_docx_sources_textbox.docx")
                                 << QList<K> { K::Body, K::TextBoxes };
+    QTest::newRow("chart") << QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx")
+                           << QList<K> { K::Charts };
+    QTest::newRow("SmartArt") << QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_SmartArt.docx")
+                              << QList<K> { K::SmartArt };
+
     QTest::newRow("footnotes") << QStringLiteral("mammoth.js__test_test-data_footnotes.docx")
                                << QList<K> { K::Body, K::Footnotes };
     QTest::newRow("comments") << QStringLiteral("mammoth.js__test_test-data_comments.docx")
@@ -692,8 +697,9 @@ void TestJob::everyStoryOfCorpusFiles()
             QCOMPARE(result, source);
             continue;
         }
-        QVERIFY2(result.startsWith(source + QLatin1Char('\n')), qPrintable(result));
-        QCOMPARE(result.mid(source.size() + 1).remove(QStringLiteral("zh:")), source);
+        const QString separator = source + QLatin1Char('\n');
+        QVERIFY2(result.startsWith(separator) && result.contains(QStringLiteral("zh:")), qPrintable(result));
+        QCOMPARE(result.mid(separator.size()).remove(QStringLiteral("zh:")), source);
         if (!translatedKinds.contains(in.at(i).kind))
             translatedKinds.append(in.at(i).kind);
     }
