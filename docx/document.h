@@ -8,6 +8,7 @@
 
 namespace pugi {
 struct xml_node_struct;
+struct xml_attribute_struct;
 }
 
 namespace docx {
@@ -19,8 +20,8 @@ class Part;
 // Document, also while other paragraphs are read or changed. A default-constructed handle is null.
 // Most paragraphs are WordprocessingML (w:p); those of SmartArt and charts are DrawingML (a:p),
 // which read and set their text by the same rules in their own markup (a:t, a:br, a:fld; new runs
-// take the first run's a:rPr); a chart's cached labels are an element's plain text. model() tells
-// which.
+// take the first run's a:rPr); alternative text, a chart's cached labels and the document's
+// properties are an attribute's or an element's plain text. model() tells which.
 class Paragraph
 {
 public:
@@ -55,14 +56,17 @@ public:
 
 private:
     friend class Part;
-    Paragraph(Part *part, pugi::xml_node_struct *node, TextModel model = TextModel::WordprocessingML)
+    Paragraph(Part *part, pugi::xml_node_struct *node, TextModel model = TextModel::WordprocessingML,
+        pugi::xml_attribute_struct *attribute = nullptr)
         : m_part(part)
         , m_node(node)
+        , m_attribute(attribute)
         , m_model(model)
     {
     }
     Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
+    pugi::xml_attribute_struct *m_attribute = nullptr; // the attribute of the Attribute model
     TextModel m_model = TextModel::WordprocessingML;
 };
 
@@ -128,7 +132,8 @@ private:
 // mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, matched by
 // position, which get the same text. When the two forms do not hold as many paragraphs, each form
 // is listed on its own. SmartArt keeps each text twice too: in its data part (listed) and in the
-// drawing part Word shows (the copies, matched through the shapes' model ids).
+// drawing part Word shows (the copies, matched through the shapes' model ids); a picture's
+// alternative text stands in both wp:docPr (listed) and pic:cNvPr (a copy).
 struct StoryParagraph
 {
     StoryKind kind = StoryKind::Body;
@@ -166,10 +171,12 @@ public:
     // paragraphs, table cell paragraphs at any depth, and each text box's paragraphs after the
     // paragraph it stands in), then the headers and the footers (each part once, in the order the
     // sections first refer to them), footnotes and endnotes (not the separators), and comments;
-    // text boxes and tables in them follow the same rule. Then SmartArt (the texts of the diagram's
-    // data points; the drawing part Word shows holds the copies), and charts (titles, axis titles
-    // and rich labels as DrawingML paragraphs, then the cached series names and category labels).
-    // The parts are found by the types of the main part's relationships. A part that the relationships
+    // text boxes and tables in them follow the same rule. The alternative text of each part's
+    // pictures and shapes follows the part's paragraphs. Then SmartArt (the texts of the diagram's
+    // data points; the drawing part Word shows holds the copies), charts (titles, axis titles and
+    // rich labels as DrawingML paragraphs, then the cached series names and category labels), and
+    // the document's title, subject, keywords and description. The parts are found by the types of
+    // the main part's relationships (the properties by the package's). A part that the relationships
     // name but that cannot be read (missing, not well-formed, not of its kind, the main part itself)
     // is left out and named in *skipped, one line each, with the reason; so is content nested too
     // deep. A SmartArt drawing part that is missing is not named: Word draws the diagram anew. Parsed parts

@@ -166,4 +166,18 @@ bool setElementText(pugi::xml_node element, const QString &newText)
     return true;
 }
 
+QString attributeText(pugi::xml_attribute attribute)
+{
+    return QString::fromUtf8(attribute.value());
+}
+
+bool setAttributeText(pugi::xml_attribute attribute, const QString &newText)
+{
+    const QString text = wml::storableText(newText);
+    if (text == attributeText(attribute))
+        return false;
+    attribute.set_value(text.toUtf8().constData());
+    return true;
+}
+
 } // namespace docx::plain

@@ -1,7 +1,7 @@
 #pragma once
 
 // The DrawingML text model (a:p with a:r/a:t, a:br, a:fld), as SmartArt and charts hold their
-// text, and the plain model of element values. Internal to docx/.
+// text, and the plain models of attributes and element values. Internal to docx/.
 
 #include <QString>
 #include <pugixml.hpp>
@@ -43,5 +43,8 @@ namespace docx::plain {
 QString elementText(pugi::xml_node element);
 // Sets it; returns whether it changed.
 bool setElementText(pugi::xml_node element, const QString &text);
+
+QString attributeText(pugi::xml_attribute attribute);
+bool setAttributeText(pugi::xml_attribute attribute, const QString &text);
 
 } // namespace docx::plain

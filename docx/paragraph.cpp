@@ -17,7 +17,10 @@ QString Paragraph::text() const
         return wml::paragraphText(m_part->names(), node);
     case TextModel::DrawingML:
         return dml::paragraphText(m_part->drawingNames(), node);
+    case TextModel::Attribute:
+        return plain::attributeText(pugi::xml_attribute(m_attribute));
     case TextModel::Value:
+    case TextModel::Property:
         return plain::elementText(node);
     }
     return QString();
@@ -36,7 +39,11 @@ void Paragraph::setText(const QString &text)
     case TextModel::DrawingML:
         changed = dml::setParagraphText(m_part->drawingNames(), node, text);
         break;
+    case TextModel::Attribute:
+        changed = plain::setAttributeText(pugi::xml_attribute(m_attribute), text);
+        break;
     case TextModel::Value:
+    case TextModel::Property:
         changed = plain::setElementText(node, text);
         break;
     }
@@ -53,7 +60,9 @@ bool Paragraph::onlyFieldResults() const
         return wml::onlyFieldResults(m_part->names(), pugi::xml_node(m_node));
     case TextModel::DrawingML:
         return dml::onlyFieldResults(m_part->drawingNames(), pugi::xml_node(m_node));
+    case TextModel::Attribute:
     case TextModel::Value:
+    case TextModel::Property:
         break;
     }
     return false;

@@ -48,6 +48,10 @@ public:
     {
         return Paragraph(this, node.internal_object(), model);
     }
+    Paragraph attributeParagraph(pugi::xml_node node, pugi::xml_attribute attribute)
+    {
+        return Paragraph(this, node.internal_object(), TextModel::Attribute, attribute.internal_object());
+    }
 
     template <typename Handle> QList<Handle> children(pugi::xml_node_struct *container, const char *localName)
     {

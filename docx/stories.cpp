@@ -67,6 +67,25 @@ namespace {
         }
     }
 
+    // "descr,title" as a list.
+    std::vector<std::string> names(const char *list)
+    {
+        std::vector<std::string> out;
+        std::string item;
+        for (const char *c = list;; ++c) {
+            if (*c == ',' || *c == '\0') {
+                if (!item.empty())
+                    out.push_back(item);
+                item.clear();
+                if (!*c)
+                    break;
+            } else {
+                item += *c;
+            }
+        }
+        return out;
+    }
+
     // The SmartArt drawing part, which Word shows and draws anew from the data part when it is missing.
     constexpr const char *kDiagramDrawingRoot = "drawing";
 
@@ -122,10 +141,18 @@ void Stories::findParts()
         return rank(a) < rank(b);
     });
 
+    std::vector<opc::Relationship> packageRels;
+    bool packageRead = false;
     for (const StoryKindInfo &row : storyKinds()) {
         if (row.foundBy == FoundBy::Inside)
             continue;
-        for (const opc::Relationship &r : rels) {
+        if (row.foundBy == FoundBy::Package && !packageRead) {
+            packageRead = true;
+            if (!opc::readRelationships(m_zip, std::string(), &packageRels))
+                m_relationshipErrors << errors::skippedPart(
+                    QString::fromStdString(opc::relationshipsPartName(std::string())), errors::badXml());
+        }
+        for (const opc::Relationship &r : row.foundBy == FoundBy::Package ? packageRels : rels) {
             if (r.type == row.relationshipType)
                 partNamed(row.kind, r.target, row.rootNamespace, row.root);
         }
@@ -356,6 +383,68 @@ void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
     out += values;
 }
 
+void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
+{
+    const StoryKindInfo &row = storyKind(StoryKind::AltText);
+    const std::vector<std::string> attributes = names(row.paragraph);
+    const std::string v = part->prefixOf(ns::kVml, "v");
+    const std::string oTitle = part->prefixOf(ns::kOffice, "o") + ":title";
+    std::vector<pugi::xml_attribute> copied;
+    auto listed = [&](pugi::xml_attribute attribute) {
+        return std::find(copied.begin(), copied.end(), attribute) != copied.end();
+    };
+    forEachElement(part->root(), [&](pugi::xml_node n) {
+        const char *local = localName(n);
+        const bool docPr = std::strcmp(local, row.container) == 0;
+        if (docPr || std::strcmp(local, "cNvPr") == 0) {
+            for (const std::string &name : attributes) {
+                const pugi::xml_attribute attribute = n.attribute(name.c_str());
+                if (!attribute || !*attribute.value() || listed(attribute))
+                    continue;
+                StoryParagraph story { StoryKind::AltText, part->attributeParagraph(n, attribute), {} };
+                // Word writes a picture's description into its pic:cNvPr too.
+                if (docPr) {
+                    forEachElement(n.parent(), [&](pugi::xml_node inner) {
+                        const pugi::xml_attribute same = inner.attribute(name.c_str());
+                        if (isLocal(inner, "cNvPr") && same
+                            && std::strcmp(same.value(), attribute.value()) == 0) {
+                            story.copies.append(part->attributeParagraph(inner, same));
+                            copied.push_back(same);
+                        }
+                        return true;
+                    });
+                }
+                out.append(story);
+            }
+            return true;
+        }
+        // VML: a shape's alt, an image's o:title.
+        const pugi::xml_attribute alt
+            = std::strncmp(n.name(), v.c_str(), v.size()) == 0 && n.name()[v.size()] == ':'
+            ? n.attribute("alt")
+            : pugi::xml_attribute();
+        for (const pugi::xml_attribute attribute : { alt, n.attribute(oTitle.c_str()) }) {
+            if (attribute && *attribute.value())
+                out.append({ StoryKind::AltText, part->attributeParagraph(n, attribute), {} });
+        }
+        return true;
+    });
+}
+
+void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
+{
+    const std::vector<std::string> wanted = names(storyKind(StoryKind::Properties).paragraph);
+    // In the order of the table, whatever the order of the part.
+    for (const std::string &name : wanted) {
+        for (pugi::xml_node n = part->root().first_child(); n; n = n.next_sibling()) {
+            if (!isLocal(n, name.c_str())
+                || n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
+                continue;
+            out.append({ StoryKind::Properties, part->paragraph(n, TextModel::Property), {} });
+        }
+    }
+}
+
 QList<StoryParagraph> Stories::list(QStringList *skipped)
 {
     if (!m_found) {
@@ -373,6 +462,7 @@ QList<StoryParagraph> Stories::list(QStringList *skipped)
     depthChecked(m_main.name(), [&] {
         collect(&m_main, m_main.root().child(m_main.names().body().c_str()), StoryKind::Body, 0, list);
     });
+    collectAltText(&m_main, list);
 
     // SmartArt drawings join the list as they are found; they are not stories of their own.
     const std::size_t found = m_parts.size();
@@ -393,8 +483,12 @@ QList<StoryParagraph> Stories::list(QStringList *skipped)
         case StoryKind::Charts:
             collectChart(part, list);
             break;
+        case StoryKind::Properties:
+            collectProperties(part, list);
+            break;
         default:
             depthChecked(story.name, [&] { collectWordprocessing(part, row, list); });
+            collectAltText(part, list);
             break;
         }
     }

@@ -55,6 +55,8 @@ private:
     void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
     void collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons);
     void collectChart(Part *part, QList<StoryParagraph> &out);
+    void collectAltText(Part *part, QList<StoryParagraph> &out);
+    void collectProperties(Part *part, QList<StoryParagraph> &out);
 
     const ZipReader &m_zip;
     Part &m_main;

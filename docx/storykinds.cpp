@@ -33,6 +33,11 @@ const std::vector<StoryKindInfo> &storyKinds()
             "smartart", "SmartArt 图形", "SmartArt" },
         { K::Charts, F::MainPart, "chart", ns::kChart, "chartSpace", "rich", "p", M::DrawingML, "charts",
             "图表", "charts" },
+        { K::AltText, F::Inside, "", "", "", "docPr", "descr,title", M::Attribute, "alttext", "替代文字",
+            "alternative text" },
+        { K::Properties, F::Package, "core-properties", ns::kCoreProperties, "coreProperties", "",
+            "title,subject,keywords,description", M::Property, "properties", "文档属性",
+            "document properties" },
     };
     return kinds;
 }

@@ -25,19 +25,26 @@ enum class StoryKind {
     TextBoxes,
     SmartArt,
     Charts,
+    AltText,
+    Properties,
 };
 
 // How a paragraph holds its text, which also decides how a bilingual text is written into it.
 enum class TextModel {
     WordprocessingML, // w:p with w:r/w:t: the translation follows on a new line of the paragraph
     DrawingML, // a:p with a:r/a:t (SmartArt, charts): the same, with a:br as the new line
+    Attribute, // an attribute (alternative text): the translation alone, since a screen reader
+               // reads the whole value aloud and source, line feed, translation reads badly
     Value, // the text of an element (a chart's cached label): as DrawingML, on a new line
+    Property, // a document property's text: "source / translation" on one line, as the file
+              // dialogs and the document information show one line
 };
 
 // Where the parts of a kind are named.
 enum class FoundBy {
     Inside, // in the parts of other kinds (the body's tables, text boxes, alternative text)
     MainPart, // by the main part's relationships of relationshipType
+    Package, // by the package relationships of relationshipType
 };
 
 struct StoryKindInfo
@@ -48,7 +55,9 @@ struct StoryKindInfo
     const char *rootNamespace; // of the part's root element; "" for Inside
     const char *root; // the root's local name
     const char *container; // the elements under the root that hold the paragraphs ("" the root)
-    const char *paragraph; // the paragraph's local name
+    // The paragraph's local name; for Attribute and Property the attributes or elements that hold
+    // text, separated by commas.
+    const char *paragraph;
     TextModel model;
     const char *name; // as --parts and the coverage lines write it
     const char *chinese; // a label for people

@@ -300,20 +300,26 @@ QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> 
 {
     QList<Entry> entries = packageEntries(documentXml);
     QByteArray relationships;
+    QByteArray packageRelationships;
     for (int i = 0; i < parts.size(); ++i) {
         const StoryPart &part = parts.at(i);
-        relationships += "<Relationship Id=\""
+        const QByteArray relationship = "<Relationship Id=\""
             + (part.id.isEmpty() ? "rIdS" + QByteArray::number(i + 1) : part.id) + "\" Type=\""
-            + (part.type.contains("://")
-                    ? QByteArray()
+            + (part.type.contains("://") ? QByteArray()
+                    : part.package
+                    ? QByteArray("http://schemas.openxmlformats.org/package/2006/relationships/metadata/")
                     : QByteArray("http://schemas.openxmlformats.org/officeDocument/2006/relationships/"))
             + part.type + "\" Target=\"" + part.target + "\"/>";
+        (part.package ? packageRelationships : relationships) += relationship;
         if (!part.data.isNull())
-            entries.append({ "word/" + part.target, part.data, 6 });
+            entries.append(
+                { (part.package ? QByteArray() : QByteArray("word/")) + part.target, part.data, 6 });
     }
     for (Entry &e : entries) {
         if (e.name == "word/_rels/document.xml.rels")
             e.data.replace("</Relationships>", relationships + "</Relationships>");
+        if (e.name == "_rels/.rels")
+            e.data.replace("</Relationships>", packageRelationships + "</Relationships>");
     }
     return entries;
 }
@@ -432,6 +438,22 @@ QByteArray chart(
     if (!axisTitle.isEmpty())
         xml += "<c:title>" + rich(axisTitle) + "<c:overlay val=\"0\"/></c:title>";
     return xml + "<c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>";
+}
+
+QByteArray coreProperties(
+    const QString &title, const QString &subject, const QString &keywords, const QString &description)
+{
+    return kDecl
+        + "<cp:coreProperties "
+          "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>"
+        + escaped(title) + "</dc:title><dc:subject>" + escaped(subject)
+        + "</dc:subject><dc:creator>Ann Author</dc:creator>" + "<cp:keywords>" + escaped(keywords)
+        + "</cp:keywords><dc:description>" + escaped(description)
+        + "</dc:description><dcterms:created "
+          "xsi:type=\"dcterms:W3CDTF\">2024-01-02T03:04:05Z</dcterms:created>"
+          "</cp:coreProperties>";
 }
 
 const QStringList &objectElements()

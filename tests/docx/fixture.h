@@ -78,9 +78,10 @@ struct StoryPart
     // The last segment of the relationship type ("header", "footnotes" ...) under the document
     // relationships' URI, or a whole URI.
     QByteArray type;
-    QByteArray target; // relative to word/
+    QByteArray target; // relative to word/ (to the package's root for a package relationship)
     QByteArray data; // a null array leaves the entry out of the package
     QByteArray id = QByteArray(); // the relationship's id; rIdS1, rIdS2 ... when empty
+    bool package = false; // named by the package relationships instead of the main part's
 };
 // The minimal package around documentXml, with the given parts added after its entries.
 QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> &parts);

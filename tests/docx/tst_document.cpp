@@ -1218,6 +1218,10 @@ QString kindName(docx::StoryKind kind)
         return QStringLiteral("SmartArt");
     case docx::StoryKind::Charts:
         return QStringLiteral("Charts");
+    case docx::StoryKind::AltText:
+        return QStringLiteral("AltText");
+    case docx::StoryKind::Properties:
+        return QStringLiteral("Properties");
     }
     return QString();
 }
@@ -1312,10 +1316,12 @@ void TestDocument::stories_data()
                QStringLiteral("Tables: Row 2 Col 2"), QStringLiteral("Tables: Row 2 Col 3"),
                QStringLiteral("Headers: This is the header text."),
                QStringLiteral("Footers: This is the footer text."),
-               QStringLiteral("Footnotes: \t This is a footnote.") }
+               QStringLiteral("Footnotes: \t This is a footnote."),
+               QStringLiteral("Properties: Subject is here"),
+               QStringLiteral("Properties: Keyword1 Keyword2") }
         << QStringList()
         << QStringList { QStringLiteral("word/footnotes.xml"), QStringLiteral("word/header1.xml"), document,
-               QStringLiteral("word/footer1.xml") };
+               QStringLiteral("word/footer1.xml"), QStringLiteral("docProps/core.xml") };
 
     // SmartArt: the data part's texts are listed, the drawing's shapes give the copies: by
     // position when a shape shows its point's paragraphs, by text when it shows more, and a shape
@@ -1385,6 +1391,51 @@ void TestDocument::stories_data()
                                                 << false << QStringList()
                                                 << QStringList { e::skippedPart(chart, e::unexpectedPart()) }
                                                 << QStringList { document };
+
+    // Alternative text: a picture's description and title (Word writes the description into
+    // pic:cNvPr too), an empty description, a VML shape's alt and an image's o:title.
+    QByteArray described = kInlineImage;
+    described.replace(R"(<wp:docPr id="1" name="Picture 1"/>)",
+        R"(<wp:docPr id="1" name="Picture 1" descr="A red apple" title="Apple"/>)");
+    described.replace(R"(<pic:cNvPr id="1" name="image1.png"/>)",
+        R"(<pic:cNvPr id="1" name="image1.png" descr="A red apple"/>)");
+    QByteArray undescribed = kInlineImage;
+    undescribed.replace(R"(name="Picture 1"/>)", R"(name="Picture 1" descr=""/>)");
+    const QByteArray vml
+        = R"(<w:pict><v:shape id="s1" alt="An old shape" style="width:10pt;height:10pt"><v:imagedata r:id="rId2" o:title="An old picture"/></v:shape></w:pict>)";
+    QTest::newRow("alternative text")
+        << built("<w:p><w:r>" + described + "</w:r><w:r>" + undescribed + "</w:r><w:r>" + vml
+                   + "</w:r><w:r><w:t>body</w:t></w:r></w:p>",
+               {})
+        << true
+        << QStringList { QStringLiteral("Body: body"), QStringLiteral("AltText+1: A red apple"),
+               QStringLiteral("AltText: Apple"), QStringLiteral("AltText: An old shape"),
+               QStringLiteral("AltText: An old picture") }
+        << QStringList() << QStringList { document };
+
+    const QString core = QStringLiteral("docProps/core.xml");
+    QTest::newRow("document properties") << built(textParagraph("body"),
+        { { "core-properties", "docProps/core.xml",
+            fixture::coreProperties(QStringLiteral("Annual report"), QStringLiteral("Finance"),
+                QStringLiteral("money; year"), QStringLiteral("What the year brought")),
+            QByteArray(), true } }) << false
+                                         << QStringList { QStringLiteral("Properties: Annual report"),
+                                                QStringLiteral("Properties: Finance"),
+                                                QStringLiteral("Properties: money; year"),
+                                                QStringLiteral("Properties: What the year brought") }
+                                         << QStringList() << QStringList { document, core };
+    QTest::newRow("document properties not well-formed") << built(textParagraph("body"),
+        { { "core-properties", "docProps/core.xml", "<cp:coreProperties><dc:title>x", QByteArray(), true },
+            { "chart", "charts/chart1.xml", fixture::chart(QStringLiteral("Kept"), QString(), {}, {}) } })
+                                                         << false
+                                                         << QStringList { QStringLiteral("Charts: Kept") }
+                                                         << QStringList { e::skippedPart(core, e::badXml()) }
+                                                         << QStringList { document, chart };
+    QTest::newRow("document properties missing")
+        << built(textParagraph("body"),
+               { { "core-properties", "docProps/core.xml", QByteArray(), QByteArray(), true } })
+        << true << QStringList { QStringLiteral("Body: body") }
+        << QStringList { e::skippedPart(core, e::partMissing()) } << QStringList { document };
 
     QTest::newRow("chart (corpus)")
         << corpus + QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx") << false
@@ -1643,13 +1694,16 @@ void TestDocument::storyKindTable()
     QCOMPARE(docx::storyKindName(K::TextBoxes), QStringLiteral("textboxes"));
     QCOMPARE(docx::storyKindName(K::SmartArt), QStringLiteral("smartart"));
     QCOMPARE(docx::storyKindName(K::Charts), QStringLiteral("charts"));
+    QCOMPARE(docx::storyKindName(K::AltText), QStringLiteral("alttext"));
+    QCOMPARE(docx::storyKindName(K::Properties), QStringLiteral("properties"));
     K kind = K::Body;
     QVERIFY(docx::storyKindNamed(QStringLiteral("charts"), &kind));
     QCOMPARE(kind, K::Charts);
     QVERIFY(!docx::storyKindNamed(QStringLiteral("Charts"), &kind));
     QCOMPARE(QLatin1String(docx::storyKind(K::Footers).relationshipType), QLatin1String("footer"));
     QCOMPARE(QLatin1String(docx::storyKind(K::SmartArt).relationshipType), QLatin1String("diagramData"));
-    QCOMPARE(docx::storyKind(K::Charts).model, docx::TextModel::DrawingML);
+    QCOMPARE(docx::storyKind(K::Properties).foundBy, docx::FoundBy::Package);
+    QCOMPARE(docx::storyKind(K::AltText).model, docx::TextModel::Attribute);
     // Each row stands at its kind's place, as storyKind() reads it.
     for (std::size_t i = 0; i < docx::storyKinds().size(); ++i)
         QCOMPARE(static_cast<std::size_t>(docx::storyKinds()[i].kind), i);
