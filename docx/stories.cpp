@@ -394,38 +394,40 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
         return std::find(copied.begin(), copied.end(), attribute) != copied.end();
     };
     forEachElement(part->root(), [&](pugi::xml_node n) {
-        const char *local = localName(n);
-        const bool docPr = std::strcmp(local, row.container) == 0;
-        if (docPr || std::strcmp(local, "cNvPr") == 0) {
-            for (const std::string &name : attributes) {
-                const pugi::xml_attribute attribute = n.attribute(name.c_str());
-                if (!attribute || !*attribute.value() || listed(attribute))
-                    continue;
-                StoryParagraph story { StoryKind::AltText, part->attributeParagraph(n, attribute), {} };
-                // Word writes a picture's description into its pic:cNvPr too.
-                if (docPr) {
-                    forEachElement(n.parent(), [&](pugi::xml_node inner) {
-                        const pugi::xml_attribute same = inner.attribute(name.c_str());
-                        if (isLocal(inner, "cNvPr") && same
-                            && std::strcmp(same.value(), attribute.value()) == 0) {
-                            story.copies.append(part->attributeParagraph(inner, same));
-                            copied.push_back(same);
-                        }
-                        return true;
-                    });
-                }
-                out.append(story);
+        const char *name = n.name();
+        // VML: a shape's alt, an image's o:title.
+        if (std::strncmp(name, v.c_str(), v.size()) == 0 && name[v.size()] == ':') {
+            for (const pugi::xml_attribute attribute : { n.attribute("alt"), n.attribute(oTitle.c_str()) }) {
+                if (attribute && *attribute.value())
+                    out.append({ StoryKind::AltText, part->attributeParagraph(n, attribute), {} });
             }
             return true;
         }
-        // VML: a shape's alt, an image's o:title.
-        const pugi::xml_attribute alt
-            = std::strncmp(n.name(), v.c_str(), v.size()) == 0 && n.name()[v.size()] == ':'
-            ? n.attribute("alt")
-            : pugi::xml_attribute();
-        for (const pugi::xml_attribute attribute : { alt, n.attribute(oTitle.c_str()) }) {
-            if (attribute && *attribute.value())
-                out.append({ StoryKind::AltText, part->attributeParagraph(n, attribute), {} });
+        const char *local = localName(n);
+        // Every element is asked: a cheap first look before the names are compared.
+        if (*local != *row.container && *local != 'c')
+            return true;
+        const bool docPr = std::strcmp(local, row.container) == 0;
+        if (!docPr && std::strcmp(local, "cNvPr") != 0)
+            return true;
+        for (const std::string &attributeName : attributes) {
+            const pugi::xml_attribute attribute = n.attribute(attributeName.c_str());
+            if (!attribute || !*attribute.value() || listed(attribute))
+                continue;
+            StoryParagraph story { StoryKind::AltText, part->attributeParagraph(n, attribute), {} };
+            // Word writes a picture's description into its pic:cNvPr too.
+            if (docPr) {
+                forEachElement(n.parent(), [&](pugi::xml_node inner) {
+                    const pugi::xml_attribute same = inner.attribute(attributeName.c_str());
+                    if (isLocal(inner, "cNvPr") && same
+                        && std::strcmp(same.value(), attribute.value()) == 0) {
+                        story.copies.append(part->attributeParagraph(inner, same));
+                        copied.push_back(same);
+                    }
+                    return true;
+                });
+            }
+            out.append(story);
         }
         return true;
     });
