@@ -375,7 +375,7 @@ QByteArray diagramData(const QList<DiagramPoint> &points,
           "<a:p><a:endParaRPr lang=\"en-US\"/></a:p></dgm:t></dgm:pt>";
     for (const DiagramPoint &point : points) {
         xml += "<dgm:pt modelId=\"" + point.modelId
-            + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/><dgm:t><a:bodyPr/>" + "<a:lstStyle/>"
+            + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
             + drawingParagraphs(point.paragraphs) + "</dgm:t></dgm:pt>";
     }
     for (const auto &p : presentations) {
