@@ -24,7 +24,7 @@ namespace {
     // A request is taken from the queue while it holds this many requests' worth of texts, or when no
     // document that could add to it is being read: the more texts to choose from, the fuller each
     // request.
-    constexpr int kPoolRequests = 4;
+    constexpr int kPoolRequests = 2;
 
 } // namespace
 
