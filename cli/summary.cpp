@@ -105,8 +105,11 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         int paragraphs = 0;
         qint64 characters = 0;
         int left = 0;
+        int spans = 0;
         QStringList reasons;
     };
+    int spans = 0;
+    int placed = 0;
     QMap<int, Sum> sums; // by kind, in the order the kinds are declared
     QStringList skipped;
     for (const engine::DocumentReport &report : reports) {
@@ -118,9 +121,14 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
             sum.paragraphs += coverage.paragraphs;
             sum.characters += coverage.characters;
             sum.left += coverage.left;
+            sum.spans += coverage.spans;
             if (coverage.left > 0 && !coverage.leftReason.isEmpty()
                 && !sum.reasons.contains(coverage.leftReason))
                 sum.reasons.append(coverage.leftReason);
+        }
+        if (report.result == engine::DocumentReport::Result::Saved) {
+            spans += report.spans;
+            placed += report.spansPlaced;
         }
         for (const QString &part : report.skipped)
             skipped.append(QStringLiteral("skipped in ") + QFileInfo(report.input).fileName()
@@ -135,6 +143,9 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
             + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
             + number(sum.characters)
             + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
+        if (sum.spans > 0)
+            line += QStringLiteral(", ") + number(sum.spans)
+                + (sum.spans == 1 ? QStringLiteral(" formatted span") : QStringLiteral(" formatted spans"));
         if (sum.left > 0) {
             line += QStringLiteral("; ") + number(sum.left) + QStringLiteral(" left");
             if (!sum.reasons.isEmpty())
@@ -142,6 +153,9 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         }
         lines.append(line);
     }
+    if (spans > 0)
+        lines.append(
+            QStringLiteral("inline formatting: %1 of %2 spans placed").arg(number(placed), number(spans)));
     return lines + skipped;
 }
 

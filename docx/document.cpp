@@ -242,6 +242,12 @@ public:
         if (wml::setParagraphText(m_names, pugi::xml_node(p), text))
             m_dirty = true;
     }
+    QList<Span> spans(pugi::xml_node_struct *p) const { return wml::spans(m_names, pugi::xml_node(p)); }
+    void setFormattedText(pugi::xml_node_struct *p, const QString &text, const QList<Stretch> &stretches)
+    {
+        if (wml::setFormattedText(m_names, pugi::xml_node(p), text, stretches))
+            m_dirty = true;
+    }
     bool onlyFieldResults(pugi::xml_node_struct *p) const
     {
         return wml::onlyFieldResults(m_names, pugi::xml_node(p));
@@ -756,6 +762,17 @@ void Paragraph::setText(const QString &text)
 {
     if (m_node)
         m_part->setText(m_node, text);
+}
+
+QList<Span> Paragraph::spans() const
+{
+    return m_node ? m_part->spans(m_node) : QList<Span>();
+}
+
+void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stretches)
+{
+    if (m_node)
+        m_part->setFormattedText(m_node, text, stretches);
 }
 
 bool Paragraph::onlyFieldResults() const

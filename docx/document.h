@@ -1,5 +1,7 @@
 #pragma once
 
+#include "docx/inline.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -45,6 +47,19 @@ public:
     // the text of w:fldSimple, or of the runs between a complex field's separate and end
     // characters, for fields begun in this paragraph.
     bool onlyFieldResults() const;
+
+    // The stretches of text set apart from the paragraph's base formatting (see docx/inline.h), in
+    // order.
+    QList<Span> spans() const;
+    // Sets the text as setText() does, with three differences. The new text takes the base
+    // formatting (the run properties of the runs covering most letters), not the first run's. Each
+    // stretch is written in the run properties of its span, and a link's inside a new hyperlink with
+    // the span's r:id or w:anchor; stretches refer to spans() as it stands before the call, and one
+    // that overlaps an earlier one is written in the base formatting. New text never goes into an
+    // existing run: when the text is replaced, runs are added where the first visible text stood
+    // (at the paragraph's own level when a stretch is a link), and every link that a stretch writes
+    // anew is removed, whatever else it held staying in its place.
+    void setFormattedText(const QString &text, const QList<Stretch> &stretches);
 
 private:
     friend class Part;

@@ -18,6 +18,9 @@ using service::codePoints;
 // Whitespace that the window's body pass trims at both ends of a text.
 bool isTrimmedSpace(char16_t c);
 
+// The text without the whitespace isTrimmedSpace() finds at either end.
+QString trimmedText(const QString &text);
+
 // The text a body paragraph is sent as by the window's job: line feeds removed, whitespace trimmed
 // at both ends, inner whitespace kept.
 QString normalizedText(const QString &text);
@@ -89,6 +92,9 @@ struct PlanInput
     QString text;
     docx::StoryKind kind = docx::StoryKind::Body;
     bool onlyFieldResults = false;
+    // Texts of the paragraph's formatted spans: each, trimmed, is one more segment when it has
+    // letters and the paragraph is sent.
+    QStringList spans = {};
 };
 
 // What to send for a document, before the cache is asked.
@@ -96,7 +102,8 @@ struct DocumentPlan
 {
     QList<Leave> leave; // per input paragraph
     QList<int> segmentOf; // per input paragraph: its segment, or -1 when it is not sent
-    QStringList segments; // distinct texts, in order of first appearance
+    QList<int> spansSent; // per input paragraph: how many of its spans are sent
+    QStringList segments; // distinct texts (paragraphs and spans), in order of first appearance
     QList<Cut> cuts; // per segment
     QStringList pieces; // distinct pieces of every cut, in order of first appearance
 };

@@ -227,10 +227,14 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    const QStringList all = words("body tables headers footers footnotes comments textboxes");
+    // The documents hold bold words and links, so the count of spans placed follows.
+    const QStringList all = words("body tables headers footers footnotes comments textboxes")
+        + QStringList { QStringLiteral("inline formatting") };
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
-    QTest::newRow("bodies only") << words("--max-chars 200 --parts body") << words("body");
+    QTest::newRow("bodies only") << words("--max-chars 200 --parts body")
+                                 << QStringList { QStringLiteral("body"),
+                                        QStringLiteral("inline formatting") };
 }
 
 // The dry run reads, plans and prices without credentials and without a request; the real run then
