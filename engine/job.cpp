@@ -150,11 +150,10 @@ void Job::Private::beginDocument(const QString &path)
     }
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : stories) {
-        QStringList spans;
-        for (const docx::Span &span :
-            options.inlineFormatting ? story.paragraph.spans() : QList<docx::Span>())
-            spans.append(span.text);
-        inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults(), spans });
+        const QString text = story.paragraph.text();
+        const QStringList spans
+            = options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList();
+        inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
     }
     plan = planDocument(inputs, qMax(1, options.maxChars));
 

@@ -127,6 +127,48 @@ bool hasLetters(const QString &text)
     return false;
 }
 
+namespace {
+
+    bool isWordChar(QChar c)
+    {
+        return c.isLetterOrNumber() || c.isMark();
+    }
+
+    // Han, kana, Hangul and their compatibility forms: written without blanks between words.
+    bool isCjk(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFF65 && u <= 0xFFDC) || QChar::isSurrogate(u);
+    }
+
+} // namespace
+
+bool atWordBoundary(const QString &text, int pos)
+{
+    if (pos <= 0 || pos >= text.size())
+        return true;
+    const QChar before = text.at(pos - 1);
+    const QChar after = text.at(pos);
+    return !isWordChar(before) || !isWordChar(after) || isCjk(before) || isCjk(after);
+}
+
+bool isSentSpan(const QString &text, const docx::Span &span)
+{
+    return atWordBoundary(text, span.begin) && atWordBoundary(text, span.begin + span.length)
+        && hasLetters(span.text);
+}
+
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
+{
+    QStringList texts;
+    for (const docx::Span &span : spans) {
+        if (isSentSpan(text, span))
+            texts.append(span.text);
+    }
+    return texts;
+}
+
 Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
 {
     if (normalizedText(text).isEmpty())

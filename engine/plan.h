@@ -51,6 +51,17 @@ QString leaveText(Leave leave);
 // True when the text holds at least one letter (of any script).
 bool hasLetters(const QString &text);
 
+// Whether a word begins or ends at pos of text: at either end, next to a character that is not a
+// letter, digit or mark, or next to a Chinese, Japanese or Korean character (each of which stands
+// as a word of its own).
+bool atWordBoundary(const QString &text, int pos);
+
+// Whether a span of the paragraph's text is sent: it starts and ends at word boundaries
+// (formatting inside a word has no counterpart in a translation) and holds letters.
+bool isSentSpan(const QString &text, const docx::Span &span);
+// The texts of the spans that are sent.
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
+
 // How the pieces of one line were cut apart, which decides how their translations are joined.
 enum class Join {
     Kept, // the source's own text between them (whitespace, a tab, a line break) is kept
@@ -92,8 +103,8 @@ struct PlanInput
     QString text;
     docx::StoryKind kind = docx::StoryKind::Body;
     bool onlyFieldResults = false;
-    // Texts of the paragraph's formatted spans: each, trimmed, is one more segment when it has
-    // letters and the paragraph is sent.
+    // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
+    // more segment when it has letters and the paragraph is sent.
     QStringList spans = {};
 };
 

@@ -20,11 +20,6 @@ namespace {
         return c.toCaseFolded();
     }
 
-    bool isWordChar(QChar c)
-    {
-        return c.isLetterOrNumber() || c.isMark();
-    }
-
     // A text as one step of the search sees it, with the position in the original of each unit.
     struct SearchView
     {
@@ -32,7 +27,11 @@ namespace {
         QVector<int> at;
     };
 
-    enum class Step { Exact, Folded, NoSpace };
+    enum class Step {
+        Exact,
+        Folded, // case and width folded
+        Loose, // folded, whitespace and punctuation left out: a comma the translation put inside a span
+    };
 
     SearchView searchView(const QString &s, Step step)
     {
@@ -41,17 +40,12 @@ namespace {
         view.at.reserve(s.size());
         for (int i = 0; i < s.size(); ++i) {
             const QChar c = step == Step::Exact ? s.at(i) : folded(s.at(i));
-            if (step == Step::NoSpace && (c.isSpace() || isTrimmedSpace(c.unicode())))
+            if (step == Step::Loose && (c.isSpace() || c.isPunct() || isTrimmedSpace(c.unicode())))
                 continue;
             view.text.append(c);
             view.at.append(i);
         }
         return view;
-    }
-
-    bool atWordBoundary(const QString &s, int pos)
-    {
-        return pos <= 0 || pos >= s.size() || !isWordChar(s.at(pos - 1)) || !isWordChar(s.at(pos));
     }
 
 } // namespace
@@ -68,13 +62,18 @@ void writeBack(docx::Paragraph &paragraph, const QString &source, const QString 
     paragraph.setText(writtenText(source, translation, mode));
 }
 
-QList<Placement> placeSpans(const QString &translation, const QStringList &needles, bool spacedTarget)
+QList<Placement> placeSpans(
+    const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found)
 {
-    QList<Placement> found;
-    for (int i = 0; i < needles.size(); ++i)
-        found.append(Placement());
     QVector<bool> used(translation.size(), false);
-    for (const Step step : { Step::Exact, Step::Folded, Step::NoSpace }) {
+    for (int i = 0; i < needles.size(); ++i) {
+        if (i >= found.size())
+            found.append(Placement());
+        else if (found.at(i).begin >= 0)
+            std::fill(used.begin() + found.at(i).begin, used.begin() + found.at(i).begin + found.at(i).length,
+                true);
+    }
+    for (const Step step : { Step::Exact, Step::Folded, Step::Loose }) {
         const SearchView hay = searchView(translation, step);
         for (int i = 0; i < needles.size(); ++i) {
             if (found.at(i).begin >= 0)
@@ -101,14 +100,18 @@ QList<Placement> placeSpans(const QString &translation, const QStringList &needl
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
     const QHash<QString, QString> &translations, Mode mode, bool spacedTarget)
 {
-    const QString whole = trimmedText(source);
+    // Spans that were sent are looked for as their translation, then as they stand (a name, a URL,
+    // code the service keeps); the others as they stand.
     QStringList needles;
+    QStringList verbatim;
     for (const docx::Span &span : spans) {
         const QString text = trimmedText(span.text);
-        needles.append(hasLetters(text) ? trimmedText(translations.value(text)) : text);
+        needles.append(isSentSpan(source, span) ? trimmedText(translations.value(text)) : text);
+        verbatim.append(text);
     }
     QList<Placement> found = placeSpans(translation, needles, spacedTarget);
-    if (spans.size() == 1 && trimmedText(spans.first().text) == whole) {
+    found = placeSpans(translation, verbatim, spacedTarget, found);
+    if (spans.size() == 1 && trimmedText(spans.first().text) == trimmedText(source)) {
         // The whole paragraph is one span (one link, all italics): the whole translation takes it.
         const QString t = trimmedText(translation);
         found[0] = { t.isEmpty() ? -1 : translation.indexOf(t), t.size() };

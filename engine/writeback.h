@@ -33,11 +33,13 @@ struct Placement
 };
 
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
-// forms, then ignoring whitespace as well. At each of these steps the needles are taken in order and
+// forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are taken in order and
 // each takes the first stretch that no earlier needle took. With a spaced target a stretch starts and
 // ends at word boundaries; otherwise (Chinese, Japanese ... where spaces disappear) any substring
-// counts. Empty needles are not placed.
-QList<Placement> placeSpans(const QString &translation, const QStringList &needles, bool spacedTarget);
+// counts. Empty needles are not placed. Placements already in `found` stay, and their stretches are
+// taken.
+QList<Placement> placeSpans(
+    const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found = {});
 
 // A paragraph's new text with the stretches in the formatting of its spans.
 struct FormattedText
@@ -48,10 +50,10 @@ struct FormattedText
 };
 
 // The text writtenText() gives, with each span whose translation is found in the paragraph's
-// translation set as a stretch. A span with letters is looked for as its translation (the entry of
-// its trimmed text in translations), one without as it stands; a span that is the whole paragraph
-// takes the whole translation. A link that is not found is added after the translation, its own
-// translation (or text) in parentheses, as a stretch, so that no link is lost.
+// translation set as a stretch. A span that is sent (isSentSpan()) is looked for as its
+// translation (the entry of its trimmed text in translations), then as it stands; the others as they
+// stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
+// after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
     const QHash<QString, QString> &translations, Mode mode, bool spacedTarget);
 

@@ -152,6 +152,7 @@ void TestInline::placeSpans_data()
     QTest::newRow("case")              << "Das ist Wichtig hier"_s << QStringList { "wichtig"_s }  << true  << QStringList { "Wichtig"_s };
     QTest::newRow("full width")        << "Call ＡＢＣ now"_s        << QStringList { "abc"_s }      << true  << QStringList { "ＡＢＣ"_s };
     QTest::newRow("whitespace")        << "see the  big  dog"_s    << QStringList { "bigdog"_s }   << true  << QStringList { "big  dog"_s };
+    QTest::newRow("punctuation")       << "one, second, the"_s  << QStringList { "one second"_s } << true << QStringList { "one, second"_s };
     QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
     QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
     QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
@@ -274,15 +275,26 @@ void TestInline::writtenRuns_data()
                                  << "see [sup:ref] there\nde:see [sup:de:ref] de:there"_s << 1 << 1;
     QTest::newRow("translation not found")
         << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s << kept
-        << QStringList { "important"_s, "wichtig"_s } << true << "de:This de:is de:important de:text"_s
-        << "This is [b:important] text\nde:This de:is de:important de:text"_s << 0 << 1;
+        << QStringList { "This is important text"_s, "Das ist ein wichtiger Text"_s, "important"_s,
+               "wichtig"_s }
+        << true << "Das ist ein wichtiger Text"_s
+        << "This is [b:important] text\nDas ist ein wichtiger Text"_s << 0 << 1;
     QTest::newRow("link not found is added")
         << run("See the "_s) + link("rId9"_s, run("manual"_s, kLinkLook)) + run("."_s) << "de"_s << kept
-        << QStringList { "manual"_s, "Handbuch"_s } << true
-        << "de:See de:the de:manual. ([style=Hyperlink,link=rId9:Handbuch])"_s
-        << "See the [style=Hyperlink,link=rId9:manual].\nde:See de:the de:manual. "_s
-           "([style=Hyperlink,link=rId9:Handbuch])"_s
+        << QStringList { "See the manual."_s, "Siehe die Anleitung."_s, "manual"_s, "Handbuch"_s } << true
+        << "Siehe die Anleitung. ([style=Hyperlink,link=rId9:Handbuch])"_s
+        << "See the [style=Hyperlink,link=rId9:manual].\nSiehe die Anleitung. ([style=Hyperlink,link=rId9:Handbuch])"_s
         << 0 << 1;
+    QTest::newRow("kept as it stands")
+        << run("Visit "_s) + link("rId4"_s, run("example.org"_s, kLinkLook)) + run(" today"_s) << "de"_s
+        << kept << QStringList { "example.org"_s, "Beispiel.org"_s } << true
+        << "de:Visit de:[style=Hyperlink,link=rId4:example.org] de:today"_s
+        << "Visit [style=Hyperlink,link=rId4:example.org] today\nde:Visit de:[style=Hyperlink,link=rId4:example.org] de:today"_s
+        << 1 << 1;
+    QTest::newRow("inside a word: not sent, kept as it stands")
+        << run("Some "_s) + run("ita"_s) + run("li"_s, kBold) + run("c words"_s) << "de"_s << kept
+        << QStringList() << true << "de:Some de:italic de:words"_s
+        << "Some ita[b:li]c words\nde:Some de:italic de:words"_s << 0 << 1;
     QTest::newRow("cjk target") << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "zh"_s
                                 << kept << QStringList() << true << "zh:Thiszh:is[b:zh:important]zh:text"_s
                                 << "This is [b:important] text\nzh:Thiszh:is[b:zh:important]zh:text"_s << 1
