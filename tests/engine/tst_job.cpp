@@ -70,6 +70,7 @@ private slots:
 
     void writeBack_data();
     void writeBack();
+    void inlineFormattingOff();
     void sameTextSentOnceWrittenEverywhere();
     void requestsPackedAndSentAtOnce();
     void longParagraphCutAndJoined_data();
@@ -196,6 +197,28 @@ void TestJob::writeBack()
     QCOMPARE(report.segments, 5); // with "Bold" on its own
     QCOMPARE(report.spansPlaced, 1);
     QCOMPARE(report.spans, 1);
+}
+
+// Off sends no span of its own; the translation takes the base formatting, the plain words'.
+void TestJob::inlineFormattingOff()
+{
+    const QString body = QStringLiteral("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Bold</w:t></w:r>"
+                                        "<w:r><w:t xml:space=\"preserve\"> plain text</w:t></w:r></w:p>");
+    const QString path = input(QStringLiteral("off.docx"), body);
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.bilingual = false;
+    opts.inlineFormatting = false;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    const engine::DocumentReport report = job.reports().value(0);
+    QCOMPARE(report.result, Result::Saved);
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Bold plain text") });
+    QCOMPARE(report.spans, 0);
+    const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
+    QVERIFY(xml.contains("<w:r><w:t>zh:Bold plain text</w:t></w:r>"));
+    QVERIFY(!xml.contains("<w:b/>"));
 }
 
 void TestJob::sameTextSentOnceWrittenEverywhere()
