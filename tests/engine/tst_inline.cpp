@@ -135,6 +135,7 @@ private slots:
     void spansOfAParagraph();
     void writtenRuns_data();
     void writtenRuns();
+    void stretchesOutOfPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -360,6 +361,25 @@ void TestInline::writtenRuns()
             QCOMPARE(xml.count("<w:hyperlink "), runs.count(QStringLiteral("<w:hyperlink ")));
         QCOMPARE(written.value(0), mode == engine::Mode::Single ? single : bilingual);
     }
+}
+
+// Stretches that overlap, run past the text or name no span leave their text in the base formatting.
+void TestInline::stretchesOutOfPlace()
+{
+    const QString input = m_dir.filePath(QStringLiteral("stretches.docx"));
+    const QString output = m_dir.filePath(QStringLiteral("stretches-out.docx"));
+    QVERIFY(fixture::writeDocx(input,
+        QStringLiteral("<w:p>") + run("one "_s) + run("two"_s, kBold) + run(" three"_s)
+            + QStringLiteral("</w:p>")));
+    QString error;
+    const auto doc = docx::Document::open(input, &error);
+    QVERIFY2(doc, qPrintable(error));
+    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    QCOMPARE(paragraph.spans().size(), 1);
+    paragraph.setFormattedText(
+        QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
+    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    QCOMPARE(describe(fixture::entryBytes(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
 }
 
 QTEST_GUILESS_MAIN(TestInline)
