@@ -67,17 +67,6 @@ namespace {
         return key;
     }
 
-    // The outermost hyperlink between a run and its paragraph, if any.
-    pugi::xml_node enclosingLink(const Names &names, pugi::xml_node run, pugi::xml_node paragraph)
-    {
-        pugi::xml_node link;
-        for (pugi::xml_node n = run.parent(); n && n != paragraph; n = n.parent()) {
-            if (names.is(n, "hyperlink"))
-                link = n;
-        }
-        return link;
-    }
-
     int letterCount(const QString &text)
     {
         int n = 0;
@@ -118,8 +107,8 @@ namespace {
         for (pugi::xml_node run : textRuns(names, paragraph)) {
             const QString t = runText(names, run);
             if (!t.isEmpty())
-                runs.push_back({ run, enclosingLink(names, run, paragraph), lookOf(names, run), text.size(),
-                    t.size(), letterCount(t) });
+                runs.push_back({ run, outermostAncestor(names, run, paragraph, "hyperlink"),
+                    lookOf(names, run), text.size(), t.size(), letterCount(t) });
             text += t;
         }
 

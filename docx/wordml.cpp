@@ -295,12 +295,7 @@ namespace {
     // The outermost simple field between a run and its paragraph, if any.
     pugi::xml_node enclosingSimpleField(const Names &names, pugi::xml_node run, pugi::xml_node paragraph)
     {
-        pugi::xml_node field;
-        for (pugi::xml_node n = run.parent(); n && n != paragraph; n = n.parent()) {
-            if (names.is(n, "fldSimple"))
-                field = n;
-        }
-        return field;
+        return outermostAncestor(names, run, paragraph, "fldSimple");
     }
 
     // A complex field begun in the paragraph and not yet ended.
@@ -590,6 +585,17 @@ bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QStrin
     copyRunProperties(names, paragraph, firstText(names, paragraph).run, run);
     insertText(names, run, pugi::xml_node(), text.mid(current.size()).toUtf8());
     return true;
+}
+
+pugi::xml_node outermostAncestor(
+    const Names &names, pugi::xml_node node, pugi::xml_node paragraph, const char *localName)
+{
+    pugi::xml_node found;
+    for (pugi::xml_node n = node.parent(); n && n != paragraph; n = n.parent()) {
+        if (names.is(n, localName))
+            found = n;
+    }
+    return found;
 }
 
 const char *attributeValue(pugi::xml_node node, const char *localName)

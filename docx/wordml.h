@@ -63,6 +63,10 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 // whether the markup changed.
 bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
 
+// The outermost element of the given local name between node and its paragraph, if any.
+pugi::xml_node outermostAncestor(
+    const Names &names, pugi::xml_node node, pugi::xml_node paragraph, const char *localName);
+
 // The value of an attribute by its local name, whatever prefix it is written with; nullptr if absent.
 const char *attributeValue(pugi::xml_node node, const char *localName);
 

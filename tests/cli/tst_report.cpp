@@ -41,6 +41,14 @@ engine::DocumentReport report(const char *input, engine::DocumentReport::Result 
     return r;
 }
 
+// A saved first document, and a second one saved or stopped, for the coverage lines.
+void twoReports(bool secondSaved, engine::DocumentReport *first, engine::DocumentReport *second)
+{
+    using Result = engine::DocumentReport::Result;
+    *first = report("first.docx", Result::Saved, 0, 0, 0, 0);
+    *second = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
+}
+
 engine::Coverage covered(
     docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, const char *why = "")
 {
@@ -225,10 +233,8 @@ void TestReport::coverage()
     QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 
-    using Result = engine::DocumentReport::Result;
-    engine::DocumentReport a = report("first.docx", Result::Saved, 0, 0, 0, 0);
-    engine::DocumentReport b
-        = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
+    engine::DocumentReport a, b;
+    twoReports(secondSaved, &a, &b);
     a.coverage = first;
     b.coverage = second;
     b.skipped = skipped;
@@ -261,10 +267,8 @@ void TestReport::inlineFormatting()
     QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 
-    using Result = engine::DocumentReport::Result;
-    engine::DocumentReport a = report("first.docx", Result::Saved, 0, 0, 0, 0);
-    engine::DocumentReport b
-        = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
+    engine::DocumentReport a, b;
+    twoReports(secondSaved, &a, &b);
     for (auto pair : { qMakePair(&a, first), qMakePair(&b, second) }) {
         engine::Coverage c = covered(docx::StoryKind::Body, 1, 10);
         c.spans = pair.second.at(0);
