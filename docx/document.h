@@ -27,14 +27,16 @@ public:
     // Read: w:t; w:tab and w:ptab as '\t'; w:br (not a page or column break) and w:cr as '\n';
     // w:noBreakHyphen as '-'; the base text of w:ruby; in runs that stand in the paragraph or inside
     // hyperlinks, smart tags, simple fields, inserted or moved-to revisions, custom XML and inline
-    // content controls, at any depth. Not read: deleted or moved-from revisions, field instructions,
-    // math, and paragraphs of text boxes or drawings inside a run.
+    // content controls, at any depth. Not read: deleted or moved-from revisions, field codes
+    // (everything between a complex field's begin and separate characters: its instructions, and any
+    // w:br, w:tab or w:t there), math, and paragraphs of text boxes or drawings inside a run.
     QString text() const;
     // Replaces the paragraph's whole text. '\n' becomes a line break inside the same paragraph.
     // When the new text starts with the current text, the existing runs stay as they are and only
     // the rest is appended.
     // The paragraph properties stay, and the new text takes the run properties of the first run that
-    // shows text (those of the paragraph mark when there is none). Appending adds one run at the end
+    // shows text outside every field code (those of the paragraph mark when there is none); what
+    // stands in field codes is neither read nor changed. Appending adds one run at the end
     // of the paragraph. Replacing puts the new text where the first visible text stood, inside the
     // same run, and removes every other piece of text; every node that is not text (drawings,
     // bookmarks, comment ranges, note references, field characters and instructions, page breaks,

@@ -104,8 +104,9 @@ namespace {
     {
         std::vector<RunLook> runs;
         QString text;
-        for (pugi::xml_node run : textRuns(names, paragraph)) {
-            const QString t = runText(names, run);
+        for (const RunText &runText : runTexts(names, paragraph)) {
+            const pugi::xml_node run = runText.run;
+            const QString &t = runText.text;
             if (!t.isEmpty())
                 runs.push_back({ run, outermostAncestor(names, run, paragraph, "hyperlink"),
                     lookOf(names, run), text.size(), t.size(), letterCount(t) });

@@ -83,6 +83,49 @@ namespace {
             std::forward<Fn>(fn));
     }
 
+    // A complex field begun in the paragraph and not yet ended.
+    struct OpenField
+    {
+        pugi::xml_node beginRun;
+        bool inResult = false; // past its separate mark: what follows is the field's result
+    };
+
+    // Follows one w:fldChar of run through the fields it opens, separates and ends.
+    void followFieldChar(pugi::xml_node fldChar, pugi::xml_node run, std::vector<OpenField> &fields)
+    {
+        const char *type = attributeValue(fldChar, "fldCharType");
+        if (type && equals(type, "begin"))
+            fields.push_back({ run, false });
+        else if (type && equals(type, "separate") && !fields.empty())
+            fields.back().inResult = true;
+        else if (type && equals(type, "end") && !fields.empty())
+            fields.pop_back();
+    }
+
+    // Whether what follows stands in a field's code: between a complex field's begin and separate
+    // characters (of any field still open), where instructions are, never text.
+    bool inFieldCode(const std::vector<OpenField> &fields)
+    {
+        return std::any_of(fields.begin(), fields.end(), [](const OpenField &f) { return !f.inResult; });
+    }
+
+    // Calls fn(run, child, fields) for every element child of every run whose text belongs to the
+    // paragraph, in document order, with the complex fields open at that child (a field character
+    // counts from itself on).
+    template <typename Fn> void forEachRunChild(const Names &names, pugi::xml_node paragraph, Fn &&fn)
+    {
+        std::vector<OpenField> fields;
+        forEachRun(names, paragraph, [&](pugi::xml_node run) {
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                if (names.is(c, "fldChar"))
+                    followFieldChar(c, run, fields);
+                fn(run, c, fields);
+            }
+        });
+    }
+
     enum class Item {
         None, // not text: drawings, field characters and instructions, references, page breaks ...
         Text, // w:t
@@ -203,16 +246,11 @@ namespace {
     FirstText firstText(const Names &names, pugi::xml_node paragraph)
     {
         FirstText found;
-        forEachRun(names, paragraph, [&](pugi::xml_node run) {
-            if (found.run)
-                return;
-            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
-                if (c.type() == pugi::node_element && isVisible(names, classify(names, c), c)) {
+        forEachRunChild(names, paragraph,
+            [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+                if (!found.run && !inFieldCode(fields) && isVisible(names, classify(names, c), c))
                     found = { run, c };
-                    return;
-                }
-            }
-        });
+            });
         return found;
     }
 
@@ -298,25 +336,6 @@ namespace {
         return outermostAncestor(names, run, paragraph, "fldSimple");
     }
 
-    // A complex field begun in the paragraph and not yet ended.
-    struct OpenField
-    {
-        pugi::xml_node beginRun;
-        bool inResult = false; // past its separate mark: what follows is the field's result
-    };
-
-    // Follows one w:fldChar of run through the fields it opens, separates and ends.
-    void followFieldChar(pugi::xml_node fldChar, pugi::xml_node run, std::vector<OpenField> &fields)
-    {
-        const char *type = attributeValue(fldChar, "fldCharType");
-        if (type && equals(type, "begin"))
-            fields.push_back({ run, false });
-        else if (type && equals(type, "separate") && !fields.empty())
-            fields.back().inResult = true;
-        else if (type && equals(type, "end") && !fields.empty())
-            fields.pop_back();
-    }
-
     // Where the field whose result visible text in run belongs to begins: the begin run of the
     // outermost open complex field in its result, or the enclosing simple field; null for text that is
     // no field's result.
@@ -343,29 +362,20 @@ namespace {
     TextScan scanText(const Names &names, pugi::xml_node paragraph)
     {
         TextScan scan;
-        std::vector<OpenField> fields;
-        forEachRun(names, paragraph, [&](pugi::xml_node run) {
-            bool hasText = false;
-            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element)
-                    continue;
+        forEachRunChild(names, paragraph,
+            [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
                 const Item item = classify(names, c);
-                if (item == Item::None) {
-                    if (names.is(c, "fldChar"))
-                        followFieldChar(c, run, fields);
-                    continue;
-                }
-                hasText = true;
+                if (item == Item::None || inFieldCode(fields))
+                    return;
                 scan.items.push_back(c);
+                if (scan.runs.empty() || scan.runs.back() != run)
+                    scan.runs.push_back(run);
                 if (!scan.target && isVisible(names, item, c)) {
                     scan.target = run;
                     scan.targetItem = c;
                     scan.fieldStart = fieldResultStart(names, fields, run, paragraph);
                 }
-            }
-            if (hasText)
-                scan.runs.push_back(run);
-        });
+            });
         return scan;
     }
 
@@ -540,33 +550,27 @@ std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container)
 
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
 {
-    std::vector<OpenField> fields;
     bool shown = false;
     bool plain = false;
-    forEachRun(names, paragraph, [&](pugi::xml_node run) {
-        for (pugi::xml_node c = run.first_child(); c && !plain; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            const Item item = classify(names, c);
-            if (item == Item::None) {
-                if (names.is(c, "fldChar"))
-                    followFieldChar(c, run, fields);
-                continue;
-            }
-            if (!isVisible(names, item, c))
-                continue;
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            if (plain || inFieldCode(fields) || !isVisible(names, classify(names, c), c))
+                return;
             shown = true;
             if (!fieldResultStart(names, fields, run, paragraph))
                 plain = true;
-        }
-    });
+        });
     return shown && !plain;
 }
 
 QString paragraphText(const Names &names, pugi::xml_node paragraph)
 {
     std::string text;
-    forEachRun(names, paragraph, [&](pugi::xml_node run) { appendRunText(names, run, text, 0); });
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            if (!inFieldCode(fields))
+                appendItemText(names, classify(names, c), c, text, 0);
+        });
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
@@ -609,18 +613,24 @@ const char *attributeValue(pugi::xml_node node, const char *localName)
     return nullptr;
 }
 
-std::vector<pugi::xml_node> textRuns(const Names &names, pugi::xml_node paragraph)
+std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph)
 {
-    std::vector<pugi::xml_node> runs;
-    forEachRun(names, paragraph, [&runs](pugi::xml_node run) { runs.push_back(run); });
-    return runs;
-}
-
-QString runText(const Names &names, pugi::xml_node run)
-{
+    std::vector<RunText> runs;
+    forEachRun(names, paragraph, [&runs](pugi::xml_node run) { runs.push_back({ run, QString() }); });
+    // The text of each run, read with the fields open at each of its items.
+    std::size_t index = 0;
     std::string text;
-    appendRunText(names, run, text, 0);
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            while (runs[index].run != run)
+                ++index;
+            if (inFieldCode(fields))
+                return;
+            text.clear();
+            appendItemText(names, classify(names, c), c, text, 0);
+            runs[index].text += QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+        });
+    return runs;
 }
 
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,

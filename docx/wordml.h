@@ -70,10 +70,14 @@ pugi::xml_node outermostAncestor(
 // The value of an attribute by its local name, whatever prefix it is written with; nullptr if absent.
 const char *attributeValue(pugi::xml_node node, const char *localName);
 
-// The runs whose text paragraphText() reads, in document order (with text or without).
-std::vector<pugi::xml_node> textRuns(const Names &names, pugi::xml_node paragraph);
-// The text of one of those runs, read as paragraphText() reads it.
-QString runText(const Names &names, pugi::xml_node run);
+// The runs whose text paragraphText() reads, in document order (with text or without), each with
+// its part of that text.
+struct RunText
+{
+    pugi::xml_node run;
+    QString text;
+};
+std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph);
 
 // A piece of new text, written in the run properties of formatRun (of the paragraph mark when null)
 // and, when link is set, inside a new hyperlink with the attributes of that w:hyperlink.
