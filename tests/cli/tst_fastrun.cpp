@@ -513,11 +513,16 @@ void TestFastRun::inlineFormattingOverCorpus_data()
 {
     QTest::addColumn<FakeService::WordOrder>("order");
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("to");
 
-    QTest::newRow("single, words kept") << FakeService::WordOrder::Kept << QStringLiteral("single");
-    QTest::newRow("single, words reversed") << FakeService::WordOrder::Reversed << QStringLiteral("single");
+    const auto kept = FakeService::WordOrder::Kept;
+    const auto reversed = FakeService::WordOrder::Reversed;
+    QTest::newRow("single, words kept") << kept << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("single, words reversed") << reversed << QStringLiteral("single") << QStringLiteral("de");
     QTest::newRow("bilingual, words reversed")
-        << FakeService::WordOrder::Reversed << QStringLiteral("bilingual");
+        << reversed << QStringLiteral("bilingual") << QStringLiteral("de");
+    // Substring search, where the target writes no blanks.
+    QTest::newRow("single, into Chinese") << kept << QStringLiteral("single") << QStringLiteral("zh");
 }
 
 // With a service that translates word by word, each span's translation stands inside its
@@ -526,6 +531,7 @@ void TestFastRun::inlineFormattingOverCorpus()
 {
     QFETCH(FakeService::WordOrder, order);
     QFETCH(QString, mode);
+    QFETCH(QString, to);
 
     const QString folder = m_harness.inputs.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(folder));
@@ -535,7 +541,7 @@ void TestFastRun::inlineFormattingOverCorpus()
         QVERIFY(!corpus(QStringLiteral("all"), name.toUtf8().constData()).isEmpty());
     m_harness.fake.setWordByWord(order);
     const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
-        QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"), mode, folder });
+        QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
     m_harness.fake.setTranslator({});
     const QRegularExpressionMatch line
         = QRegularExpression(QStringLiteral("^inline formatting: (\\d+) of (\\d+) spans placed$"))
@@ -590,8 +596,7 @@ void TestFastRun::inlineFormattingOverCorpus()
                 ++spans;
                 // The span's words as the service translates them, or as they stand (a URL, a name).
                 const QString words = span.text.trimmed();
-                if (stretches.removeOne(
-                        wordsOnly(FakeService::wordByWord(words, QStringLiteral("de"), order, true)))
+                if (stretches.removeOne(wordsOnly(FakeService::wordByWord(words, to, order, true)))
                     || stretches.removeOne(wordsOnly(words)))
                     ++ownWords;
             }
