@@ -11,22 +11,6 @@ namespace cli {
 
 namespace {
 
-    struct KindName
-    {
-        docx::StoryKind kind;
-        const char *name;
-    };
-    const KindName kKinds[] = {
-        { docx::StoryKind::Body, "body" },
-        { docx::StoryKind::Tables, "tables" },
-        { docx::StoryKind::Headers, "headers" },
-        { docx::StoryKind::Footers, "footers" },
-        { docx::StoryKind::Footnotes, "footnotes" },
-        { docx::StoryKind::Endnotes, "endnotes" },
-        { docx::StoryKind::Comments, "comments" },
-        { docx::StoryKind::TextBoxes, "textboxes" },
-    };
-
     bool readParts(const QString &value, QList<docx::StoryKind> *parts, QString *error)
     {
         parts->clear();
@@ -34,17 +18,13 @@ namespace {
             return true;
         const QStringList names = value.split(QLatin1Char(','));
         for (const QString &name : names) {
-            bool known = false;
-            for (const KindName &row : kKinds) {
-                if (name.trimmed() == QLatin1String(row.name)) {
-                    known = true;
-                    if (!parts->contains(row.kind))
-                        parts->append(row.kind);
-                }
-            }
-            if (!known) {
+            docx::StoryKind kind;
+            if (docx::storyKindNamed(name.trimmed(), &kind)) {
+                if (!parts->contains(kind))
+                    parts->append(kind);
+            } else {
                 QStringList names;
-                for (const KindName &row : kKinds)
+                for (const docx::StoryKindInfo &row : docx::storyKinds())
                     names.append(QLatin1String(row.name));
                 *error = QStringLiteral("unknown part for --parts: ") + name
                     + QStringLiteral(" (all, or a comma list of ") + names.join(QLatin1Char(','))
@@ -68,11 +48,7 @@ namespace {
 
 QString kindName(docx::StoryKind kind)
 {
-    for (const KindName &row : kKinds) {
-        if (row.kind == kind)
-            return QLatin1String(row.name);
-    }
-    return QString();
+    return docx::storyKindName(kind);
 }
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)

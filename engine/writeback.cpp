@@ -50,16 +50,18 @@ namespace {
 
 } // namespace
 
-QString writtenText(const QString &source, const QString &translation, Mode mode)
+QString writtenText(const QString &source, const QString &translation, Mode mode, docx::TextModel model)
 {
-    if (mode == Mode::Bilingual)
-        return source + QLatin1Char('\n') + translation;
-    return translation;
+    if (mode == Mode::Single || model == docx::TextModel::Attribute)
+        return translation;
+    if (model == docx::TextModel::Property)
+        return source + QStringLiteral(" / ") + translation;
+    return source + QLatin1Char('\n') + translation;
 }
 
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode)
 {
-    paragraph.setText(writtenText(source, translation, mode));
+    paragraph.setText(writtenText(source, translation, mode, paragraph.model()));
 }
 
 QList<Placement> placeSpans(
@@ -139,6 +141,11 @@ SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
+    if (paragraph.model() != docx::TextModel::WordprocessingML) {
+        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
+        writeBack(paragraph, source, translation, mode);
+        return {};
+    }
     if (!inlineFormatting) {
         paragraph.setFormattedText(writtenText(source, translation, mode), {});
         return {};

@@ -3,6 +3,7 @@
 // Pure write-back of translations into paragraphs, shared by the window's job and the fast job.
 
 #include "docx/inline.h"
+#include "docx/storykinds.h"
 
 #include <QHash>
 #include <QList>
@@ -19,10 +20,13 @@ enum class Mode { Bilingual, Single };
 
 // The text a paragraph gets: in bilingual mode the source as read, a line feed and the
 // translation (so the source runs stay untouched and the translation follows on a new line);
-// in single mode the translation alone.
-QString writtenText(const QString &source, const QString &translation, Mode mode);
+// in single mode the translation alone. In bilingual mode an attribute (alternative text) gets the
+// translation alone, since it is read aloud whole, and a document property "source / translation",
+// since it is shown on one line.
+QString writtenText(const QString &source, const QString &translation, Mode mode,
+    docx::TextModel model = docx::TextModel::WordprocessingML);
 
-// Sets the paragraph's text to writtenText(source, translation, mode).
+// Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode);
 
 // Where a span's translation stands in the translation of its paragraph.
@@ -64,7 +68,8 @@ struct SpanCount
 };
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
-// with inlineFormatting, its spans are placed as formattedText() places them.
+// with inlineFormatting, its spans are placed as formattedText() places them. Paragraphs of the other
+// text models (drawings, alternative text, properties) are written as writeBack() writes them.
 SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);
 
