@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "engine/report.h"
 #include "service/client.h"
 #include "service/languages.h"
 #include "service/tiers.h"
@@ -11,22 +12,6 @@ namespace cli {
 
 namespace {
 
-    struct KindName
-    {
-        docx::StoryKind kind;
-        const char *name;
-    };
-    const KindName kKinds[] = {
-        { docx::StoryKind::Body, "body" },
-        { docx::StoryKind::Tables, "tables" },
-        { docx::StoryKind::Headers, "headers" },
-        { docx::StoryKind::Footers, "footers" },
-        { docx::StoryKind::Footnotes, "footnotes" },
-        { docx::StoryKind::Endnotes, "endnotes" },
-        { docx::StoryKind::Comments, "comments" },
-        { docx::StoryKind::TextBoxes, "textboxes" },
-    };
-
     bool readParts(const QString &value, QList<docx::StoryKind> *parts, QString *error)
     {
         parts->clear();
@@ -35,7 +20,7 @@ namespace {
         const QStringList names = value.split(QLatin1Char(','));
         for (const QString &name : names) {
             bool known = false;
-            for (const KindName &row : kKinds) {
+            for (const engine::StoryKindInfo &row : engine::storyKinds()) {
                 if (name.trimmed() == QLatin1String(row.name)) {
                     known = true;
                     if (!parts->contains(row.kind))
@@ -44,7 +29,7 @@ namespace {
             }
             if (!known) {
                 QStringList names;
-                for (const KindName &row : kKinds)
+                for (const engine::StoryKindInfo &row : engine::storyKinds())
                     names.append(QLatin1String(row.name));
                 *error = QStringLiteral("unknown part for --parts: ") + name
                     + QStringLiteral(" (all, or a comma list of ") + names.join(QLatin1Char(','))
@@ -65,15 +50,6 @@ namespace {
     }
 
 } // namespace
-
-QString kindName(docx::StoryKind kind)
-{
-    for (const KindName &row : kKinds) {
-        if (row.kind == kind)
-            return QLatin1String(row.name);
-    }
-    return QString();
-}
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {

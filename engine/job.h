@@ -29,6 +29,7 @@ struct JobOptions
     QString outputDir; // where translated-<name> is saved; empty: the working directory
     bool termBase = false;
     bool dryRun = false; // plan and estimate only: no request, no output
+    bool inlineFormatting = true; // keep bold, italic and links on the translated text
 };
 
 // What the job did with one kind of story in one document.

@@ -70,13 +70,6 @@ void PacedTranslator::translate(const TranslateRequest &request, Done done)
     pump();
 }
 
-void PacedTranslator::countSentElsewhere()
-{
-    const qint64 now = m_clock.now();
-    if (!m_bucket->take(now))
-        m_bucket->holdUntil(m_bucket->nextAt(now));
-}
-
 void PacedTranslator::cancelAll()
 {
     std::vector<ItemPtr> dropped(m_waiting.begin(), m_waiting.end());

@@ -1,7 +1,7 @@
 // The command line's options and the documents its PATHs name.
 
-#include "cli/inputs.h"
 #include "cli/options.h"
+#include "engine/inputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ void TestOptions::accepted()
         qPrintable(error));
     QStringList parts;
     for (docx::StoryKind kind : options.parts)
-        parts.append(cli::kindName(kind));
+        parts.append(engine::kindName(kind));
     const QHash<QString, QString> actual {
         { QStringLiteral("classic"), QString::number(options.classic) },
         { QStringLiteral("help"), QString::number(options.help) },
@@ -186,8 +186,8 @@ void TestOptions::expansion()
     for (const QString &path : paths)
         absolute.append(dir.filePath(path));
     QStringList expanded;
-    QString error;
-    const bool ok = cli::expandInputs(absolute, &expanded, &error);
+    const engine::InputError error = engine::expandInputs(absolute, &expanded);
+    const bool ok = error.ok();
     QCOMPARE(ok, !documents.isEmpty());
     if (ok) {
         QStringList relative;
@@ -195,7 +195,8 @@ void TestOptions::expansion()
             relative.append(dir.relativeFilePath(path));
         QCOMPARE(relative, documents);
     } else {
-        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY(error.label().contains(message));
     }
 }
 

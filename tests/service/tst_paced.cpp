@@ -127,7 +127,6 @@ private slots:
     void spacing_data();
     void spacing();
     void noSecondWithMoreThanQps();
-    void requestSentElsewhere();
     void concurrency();
     void retries_data();
     void retries();
@@ -249,26 +248,6 @@ void PacedTest::noSecondWithMoreThanQps()
     QCOMPARE(answers.calls, 60);
     for (int i = 0; i + 10 < inner.sent.size(); ++i)
         QVERIFY2(inner.sent[i + 10] - inner.sent[i] >= 1000, qPrintable(QString::number(i)));
-}
-
-// The credential probe goes out before the pacer exists; the first paced request must not follow it
-// within the same second.
-void PacedTest::requestSentElsewhere()
-{
-    ManualClock clock;
-    FakeTranslator inner(clock);
-    service::PaceOptions options;
-    options.qps = 1;
-    service::PacedTranslator paced(&inner, options, clock);
-    clock.advance(500);
-    const qint64 probe = clock.now();
-    paced.countSentElsewhere();
-    Answers answers;
-    paced.translate(request(QStringLiteral("a")), answers.done());
-    paced.translate(request(QStringLiteral("b")), answers.done());
-    QVERIFY(inner.sent.isEmpty());
-    clock.advance(10000);
-    QCOMPARE(inner.sent, (QList<qint64> { probe + 1100, probe + 2200 }));
 }
 
 void PacedTest::concurrency()

@@ -1,0 +1,165 @@
+#include "engine/report.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+
+namespace engine {
+
+namespace {
+
+    // clang-format off
+    const QList<StoryKindInfo> kKinds = {
+        { docx::StoryKind::Body,      "body",      "正文" },
+        { docx::StoryKind::Tables,    "tables",    "表格" },
+        { docx::StoryKind::Headers,   "headers",   "页眉" },
+        { docx::StoryKind::Footers,   "footers",   "页脚" },
+        { docx::StoryKind::Footnotes, "footnotes", "脚注" },
+        { docx::StoryKind::Endnotes,  "endnotes",  "尾注" },
+        { docx::StoryKind::Comments,  "comments",  "批注" },
+        { docx::StoryKind::TextBoxes, "textboxes", "文本框" },
+    };
+    // clang-format on
+
+    const StoryKindInfo *findKind(docx::StoryKind kind)
+    {
+        for (const StoryKindInfo &row : kKinds) {
+            if (row.kind == kind)
+                return &row;
+        }
+        return nullptr;
+    }
+
+    QString count(qint64 n)
+    {
+        return QLocale(QLocale::English).toString(n);
+    }
+
+    bool counted(const DocumentReport &report)
+    {
+        return report.result == DocumentReport::Result::Saved
+            || report.result == DocumentReport::Result::Planned;
+    }
+
+} // namespace
+
+const QList<StoryKindInfo> &storyKinds()
+{
+    return kKinds;
+}
+
+QString kindName(docx::StoryKind kind)
+{
+    const StoryKindInfo *row = findKind(kind);
+    return row ? QLatin1String(row->name) : QString();
+}
+
+QString kindLabel(docx::StoryKind kind)
+{
+    const StoryKindInfo *row = findKind(kind);
+    return row ? QString::fromUtf8(row->label) : QString();
+}
+
+double price(qint64 characters, double pricePerMillion)
+{
+    return double(characters) * pricePerMillion / 1e6;
+}
+
+QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
+{
+    QMap<int, KindCoverage> sums; // by kind, in the order the kinds are declared
+    for (const DocumentReport &report : reports) {
+        // Only what reached a saved copy (or would, in a dry run) counts as translated.
+        if (!counted(report))
+            continue;
+        for (const Coverage &coverage : report.coverage) {
+            KindCoverage &sum = sums[int(coverage.kind)];
+            sum.kind = coverage.kind;
+            sum.paragraphs += coverage.paragraphs;
+            sum.characters += coverage.characters;
+            sum.left += coverage.left;
+            if (coverage.left > 0 && !coverage.leftReason.isEmpty()
+                && !sum.reasons.contains(coverage.leftReason))
+                sum.reasons.append(coverage.leftReason);
+        }
+    }
+    QList<KindCoverage> list;
+    for (const KindCoverage &sum : qAsConst(sums)) {
+        if (sum.paragraphs > 0 || sum.left > 0)
+            list.append(sum);
+    }
+    return list;
+}
+
+QStringList skippedParts(const QList<DocumentReport> &reports)
+{
+    QStringList lines;
+    for (const DocumentReport &report : reports) {
+        for (const QString &part : report.skipped)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + part);
+    }
+    return lines;
+}
+
+RunTotals totals(const QList<DocumentReport> &reports)
+{
+    RunTotals sum;
+    for (const DocumentReport &report : reports) {
+        ++sum.documents;
+        sum.saved += report.result == DocumentReport::Result::Saved ? 1 : 0;
+        sum.charactersSent += report.charactersSent;
+        sum.requests += report.requests;
+    }
+    return sum;
+}
+
+QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMillion)
+{
+    const RunTotals sum = totals(reports);
+    QStringList lines;
+    lines.append(QStringLiteral("已保存 %1 / %2 个文档；发送 %3 个字符，%4 次请求，约 %5 元")
+                     .arg(sum.saved)
+                     .arg(sum.documents)
+                     .arg(count(sum.charactersSent))
+                     .arg(sum.requests)
+                     .arg(price(sum.charactersSent, pricePerMillion), 0, 'f', 2));
+    for (const KindCoverage &kind : coverageByKind(reports)) {
+        QString line = kindLabel(kind.kind)
+            + QStringLiteral("：%1 段，%2 个字符").arg(count(kind.paragraphs), count(kind.characters));
+        if (kind.left > 0) {
+            line += QStringLiteral("；%1 段未翻译").arg(count(kind.left));
+            if (!kind.reasons.isEmpty())
+                line += QStringLiteral("（") + kind.reasons.join(QStringLiteral(", ")) + QStringLiteral("）");
+        }
+        lines.append(line);
+    }
+    for (const QString &part : skippedParts(reports))
+        lines.append(QStringLiteral("未能读取：") + part);
+    return lines;
+}
+
+QString resultLabel(const DocumentReport &report)
+{
+    using Result = DocumentReport::Result;
+    switch (report.result) {
+    case Result::Saved:
+        return QStringLiteral("已保存");
+    case Result::Planned:
+        return QStringLiteral("等待");
+    case Result::OpenFailed:
+        return QStringLiteral("无法打开：") + report.message;
+    case Result::SaveFailed:
+        return QStringLiteral("无法保存：") + report.message;
+    case Result::Stopped:
+        return QStringLiteral("已停止：") + report.message;
+    case Result::Interrupted:
+        return QStringLiteral("已中止，未保存");
+    case Result::Failed:
+        return QStringLiteral("失败：") + report.message;
+    case Result::NotStarted:
+        return QStringLiteral("未开始");
+    }
+    return QString();
+}
+
+} // namespace engine
