@@ -199,6 +199,7 @@ void BatchWindow::buildWidgets()
     m_secret = new QLineEdit(settings);
     m_secret->setObjectName(QStringLiteral("secret"));
     m_secret->setEchoMode(QLineEdit::Password);
+    m_secret->setPlaceholderText(QStringLiteral("保存在系统的凭据存储中，与另一个窗口共用"));
     m_from = new QComboBox(settings);
     m_to = new QComboBox(settings);
     m_from->addItem(QStringLiteral("自动检测"), QStringLiteral("auto"));
@@ -288,6 +289,8 @@ void BatchWindow::buildWidgets()
     m_summary = new QPlainTextEdit(this);
     m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setReadOnly(true);
+    m_summary->setPlaceholderText(
+        QStringLiteral("翻译结束后，这里显示保存了几个文档、发送了多少字符、费用，以及每种内容翻译了多少。"));
     m_summary->setMaximumBlockCount(2000);
     m_summary->setFixedHeight(110);
     layout->addWidget(m_summary);
