@@ -421,6 +421,7 @@ void BatchWindow::appendDocument(const QString &path)
     m_table->setItem(row, CharactersColumn, characters);
     m_table->setItem(row, StatusColumn, new QTableWidgetItem(m_running ? kQueued : kWaiting));
     m_table->setItem(row, OutputColumn, new QTableWidgetItem);
+    m_rows.insert(path, row);
 }
 
 QStringList BatchWindow::documents() const
@@ -433,11 +434,14 @@ QStringList BatchWindow::documents() const
 
 int BatchWindow::rowOf(const QString &path) const
 {
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->item(row, NameColumn)->data(Qt::UserRole).toString() == path)
-            return row;
-    }
-    return -1;
+    return m_rows.value(path, -1);
+}
+
+void BatchWindow::indexRows()
+{
+    m_rows.clear();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        m_rows.insert(m_table->item(row, NameColumn)->data(Qt::UserRole).toString(), row);
 }
 
 void BatchWindow::setStatus(int row, const QString &status)
@@ -731,6 +735,7 @@ void BatchWindow::removeSelected()
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : qAsConst(rows))
         m_table->removeRow(row);
+    indexRows();
     if (!rows.isEmpty())
         requestEstimate();
 }
@@ -740,6 +745,7 @@ void BatchWindow::clearList()
     if (m_running)
         return;
     m_table->setRowCount(0);
+    m_rows.clear();
     requestEstimate();
 }
 

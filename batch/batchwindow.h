@@ -8,6 +8,7 @@
 #include "engine/job.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QWidget>
@@ -102,6 +103,7 @@ private:
     void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
     void setRunning(bool running);
     int rowOf(const QString &path) const;
+    void indexRows();
     void setStatus(int row, const QString &status);
     void removeSelected();
     void clearList();
@@ -149,6 +151,7 @@ private:
     qint64 m_lastTotal = 0;
     QElapsedTimer m_runClock;
     bool m_loading = false; // settings being filled in; no estimate yet
+    QHash<QString, int> m_rows; // the row of each document's path
 };
 
 } // namespace batch
