@@ -173,19 +173,9 @@ QList<DocumentReport> FastRun::reports() const
     return d->job ? d->job->reports() : QList<DocumentReport> {};
 }
 
-double FastRun::estimatedSeconds() const
-{
-    return d->job ? d->job->estimatedSeconds() : 0;
-}
-
 service::TranslateError FastRun::stopError() const
 {
     return d->job ? d->job->stopError() : service::TranslateError {};
-}
-
-qint64 FastRun::charactersSent() const
-{
-    return d->paced ? d->paced->counters().characters : 0;
 }
 
 } // namespace engine

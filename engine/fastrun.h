@@ -69,10 +69,7 @@ public:
     bool isRunning() const;
 
     QList<DocumentReport> reports() const;
-    double estimatedSeconds() const;
     service::TranslateError stopError() const;
-    // Characters sent so far, the check included, as the service counts them.
-    qint64 charactersSent() const;
 
 signals:
     void credentialsChecked(const engine::CredentialCheck &check);
