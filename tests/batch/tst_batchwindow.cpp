@@ -8,6 +8,7 @@
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
 #include "engine/report.h"
+#include "support/lines.h"
 #include "support/scaledclock.h"
 
 #include <QCheckBox>
@@ -32,23 +33,6 @@ struct Box
     QMessageBox::Icon icon;
     QString text;
 };
-
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// The numbers of the row of a table that starts with `first`, without their thousands separators.
-QStringList row(const QStringList &lines, const QString &first)
-{
-    for (const QString &line : lines) {
-        QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!cells.isEmpty() && cells.first() == first)
-            return cells.replaceInStrings(QStringLiteral(","), QString());
-    }
-    return {};
-}
-
 QStringList repeated(const QString &text, int times)
 {
     QStringList list;
@@ -63,12 +47,6 @@ qint64 sentCharacters(const FakeService &fake)
     for (const FakeService::Request &r : fake.requests())
         n += r.q == QLatin1String("ok") ? 0 : r.q.toUcs4().size();
     return n;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -283,7 +261,7 @@ void TestBatchWindow::estimateMatchesDryRun()
             + m_window->documents(),
         &status);
     QCOMPARE(status, int(cli::Translated));
-    const QStringList total = row(plan, QStringLiteral("total"));
+    const QStringList total = tableRow(plan, QStringLiteral("total"));
     QCOMPARE(estimate.characters, total.value(2).toLongLong());
     QCOMPARE(estimate.requests, total.value(3).toInt());
     QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text().contains(total.value(3)));
@@ -324,9 +302,9 @@ void TestBatchWindow::runMatchesCommandLine()
     QCOMPARE(status, int(cli::Translated));
     for (const QString &document : documents) {
         const QString name = QStringLiteral("translated-") + QFileInfo(document).fileName();
-        const QByteArray windowCopy = contents(m_home->filePath(QStringLiteral("out/")) + name);
+        const QByteArray windowCopy = fileBytes(m_home->filePath(QStringLiteral("out/")) + name);
         QVERIFY2(!windowCopy.isEmpty(), qPrintable(name));
-        QVERIFY2(windowCopy == contents(QDir(cliOut).filePath(name)), qPrintable(name));
+        QVERIFY2(windowCopy == fileBytes(QDir(cliOut).filePath(name)), qPrintable(name));
     }
 }
 
@@ -346,9 +324,7 @@ void TestBatchWindow::stopAndStartAgain()
     QVERIFY(wholeRequests > 10);
     m_harness.reset();
 
-    QSignalSpy listed(m_window.get(), &batch::BatchWindow::listingDone);
-    m_window->addPaths({ doc });
-    QVERIFY(listed.wait(10000));
+    drop({ doc });
     QVERIFY(waitEstimate());
     QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
     m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
@@ -372,8 +348,8 @@ void TestBatchWindow::stopAndStartAgain()
     const qint64 resumed = sentCharacters(m_harness.fake);
     QVERIFY2((stopped + resumed) * 10 <= whole * 11,
         qPrintable(QStringLiteral("%1 + %2 against %3").arg(stopped).arg(resumed).arg(whole)));
-    QVERIFY(contents(output)
-        == contents(m_home->filePath(QStringLiteral("whole/translated-")) + QFileInfo(doc).fileName()));
+    QVERIFY(fileBytes(output)
+        == fileBytes(m_home->filePath(QStringLiteral("whole/translated-")) + QFileInfo(doc).fileName()));
 }
 
 void TestBatchWindow::accountError_data()
@@ -476,9 +452,7 @@ void TestBatchWindow::droppedWhileRunning()
 {
     const QString doc = input("long.docx");
     m_harness.fake.setLatency(20);
-    QSignalSpy listed(m_window.get(), &batch::BatchWindow::listingDone);
-    m_window->addPaths({ doc });
-    QVERIFY(listed.wait(10000));
+    drop({ doc });
     QVERIFY(waitEstimate());
     QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
     m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();

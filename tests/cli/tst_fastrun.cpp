@@ -5,6 +5,7 @@
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
 #include "service/clock.h"
+#include "support/lines.h"
 #include "support/scaledclock.h"
 #include "support/terminal.h"
 
@@ -26,23 +27,6 @@ struct Run
     QStringList err;
     QString all() const { return (out + err).join(QLatin1Char('\n')); }
 };
-
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// The numbers of the row of a table that starts with `first`, without their thousands separators.
-QStringList row(const QStringList &lines, const QString &first)
-{
-    for (const QString &line : lines) {
-        QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!cells.isEmpty() && cells.first() == first)
-            return cells.replaceInStrings(QStringLiteral(","), QString());
-    }
-    return {};
-}
-
 qint64 codePoints(const QString &text)
 {
     return text.toUcs4().size();
@@ -254,10 +238,10 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(plan.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 0);
     QVERIFY(outputs().isEmpty());
-    const QStringList total = row(plan.out, QStringLiteral("total"));
+    const QStringList total = tableRow(plan.out, QStringLiteral("total"));
     QCOMPARE(total.size(), 7); // total, segments, characters, requests, time, price, CNY
-    QVERIFY2(
-        row(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"), qPrintable(plan.all()));
+    QVERIFY2(tableRow(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"),
+        qPrintable(plan.all()));
     const qint64 characters = total.at(2).toLongLong();
     const int requests = total.at(3).toInt();
     QVERIFY(requests > 1);
@@ -273,7 +257,7 @@ void TestFastRun::dryRunMatchesRun()
         sentCharacters += codePoints(request.q);
     QCOMPARE(sent.size(), requests);
     QCOMPARE(sentCharacters, characters);
-    QCOMPARE(row(real.out, QStringLiteral("total")).value(3).toInt(), requests);
+    QCOMPARE(tableRow(real.out, QStringLiteral("total")).value(3).toInt(), requests);
 
     // After the table, one coverage line per kind of text the documents hold.
     QStringList covered;
@@ -304,7 +288,7 @@ void TestFastRun::secondRunFromCache()
     const Run plan = run(QStringList { QStringLiteral("--dry-run"), QStringLiteral("--cache"), cache,
                              QStringLiteral("@corpus") },
         false);
-    QCOMPARE(row(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
+    QCOMPARE(tableRow(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
     const Run second = run(arguments);
     QCOMPARE(second.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 1); // the probe alone

@@ -2,21 +2,12 @@
 
 #include "cli/options.h"
 #include "engine/inputs.h"
+#include "support/lines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// "a b c" as { "a", "b", "c" }, to keep the tables readable; "" is the empty list.
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 class TestOptions : public QObject
 {
