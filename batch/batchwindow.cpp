@@ -87,7 +87,7 @@ namespace {
 QList<QPair<docx::StoryKind, QString>> partChoices()
 {
     QList<QPair<docx::StoryKind, QString>> choices;
-    for (const engine::StoryKindInfo &kind : engine::storyKinds())
+    for (const docx::StoryKindInfo &kind : docx::storyKinds())
         choices.append({ kind.kind, engine::kindLabel(kind.kind) });
     return choices;
 }
@@ -326,7 +326,7 @@ void BatchWindow::loadSettings()
     if (settings.contains(QStringLiteral("parts"))) {
         const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
         for (const auto &part : qAsConst(m_parts))
-            part.second->setChecked(names.contains(engine::kindName(part.first)));
+            part.second->setChecked(names.contains(docx::storyKindName(part.first)));
     }
     m_termBase->setChecked(settings.value(QStringLiteral("termBase"), false).toBool());
     m_inlineFormatting->setChecked(settings.value(QStringLiteral("inlineFormatting"), true).toBool());
@@ -345,7 +345,7 @@ void BatchWindow::saveSettings() const
     QStringList parts;
     for (const auto &part : m_parts) {
         if (part.second->isChecked())
-            parts.append(engine::kindName(part.first));
+            parts.append(docx::storyKindName(part.first));
     }
     settings.setValue(QStringLiteral("parts"), parts);
     settings.setValue(QStringLiteral("termBase"), m_termBase->isChecked());

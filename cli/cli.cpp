@@ -62,6 +62,22 @@ QString tierLines()
     return text;
 }
 
+// The names --parts takes, from the table of story kinds, in lines under the option's text.
+QString partNameLines()
+{
+    QString text;
+    QString line;
+    for (const docx::StoryKindInfo &row : docx::storyKinds()) {
+        const QString name = QLatin1String(row.name);
+        if (!line.isEmpty() && line.size() + 1 + name.size() > 70) {
+            text += QStringLiteral("                    ") + line + QStringLiteral(",\n");
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(",")) + name;
+    }
+    return text + QStringLiteral("                    ") + line + QLatin1Char('\n');
+}
+
 QString helpText()
 {
     return QStringLiteral(
@@ -77,9 +93,11 @@ QString helpText()
         "documents with the same file name are refused before anything is sent.\n"
         "\n"
         "By default every text a reader sees is translated: the body, tables at any depth, headers,\n"
-        "footers, footnotes, endnotes, comments and text boxes. Identical texts are sent once, texts\n"
-        "already translated are taken from the cache, and requests are packed up to the tier's\n"
-        "characters per request and sent at the tier's rate, all documents through one rate limiter.\n"
+        "footers, footnotes, endnotes, comments, text boxes, SmartArt, charts, the alternative text\n"
+        "of pictures and the document's title, subject, keywords and description. Identical texts\n"
+        "are sent once, texts already translated are taken from the cache, and requests are packed\n"
+        "up to the tier's characters per request and sent at the tier's rate, all documents through\n"
+        "one rate limiter.\n"
         "\n"
         "Options:\n"
         "  --from LANG       source language, or auto (default) to let the service tell\n"
@@ -88,7 +106,7 @@ QString helpText()
         "  --mode MODE       bilingual (default): each translation under its source text;\n"
         "                    single: the translation replaces the source text\n"
         "  --parts LIST      all (default), or a comma list of\n"
-        "                    body,tables,headers,footers,footnotes,endnotes,comments,textboxes\n"
+        "%6"
         "  --output-dir DIR  where the translated copies go (default: the working directory)\n"
         "  --tier TIER       the account's tier, which sets the pace (default standard; below)\n"
         "  --qps N           requests per second, in place of the tier's\n"
@@ -136,7 +154,7 @@ QString helpText()
         "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
         .arg(languageCodes(), tierLines(), QString::number(engine::kPricePerMillion),
             QLocale(QLocale::English).toString(engine::kFreeCharacters),
-            service::DST.join(QStringLiteral(", ")));
+            service::DST.join(QStringLiteral(", ")), partNameLines());
 }
 
 int usageError(const Output &output, const QString &message)

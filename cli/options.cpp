@@ -19,17 +19,13 @@ namespace {
             return true;
         const QStringList names = value.split(QLatin1Char(','));
         for (const QString &name : names) {
-            bool known = false;
-            for (const engine::StoryKindInfo &row : engine::storyKinds()) {
-                if (name.trimmed() == QLatin1String(row.name)) {
-                    known = true;
-                    if (!parts->contains(row.kind))
-                        parts->append(row.kind);
-                }
-            }
-            if (!known) {
+            docx::StoryKind kind;
+            if (docx::storyKindNamed(name.trimmed(), &kind)) {
+                if (!parts->contains(kind))
+                    parts->append(kind);
+            } else {
                 QStringList names;
-                for (const engine::StoryKindInfo &row : engine::storyKinds())
+                for (const docx::StoryKindInfo &row : docx::storyKinds())
                     names.append(QLatin1String(row.name));
                 *error = QStringLiteral("unknown part for --parts: ") + name
                     + QStringLiteral(" (all, or a comma list of ") + names.join(QLatin1Char(','))

@@ -97,7 +97,7 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
 {
     QStringList lines;
     for (const engine::KindCoverage &sum : engine::coverageByKind(reports)) {
-        QString line = engine::kindName(sum.kind) + QStringLiteral(": ") + number(sum.paragraphs)
+        QString line = docx::storyKindName(sum.kind) + QStringLiteral(": ") + number(sum.paragraphs)
             + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
             + number(sum.characters)
             + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "docx/storykinds.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
 
 namespace pugi {
 struct xml_node_struct;
+struct xml_attribute_struct;
 }
 
 namespace docx {
@@ -15,11 +18,16 @@ class Part;
 
 // A paragraph of the open document, in any of its parts. A handle stays valid for the life of its
 // Document, also while other paragraphs are read or changed. A default-constructed handle is null.
+// Most paragraphs are WordprocessingML (w:p); those of SmartArt and charts are DrawingML (a:p),
+// which read and set their text by the same rules in their own markup (a:t, a:br, a:fld; new runs
+// take the first run's a:rPr); alternative text, a chart's cached labels and the document's
+// properties are an attribute's or an element's plain text. model() tells which.
 class Paragraph
 {
 public:
     Paragraph() = default;
     bool isNull() const { return m_node == nullptr; }
+    TextModel model() const { return m_model; }
 
     // The paragraph's visible text; a line break reads as '\n', a tab as '\t'.
     // Read: w:t; w:tab and w:ptab as '\t'; w:br (not a page or column break) and w:cr as '\n';
@@ -48,13 +56,18 @@ public:
 
 private:
     friend class Part;
-    Paragraph(Part *part, pugi::xml_node_struct *node)
+    Paragraph(Part *part, pugi::xml_node_struct *node, TextModel model = TextModel::WordprocessingML,
+        pugi::xml_attribute_struct *attribute = nullptr)
         : m_part(part)
         , m_node(node)
+        , m_attribute(attribute)
+        , m_model(model)
     {
     }
     Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
+    pugi::xml_attribute_struct *m_attribute = nullptr; // the attribute of the Attribute model
+    TextModel m_model = TextModel::WordprocessingML;
 };
 
 // A table cell as it stands in its row (one w:tc), with its own paragraphs in order.
@@ -115,16 +128,12 @@ private:
     pugi::xml_node_struct *m_node = nullptr;
 };
 
-// The flows of text a reader sees, in the order the job reports them.
-// Each paragraph is of one kind: a paragraph of a text box is TextBoxes wherever the text box
-// stands; a table cell's paragraph is Tables in the body and of its part's kind elsewhere (a table
-// in a header is Headers, in a text box TextBoxes).
-enum class StoryKind { Body, Tables, Headers, Footers, Footnotes, Endnotes, Comments, TextBoxes };
-
 // One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
 // mc:AlternateContent) is listed once; the paragraphs of the other form are its copies, matched by
 // position, which get the same text. When the two forms do not hold as many paragraphs, each form
-// is listed on its own.
+// is listed on its own. SmartArt keeps each text twice too: in its data part (listed) and in the
+// drawing part Word shows (the copies, matched through the shapes' model ids); a picture's
+// alternative text stands in both wp:docPr (listed) and pic:cNvPr (a copy).
 struct StoryParagraph
 {
     StoryKind kind = StoryKind::Body;
@@ -132,8 +141,8 @@ struct StoryParagraph
     QList<Paragraph> copies;
 };
 
-// A .docx package held in memory. The main part is parsed on opening; its headers, footers, notes
-// and comments when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
+// A .docx package held in memory. The main part is parsed on opening; the parts of the other
+// stories when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
 // every other entry is written back byte for byte.
 class Document
 {
@@ -162,11 +171,16 @@ public:
     // paragraphs, table cell paragraphs at any depth, and each text box's paragraphs after the
     // paragraph it stands in), then the headers and the footers (each part once, in the order the
     // sections first refer to them), footnotes and endnotes (not the separators), and comments;
-    // text boxes and tables in them follow the same rule. The parts are found by the types of the
-    // main part's relationships. A part that the relationships name but that cannot be read (missing,
-    // not well-formed, not WordprocessingML, the main part itself) is left out and named in *skipped,
-    // one line each, with the reason; so is content nested too deep. Parsed parts are kept, so the
-    // handles of a second call equal those of the first.
+    // text boxes and tables in them follow the same rule. The alternative text of each part's
+    // pictures and shapes follows the part's paragraphs. Then SmartArt (the texts of the diagram's
+    // data points; the drawing part Word shows holds the copies), charts (titles, axis titles and
+    // rich labels as DrawingML paragraphs, then the cached series names and category labels), and
+    // the document's title, subject, keywords and description. The parts are found by the types of
+    // the main part's relationships (the properties by the package's). A part that the relationships
+    // name but that cannot be read (missing, not well-formed, not of its kind, the main part itself)
+    // is left out and named in *skipped, one line each, with the reason; so is content nested too
+    // deep. A SmartArt drawing part that is missing is not named: Word draws the diagram anew. Parsed parts
+    // are kept, so the handles of a second call equal those of the first.
     QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed

@@ -85,6 +85,10 @@ inline QString partMissing()
 {
     return QStringLiteral("文档中没有这个部件");
 }
+inline QString unexpectedPart()
+{
+    return QStringLiteral("部件的内容不是预期的类型");
+}
 inline QString relationshipCycle()
 {
     return QStringLiteral("关系指向主文档部件本身，形成循环");

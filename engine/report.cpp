@@ -8,28 +8,6 @@ namespace engine {
 
 namespace {
 
-    // clang-format off
-    const QList<StoryKindInfo> kKinds = {
-        { docx::StoryKind::Body,      "body",      "正文" },
-        { docx::StoryKind::Tables,    "tables",    "表格" },
-        { docx::StoryKind::Headers,   "headers",   "页眉" },
-        { docx::StoryKind::Footers,   "footers",   "页脚" },
-        { docx::StoryKind::Footnotes, "footnotes", "脚注" },
-        { docx::StoryKind::Endnotes,  "endnotes",  "尾注" },
-        { docx::StoryKind::Comments,  "comments",  "批注" },
-        { docx::StoryKind::TextBoxes, "textboxes", "文本框" },
-    };
-    // clang-format on
-
-    const StoryKindInfo *findKind(docx::StoryKind kind)
-    {
-        for (const StoryKindInfo &row : kKinds) {
-            if (row.kind == kind)
-                return &row;
-        }
-        return nullptr;
-    }
-
     QString count(qint64 n)
     {
         return QLocale(QLocale::English).toString(n);
@@ -43,21 +21,9 @@ namespace {
 
 } // namespace
 
-const QList<StoryKindInfo> &storyKinds()
-{
-    return kKinds;
-}
-
-QString kindName(docx::StoryKind kind)
-{
-    const StoryKindInfo *row = findKind(kind);
-    return row ? QLatin1String(row->name) : QString();
-}
-
 QString kindLabel(docx::StoryKind kind)
 {
-    const StoryKindInfo *row = findKind(kind);
-    return row ? QString::fromUtf8(row->label) : QString();
+    return QString::fromUtf8(docx::storyKind(kind).chinese);
 }
 
 double price(qint64 characters, double pricePerMillion)

@@ -1,6 +1,6 @@
 #pragma once
 
-// What both front ends of the fast job say about it: the kinds of text by name and label, what a
+// What both front ends of the fast job say about it: what a
 // run covered of each kind, the totals of a run and the price of what is sent. The command line words
 // these in English for a terminal, the batch window in Chinese; the figures come from here.
 
@@ -17,16 +17,7 @@ namespace engine {
 constexpr double kPricePerMillion = 49; // CNY per million characters
 constexpr qint64 kFreeCharacters = 50000; // a month
 
-struct StoryKindInfo
-{
-    docx::StoryKind kind;
-    const char *name; // as --parts and the coverage lines write it: "body", "tables", ...
-    const char *label; // as the batch window shows it, in Chinese (UTF-8)
-};
-
-// Every kind of text the job can translate, in the order of the kinds.
-const QList<StoryKindInfo> &storyKinds();
-QString kindName(docx::StoryKind kind);
+// The kind's label for people, in Chinese, from the table of kinds.
 QString kindLabel(docx::StoryKind kind);
 
 // CNY for the characters at the rate per million.

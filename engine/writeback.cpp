@@ -4,16 +4,18 @@
 
 namespace engine {
 
-QString writtenText(const QString &source, const QString &translation, Mode mode)
+QString writtenText(const QString &source, const QString &translation, Mode mode, docx::TextModel model)
 {
-    if (mode == Mode::Bilingual)
-        return source + QLatin1Char('\n') + translation;
-    return translation;
+    if (mode == Mode::Single || model == docx::TextModel::Attribute)
+        return translation;
+    if (model == docx::TextModel::Property)
+        return source + QStringLiteral(" / ") + translation;
+    return source + QLatin1Char('\n') + translation;
 }
 
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode)
 {
-    paragraph.setText(writtenText(source, translation, mode));
+    paragraph.setText(writtenText(source, translation, mode, paragraph.model()));
 }
 
 QStringList filledResults(const QStringList &results, const QStringList &texts)

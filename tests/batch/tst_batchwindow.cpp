@@ -230,7 +230,7 @@ QStringList TestBatchWindow::commandLine(const QStringList &arguments, int *stat
 void TestBatchWindow::partChoices()
 {
     const auto choices = batch::partChoices();
-    QCOMPARE(choices.size(), int(engine::storyKinds().size()));
+    QCOMPARE(choices.size(), int(docx::storyKinds().size()));
     QCOMPARE(choices.first().first, docx::StoryKind::Body);
     QCOMPARE(choices.first().second, QStringLiteral("正文"));
     // Every choice is a check box of the window, ticked at first.

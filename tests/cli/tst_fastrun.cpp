@@ -86,12 +86,15 @@ void TestFastRun::initTestCase()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     QVERIFY(broken.write("not a package") > 0);
     broken.close();
-    // Headers, footers, notes, comments and text boxes, from documents written by word processors.
+    // Headers, footers, notes, comments, text boxes, SmartArt, charts, alternative text and
+    // properties, from documents written by word processors.
     for (const char *name :
         { "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
           "microsoft-module_src_test_resources_test-documents_testWORD_various.docx",
             "mammoth.js__test_test-data_footnotes.docx", "mammoth.js__test_test-data_comments.docx",
-            "docling__tests_data_docx_sources_textbox.docx" })
+            "docling__tests_data_docx_sources_textbox.docx", "OpenXmlPowerTools__NewDocxDocuments_Chart.docx",
+            "OpenXmlPowerTools__NewDocxDocuments_SmartArt.docx",
+            "OpenXmlPowerTools__OpenXmlPowerToolsExamples_DocumentBuilder04_Jupiter.docx" })
         QVERIFY(!corpus(QStringLiteral("corpus"), name).isEmpty());
 }
 
@@ -219,7 +222,8 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    const QStringList all = words("body tables headers footers footnotes comments textboxes");
+    const QStringList all = words(
+        "body tables headers footers footnotes comments textboxes smartart charts alttext properties");
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
     QTest::newRow("bodies only") << words("--max-chars 200 --parts body") << words("body");

@@ -63,7 +63,7 @@ void TestOptions::accepted()
         qPrintable(error));
     QStringList parts;
     for (docx::StoryKind kind : options.parts)
-        parts.append(engine::kindName(kind));
+        parts.append(docx::storyKindName(kind));
     const QHash<QString, QString> actual {
         { QStringLiteral("classic"), QString::number(options.classic) },
         { QStringLiteral("help"), QString::number(options.help) },

@@ -300,20 +300,160 @@ QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> 
 {
     QList<Entry> entries = packageEntries(documentXml);
     QByteArray relationships;
+    QByteArray packageRelationships;
     for (int i = 0; i < parts.size(); ++i) {
         const StoryPart &part = parts.at(i);
-        relationships += "<Relationship Id=\""
-            + (part.id.isEmpty() ? "rIdS" + QByteArray::number(i + 1) : part.id)
-            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + part.type
-            + "\" Target=\"" + part.target + "\"/>";
+        const QByteArray relationship = "<Relationship Id=\""
+            + (part.id.isEmpty() ? "rIdS" + QByteArray::number(i + 1) : part.id) + "\" Type=\""
+            + (part.type.contains("://") ? QByteArray()
+                    : part.package
+                    ? QByteArray("http://schemas.openxmlformats.org/package/2006/relationships/metadata/")
+                    : QByteArray("http://schemas.openxmlformats.org/officeDocument/2006/relationships/"))
+            + part.type + "\" Target=\"" + part.target + "\"/>";
+        (part.package ? packageRelationships : relationships) += relationship;
         if (!part.data.isNull())
-            entries.append({ "word/" + part.target, part.data, 6 });
+            entries.append(
+                { (part.package ? QByteArray() : QByteArray("word/")) + part.target, part.data, 6 });
     }
     for (Entry &e : entries) {
         if (e.name == "word/_rels/document.xml.rels")
             e.data.replace("</Relationships>", relationships + "</Relationships>");
+        if (e.name == "_rels/.rels")
+            e.data.replace("</Relationships>", packageRelationships + "</Relationships>");
     }
     return entries;
+}
+
+namespace {
+
+    const QByteArray kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+    QByteArray escaped(const QString &text)
+    {
+        return text.toHtmlEscaped().toUtf8();
+    }
+
+    // DrawingML paragraphs, each one run with properties (the first bold).
+    QByteArray drawingParagraphs(const QStringList &texts)
+    {
+        QByteArray xml;
+        for (int i = 0; i < texts.size(); ++i) {
+            xml += texts.at(i).isEmpty()
+                ? QByteArray("<a:p><a:endParaRPr lang=\"en-US\"/></a:p>")
+                : "<a:p><a:r><a:rPr lang=\"en-US\"" + QByteArray(i == 0 ? " b=\"1\"" : "") + "/><a:t>"
+                    + escaped(texts.at(i)) + "</a:t></a:r></a:p>";
+        }
+        return xml;
+    }
+
+    QByteArray strCache(const QStringList &values)
+    {
+        QByteArray xml = "<c:strRef><c:f>Sheet1!$A$1</c:f><c:strCache><c:ptCount val=\""
+            + QByteArray::number(values.size()) + "\"/>";
+        for (int i = 0; i < values.size(); ++i)
+            xml += "<c:pt idx=\"" + QByteArray::number(i) + "\"><c:v>" + escaped(values.at(i))
+                + "</c:v></c:pt>";
+        return xml + "</c:strCache></c:strRef>";
+    }
+
+    QByteArray rich(const QString &text)
+    {
+        return "<c:tx><c:rich><a:bodyPr/><a:lstStyle/>" + drawingParagraphs({ text }) + "</c:rich></c:tx>";
+    }
+
+} // namespace
+
+const char kDiagramDrawingType[] = "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
+
+QByteArray diagramData(const QList<DiagramPoint> &points,
+    const QList<QPair<QByteArray, QByteArray>> &presentations, const QByteArray &drawingId)
+{
+    QByteArray xml = kDecl
+        + "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>"
+          "<dgm:pt modelId=\"{0}\" type=\"doc\"><dgm:prSet/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
+          "<a:p><a:endParaRPr lang=\"en-US\"/></a:p></dgm:t></dgm:pt>";
+    for (const DiagramPoint &point : points) {
+        xml += "<dgm:pt modelId=\"" + point.modelId
+            + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
+            + drawingParagraphs(point.paragraphs) + "</dgm:t></dgm:pt>";
+    }
+    for (const auto &p : presentations) {
+        xml += "<dgm:pt modelId=\"" + p.first + "\" type=\"pres\"><dgm:prSet presAssocID=\"" + p.second
+            + "\" presName=\"text\"/><dgm:spPr/></dgm:pt>";
+    }
+    xml += "</dgm:ptLst><dgm:cxnLst/><dgm:bg/><dgm:whole/>";
+    if (!drawingId.isEmpty()) {
+        xml += "<dgm:extLst><a:ext uri=\"http://schemas.microsoft.com/office/drawing/2008/diagram\">"
+               "<dsp:dataModelExt xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" "
+               "relId=\""
+            + drawingId
+            + "\" minVer=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/></a:ext></dgm:extLst>";
+    }
+    return xml + "</dgm:dataModel>";
+}
+
+QByteArray diagramDrawing(const QList<DiagramPoint> &shapes)
+{
+    QByteArray xml = kDecl
+        + "<dsp:drawing xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+          "xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" "
+          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dsp:spTree><dsp:nvGrpSpPr>"
+          "<dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>";
+    for (const DiagramPoint &shape : shapes) {
+        xml += "<dsp:sp modelId=\"" + shape.modelId
+            + "\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr/>";
+        if (!shape.paragraphs.isEmpty())
+            xml += "<dsp:txBody><a:bodyPr/><a:lstStyle/>" + drawingParagraphs(shape.paragraphs)
+                + "</dsp:txBody>";
+        xml += "</dsp:sp>";
+    }
+    return xml + "</dsp:spTree></dsp:drawing>";
+}
+
+QByteArray chart(
+    const QString &title, const QString &axisTitle, const QStringList &series, const QStringList &categories)
+{
+    QByteArray xml = kDecl
+        + "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><c:chart>";
+    if (!title.isEmpty())
+        xml += "<c:title>" + rich(title) + "<c:overlay val=\"0\"/></c:title>";
+    xml += "<c:autoTitleDeleted val=\"0\"/><c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/>"
+           "<c:grouping val=\"clustered\"/>";
+    for (int s = 0; s < series.size(); ++s) {
+        xml += "<c:ser><c:idx val=\"" + QByteArray::number(s) + "\"/><c:order val=\"" + QByteArray::number(s)
+            + "\"/><c:tx>" + strCache({ series.at(s) }) + "</c:tx>";
+        if (!categories.isEmpty())
+            xml += "<c:cat>" + strCache(categories) + "</c:cat>";
+        xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+               "<c:ptCount val=\"1\"/><c:pt "
+               "idx=\"0\"><c:v>4.5</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+    }
+    xml += "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/><c:scaling/>"
+           "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr/>"
+           "</a:pPr><a:endParaRPr lang=\"en-US\"/></a:p></c:txPr><c:crossAx val=\"2\"/></c:catAx>"
+           "<c:valAx><c:axId val=\"2\"/><c:scaling/><c:delete val=\"0\"/><c:axPos val=\"l\"/>";
+    if (!axisTitle.isEmpty())
+        xml += "<c:title>" + rich(axisTitle) + "<c:overlay val=\"0\"/></c:title>";
+    return xml + "<c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>";
+}
+
+QByteArray coreProperties(
+    const QString &title, const QString &subject, const QString &keywords, const QString &description)
+{
+    return kDecl
+        + "<cp:coreProperties "
+          "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>"
+        + escaped(title) + "</dc:title><dc:subject>" + escaped(subject)
+        + "</dc:subject><dc:creator>Ann Author</dc:creator>" + "<cp:keywords>" + escaped(keywords)
+        + "</cp:keywords><dc:description>" + escaped(description)
+        + "</dc:description><dcterms:created "
+          "xsi:type=\"dcterms:W3CDTF\">2024-01-02T03:04:05Z</dcterms:created>"
+          "</cp:coreProperties>";
 }
 
 const QStringList &objectElements()
@@ -346,6 +486,18 @@ const QStringList &objectElements()
         QStringLiteral("footnote"),
         QStringLiteral("endnote"),
         QStringLiteral("comment"),
+        // SmartArt, charts, pictures and shapes.
+        QStringLiteral("sp"),
+        QStringLiteral("pt"),
+        QStringLiteral("ser"),
+        QStringLiteral("txBody"),
+        QStringLiteral("rich"),
+        QStringLiteral("docPr"),
+        QStringLiteral("cNvPr"),
+        QStringLiteral("pic"),
+        QStringLiteral("shape"),
+        QStringLiteral("imagedata"),
+        QStringLiteral("coreProperties"),
     };
     return names;
 }

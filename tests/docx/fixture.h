@@ -75,13 +75,39 @@ QList<QByteArray> changedEntries(const QString &zipBefore, const QString &zipAft
 // A part beside the main part, named by the main part's relationships.
 struct StoryPart
 {
-    QByteArray type; // the last segment of the relationship type: "header", "footnotes" ...
-    QByteArray target; // relative to word/
+    // The last segment of the relationship type ("header", "footnotes" ...) under the document
+    // relationships' URI, or a whole URI.
+    QByteArray type;
+    QByteArray target; // relative to word/ (to the package's root for a package relationship)
     QByteArray data; // a null array leaves the entry out of the package
     QByteArray id = QByteArray(); // the relationship's id; rIdS1, rIdS2 ... when empty
+    bool package = false; // named by the package relationships instead of the main part's
 };
 // The minimal package around documentXml, with the given parts added after its entries.
 QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> &parts);
+
+// Parts of the other kinds of story, for StoryPart::data.
+// A SmartArt data part of the given points: each point is a model id and its paragraphs' texts;
+// each presentation point names a drawing shape's model id and the point it shows. The drawing part
+// is named by the relationship drawingId of the main part.
+struct DiagramPoint
+{
+    QByteArray modelId;
+    QStringList paragraphs;
+};
+QByteArray diagramData(const QList<DiagramPoint> &points,
+    const QList<QPair<QByteArray, QByteArray>> &presentations, const QByteArray &drawingId);
+// A SmartArt drawing part of shapes, each a model id and its paragraphs' texts.
+QByteArray diagramDrawing(const QList<DiagramPoint> &shapes);
+// The relationship type of a SmartArt drawing part.
+extern const char kDiagramDrawingType[];
+// A bar chart with the given title (none when empty), value axis title, series names, and category
+// labels as cached strings; cached numbers with each series.
+QByteArray chart(
+    const QString &title, const QString &axisTitle, const QStringList &series, const QStringList &categories);
+// A core properties part with title, subject, creator, keywords and description.
+QByteArray coreProperties(
+    const QString &title, const QString &subject, const QString &keywords, const QString &description);
 
 // The elements that setting text must leave as they are: drawings, bookmarks, note references,
 // comment ranges, fields, hyperlinks, content controls, text boxes, section properties ...

@@ -39,8 +39,12 @@ struct CorpusFile
     QStringList expectedBilingual; // every paragraph's text after the bilingual write
     QStringList expectedSingle;
     QStringList markers;
-    // How many paragraphs each marker went into: one, and one more for each other form of a text box.
+    // How many WordprocessingML paragraphs each marker went into: one, and one more for each other
+    // form of a text box.
     QHash<QString, int> written;
+    // The markers of SmartArt, charts, alternative text and properties, which python-docx does not
+    // read and LibreOffice keeps outside the text (in shapes, embedded charts, descriptions, meta.xml).
+    QSet<QString> beyondText;
     // The markers of body and table paragraphs, which LibreOffice shows exactly once; a header's may
     // stand in several page styles.
     QSet<QString> once;
@@ -51,7 +55,8 @@ struct CorpusFile
 QString unexpectedChange(const QString &input, const QString &output, const QList<QByteArray> &changed)
 {
     static const QRegularExpression storyPart(
-        QStringLiteral("^word/(document|header\\d*|footer\\d*|footnotes|endnotes|comments)\\.xml$"));
+        QStringLiteral("^(word/(document|header\\d*|footer\\d*|footnotes|endnotes|comments|diagrams/data\\d*|"
+                       "diagrams/drawing\\d*|charts/chart\\d*)|docProps/core)\\.xml$"));
     for (const QByteArray &name : changed) {
         if (!storyPart.match(QString::fromUtf8(name)).hasMatch())
             return QString::fromUtf8(name) + QStringLiteral(" changed");
@@ -122,6 +127,8 @@ private:
     void rows();
     void runPythonDocx();
     void runLibreOffice();
+    // The text of the PDF that LibreOffice made of a copy.
+    QString pdfText(const QString &docxPath) const;
 
     QTemporaryDir m_dir;
     QList<CorpusFile> m_files;
@@ -129,6 +136,7 @@ private:
     QString m_pythonFailure;
     QString m_libreOfficeFailure;
     QString m_convertedDir;
+    QString m_pdfDir;
 };
 
 void TestCorpus::initTestCase()
@@ -155,6 +163,10 @@ void TestCorpus::initTestCase()
         auto document = Document::open(file.input, &file.openError);
         if (document) {
             int k = 0;
+            // A chart's series share their category labels and LibreOffice draws the first's: equal
+            // chart texts get one marker, as they would get one translation.
+            QHash<QString, QString> chartMarkers;
+            QStringList assigned; // per paragraph with text
             for (docx::StoryParagraph &s : document->storyParagraphs()) {
                 const QString text = s.paragraph.text();
                 if (text.isEmpty()) {
@@ -162,9 +174,19 @@ void TestCorpus::initTestCase()
                     file.expectedSingle << text;
                     continue;
                 }
-                const QString marker = QStringLiteral("【译%1-%2】").arg(i).arg(k++);
-                file.markers << marker;
-                file.written.insert(marker, 1 + s.copies.size());
+                const bool chart = s.kind == docx::StoryKind::Charts;
+                const QString marker = chart && chartMarkers.contains(text)
+                    ? chartMarkers.value(text)
+                    : QStringLiteral("【译%1-%2】").arg(i).arg(k++);
+                assigned << marker;
+                if (chart)
+                    chartMarkers.insert(text, marker);
+                if (!file.markers.contains(marker))
+                    file.markers << marker;
+                if (s.paragraph.model() == docx::TextModel::WordprocessingML)
+                    file.written.insert(marker, 1 + s.copies.size());
+                else
+                    file.beyondText.insert(marker);
                 if (s.kind == docx::StoryKind::Body || s.kind == docx::StoryKind::Tables)
                     file.once.insert(marker);
                 s.paragraph.setText(text + QLatin1Char('\n') + marker);
@@ -183,9 +205,9 @@ void TestCorpus::initTestCase()
             for (docx::StoryParagraph &s : second->storyParagraphs()) {
                 if (s.paragraph.text().isEmpty())
                     continue;
-                s.paragraph.setText(file.markers.at(k));
+                s.paragraph.setText(assigned.at(k));
                 for (Paragraph &copy : s.copies)
-                    copy.setText(file.markers.at(k));
+                    copy.setText(assigned.at(k));
                 ++k;
             }
             QVERIFY2(second->save(file.single, &error), qPrintable(file.name + QLatin1Char(' ') + error));
@@ -242,8 +264,37 @@ void TestCorpus::runLibreOffice()
     QProcess soffice_;
     soffice_.setProcessChannelMode(QProcess::MergedChannels);
     soffice_.start(soffice, arguments);
+    if (!soffice_.waitForFinished(600000) || soffice_.exitCode() != 0) {
+        m_libreOfficeFailure = QStringLiteral("soffice failed: ") + QString::fromUtf8(soffice_.readAll());
+        return;
+    }
+
+    // SmartArt and charts become a picture or an embedded object in OpenDocument: their text is
+    // read from a PDF of the copies that have some.
+    m_pdfDir = m_dir.filePath(QStringLiteral("pdf"));
+    arguments = QStringList { arguments.at(0), QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+        QStringLiteral("pdf"), QStringLiteral("--outdir"), m_pdfDir };
+    const int fixed = arguments.size();
+    for (const CorpusFile &file : qAsConst(m_files)) {
+        if (file.openError.isEmpty() && !file.beyondText.isEmpty())
+            arguments << file.bilingual << file.single;
+    }
+    if (arguments.size() == fixed)
+        return;
+    soffice_.start(soffice, arguments);
     if (!soffice_.waitForFinished(600000) || soffice_.exitCode() != 0)
         m_libreOfficeFailure = QStringLiteral("soffice failed: ") + QString::fromUtf8(soffice_.readAll());
+}
+
+QString TestCorpus::pdfText(const QString &docxPath) const
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral(TEST_PDFTOTEXT),
+        { m_pdfDir + QLatin1Char('/') + QFileInfo(docxPath).completeBaseName() + QStringLiteral(".pdf"),
+            QStringLiteral("-") });
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 void TestCorpus::rows()
@@ -377,9 +428,29 @@ void TestCorpus::libreOfficeReadsBack()
     // Without the markers the bilingual copy holds the
     // input's text. Layout may differ: LibreOffice 7.4 turns a block-level content control into an
     // input field and moves its line break, so the comparison leaves whitespace out.
+    // Every XML entry of a converted copy (embedded charts, descriptions and the properties
+    // included), and the text of its PDF (SmartArt and charts as drawn).
+    auto everything = [&](const QString &prefix, const QString &docxPath) {
+        const QString path
+            = m_convertedDir + QLatin1Char('/') + prefix + QString::number(index) + QStringLiteral(".odt");
+        QString all = pdfText(docxPath);
+        for (const fixture::RawEntry &entry : fixture::rawEntries(path)) {
+            if (entry.name.endsWith(".xml"))
+                all += QString::fromUtf8(fixture::readEntry(path, entry.name));
+        }
+        // pdftotext sets blanks between scripts.
+        return withoutWhitespace(all);
+    };
+    const QString bilingualAll
+        = file.beyondText.isEmpty() ? QString() : everything(QStringLiteral("bi-"), file.bilingual);
+    const QString singleAll
+        = file.beyondText.isEmpty() ? QString() : everything(QStringLiteral("single-"), file.single);
     QString rest = bilingual;
     for (const QString &marker : file.markers) {
-        if (file.once.contains(marker)) {
+        if (file.beyondText.contains(marker)) {
+            QVERIFY2(bilingualAll.contains(marker), qPrintable(marker));
+            QVERIFY2(singleAll.contains(marker), qPrintable(marker));
+        } else if (file.once.contains(marker)) {
             QVERIFY2(bilingual.count(marker) == 1, qPrintable(marker));
             QVERIFY2(single.count(marker) == 1, qPrintable(marker));
         } else {

@@ -2,6 +2,7 @@
 // forms, what survives a write, the package around the main part, saving, and bad inputs.
 
 #include "docx/document.h"
+#include "docx/drawingml.h"
 #include "docx/errors.h"
 #include "fixture.h"
 #include "testconfig.h"
@@ -175,6 +176,9 @@ private slots:
 
     void stories_data();
     void stories();
+    void drawingText_data();
+    void drawingText();
+    void storyKindTable();
 
 private:
     QString newPath(const QString &suffix = QStringLiteral(".docx"));
@@ -1210,6 +1214,14 @@ QString kindName(docx::StoryKind kind)
         return QStringLiteral("Comments");
     case docx::StoryKind::TextBoxes:
         return QStringLiteral("TextBoxes");
+    case docx::StoryKind::SmartArt:
+        return QStringLiteral("SmartArt");
+    case docx::StoryKind::Charts:
+        return QStringLiteral("Charts");
+    case docx::StoryKind::AltText:
+        return QStringLiteral("AltText");
+    case docx::StoryKind::Properties:
+        return QStringLiteral("Properties");
     }
     return QString();
 }
@@ -1304,10 +1316,143 @@ void TestDocument::stories_data()
                QStringLiteral("Tables: Row 2 Col 2"), QStringLiteral("Tables: Row 2 Col 3"),
                QStringLiteral("Headers: This is the header text."),
                QStringLiteral("Footers: This is the footer text."),
-               QStringLiteral("Footnotes: \t This is a footnote.") }
+               QStringLiteral("Footnotes: \t This is a footnote."),
+               QStringLiteral("Properties: Subject is here"),
+               QStringLiteral("Properties: Keyword1 Keyword2") }
         << QStringList()
         << QStringList { QStringLiteral("word/footnotes.xml"), QStringLiteral("word/header1.xml"), document,
-               QStringLiteral("word/footer1.xml") };
+               QStringLiteral("word/footer1.xml"), QStringLiteral("docProps/core.xml") };
+
+    // SmartArt: the data part's texts are listed, the drawing's shapes give the copies: by
+    // position when a shape shows its point's paragraphs, by text when it shows more, and a shape
+    // of no known point is listed on its own.
+    const QList<fixture::DiagramPoint> points = { { "{P1}", { QStringLiteral("First item") } },
+        { "{P2}", { QStringLiteral("Second item"), QStringLiteral("its detail") } },
+        { "{P3}", { QStringLiteral("Parent") } }, { "{P4}", { QStringLiteral("Child") } } };
+    const QList<QPair<QByteArray, QByteArray>> presentations
+        = { { "{S1}", "{P1}" }, { "{S2}", "{P2}" }, { "{S3}", "{P3}" }, { "{B1}", "{P1}" } };
+    const QList<fixture::DiagramPoint> shapes
+        = { { "{B1}", {} }, { "{S1}", { QStringLiteral("First item") } },
+              { "{S2}", { QStringLiteral("Second item"), QStringLiteral("its detail") } },
+              { "{S3}", { QStringLiteral("Parent"), QStringLiteral("Child") } },
+              { "{S9}", { QStringLiteral("Drawn only") } } };
+    const QString data = QStringLiteral("word/diagrams/data1.xml");
+    const QString drawing = QStringLiteral("word/diagrams/drawing1.xml");
+    QTest::newRow("SmartArt in its data and its drawing")
+        << built(textParagraph("body"),
+               { { "diagramData", "diagrams/data1.xml",
+                     fixture::diagramData(points, presentations, "rIdDr") },
+                   { fixture::kDiagramDrawingType, "diagrams/drawing1.xml", fixture::diagramDrawing(shapes),
+                       "rIdDr" } })
+        << false
+        << QStringList { QStringLiteral("SmartArt+1: First item"), QStringLiteral("SmartArt+1: Second item"),
+               QStringLiteral("SmartArt+1: its detail"), QStringLiteral("SmartArt+1: Parent"),
+               QStringLiteral("SmartArt+1: Child"), QStringLiteral("SmartArt: Drawn only") }
+        << QStringList() << QStringList { document, data, drawing };
+    QTest::newRow("SmartArt without its drawing") << built(textParagraph("body"),
+        { { "diagramData", "diagrams/data1.xml", fixture::diagramData(points, presentations, "rIdDr") },
+            { fixture::kDiagramDrawingType, "diagrams/drawing1.xml", QByteArray(), "rIdDr" } })
+                                                  << false
+                                                  << QStringList { QStringLiteral("SmartArt: First item"),
+                                                         QStringLiteral("SmartArt: Second item"),
+                                                         QStringLiteral("SmartArt: its detail"),
+                                                         QStringLiteral("SmartArt: Parent"),
+                                                         QStringLiteral("SmartArt: Child") }
+                                                  << QStringList() << QStringList { document, data };
+    QTest::newRow("SmartArt with a broken drawing")
+        << built(textParagraph("body"),
+               { { "diagramData", "diagrams/data1.xml", fixture::diagramData(points, {}, "rIdDr") },
+                   { fixture::kDiagramDrawingType, "diagrams/drawing1.xml", "<dsp:drawing", "rIdDr" } })
+        << false
+        << QStringList { QStringLiteral("SmartArt: First item"), QStringLiteral("SmartArt: Second item"),
+               QStringLiteral("SmartArt: its detail"), QStringLiteral("SmartArt: Parent"),
+               QStringLiteral("SmartArt: Child") }
+        << QStringList { e::skippedPart(drawing, e::badXml()) } << QStringList { document, data };
+
+    const QString chart = QStringLiteral("word/charts/chart1.xml");
+    QTest::newRow("chart: titles, series names and category labels")
+        << built(textParagraph("body"),
+               { { "chart", "charts/chart1.xml",
+                   fixture::chart(QStringLiteral("Sales & costs"), QStringLiteral("Millions"),
+                       { QStringLiteral("North"), QStringLiteral("South") },
+                       { QStringLiteral("Spring"), QStringLiteral("2024") }) } })
+        << false
+        << QStringList { QStringLiteral("Charts: Sales & costs"), QStringLiteral("Charts: Millions"),
+               QStringLiteral("Charts: North"), QStringLiteral("Charts: Spring"),
+               QStringLiteral("Charts: 2024"), QStringLiteral("Charts: South"),
+               QStringLiteral("Charts: Spring"), QStringLiteral("Charts: 2024") }
+        << QStringList() << QStringList { document, chart };
+    QTest::newRow("chart without caches or titles")
+        << built(textParagraph("body"),
+               { { "chart", "charts/chart1.xml", fixture::chart(QString(), QString(), {}, {}) } })
+        << false << QStringList() << QStringList() << QStringList { document };
+    QTest::newRow("chart part of another kind") << built(
+        textParagraph("body"), { { "chart", "charts/chart1.xml", wordPart("hdr", textParagraph("x")) } })
+                                                << false << QStringList()
+                                                << QStringList { e::skippedPart(chart, e::unexpectedPart()) }
+                                                << QStringList { document };
+
+    // Alternative text: a picture's description and title (Word writes the description into
+    // pic:cNvPr too), an empty description, a VML shape's alt and an image's o:title.
+    QByteArray described = kInlineImage;
+    described.replace(R"(<wp:docPr id="1" name="Picture 1"/>)",
+        R"(<wp:docPr id="1" name="Picture 1" descr="A red apple" title="Apple"/>)");
+    described.replace(R"(<pic:cNvPr id="1" name="image1.png"/>)",
+        R"(<pic:cNvPr id="1" name="image1.png" descr="A red apple"/>)");
+    QByteArray undescribed = kInlineImage;
+    undescribed.replace(R"(name="Picture 1"/>)", R"(name="Picture 1" descr=""/>)");
+    const QByteArray vml
+        = R"(<w:pict><v:shape id="s1" alt="An old shape" style="width:10pt;height:10pt"><v:imagedata r:id="rId2" o:title="An old picture"/></v:shape></w:pict>)";
+    QTest::newRow("alternative text")
+        << built("<w:p><w:r>" + described + "</w:r><w:r>" + undescribed + "</w:r><w:r>" + vml
+                   + "</w:r><w:r><w:t>body</w:t></w:r></w:p>",
+               {})
+        << true
+        << QStringList { QStringLiteral("Body: body"), QStringLiteral("AltText+1: A red apple"),
+               QStringLiteral("AltText: Apple"), QStringLiteral("AltText: An old shape"),
+               QStringLiteral("AltText: An old picture") }
+        << QStringList() << QStringList { document };
+
+    const QString core = QStringLiteral("docProps/core.xml");
+    QTest::newRow("document properties") << built(textParagraph("body"),
+        { { "core-properties", "docProps/core.xml",
+            fixture::coreProperties(QStringLiteral("Annual report"), QStringLiteral("Finance"),
+                QStringLiteral("money; year"), QStringLiteral("What the year brought")),
+            QByteArray(), true } }) << false
+                                         << QStringList { QStringLiteral("Properties: Annual report"),
+                                                QStringLiteral("Properties: Finance"),
+                                                QStringLiteral("Properties: money; year"),
+                                                QStringLiteral("Properties: What the year brought") }
+                                         << QStringList() << QStringList { document, core };
+    QTest::newRow("document properties not well-formed") << built(textParagraph("body"),
+        { { "core-properties", "docProps/core.xml", "<cp:coreProperties><dc:title>x", QByteArray(), true },
+            { "chart", "charts/chart1.xml", fixture::chart(QStringLiteral("Kept"), QString(), {}, {}) } })
+                                                         << false
+                                                         << QStringList { QStringLiteral("Charts: Kept") }
+                                                         << QStringList { e::skippedPart(core, e::badXml()) }
+                                                         << QStringList { document, chart };
+    QTest::newRow("document properties missing")
+        << built(textParagraph("body"),
+               { { "core-properties", "docProps/core.xml", QByteArray(), QByteArray(), true } })
+        << true << QStringList { QStringLiteral("Body: body") }
+        << QStringList { e::skippedPart(core, e::partMissing()) } << QStringList { document };
+
+    QTest::newRow("chart (corpus)")
+        << corpus + QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx") << false
+        << QStringList { QStringLiteral("Charts: Series 1"), QStringLiteral("Charts: Category 1"),
+               QStringLiteral("Charts: Category 2"), QStringLiteral("Charts: Category 3"),
+               QStringLiteral("Charts: Category 4"), QStringLiteral("Charts: Series 2"),
+               QStringLiteral("Charts: Category 1"), QStringLiteral("Charts: Category 2"),
+               QStringLiteral("Charts: Category 3"), QStringLiteral("Charts: Category 4"),
+               QStringLiteral("Charts: Series 3"), QStringLiteral("Charts: Category 1"),
+               QStringLiteral("Charts: Category 2"), QStringLiteral("Charts: Category 3"),
+               QStringLiteral("Charts: Category 4") }
+        << QStringList() << QStringList { chart };
+    QTest::newRow("SmartArt (corpus)")
+        << corpus + QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_SmartArt.docx") << false
+        << QStringList { QStringLiteral("SmartArt+1: Item 1"), QStringLiteral("SmartArt+1: Item 2"),
+               QStringLiteral("SmartArt+1: Item 3") }
+        << QStringList() << QStringList { data, drawing };
 
     QTest::newRow("text box in both forms") << built(
         "<w:p><w:r><w:t>a</w:t></w:r><w:r>" + kAnchoredTextBox + "</w:r><w:r><w:t>b</w:t></w:r></w:p>",
@@ -1476,6 +1621,92 @@ void TestDocument::stories()
         const QString difference = fixture::rawDifference(path, output, except);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
+}
+
+void TestDocument::drawingText_data()
+{
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<QString>("text"); // as read
+    QTest::addColumn<bool>("onlyFields");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("after");
+
+    // Bilingual: the source runs stay; the translation follows an a:br, in the first run's properties.
+    QTest::newRow("appended on a new line")
+        << R"(<a:p><a:pPr algn="ctr"/><a:r><a:rPr lang="en-US" b="1"/><a:t>Hello </a:t></a:r><a:r><a:rPr lang="en-US"/><a:t>world</a:t></a:r><a:endParaRPr lang="en-US"/></a:p>)"
+        << "Hello world" << false << "Hello world\n你好，世界"
+        << R"(<a:p><a:pPr algn="ctr"/><a:r><a:rPr lang="en-US" b="1"/><a:t>Hello </a:t></a:r><a:r><a:rPr lang="en-US"/><a:t>world</a:t></a:r><a:br><a:rPr lang="en-US" b="1"/></a:br><a:r><a:rPr lang="en-US" b="1"/><a:t>你好，世界</a:t></a:r><a:endParaRPr lang="en-US"/></a:p>)";
+    // Single: one run where the text began, with the first run's properties; breaks and other runs go.
+    QTest::newRow("replaced")
+        << R"(<a:p><a:pPr/><a:r><a:rPr i="1"/><a:t>two</a:t></a:r><a:br><a:rPr/></a:br><a:r><a:rPr b="1"/><a:t>lines</a:t></a:r><a:endParaRPr/></a:p>)"
+        << "two\nlines" << false << "两行"
+        << R"(<a:p><a:pPr/><a:r><a:rPr i="1"/><a:t>两行</a:t></a:r><a:endParaRPr/></a:p>)";
+    QTest::newRow("replaced, lines kept apart")
+        << R"(<a:p><a:r><a:t>one</a:t></a:r></a:p>)"
+        << "one" << false << "x\ny\r\nz"
+        << R"(<a:p><a:r><a:t>x</a:t></a:r><a:br/><a:r><a:t>y</a:t></a:r><a:br/><a:r><a:t>z</a:t></a:r></a:p>)";
+    QTest::newRow("an empty paragraph takes the mark's properties")
+        << R"(<a:p><a:endParaRPr lang="en-US" sz="900"/></a:p>)"
+        << "" << false << "新"
+        << R"(<a:p><a:r><a:rPr lang="en-US" sz="900"/><a:t>新</a:t></a:r><a:endParaRPr lang="en-US" sz="900"/></a:p>)";
+    QTest::newRow("a field alone")
+        << R"(<a:p><a:fld id="{1}" type="slidenum"><a:rPr/><a:t>3</a:t></a:fld></a:p>)"
+        << "3" << true << "3"
+        << R"(<a:p><a:fld id="{1}" type="slidenum"><a:rPr/><a:t>3</a:t></a:fld></a:p>)";
+    QTest::newRow("a field among text")
+        << R"(<a:p><a:r><a:t>Page </a:t></a:r><a:fld id="{1}" type="slidenum"><a:t>3</a:t></a:fld></a:p>)"
+        << "Page 3" << false << "第 3 页"
+        << R"(<a:p><a:r><a:t>第 3 页</a:t></a:r></a:p>)";
+    QTest::newRow("another prefix, other namespaces left alone")
+        << R"(<x:p><a:r><a:t>no</a:t></a:r><x:r><x:t>yes</x:t></x:r></x:p>)"
+        << "yes" << false << "是"
+        << R"(<x:p><a:r><a:t>no</a:t></a:r><x:r><x:t>是</x:t></x:r></x:p>)";
+}
+
+void TestDocument::drawingText()
+{
+    QFETCH(QString, paragraph);
+    QFETCH(QString, text);
+    QFETCH(bool, onlyFields);
+    QFETCH(QString, set);
+    QFETCH(QString, after);
+
+    const QByteArray xml = paragraph.toUtf8();
+    pugi::xml_document doc;
+    QVERIFY(doc.load_buffer(
+        xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata));
+    const pugi::xml_node p = doc.document_element();
+    const std::string name = p.name();
+    const docx::dml::Names names(name.substr(0, name.find(':')));
+    QCOMPARE(docx::dml::paragraphText(names, p), text);
+    QCOMPARE(docx::dml::onlyFieldResults(names, p), onlyFields);
+    QCOMPARE(docx::dml::setParagraphText(names, p, set), after != paragraph);
+    std::ostringstream out;
+    p.print(out, "", pugi::format_raw);
+    QCOMPARE(QString::fromStdString(out.str()), after);
+}
+
+void TestDocument::storyKindTable()
+{
+    // Rows picked by hand: the names the command line takes and the parts each kind is found in.
+    using K = docx::StoryKind;
+    QCOMPARE(docx::storyKindName(K::Body), QStringLiteral("body"));
+    QCOMPARE(docx::storyKindName(K::TextBoxes), QStringLiteral("textboxes"));
+    QCOMPARE(docx::storyKindName(K::SmartArt), QStringLiteral("smartart"));
+    QCOMPARE(docx::storyKindName(K::Charts), QStringLiteral("charts"));
+    QCOMPARE(docx::storyKindName(K::AltText), QStringLiteral("alttext"));
+    QCOMPARE(docx::storyKindName(K::Properties), QStringLiteral("properties"));
+    K kind = K::Body;
+    QVERIFY(docx::storyKindNamed(QStringLiteral("charts"), &kind));
+    QCOMPARE(kind, K::Charts);
+    QVERIFY(!docx::storyKindNamed(QStringLiteral("Charts"), &kind));
+    QCOMPARE(QLatin1String(docx::storyKind(K::Footers).relationshipType), QLatin1String("footer"));
+    QCOMPARE(QLatin1String(docx::storyKind(K::SmartArt).relationshipType), QLatin1String("diagramData"));
+    QCOMPARE(docx::storyKind(K::Properties).foundBy, docx::FoundBy::Package);
+    QCOMPARE(docx::storyKind(K::AltText).model, docx::TextModel::Attribute);
+    // Each row stands at its kind's place, as storyKind() reads it.
+    for (std::size_t i = 0; i < docx::storyKinds().size(); ++i)
+        QCOMPARE(static_cast<std::size_t>(docx::storyKinds()[i].kind), i);
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

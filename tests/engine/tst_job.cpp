@@ -4,6 +4,7 @@
 #include "docxfixture.h"
 #include "engine/job.h"
 #include "engine/plan.h"
+#include "engine/writeback.h"
 #include "faketranslator.h"
 #include "service/cache.h"
 
@@ -19,6 +20,7 @@ Q_DECLARE_METATYPE(QList<QStringList>)
 Q_DECLARE_METATYPE(FakeTranslator::Step)
 Q_DECLARE_METATYPE(engine::DocumentReport::Result)
 Q_DECLARE_METATYPE(docx::StoryKind)
+Q_DECLARE_METATYPE(docx::TextModel)
 Q_DECLARE_METATYPE(QList<docx::StoryKind>)
 
 namespace {
@@ -91,6 +93,8 @@ private slots:
 
     void writeBack_data();
     void writeBack();
+    void writtenTextByModel_data();
+    void writtenTextByModel();
     void sameTextSentOnceWrittenEverywhere();
     void requestsPackedAndSentAtOnce();
     void longParagraphCutAndJoined_data();
@@ -214,6 +218,35 @@ void TestJob::writeBack()
     QVERIFY(xml.contains("<w:b/>"));
     QCOMPARE(report.paragraphs, 4);
     QCOMPARE(report.segments, 4);
+}
+
+void TestJob::writtenTextByModel_data()
+{
+    QTest::addColumn<docx::TextModel>("model");
+    QTest::addColumn<bool>("bilingual");
+    QTest::addColumn<QString>("expected");
+
+    using M = docx::TextModel;
+    QTest::newRow("paragraph, bilingual") << M::WordprocessingML << true << QStringLiteral("Apple\n苹果");
+    QTest::newRow("DrawingML, bilingual") << M::DrawingML << true << QStringLiteral("Apple\n苹果");
+    QTest::newRow("chart label, bilingual") << M::Value << true << QStringLiteral("Apple\n苹果");
+    // Read aloud whole: the translation alone.
+    QTest::newRow("alternative text, bilingual") << M::Attribute << true << QStringLiteral("苹果");
+    // Shown on one line.
+    QTest::newRow("property, bilingual") << M::Property << true << QStringLiteral("Apple / 苹果");
+    QTest::newRow("paragraph, single") << M::WordprocessingML << false << QStringLiteral("苹果");
+    QTest::newRow("alternative text, single") << M::Attribute << false << QStringLiteral("苹果");
+    QTest::newRow("property, single") << M::Property << false << QStringLiteral("苹果");
+}
+
+void TestJob::writtenTextByModel()
+{
+    QFETCH(docx::TextModel, model);
+    QFETCH(bool, bilingual);
+    QFETCH(QString, expected);
+    QCOMPARE(engine::writtenText(QStringLiteral("Apple"), QStringLiteral("苹果"),
+                 bilingual ? engine::Mode::Bilingual : engine::Mode::Single, model),
+        expected);
 }
 
 void TestJob::sameTextSentOnceWrittenEverywhere()
@@ -648,15 +681,23 @@ void TestJob::everyStoryOfCorpusFiles_data()
 
     using K = docx::StoryKind;
     QTest::newRow("text boxes") << QStringLiteral("docling__tests_data_docx_sources_textbox.docx")
-                                << QList<K> { K::Body, K::TextBoxes };
+                                << QList<K> { K::Body, K::TextBoxes, K::Properties };
+    QTest::newRow("chart") << QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx")
+                           << QList<K> { K::Charts };
+    QTest::newRow("SmartArt") << QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_SmartArt.docx")
+                              << QList<K> { K::SmartArt };
+    QTest::newRow("alternative text")
+        << QStringLiteral("OpenXmlPowerTools__OpenXmlPowerToolsExamples_DocumentBuilder04_Jupiter.docx")
+        << QList<K> { K::Body, K::AltText };
     QTest::newRow("footnotes") << QStringLiteral("mammoth.js__test_test-data_footnotes.docx")
                                << QList<K> { K::Body, K::Footnotes };
     QTest::newRow("comments") << QStringLiteral("mammoth.js__test_test-data_comments.docx")
                               << QList<K> { K::Body, K::Comments };
-    QTest::newRow("headers, footers, notes") << QStringLiteral(
-        "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
-        "microsoft-module_src_test_resources_test-documents_testWORD_various.docx")
-                                             << QList<K> { K::Body, K::Tables, K::Headers, K::Footers };
+    QTest::newRow("headers, footers, notes")
+        << QStringLiteral(
+               "tika__tika-parsers_tika-parsers-standard_tika-parsers-standard-modules_tika-parser-"
+               "microsoft-module_src_test_resources_test-documents_testWORD_various.docx")
+        << QList<K> { K::Body, K::Tables, K::Headers, K::Footers, K::Properties };
 }
 
 void TestJob::everyStoryOfCorpusFiles()
@@ -692,8 +733,16 @@ void TestJob::everyStoryOfCorpusFiles()
             QCOMPARE(result, source);
             continue;
         }
-        QVERIFY2(result.startsWith(source + QLatin1Char('\n')), qPrintable(result));
-        QCOMPARE(result.mid(source.size() + 1).remove(QStringLiteral("zh:")), source);
+        // Bilingual: the translation on a new line; an alternative text gets it alone, a property
+        // after a slash on the same line.
+        const docx::TextModel model = in.at(i).paragraph.model();
+        QString separator = source + QLatin1Char('\n');
+        if (model == docx::TextModel::Attribute)
+            separator.clear();
+        else if (model == docx::TextModel::Property)
+            separator = source + QStringLiteral(" / ");
+        QVERIFY2(result.startsWith(separator) && result.contains(QStringLiteral("zh:")), qPrintable(result));
+        QCOMPARE(result.mid(separator.size()).remove(QStringLiteral("zh:")), source);
         if (!translatedKinds.contains(in.at(i).kind))
             translatedKinds.append(in.at(i).kind);
     }

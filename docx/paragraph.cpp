@@ -1,0 +1,86 @@
+// The handles of document.h: each paragraph reads and sets its text through its own text model.
+
+#include "docx/document.h"
+#include "docx/drawingml.h"
+#include "docx/part.h"
+#include "docx/wordml.h"
+
+namespace docx {
+
+QString Paragraph::text() const
+{
+    if (!m_node)
+        return QString();
+    const pugi::xml_node node(m_node);
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::paragraphText(m_part->names(), node);
+    case TextModel::DrawingML:
+        return dml::paragraphText(m_part->drawingNames(), node);
+    case TextModel::Attribute:
+        return plain::attributeText(pugi::xml_attribute(m_attribute));
+    case TextModel::Value:
+    case TextModel::Property:
+        return plain::elementText(node);
+    }
+    return QString();
+}
+
+void Paragraph::setText(const QString &text)
+{
+    if (!m_node)
+        return;
+    const pugi::xml_node node(m_node);
+    bool changed = false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        changed = wml::setParagraphText(m_part->names(), node, text);
+        break;
+    case TextModel::DrawingML:
+        changed = dml::setParagraphText(m_part->drawingNames(), node, text);
+        break;
+    case TextModel::Attribute:
+        changed = plain::setAttributeText(pugi::xml_attribute(m_attribute), text);
+        break;
+    case TextModel::Value:
+    case TextModel::Property:
+        changed = plain::setElementText(node, text);
+        break;
+    }
+    if (changed)
+        m_part->setDirty();
+}
+
+bool Paragraph::onlyFieldResults() const
+{
+    if (!m_node)
+        return false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::onlyFieldResults(m_part->names(), pugi::xml_node(m_node));
+    case TextModel::DrawingML:
+        return dml::onlyFieldResults(m_part->drawingNames(), pugi::xml_node(m_node));
+    case TextModel::Attribute:
+    case TextModel::Value:
+    case TextModel::Property:
+        break;
+    }
+    return false;
+}
+
+QList<Paragraph> Cell::paragraphs() const
+{
+    return m_node ? m_part->children<Paragraph>(m_node, "p") : QList<Paragraph>();
+}
+
+QList<Cell> Row::cells() const
+{
+    return m_node ? m_part->children<Cell>(m_node, "tc") : QList<Cell>();
+}
+
+QList<Row> Table::rows() const
+{
+    return m_node ? m_part->children<Row>(m_node, "tr") : QList<Row>();
+}
+
+} // namespace docx

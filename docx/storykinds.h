@@ -1,0 +1,76 @@
+#pragma once
+
+// The kinds of text a reader sees, one row each: where the layer finds them, how they hold their
+// text, and how the front ends name them. The docx layer, the plan and the front ends all read
+// this one table; a new kind is a row here plus, where its text model is new, an adapter.
+
+#include <QString>
+#include <vector>
+
+namespace docx {
+
+// The flows of text a reader sees, in the order the job reports them (the order of the table).
+// Each paragraph is of one kind: a paragraph of a text box is TextBoxes wherever the text box
+// stands; a table cell's paragraph is Tables in the body and of its part's kind elsewhere (a table
+// in a header is Headers, in a text box TextBoxes). New kinds go at the end, so that the values of
+// the others stay.
+enum class StoryKind {
+    Body,
+    Tables,
+    Headers,
+    Footers,
+    Footnotes,
+    Endnotes,
+    Comments,
+    TextBoxes,
+    SmartArt,
+    Charts,
+    AltText,
+    Properties,
+};
+
+// How a paragraph holds its text, which also decides how a bilingual text is written into it.
+enum class TextModel {
+    WordprocessingML, // w:p with w:r/w:t: the translation follows on a new line of the paragraph
+    DrawingML, // a:p with a:r/a:t (SmartArt, charts): the same, with a:br as the new line
+    Attribute, // an attribute (alternative text): the translation alone, since a screen reader
+               // reads the whole value aloud and source, line feed, translation reads badly
+    Value, // the text of an element (a chart's cached label): as DrawingML, on a new line
+    Property, // a document property's text: "source / translation" on one line, as the file
+              // dialogs and the document information show one line
+};
+
+// Where the parts of a kind are named.
+enum class FoundBy {
+    Inside, // in the parts of other kinds (the body's tables, text boxes, alternative text)
+    MainPart, // by the main part's relationships of relationshipType
+    Package, // by the package relationships of relationshipType
+};
+
+struct StoryKindInfo
+{
+    StoryKind kind;
+    FoundBy foundBy;
+    const char *relationshipType; // the last segment of the relationship type; "" for Inside
+    const char *rootNamespace; // of the part's root element; "" for Inside
+    const char *root; // the root's local name
+    const char *container; // the elements under the root that hold the paragraphs ("" the root)
+    // The paragraph's local name; for Attribute and Property the attributes or elements that hold
+    // text, separated by commas.
+    const char *paragraph;
+    TextModel model;
+    const char *name; // as --parts and the coverage lines write it
+    const char *chinese; // a label for people
+    const char *english;
+};
+
+// Every kind, in the order of StoryKind.
+const std::vector<StoryKindInfo> &storyKinds();
+const StoryKindInfo &storyKind(StoryKind kind);
+
+// "body", "smartart", ...: the name of the row; an empty string for none.
+QString storyKindName(StoryKind kind);
+// The kind of that name; false when there is none.
+bool storyKindNamed(const QString &name, StoryKind *kind);
+
+} // namespace docx
