@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "engine/report.h"
 #include "service/client.h"
 #include "service/languages.h"
 #include "service/tiers.h"
@@ -45,11 +46,6 @@ namespace {
     }
 
 } // namespace
-
-QString kindName(docx::StoryKind kind)
-{
-    return docx::storyKindName(kind);
-}
 
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {

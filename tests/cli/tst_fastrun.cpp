@@ -5,6 +5,9 @@
 #include "docx/document.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
+#include "service/clock.h"
+#include "support/lines.h"
+#include "support/scaledclock.h"
 #include "support/terminal.h"
 
 #include <QDir>
@@ -29,23 +32,6 @@ struct Run
     QStringList err;
     QString all() const { return (out + err).join(QLatin1Char('\n')); }
 };
-
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// The numbers of the row of a table that starts with `first`, without their thousands separators.
-QStringList row(const QStringList &lines, const QString &first)
-{
-    for (const QString &line : lines) {
-        QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!cells.isEmpty() && cells.first() == first)
-            return cells.replaceInStrings(QStringLiteral(","), QString());
-    }
-    return {};
-}
-
 qint64 codePoints(const QString &text)
 {
     return text.toUcs4().size();
@@ -129,7 +115,9 @@ private slots:
     void barOnTerminal();
 
 private:
-    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1);
+    // In-process, on a clock sped up fifty times unless another is given.
+    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1,
+        service::Clock *clock = nullptr);
     // The program in a process of its own, with the credentials, in the working folder.
     bool startProcess(QProcess *process, const QStringList &arguments);
     QString corpus(const QString &folder, const char *name);
@@ -171,6 +159,7 @@ void TestFastRun::initTestCase()
 void TestFastRun::init()
 {
     m_harness.reset();
+    m_harness.fake.clearQueue();
     m_harness.fake.setErrorAfter(0);
     m_harness.fake.setLimits(0, 0);
     m_harness.fake.setLatency(0);
@@ -187,7 +176,7 @@ QString TestFastRun::corpus(const QString &folder, const char *name)
     return path;
 }
 
-Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
+Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd, service::Clock *clock)
 {
     if (credentials) {
         qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
@@ -203,7 +192,8 @@ Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
     for (const QString &argument : arguments)
         full.append(
             argument.startsWith(QLatin1Char('@')) ? m_harness.inputs.filePath(argument.mid(1)) : argument);
-    result.status = cli::run(full, output);
+    ScaledClock fast(50);
+    result.status = cli::run(full, output, clock ? *clock : fast);
     return result;
 }
 
@@ -231,7 +221,7 @@ void TestFastRun::exitStatus_data()
     QTest::addColumn<int>("probes"); // how many probes get that answer
     QTest::addColumn<int>("errorAfter"); // the service's error code for every request but the probe; 0: none
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("requests"); // the probe included
+    QTest::addColumn<int>("requests"); // the check included; -1: as many as its time allows
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QString>("message");
 
@@ -240,17 +230,18 @@ void TestFastRun::exitStatus_data()
     const int html = int(FakeService::Behaviour::Html);
     const int limited = int(FakeService::Behaviour::Transient);
     // clang-format off
-    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 0     << int(cli::Translated)          << 2 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 0     << int(cli::Translated)          << 3 << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
-    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1 << 0     << int(cli::DocumentFailed)      << 2 << words("translated-good.docx") << QStringLiteral("cannot open");
-    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("--tier");
-    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("r.docx");
-    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
-    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1 << 0     << int(cli::CredentialsRejected) << 1 << words("") << QStringLiteral("rejected");
-    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 2 << 0     << int(cli::ServiceUnreachable)  << 2 << words("") << QStringLiteral("cannot be reached");
-    QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1 << 0     << int(cli::Translated)          << 3 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 54004 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(54004): ");
-    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 58001 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(58001): ");
+    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 0     << int(cli::Translated)          << 3  << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
+    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1  << 0     << int(cli::DocumentFailed)      << 2  << words("translated-good.docx") << QStringLiteral("cannot open");
+    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("--tier");
+    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
+    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
+    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1  << 0     << int(cli::CredentialsRejected) << 1  << words("") << QStringLiteral("rejected the credential check (54001)");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("garbled once")      << words("--qps 1000 --no-cache @one/small.docx")  << true  << html     << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 54004 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(54004): ");
+    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 58001 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(58001): ");
     // clang-format on
 }
 
@@ -274,13 +265,14 @@ void TestFastRun::exitStatus()
 
     QCOMPARE(result.status, status);
     QVERIFY2(result.all().contains(message), qPrintable(result.all()));
-    QCOMPARE(m_harness.fake.requests().size(), requests);
+    if (requests >= 0)
+        QCOMPARE(m_harness.fake.requests().size(), requests);
+    else
+        QVERIFY(m_harness.fake.requests().size() > 1); // the check is retried until its time is up
     QCOMPARE(outputs(), saved);
     QVERIFY(!result.all().contains(JobHarness::secretKey()));
-    // A probe without a usable answer is made once more, a second later (never for a rejection).
-    const bool noAnswer
-        = probe == int(FakeService::Behaviour::Html) || probe == int(FakeService::Behaviour::Transient);
-    QCOMPARE(m_harness.pauses(), noAnswer ? QList<int> { 1100 } : QList<int> {});
+    // Every wait of the fast job goes by its clock, none through the fixed pauses of the window's job.
+    QCOMPARE(m_harness.pauses(), QList<int> {});
 }
 
 void TestFastRun::dryRunMatchesRun_data()
@@ -312,10 +304,10 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(plan.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 0);
     QVERIFY(outputs().isEmpty());
-    const QStringList total = row(plan.out, QStringLiteral("total"));
+    const QStringList total = tableRow(plan.out, QStringLiteral("total"));
     QCOMPARE(total.size(), 7); // total, segments, characters, requests, time, price, CNY
-    QVERIFY2(
-        row(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"), qPrintable(plan.all()));
+    QVERIFY2(tableRow(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"),
+        qPrintable(plan.all()));
     const qint64 characters = total.at(2).toLongLong();
     const int requests = total.at(3).toInt();
     QVERIFY(requests > 1);
@@ -331,7 +323,7 @@ void TestFastRun::dryRunMatchesRun()
         sentCharacters += codePoints(request.q);
     QCOMPARE(sent.size(), requests);
     QCOMPARE(sentCharacters, characters);
-    QCOMPARE(row(real.out, QStringLiteral("total")).value(3).toInt(), requests);
+    QCOMPARE(tableRow(real.out, QStringLiteral("total")).value(3).toInt(), requests);
 
     // After the table, one coverage line per kind of text the documents hold.
     QStringList covered;
@@ -362,7 +354,7 @@ void TestFastRun::secondRunFromCache()
     const Run plan = run(QStringList { QStringLiteral("--dry-run"), QStringLiteral("--cache"), cache,
                              QStringLiteral("@corpus") },
         false);
-    QCOMPARE(row(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
+    QCOMPARE(tableRow(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
     const Run second = run(arguments);
     QCOMPARE(second.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 1); // the probe alone
@@ -500,14 +492,14 @@ void TestFastRun::requestFields()
     QVERIFY(outputs().isEmpty());
 }
 
-// The credential probe reaches the service before the pacer starts: at the account's own rate, the
-// first request must still not land in the probe's second. (At a low rate, where the pacer's margin
-// cannot absorb the probe: this one waits about a second for real.)
+// The credential check is the pacer's first request: at the account's own rate, the first request
+// of the job must not land in the check's second. (The fake service counts real seconds, so this
+// run goes by the real clock and waits about a second.)
 void TestFastRun::probeCountsAgainstTheRate()
 {
     m_harness.fake.setLimits(2, 0);
     const int limitedBefore = m_harness.fake.limitedCount();
-    const Run result = run(words("--qps 2 --no-cache @two"), true);
+    const Run result = run(words("--qps 2 --no-cache @two"), true, -1, &service::steadyClock());
     QCOMPARE(result.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 3);
     QCOMPARE(m_harness.fake.limitedCount(), limitedBefore);

@@ -1,22 +1,13 @@
 // The command line's options and the documents its PATHs name.
 
-#include "cli/inputs.h"
 #include "cli/options.h"
+#include "engine/inputs.h"
+#include "support/lines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-// "a b c" as { "a", "b", "c" }, to keep the tables readable; "" is the empty list.
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 class TestOptions : public QObject
 {
@@ -73,7 +64,7 @@ void TestOptions::accepted()
         qPrintable(error));
     QStringList parts;
     for (docx::StoryKind kind : options.parts)
-        parts.append(cli::kindName(kind));
+        parts.append(docx::storyKindName(kind));
     const QHash<QString, QString> actual {
         { QStringLiteral("classic"), QString::number(options.classic) },
         { QStringLiteral("help"), QString::number(options.help) },
@@ -190,8 +181,8 @@ void TestOptions::expansion()
     for (const QString &path : paths)
         absolute.append(dir.filePath(path));
     QStringList expanded;
-    QString error;
-    const bool ok = cli::expandInputs(absolute, &expanded, &error);
+    const engine::InputError error = engine::expandInputs(absolute, &expanded);
+    const bool ok = error.ok();
     QCOMPARE(ok, !documents.isEmpty());
     if (ok) {
         QStringList relative;
@@ -199,7 +190,8 @@ void TestOptions::expansion()
             relative.append(dir.relativeFilePath(path));
         QCOMPARE(relative, documents);
     } else {
-        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY(error.label().contains(message));
     }
 }
 

@@ -482,6 +482,13 @@ void FakeService::clearRequests()
     d->requests.clear();
 }
 
+void FakeService::clearQueue()
+{
+    QMutexLocker lock(&d->mutex);
+    d->steps.clear();
+    d->errors.clear();
+}
+
 void FakeService::setLimits(double qps, int maxChars)
 {
     QMutexLocker lock(&d->mutex);

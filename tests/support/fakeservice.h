@@ -71,6 +71,8 @@ public:
 
     QList<Request> requests() const;
     void clearRequests();
+    // Drops the behaviours and error codes queued and not yet used.
+    void clearQueue();
 
     // The account's tier: a request that would make more than qps within one second gets 54003 (the
     // refused ones count too, as the service's own counter does); a q of more than maxChars code
