@@ -1,19 +1,16 @@
 #include "cli/cli.h"
 
-#include "cli/inputs.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "engine/fastrun.h"
+#include "engine/inputs.h"
 #include "engine/job.h"
 #include "engine/workthread.h"
-#include "service/cache.h"
 #include "service/client.h"
 #include "service/clock.h"
-#include "service/httptranslator.h"
 #include "service/languages.h"
-#include "service/pacedtranslator.h"
-#include "service/pause.h"
 #include "service/tiers.h"
 
 #include <QCoreApplication>
@@ -22,12 +19,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
-#include <memory>
 
 namespace {
-
-// Longer than the one second in which the service counts an account's requests.
-constexpr int kProbeRetryMs = 1100;
 
 using namespace cli;
 
@@ -112,6 +105,10 @@ QString helpText()
         "                    %1\n"
         "  --mode MODE       bilingual (default): each translation under its source text;\n"
         "                    single: the translation replaces the source text\n"
+        "  --inline-formatting on|off\n"
+        "                    on (default): bold, italic, underlined ... words and links are sent\n"
+        "                    on their own too and keep their formatting in the translation;\n"
+        "                    off: the translation takes the paragraph's main formatting only\n"
         "  --parts LIST      all (default), or a comma list of\n"
         "%6"
         "  --output-dir DIR  where the translated copies go (default: the working directory)\n"
@@ -159,9 +156,9 @@ QString helpText()
         "  5  the account cannot go on (for example its balance is spent): the document being\n"
         "     translated is not saved, and the documents after it are not started\n"
         "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
-        .arg(languageCodes(), tierLines(), QString::number(kPricePerMillion),
-            QLocale(QLocale::English).toString(kFreeCharacters), service::DST.join(QStringLiteral(", ")),
-            partNameLines());
+        .arg(languageCodes(), tierLines(), QString::number(engine::kPricePerMillion),
+            QLocale(QLocale::English).toString(engine::kFreeCharacters),
+            service::DST.join(QStringLiteral(", ")), partNameLines());
 }
 
 int usageError(const Output &output, const QString &message)
@@ -171,31 +168,62 @@ int usageError(const Output &output, const QString &message)
     return UsageError;
 }
 
-// The credentials from the environment, checked by the probe. Returns Translated when they pass.
-// With retry, a probe that finds no usable answer is made once more after a pause: a run started
-// right after another one at 1 request per second gets 54003 for its probe.
-int credentials(const Output &output, QString *appid, QString *secretKey, bool retry = false)
+// The credentials from the environment; false (with the message printed) when one is missing.
+bool readCredentials(const Output &output, QString *appid, QString *secretKey)
 {
     *appid = qEnvironmentVariable("DOCX_TRANSLATOR_APPID");
     *secretKey = qEnvironmentVariable("DOCX_TRANSLATOR_SECRET_KEY");
-    if (appid->isEmpty() || secretKey->isEmpty())
-        return usageError(output, QStringLiteral("set DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY"));
+    if (!appid->isEmpty() && !secretKey->isEmpty())
+        return true;
+    usageError(output, QStringLiteral("set DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY"));
+    return false;
+}
 
-    service::ProbeResult result = service::probe(QStringLiteral("ok"), *appid, *secretKey);
-    if (retry && result == service::ProbeResult::Unreachable) {
-        service::pause(kProbeRetryMs);
-        result = service::probe(QStringLiteral("ok"), *appid, *secretKey);
-    }
-    switch (result) {
+// The window's job checks the credentials with the window's probe.
+int credentials(const Output &output, QString *appid, QString *secretKey)
+{
+    if (!readCredentials(output, appid, secretKey))
+        return UsageError;
+    switch (service::probe(QStringLiteral("ok"), *appid, *secretKey)) {
     case service::ProbeResult::Pass:
         return Translated;
     case service::ProbeResult::Fail:
         output.err(prefix() + QStringLiteral("the service rejected the APPID or the secret key"));
         return CredentialsRejected;
     case service::ProbeResult::Unreachable:
-        output.err(prefix() + QStringLiteral("the translation service cannot be reached"));
-        return ServiceUnreachable;
+        break;
     }
+    output.err(prefix() + QStringLiteral("the translation service cannot be reached"));
+    return ServiceUnreachable;
+}
+
+// The fast job checks them through its own chain, as its first request.
+int credentials(const Output &output, engine::FastRun &run)
+{
+    QString appid, secretKey;
+    if (!readCredentials(output, &appid, &secretKey))
+        return UsageError;
+    engine::CredentialCheck check;
+    QEventLoop loop;
+    QObject::connect(
+        &run, &engine::FastRun::credentialsChecked, &loop, [&](const engine::CredentialCheck &c) {
+            check = c;
+            loop.quit();
+        });
+    run.checkCredentials(appid, secretKey);
+    loop.exec();
+    switch (check.result) {
+    case engine::CredentialCheck::Result::Pass:
+        return Translated;
+    case engine::CredentialCheck::Result::Rejected:
+        output.err(prefix()
+            + QStringLiteral("the service rejected the credential check (%1): ").arg(check.error.serviceCode)
+            + check.message());
+        return CredentialsRejected;
+    case engine::CredentialCheck::Result::Unreachable:
+        break;
+    }
+    output.err(prefix() + QStringLiteral("the translation service cannot be reached: ") + check.message());
     return ServiceUnreachable;
 }
 
@@ -235,7 +263,7 @@ int runClassic(const Options &options, const Output &output)
 }
 
 // Runs the job to its end on a local event loop, showing its progress.
-void runJob(engine::Job &job, const QStringList &documents, const Output &output, bool showProgress)
+void runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress)
 {
     const bool terminal = isTerminal(output.errFd);
     ProgressDisplay display(
@@ -244,10 +272,10 @@ void runJob(engine::Job &job, const QStringList &documents, const Output &output
     clock.start();
     QEventLoop loop;
     if (showProgress) {
-        QObject::connect(&job, &engine::Job::progress, &loop,
+        QObject::connect(&job, &engine::FastRun::progress, &loop,
             [&](const engine::Progress &progress) { display.update(progress, clock.elapsed()); });
         QObject::connect(
-            &job, &engine::Job::documentFinished, &loop, [&](const engine::DocumentReport &report) {
+            &job, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
                 const QString name = QFileInfo(report.input).fileName();
                 if (report.result == engine::DocumentReport::Result::Saved)
                     display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
@@ -255,97 +283,83 @@ void runJob(engine::Job &job, const QStringList &documents, const Output &output
                     display.message(name + QStringLiteral(": ") + report.message, clock.elapsed());
             });
     }
-    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
     job.start(documents);
     loop.exec();
     display.finish();
 }
 
-int runFast(const Options &options, const Output &output)
+int runFast(const Options &options, const Output &output, service::Clock &clock)
 {
     QStringList documents;
-    QString error;
-    if (!expandInputs(options.paths, &documents, &error))
-        return usageError(output, error);
+    const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
+    if (!inputError.ok())
+        return usageError(output, inputError.message());
     if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
         return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
 
-    engine::JobOptions jobOptions;
+    engine::FastRunOptions runOptions;
+    engine::JobOptions &jobOptions = runOptions.job;
     jobOptions.from = options.from;
     jobOptions.to = options.to;
     jobOptions.bilingual = options.bilingual;
+    jobOptions.inlineFormatting = options.inlineFormatting;
     jobOptions.parts = options.parts;
     jobOptions.maxChars = options.maxChars;
     jobOptions.qps = options.qps;
     jobOptions.outputDir = options.outputDir;
     jobOptions.termBase = options.termBase;
     jobOptions.dryRun = options.dryRun;
+    runOptions.useCache = !options.noCache;
+    runOptions.cachePath = options.cachePath;
+    engine::FastRun run(runOptions, clock);
 
     // The credentials first: a run that cannot send must not open the cache or read a document.
-    QString appid, secretKey;
     if (!options.dryRun) {
-        const int status = credentials(output, &appid, &secretKey, true);
+        const int status = credentials(output, run);
         if (status != Translated)
             return status;
     }
-
-    std::unique_ptr<service::TranslationCache> cache;
-    const QString cachePath
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    // A dry run writes nothing, not even an empty cache: a missing one holds nothing to look up.
-    if (!options.noCache && !(options.dryRun && !QFileInfo::exists(cachePath))) {
-        service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
-        QString message;
-        cache = service::TranslationCache::open(cachePath, &cacheError, &message);
-        if (!cache)
-            output.err(prefix() + message + QStringLiteral(" (the job goes on without the cache)"));
-    }
+    const QString cacheRefused = run.openCache();
+    if (!cacheRefused.isEmpty())
+        output.err(prefix() + cacheRefused + QStringLiteral(" (the job goes on without the cache)"));
 
     if (options.dryRun) {
-        engine::Job job(jobOptions, nullptr, cache.get());
-        runJob(job, documents, output, false);
+        runJob(run, documents, output, false);
         PlanRate rate;
         rate.tierName = options.tier;
         rate.paceSet = options.paceSet;
         rate.qps = options.qps;
         rate.maxChars = options.maxChars;
         rate.pricePerMillion = options.price;
-        for (const QString &line : planTable(job.reports(), rate))
+        for (const QString &line : planTable(run.reports(), rate))
             output.out(line);
-        for (const engine::DocumentReport &report : job.reports()) {
+        for (const engine::DocumentReport &report : run.reports()) {
             if (report.result != engine::DocumentReport::Result::Planned)
                 return DocumentFailed;
         }
         return Translated;
     }
 
-    service::HttpTranslator http(appid, secretKey);
-    service::PaceOptions pace;
-    pace.qps = options.qps;
-    // One limiter for the whole run: every document's requests share the account's rate.
-    service::PacedTranslator paced(&http, pace, service::steadyClock());
-    paced.countSentElsewhere(); // the probe
-    // The job asks the cache before packing and stores each reply as it arrives.
-    engine::Job job(jobOptions, &paced, cache.get());
-    const InterruptWatch interrupt([&job] { job.stop(); });
-    runJob(job, documents, output, true);
+    const InterruptWatch interrupt([&run] { run.stop(); });
+    runJob(run, documents, output, true);
 
-    const QList<engine::DocumentReport> reports = job.reports();
+    const QList<engine::DocumentReport> reports = run.reports();
     for (const QString &line : summaryTable(reports))
         output.out(line);
     for (const QString &line : coverageLines(reports))
         output.out(line);
 
-    const service::TranslateError stop = job.stopError();
+    const service::TranslateError stop = run.stopError();
     if (!stop.ok()) {
         output.err(prefix() + stop.message());
         return AccountStopped;
     }
     if (interrupt.interrupted()) {
         output.err(prefix() + QStringLiteral("interrupted: the document in progress was not saved")
-            + (cache ? QStringLiteral("; the translations received are in the cache, so the same "
-                                      "command sends only the rest")
-                     : QString()));
+            + (run.hasCache() ? QStringLiteral("; the translations received are in the cache, so the same "
+                                               "command sends only the rest")
+                              : QString()));
         return Interrupted;
     }
     for (const engine::DocumentReport &report : reports) {
@@ -357,7 +371,7 @@ int runFast(const Options &options, const Output &output)
 
 } // namespace
 
-int cli::run(const QStringList &arguments, const Output &output)
+int cli::run(const QStringList &arguments, const Output &output, service::Clock &clock)
 {
     Options options;
     QString error;
@@ -371,5 +385,10 @@ int cli::run(const QStringList &arguments, const Output &output)
         output.out(QStringLiteral("docx-translator-cli " DOCX_TRANSLATOR_VERSION));
         return Translated;
     }
-    return options.classic ? runClassic(options, output) : runFast(options, output);
+    return options.classic ? runClassic(options, output) : runFast(options, output, clock);
+}
+
+int cli::run(const QStringList &arguments, const Output &output)
+{
+    return run(arguments, output, service::steadyClock());
 }

@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace service {
+class Clock;
+}
+
 namespace cli {
 
 enum ExitCode {
@@ -29,7 +33,9 @@ struct Output
 };
 
 // The whole command line, from the arguments (program name first) to the exit status. Credentials
-// come from DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY. Needs a QCoreApplication.
+// come from DOCX_TRANSLATOR_APPID and DOCX_TRANSLATOR_SECRET_KEY. The fast job's pacing and its
+// credential check's time limit go by clock. Needs a QCoreApplication.
+int run(const QStringList &arguments, const Output &output, service::Clock &clock);
 int run(const QStringList &arguments, const Output &output);
 
 } // namespace cli

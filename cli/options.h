@@ -4,16 +4,13 @@
 // is decided before anything is read or sent.
 
 #include "docx/document.h"
+#include "engine/report.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace cli {
-
-// The service's published rate beyond the free allowance, and a standard account's allowance.
-constexpr double kPricePerMillion = 49; // CNY per million characters
-constexpr qint64 kFreeCharacters = 50000; // a month
 
 struct Options
 {
@@ -26,13 +23,14 @@ struct Options
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
     bool bilingual = true;
+    bool inlineFormatting = true; // --inline-formatting on|off
     QList<docx::StoryKind> parts; // empty: every kind
     QString outputDir; // empty: the working directory
     QString tier = QStringLiteral("standard"); // a name of the service's table of tiers
     double qps = 1.0; // from the tier unless --qps
     int maxChars = 1000; // from the tier unless --max-chars
     bool paceSet = false; // --qps or --max-chars given
-    double price = kPricePerMillion; // CNY per million characters
+    double price = engine::kPricePerMillion; // CNY per million characters
     QString cachePath; // empty: the default path (unless noCache)
     QStringList paths;
 };
@@ -40,8 +38,5 @@ struct Options
 // Reads the arguments (program name first). Returns false with *error set to one line for the user
 // when they cannot be used as they stand.
 bool parseOptions(const QStringList &arguments, Options *options, QString *error);
-
-// "body", "tables", ... as --parts and the coverage lines write them.
-QString kindName(docx::StoryKind kind);
 
 } // namespace cli

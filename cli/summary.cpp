@@ -70,11 +70,6 @@ namespace {
 
 } // namespace
 
-double price(qint64 characters, double pricePerMillion)
-{
-    return double(characters) * pricePerMillion / 1e6;
-}
-
 QStringList summaryTable(const QList<engine::DocumentReport> &reports)
 {
     QList<QStringList> rows;
@@ -100,41 +95,15 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports)
 
 QStringList coverageLines(const QList<engine::DocumentReport> &reports)
 {
-    struct Sum
-    {
-        int paragraphs = 0;
-        qint64 characters = 0;
-        int left = 0;
-        QStringList reasons;
-    };
-    QMap<int, Sum> sums; // by kind, in the order the kinds are declared
-    QStringList skipped;
-    for (const engine::DocumentReport &report : reports) {
-        // Only what reached a saved copy (or would, in a dry run) counts as translated.
-        const bool counted = report.result == engine::DocumentReport::Result::Saved
-            || report.result == engine::DocumentReport::Result::Planned;
-        for (const engine::Coverage &coverage : counted ? report.coverage : QList<engine::Coverage> {}) {
-            Sum &sum = sums[int(coverage.kind)];
-            sum.paragraphs += coverage.paragraphs;
-            sum.characters += coverage.characters;
-            sum.left += coverage.left;
-            if (coverage.left > 0 && !coverage.leftReason.isEmpty()
-                && !sum.reasons.contains(coverage.leftReason))
-                sum.reasons.append(coverage.leftReason);
-        }
-        for (const QString &part : report.skipped)
-            skipped.append(QStringLiteral("skipped in ") + QFileInfo(report.input).fileName()
-                + QStringLiteral(": ") + part);
-    }
     QStringList lines;
-    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
-        const Sum &sum = it.value();
-        if (sum.paragraphs == 0 && sum.left == 0)
-            continue;
-        QString line = kindName(docx::StoryKind(it.key())) + QStringLiteral(": ") + number(sum.paragraphs)
+    for (const engine::KindCoverage &sum : engine::coverageByKind(reports)) {
+        QString line = docx::storyKindName(sum.kind) + QStringLiteral(": ") + number(sum.paragraphs)
             + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
             + number(sum.characters)
             + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
+        if (sum.spans > 0)
+            line += QStringLiteral(", ") + number(sum.spans)
+                + (sum.spans == 1 ? QStringLiteral(" formatted span") : QStringLiteral(" formatted spans"));
         if (sum.left > 0) {
             line += QStringLiteral("; ") + number(sum.left) + QStringLiteral(" left");
             if (!sum.reasons.isEmpty())
@@ -142,7 +111,13 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         }
         lines.append(line);
     }
-    return lines + skipped;
+    for (const QString &part : engine::skippedParts(reports))
+        lines.append(QStringLiteral("skipped in ") + part);
+    const engine::RunTotals sum = engine::totals(reports);
+    if (sum.spans > 0)
+        lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
+                         .arg(number(sum.spansPlaced), number(sum.spans)));
+    return lines;
 }
 
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate)
@@ -157,14 +132,15 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
         rows.append(
             { QFileInfo(report.input).fileName(), number(report.segments), number(report.charactersSent),
                 number(report.requests), clockText(engine::estimateSeconds(report.requests, rate.qps)),
-                planned ? money(price(report.charactersSent, rate.pricePerMillion)) : resultText(report) });
+                planned ? money(engine::price(report.charactersSent, rate.pricePerMillion))
+                        : resultText(report) });
         segments += report.segments;
         characters += report.charactersSent;
         requests += report.requests;
     }
     rows.append({ QStringLiteral("total"), number(segments), number(characters), number(requests),
         clockText(engine::estimateSeconds(requests, rate.qps)),
-        money(price(characters, rate.pricePerMillion)) });
+        money(engine::price(characters, rate.pricePerMillion)) });
     QStringList lines = layout(rows);
     lines.append(QString());
     lines.append(

@@ -5,6 +5,7 @@
 
 #include "cli/options.h"
 #include "engine/job.h"
+#include "engine/report.h"
 
 #include <QList>
 #include <QStringList>
@@ -16,8 +17,9 @@ namespace cli {
 QStringList summaryTable(const QList<engine::DocumentReport> &reports);
 
 // One line per kind of text that held any, over every document, e.g.
-// "footers: 3 paragraphs, 41 characters; 2 left: page numbers"; then one line per part that
-// could not be read.
+// "footers: 3 paragraphs, 41 characters; 2 left: page numbers" (with ", 2 formatted spans" when
+// spans were sent on their own); then, after a run that wrote spans, "inline formatting: N of M
+// spans placed"; then one line per part that could not be read.
 QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 
 struct PlanRate
@@ -26,15 +28,12 @@ struct PlanRate
     bool paceSet = false; // qps or maxChars given in place of the tier's
     double qps = 1;
     int maxChars = 1000;
-    double pricePerMillion = kPricePerMillion; // CNY
-    qint64 freeCharacters = kFreeCharacters;
+    double pricePerMillion = engine::kPricePerMillion; // CNY
+    qint64 freeCharacters = engine::kFreeCharacters;
 };
 
 // The dry run's plan: one row per document (document, segments, characters to send, requests,
 // estimated time, price), the total, and how the time and price were reckoned.
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate);
-
-// CNY for the characters at the rate per million.
-double price(qint64 characters, double pricePerMillion);
 
 } // namespace cli

@@ -35,6 +35,7 @@ struct JobOptions
     // them in memory as estimated from their files. A document larger than that goes alone.
     int windowDocuments = 256;
     qint64 windowBytes = qint64(256) * 1024 * 1024;
+    bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
 };
 
 // What the job did with one kind of story in one document.
@@ -45,6 +46,7 @@ struct Coverage
     qint64 characters = 0; // of source text translated
     int left = 0; // paragraphs with text that were not sent
     QString leftReason; // why, e.g. "page numbers"
+    int spans = 0; // formatted spans sent as segments of their own
 };
 
 struct DocumentReport
@@ -66,6 +68,8 @@ struct DocumentReport
     qint64 characters = 0; // source characters of those paragraphs
     qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
     int requests = 0; // requests sent (or to send)
+    int spans = 0; // formatted spans of the paragraphs written
+    int spansPlaced = 0; // of those, found in their paragraph's translation
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

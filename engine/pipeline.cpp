@@ -29,6 +29,7 @@ namespace {
             if (leave == Leave::No) {
                 ++c.paragraphs;
                 c.characters += codePoints(inputs.at(i).text);
+                c.spans += plan.spansSent.at(i);
             } else {
                 ++c.left;
                 if (!reasons[kind].contains(leave))
@@ -71,8 +72,12 @@ std::unique_ptr<OpenedDocument> readDocument(
             opened->stories.append(story);
     }
     QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : opened->stories)
-        inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults() });
+    for (const docx::StoryParagraph &story : opened->stories) {
+        const QString text = story.paragraph.text();
+        const QStringList spans
+            = options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList();
+        inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
+    }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
     for (const Coverage &coverage : report.coverage) {
@@ -90,8 +95,8 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
 {
     DocumentReport &report = document.report;
     const DocumentPlan &plan = document.plan;
-    const QHash<QString, QString> translations
-        = segmentTranslations(plan, pieceTranslations, spacedLanguage(options.to));
+    const bool spaced = spacedLanguage(options.to);
+    const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
     const Mode mode = options.bilingual ? Mode::Bilingual : Mode::Single;
     for (int i = 0; i < document.stories.size(); ++i) {
         const int segment = plan.segmentOf.at(i);
@@ -101,9 +106,12 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (found == translations.constEnd())
             continue;
         docx::StoryParagraph &story = document.stories[i];
-        writeBack(story.paragraph, story.paragraph.text(), found.value(), mode);
+        const SpanCount count = writeFormatted(
+            story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
+        report.spans += count.spans;
+        report.spansPlaced += count.placed;
         for (docx::Paragraph &copy : story.copies)
-            writeBack(copy, copy.text(), found.value(), mode);
+            writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
     }
 
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);

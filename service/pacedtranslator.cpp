@@ -70,13 +70,6 @@ void PacedTranslator::translate(const TranslateRequest &request, Done done)
     pump();
 }
 
-void PacedTranslator::countSentElsewhere()
-{
-    const qint64 now = m_clock.now();
-    if (!m_bucket->take(now))
-        m_bucket->holdUntil(m_bucket->nextAt(now));
-}
-
 void PacedTranslator::cancelAll()
 {
     std::vector<ItemPtr> dropped(m_waiting.begin(), m_waiting.end());
@@ -167,6 +160,12 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         break;
     case A::SlowDown:
         ++item->retries.limits;
+        // The only request sent so far (a run's credential check) tells only that another run used
+        // the account's second: hold, but keep the rate.
+        if (m_counters.requests == 1) {
+            m_bucket->holdUntil(now + decision.delayMs);
+            break;
+        }
         // Answers to requests sent before the last slow-down tell nothing about the new rate.
         if (item->generation == m_generation) {
             ++m_generation;

@@ -72,10 +72,6 @@ public:
     // Answers every waiting and every sent request Interrupted before it returns.
     void cancelAll() override;
 
-    // A request that reached the service past this pacer (the credential probe) counts against the
-    // rate: the next one waits its interval after now.
-    void countSentElsewhere();
-
     const PaceCounters &counters() const { return m_counters; }
     // The rate it paces at now: qps, or less after 54003 answers.
     double currentQps() const { return m_qps; }

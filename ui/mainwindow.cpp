@@ -1,9 +1,9 @@
 #include "ui/mainwindow.h"
 
 #include "engine/workthread.h"
+#include "secrets/secretstore.h"
 #include "service/client.h"
 #include "ui/dialogs.h"
-#include "ui/secretstore.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -256,7 +256,7 @@ void MainWindow::key_init()
         lineEdit->setText(lines->at(0));
     if (lines->size() >= 2) {
         lineEdit_2->setText(lines->at(1));
-    } else if (const std::optional<QString> secret = ui::readSecret()) {
+    } else if (const std::optional<QString> secret = secrets::readSecret()) {
         lineEdit_2->setText(*secret);
     }
 }
@@ -275,6 +275,6 @@ MainWindow::SaveResult MainWindow::save_key(const QString &appid, const QString 
         out.flush();
         result.fileSaved = out.status() == QTextStream::Ok && file.commit();
     }
-    result.secretSaved = ui::writeSecret(secretkey).ok;
+    result.secretSaved = secrets::writeSecret(secretkey).ok;
     return result;
 }

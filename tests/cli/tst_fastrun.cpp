@@ -2,18 +2,26 @@
 // run against what the real run sends, the cache, and what the requests carry.
 
 #include "cli/cli.h"
+#include "docx/document.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
+#include "service/clock.h"
+#include "support/lines.h"
+#include "support/scaledclock.h"
 #include "support/terminal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(FakeService::WordOrder)
 
 namespace {
 
@@ -24,26 +32,60 @@ struct Run
     QStringList err;
     QString all() const { return (out + err).join(QLatin1Char('\n')); }
 };
-
-QStringList words(const char *text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// The numbers of the row of a table that starts with `first`, without their thousands separators.
-QStringList row(const QStringList &lines, const QString &first)
-{
-    for (const QString &line : lines) {
-        QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!cells.isEmpty() && cells.first() == first)
-            return cells.replaceInStrings(QStringLiteral(","), QString());
-    }
-    return {};
-}
-
 qint64 codePoints(const QString &text)
 {
     return text.toUcs4().size();
+}
+
+// Per XML part of a package: how many hyperlinks it holds, and how many of them show text.
+QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
+{
+    QMap<QString, QPair<int, int>> counts;
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return counts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+        if (!name.endsWith(QLatin1String(".xml")))
+            continue;
+        const QByteArray xml = fixture::entryBytes(path, name.toUtf8().constData());
+        QXmlStreamReader r(xml);
+        int depth = 0; // inside a hyperlink
+        QString text;
+        QPair<int, int> &count = counts[name];
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("hyperlink")) {
+                if (depth++ == 0)
+                    text.clear();
+            } else if (r.isStartElement() && depth > 0 && r.name() == QLatin1String("t")) {
+                text += r.readElementText();
+            } else if (r.isEndElement() && r.name() == QLatin1String("hyperlink") && --depth == 0) {
+                ++count.first;
+                if (!text.trimmed().isEmpty())
+                    ++count.second;
+            }
+        }
+    }
+    zip_discard(archive);
+    return counts;
+}
+
+// The text without whitespace and punctuation, which the service may move around the words.
+QString wordsOnly(const QString &text)
+{
+    QString words;
+    for (const QChar c : text) {
+        if (!c.isSpace() && !c.isPunct())
+            words.append(c);
+    }
+    return words;
+}
+
+bool insideAWord(const QString &text, int pos)
+{
+    return pos > 0 && pos < text.size() && text.at(pos - 1).isLetter() && text.at(pos).isLetter();
 }
 
 } // namespace
@@ -67,11 +109,15 @@ private slots:
     void requestFields_data();
     void requestFields();
     void probeCountsAgainstTheRate();
+    void inlineFormattingOverCorpus_data();
+    void inlineFormattingOverCorpus();
     void version();
     void barOnTerminal();
 
 private:
-    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1);
+    // In-process, on a clock sped up fifty times unless another is given.
+    Run run(const QStringList &arguments, bool credentials = true, int errFd = -1,
+        service::Clock *clock = nullptr);
     // The program in a process of its own, with the credentials, in the working folder.
     bool startProcess(QProcess *process, const QStringList &arguments);
     QString corpus(const QString &folder, const char *name);
@@ -113,6 +159,7 @@ void TestFastRun::initTestCase()
 void TestFastRun::init()
 {
     m_harness.reset();
+    m_harness.fake.clearQueue();
     m_harness.fake.setErrorAfter(0);
     m_harness.fake.setLimits(0, 0);
     m_harness.fake.setLatency(0);
@@ -129,7 +176,7 @@ QString TestFastRun::corpus(const QString &folder, const char *name)
     return path;
 }
 
-Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
+Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd, service::Clock *clock)
 {
     if (credentials) {
         qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
@@ -145,7 +192,8 @@ Run TestFastRun::run(const QStringList &arguments, bool credentials, int errFd)
     for (const QString &argument : arguments)
         full.append(
             argument.startsWith(QLatin1Char('@')) ? m_harness.inputs.filePath(argument.mid(1)) : argument);
-    result.status = cli::run(full, output);
+    ScaledClock fast(50);
+    result.status = cli::run(full, output, clock ? *clock : fast);
     return result;
 }
 
@@ -173,7 +221,7 @@ void TestFastRun::exitStatus_data()
     QTest::addColumn<int>("probes"); // how many probes get that answer
     QTest::addColumn<int>("errorAfter"); // the service's error code for every request but the probe; 0: none
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("requests"); // the probe included
+    QTest::addColumn<int>("requests"); // the check included; -1: as many as its time allows
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QString>("message");
 
@@ -182,17 +230,18 @@ void TestFastRun::exitStatus_data()
     const int html = int(FakeService::Behaviour::Html);
     const int limited = int(FakeService::Behaviour::Transient);
     // clang-format off
-    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 0     << int(cli::Translated)          << 2 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 0     << int(cli::Translated)          << 2 << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
-    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1 << 0     << int(cli::DocumentFailed)      << 2 << words("translated-good.docx") << QStringLiteral("cannot open");
-    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("--tier");
-    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("r.docx");
-    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1 << 0     << int(cli::UsageError)          << 0 << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
-    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1 << 0     << int(cli::CredentialsRejected) << 1 << words("") << QStringLiteral("rejected");
-    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 2 << 0     << int(cli::ServiceUnreachable)  << 2 << words("") << QStringLiteral("cannot be reached");
-    QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1 << 0     << int(cli::Translated)          << 3 << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1 << 54004 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(54004): ");
-    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1 << 58001 << int(cli::AccountStopped)      << 2 << words("") << QStringLiteral("(58001): ");
+    QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
+    QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1  << 0     << int(cli::DocumentFailed)      << 2  << words("translated-good.docx") << QStringLiteral("cannot open");
+    QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("--tier");
+    QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
+    QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
+    QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1  << 0     << int(cli::CredentialsRejected) << 1  << words("") << QStringLiteral("rejected the credential check (54001)");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("garbled once")      << words("--qps 1000 --no-cache @one/small.docx")  << true  << html     << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
+    QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 54004 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(54004): ");
+    QTest::newRow("no such language")  << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 58001 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(58001): ");
     // clang-format on
 }
 
@@ -216,13 +265,14 @@ void TestFastRun::exitStatus()
 
     QCOMPARE(result.status, status);
     QVERIFY2(result.all().contains(message), qPrintable(result.all()));
-    QCOMPARE(m_harness.fake.requests().size(), requests);
+    if (requests >= 0)
+        QCOMPARE(m_harness.fake.requests().size(), requests);
+    else
+        QVERIFY(m_harness.fake.requests().size() > 1); // the check is retried until its time is up
     QCOMPARE(outputs(), saved);
     QVERIFY(!result.all().contains(JobHarness::secretKey()));
-    // A probe without a usable answer is made once more, a second later (never for a rejection).
-    const bool noAnswer
-        = probe == int(FakeService::Behaviour::Html) || probe == int(FakeService::Behaviour::Transient);
-    QCOMPARE(m_harness.pauses(), noAnswer ? QList<int> { 1100 } : QList<int> {});
+    // Every wait of the fast job goes by its clock, none through the fixed pauses of the window's job.
+    QCOMPARE(m_harness.pauses(), QList<int> {});
 }
 
 void TestFastRun::dryRunMatchesRun_data()
@@ -230,11 +280,15 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    const QStringList all = words(
-        "body tables headers footers footnotes comments textboxes smartart charts alttext properties");
+    // The documents hold bold words and links, so the count of spans placed follows.
+    const QStringList all
+        = words("body tables headers footers footnotes comments textboxes smartart charts alttext properties")
+        + QStringList { QStringLiteral("inline formatting") };
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
-    QTest::newRow("bodies only") << words("--max-chars 200 --parts body") << words("body");
+    QTest::newRow("bodies only") << words("--max-chars 200 --parts body")
+                                 << QStringList { QStringLiteral("body"),
+                                        QStringLiteral("inline formatting") };
 }
 
 // The dry run reads, plans and prices without credentials and without a request; the real run then
@@ -250,10 +304,10 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(plan.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 0);
     QVERIFY(outputs().isEmpty());
-    const QStringList total = row(plan.out, QStringLiteral("total"));
+    const QStringList total = tableRow(plan.out, QStringLiteral("total"));
     QCOMPARE(total.size(), 7); // total, segments, characters, requests, time, price, CNY
-    QVERIFY2(
-        row(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"), qPrintable(plan.all()));
+    QVERIFY2(tableRow(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"),
+        qPrintable(plan.all()));
     const qint64 characters = total.at(2).toLongLong();
     const int requests = total.at(3).toInt();
     QVERIFY(requests > 1);
@@ -269,7 +323,7 @@ void TestFastRun::dryRunMatchesRun()
         sentCharacters += codePoints(request.q);
     QCOMPARE(sent.size(), requests);
     QCOMPARE(sentCharacters, characters);
-    QCOMPARE(row(real.out, QStringLiteral("total")).value(3).toInt(), requests);
+    QCOMPARE(tableRow(real.out, QStringLiteral("total")).value(3).toInt(), requests);
 
     // After the table, one coverage line per kind of text the documents hold.
     QStringList covered;
@@ -300,7 +354,7 @@ void TestFastRun::secondRunFromCache()
     const Run plan = run(QStringList { QStringLiteral("--dry-run"), QStringLiteral("--cache"), cache,
                              QStringLiteral("@corpus") },
         false);
-    QCOMPARE(row(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
+    QCOMPARE(tableRow(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
     const Run second = run(arguments);
     QCOMPARE(second.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 1); // the probe alone
@@ -438,17 +492,118 @@ void TestFastRun::requestFields()
     QVERIFY(outputs().isEmpty());
 }
 
-// The credential probe reaches the service before the pacer starts: at the account's own rate, the
-// first request must still not land in the probe's second. (At a low rate, where the pacer's margin
-// cannot absorb the probe: this one waits about a second for real.)
+// The credential check is the pacer's first request: at the account's own rate, the first request
+// of the job must not land in the check's second. (The fake service counts real seconds, so this
+// run goes by the real clock and waits about a second.)
 void TestFastRun::probeCountsAgainstTheRate()
 {
     m_harness.fake.setLimits(2, 0);
     const int limitedBefore = m_harness.fake.limitedCount();
-    const Run result = run(words("--qps 2 --no-cache @two"), true);
+    const Run result = run(words("--qps 2 --no-cache @two"), true, -1, &service::steadyClock());
     QCOMPARE(result.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 2); // the probe, then both documents in one request
     QCOMPARE(m_harness.fake.limitedCount(), limitedBefore);
+}
+
+void TestFastRun::inlineFormattingOverCorpus_data()
+{
+    QTest::addColumn<FakeService::WordOrder>("order");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("to");
+
+    const auto kept = FakeService::WordOrder::Kept;
+    const auto reversed = FakeService::WordOrder::Reversed;
+    QTest::newRow("single, words kept") << kept << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("single, words reversed") << reversed << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("bilingual, words reversed")
+        << reversed << QStringLiteral("bilingual") << QStringLiteral("de");
+    // Substring search, where the target writes no blanks.
+    QTest::newRow("single, into Chinese") << kept << QStringLiteral("single") << QStringLiteral("zh");
+}
+
+// With a service that translates word by word, each span's translation stands inside its
+// paragraph's, so nearly every span is placed on its own words; no link is lost or emptied.
+void TestFastRun::inlineFormattingOverCorpus()
+{
+    QFETCH(FakeService::WordOrder, order);
+    QFETCH(QString, mode);
+    QFETCH(QString, to);
+
+    const QString folder = m_harness.inputs.filePath(QStringLiteral("all"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names = QDir(QStringLiteral(TEST_CORPUS_DIR)).entryList({ QStringLiteral("*.docx") });
+    QVERIFY(names.size() >= 20);
+    for (const QString &name : names)
+        QVERIFY(!corpus(QStringLiteral("all"), name.toUtf8().constData()).isEmpty());
+    m_harness.fake.setWordByWord(order);
+    const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
+        QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
+    m_harness.fake.setTranslator({});
+    const QRegularExpressionMatch line
+        = QRegularExpression(QStringLiteral("^inline formatting: (\\d+) of (\\d+) spans placed$"))
+              .match(result.out.filter(QStringLiteral("inline formatting")).value(0));
+    QVERIFY2(line.hasMatch(), qPrintable(result.all()));
+
+    int spans = 0; // of translated paragraphs, standing on word boundaries
+    int ownWords = 0; // of those, written in a look of their own on exactly their words' translation
+    int saved = 0;
+    for (const QString &name : names) {
+        const QString input = QDir(folder).filePath(name);
+        const QString output = m_harness.work.filePath(QStringLiteral("translated-") + name);
+        if (!QFile::exists(output))
+            continue;
+        ++saved;
+        // Single mode writes each link anew in place of the old; bilingual adds one to the source's.
+        QMap<QString, QPair<int, int>> expected = hyperlinks(input);
+        if (mode == QLatin1String("bilingual")) {
+            for (QPair<int, int> &count : expected)
+                count = { count.first + count.second, 2 * count.second };
+        }
+        QCOMPARE(hyperlinks(output), expected);
+
+        QString error;
+        const auto before = docx::Document::open(input, &error);
+        const auto after = docx::Document::open(output, &error);
+        QVERIFY2(before && after, qPrintable(error));
+        const QList<docx::StoryParagraph> sources = before->storyParagraphs();
+        const QList<docx::StoryParagraph> written = after->storyParagraphs();
+        QCOMPARE(written.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString source = sources.at(i).paragraph.text();
+            const QString text = written.at(i).paragraph.text();
+            if (text == source)
+                continue; // not sent
+            // The translation's stretches of one look: its spans, and the base text between them.
+            const int translationStart = mode == QLatin1String("bilingual") ? source.size() + 1 : 0;
+            QStringList stretches;
+            int end = translationStart;
+            for (const docx::Span &span : written.at(i).paragraph.spans()) {
+                if (span.begin < translationStart)
+                    continue;
+                stretches << text.mid(end, span.begin - end) << span.text;
+                end = span.begin + span.length;
+            }
+            stretches << text.mid(end);
+            for (QString &stretch : stretches)
+                stretch = wordsOnly(stretch);
+            for (const docx::Span &span : sources.at(i).paragraph.spans()) {
+                if (insideAWord(source, span.begin) || insideAWord(source, span.begin + span.length))
+                    continue;
+                ++spans;
+                // The span's words as the service translates them, or as they stand (a URL, a name).
+                const QString words = span.text.trimmed();
+                if (stretches.removeOne(wordsOnly(FakeService::wordByWord(words, to, order, true)))
+                    || stretches.removeOne(wordsOnly(words)))
+                    ++ownWords;
+            }
+        }
+    }
+    QVERIFY(saved >= 20);
+    QVERIFY(spans >= 40);
+    qInfo("%d of %d spans on word boundaries written on their own words; summary: %s of %s placed", ownWords,
+        spans, qPrintable(line.captured(1)), qPrintable(line.captured(2)));
+    QVERIFY2(ownWords >= 0.95 * spans, qPrintable(QStringLiteral("%1 of %2").arg(ownWords).arg(spans)));
+    QVERIFY(line.captured(1).toInt() >= ownWords);
 }
 
 void TestFastRun::version()

@@ -3,6 +3,7 @@
 #include "docx/document.h"
 #include "docxfixture.h"
 #include "jobharness.h"
+#include "support/lines.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,6 @@ QStringList bodyTexts(const QString &path)
     for (const docx::Paragraph &para : doc->paragraphs())
         texts.append(para.text());
     return texts;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -127,11 +127,11 @@ private slots:
     void spacing_data();
     void spacing();
     void noSecondWithMoreThanQps();
-    void requestSentElsewhere();
     void concurrency();
     void retries_data();
     void retries();
     void slowDown();
+    void firstRequestLimited();
     void oneSlowDownPerBurst();
     void slowDownEndsAtLastAttempt();
     void cancelAll();
@@ -251,26 +251,6 @@ void PacedTest::noSecondWithMoreThanQps()
         QVERIFY2(inner.sent[i + 10] - inner.sent[i] >= 1000, qPrintable(QString::number(i)));
 }
 
-// The credential probe goes out before the pacer exists; the first paced request must not follow it
-// within the same second.
-void PacedTest::requestSentElsewhere()
-{
-    ManualClock clock;
-    FakeTranslator inner(clock);
-    service::PaceOptions options;
-    options.qps = 1;
-    service::PacedTranslator paced(&inner, options, clock);
-    clock.advance(500);
-    const qint64 probe = clock.now();
-    paced.countSentElsewhere();
-    Answers answers;
-    paced.translate(request(QStringLiteral("a")), answers.done());
-    paced.translate(request(QStringLiteral("b")), answers.done());
-    QVERIFY(inner.sent.isEmpty());
-    clock.advance(10000);
-    QCOMPARE(inner.sent, (QList<qint64> { probe + 1100, probe + 2200 }));
-}
-
 void PacedTest::concurrency()
 {
     ManualClock clock;
@@ -386,6 +366,38 @@ void PacedTest::slowDown()
         sent << t - start;
     QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1450, 1700 }));
     QCOMPARE(inner.requests.at(2).texts, QStringList { QStringLiteral("0") });
+}
+
+// A 54003 to the first request of all (another run's requests filled the account's second) holds
+// for the service's second, and the run keeps its rate.
+void PacedTest::firstRequestLimited()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 100;
+    inner.script = { serviceError(54003) };
+    service::PaceOptions options;
+    options.qps = 4;
+    options.margin = 0;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    paced.translate(request(QStringLiteral("check")), answers.done());
+    const qint64 start = clock.now();
+    clock.advance(5000);
+    QCOMPARE(answers.calls, 1);
+    QVERIFY(answers.results.first().ok());
+    for (int i = 0; i < 3; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    const qint64 rest = clock.now();
+    clock.advance(5000);
+
+    QCOMPARE(answers.calls, 4);
+    QCOMPARE(paced.currentQps(), 4.0);
+    QList<qint64> sent;
+    for (int i = 0; i < inner.sent.size(); ++i)
+        sent << inner.sent.at(i) - (i < 2 ? start : rest);
+    // The check at 0, its 54003 at 100 and a second's hold; then the rest at the full rate.
+    QCOMPARE(sent, (QList<qint64> { 0, 1100, 0, 250, 500 }));
 }
 
 // Requests already on their way when the rate was halved tell nothing about the new rate.

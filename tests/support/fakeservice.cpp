@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -440,6 +441,26 @@ void FakeService::setTranslator(std::function<QString(const QString &, const QSt
     d->translator = std::move(translator);
 }
 
+QString FakeService::wordByWord(const QString &line, const QString &to, WordOrder order, bool spaced)
+{
+    QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        // Numbers and symbols come back as they are, as the service returns them.
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+            word = to + QLatin1Char(':') + word;
+    }
+    if (order == WordOrder::Reversed)
+        std::reverse(words.begin(), words.end());
+    return words.join(spaced ? QStringLiteral(" ") : QString());
+}
+
+void FakeService::setWordByWord(WordOrder order, bool spaced)
+{
+    setTranslator([order, spaced](const QString &line, const QString &to) {
+        return wordByWord(line, to, order, spaced);
+    });
+}
+
 void FakeService::enqueueBody(const QByteArray &body)
 {
     QMutexLocker lock(&d->mutex);
@@ -459,6 +480,13 @@ void FakeService::clearRequests()
 {
     QMutexLocker lock(&d->mutex);
     d->requests.clear();
+}
+
+void FakeService::clearQueue()
+{
+    QMutexLocker lock(&d->mutex);
+    d->steps.clear();
+    d->errors.clear();
 }
 
 void FakeService::setLimits(double qps, int maxChars)

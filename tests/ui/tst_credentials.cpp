@@ -1,7 +1,7 @@
 // Loading and storing the saved credentials: key1.txt in the working directory, the secret key
 // in the credential store.
+#include "secrets/secretstore.h"
 #include "ui/mainwindow.h"
-#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QTemporaryDir>
@@ -93,7 +93,7 @@ void TestCredentials::loading()
     QFETCH(QString, appid);
     QFETCH(QString, key);
 
-    QVERIFY(ui::writeSecret(QStringLiteral("stored")).ok);
+    QVERIFY(secrets::writeSecret(QStringLiteral("stored")).ok);
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(QStringLiteral("key1.txt")));
     } else if (kind != QLatin1String("none")) {
@@ -130,7 +130,7 @@ void TestCredentials::storingReplacesTheFile()
     QFile file(QStringLiteral("key1.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(" 2024 id \n"));
-    QCOMPARE(ui::readSecret(), std::optional<QString>(QStringLiteral("new secret")));
+    QCOMPARE(secrets::readSecret(), std::optional<QString>(QStringLiteral("new secret")));
 }
 
 void TestCredentials::roundTrip()

@@ -1,12 +1,12 @@
 // The start flow of the main window against the fake service: boxes, states, whole jobs.
 #include "engine/workthread.h"
+#include "secrets/secretstore.h"
 #include "service/client.h"
 #include "service/pause.h"
 #include "support/fakeservice.h"
 #include "testconfig.h"
 #include "ui/forms.h"
 #include "ui/mainwindow.h"
-#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QSemaphore>
@@ -231,7 +231,7 @@ void TestFlow::probeWithoutPass()
 
     if (behaviour >= 0)
         m_service->enqueue(FakeService::Behaviour(behaviour));
-    const std::optional<QString> storedBefore = ui::readSecret();
+    const std::optional<QString> storedBefore = secrets::readSecret();
     ScriptedUser user;
     user.answer = yes ? QMessageBox::Yes : QMessageBox::No;
     BrowserSpy browser;
@@ -252,7 +252,7 @@ void TestFlow::probeWithoutPass()
     QCOMPARE(window.thread->appid, appid);
     QCOMPARE(window.thread->secretkey, key);
     QVERIFY(!QFile::exists(QStringLiteral("key1.txt")));
-    QCOMPARE(ui::readSecret(), storedBefore);
+    QCOMPARE(secrets::readSecret(), storedBefore);
 }
 
 void TestFlow::cancelledFileChoice()
@@ -344,7 +344,7 @@ void TestFlow::wholeJob()
     QFile keyFile(QStringLiteral("key1.txt"));
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
     QCOMPARE(keyFile.readAll(), appid.toUtf8() + '\n');
-    QCOMPARE(ui::readSecret(), std::optional<QString>(secret));
+    QCOMPARE(secrets::readSecret(), std::optional<QString>(secret));
 }
 
 void TestFlow::failedJob()
@@ -422,7 +422,7 @@ void TestFlow::unwritableKeyFileDoesNotStopTheJob()
     const QStringList lines = window.textBrowser->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.filter(QStringLiteral("key1.txt")).size(), 1);
     QVERIFY(QFileInfo(QStringLiteral("key1.txt")).isDir());
-    QCOMPARE(ui::readSecret(), std::optional<QString>(secret));
+    QCOMPARE(secrets::readSecret(), std::optional<QString>(secret));
 }
 
 void TestFlow::closingWhileAJobRuns()

@@ -1,10 +1,10 @@
 // The main window on a session without a credential store (ctest points D-Bus nowhere): the secret
 // key is kept nowhere, the log view says so once, and jobs still run.
+#include "secrets/secretstore.h"
 #include "service/pause.h"
 #include "support/fakeservice.h"
 #include "testconfig.h"
 #include "ui/mainwindow.h"
-#include "ui/secretstore.h"
 #include "windowtest.h"
 
 #include <QTemporaryDir>
@@ -46,10 +46,10 @@ void TestNoStore::cleanupTestCase()
 
 void TestNoStore::storeIsUnavailable()
 {
-    const ui::StoreResult result = ui::writeSecret(secret);
+    const secrets::StoreResult result = secrets::writeSecret(secret);
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
-    QVERIFY(!ui::readSecret());
+    QVERIFY(!secrets::readSecret());
 }
 
 void TestNoStore::oneLineFileLoadsTheAppidOnly()

@@ -5,7 +5,7 @@
 
 // The secret key in the user's credential store (Secret Service, Keychain, Credential Manager),
 // under one entry for the program. There is no plaintext fallback: without a store nothing is kept.
-namespace ui {
+namespace secrets {
 
 struct StoreResult
 {
@@ -19,4 +19,4 @@ std::optional<QString> readSecret();
 // Replaces the entry's secret.
 StoreResult writeSecret(const QString &secret);
 
-} // namespace ui
+} // namespace secrets

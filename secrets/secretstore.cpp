@@ -1,9 +1,9 @@
-#include "ui/secretstore.h"
+#include "secrets/secretstore.h"
 
 #include <QEventLoop>
 #include <qt5keychain/keychain.h>
 
-namespace ui {
+namespace secrets {
 namespace {
 
     const QString &serviceName()
@@ -57,4 +57,4 @@ StoreResult writeSecret(const QString &secret)
     return { true, {} };
 }
 
-} // namespace ui
+} // namespace secrets

@@ -1,0 +1,797 @@
+#include "batch/batchwindow.h"
+
+#include "batch/dialogs.h"
+#include "batch/workers.h"
+#include "engine/inputs.h"
+#include "engine/plan.h"
+#include "engine/report.h"
+#include "secrets/secretstore.h"
+#include "service/clock.h"
+#include "service/languages.h"
+#include "service/tiers.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QTextCodec>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace batch {
+
+namespace {
+
+    const QString kWaiting = QStringLiteral("等待");
+    const QString kQueued = QStringLiteral("等待下一次开始");
+    const QString kSaved = QStringLiteral("已保存");
+    const QString kNotStarted = QStringLiteral("未开始");
+
+    QString count(qint64 n)
+    {
+        return QLocale(QLocale::English).toString(n);
+    }
+
+    // "1:05:03" or "4:07".
+    QString clockText(double seconds)
+    {
+        const qint64 s = qMax<qint64>(0, qRound64(seconds));
+        const QString minutes
+            = QStringLiteral("%1:%2").arg((s / 60) % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return s >= 3600
+            ? QStringLiteral("%1:%2").arg(s / 3600).arg(minutes.rightJustified(5, QLatin1Char('0')))
+            : minutes;
+    }
+
+    // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
+    QString appidFromKeyFile()
+    {
+        QFile file(QStringLiteral("key1.txt"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        const QByteArray line = file.readLine(1024).trimmed();
+        QTextCodec::ConverterState state;
+        const QString appid = QTextCodec::codecForLocale()->toUnicode(line.constData(), line.size(), &state);
+        return state.invalidChars > 0 ? QString() : appid;
+    }
+
+    QString defaultOutputFolder()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("DOCX 译文"));
+    }
+
+} // namespace
+
+QList<QPair<docx::StoryKind, QString>> partChoices()
+{
+    QList<QPair<docx::StoryKind, QString>> choices;
+    for (const docx::StoryKindInfo &kind : docx::storyKinds())
+        choices.append({ kind.kind, engine::kindLabel(kind.kind) });
+    return choices;
+}
+
+BatchWindow::BatchWindow(QWidget *parent)
+    : BatchWindow(service::steadyClock(), parent)
+{
+}
+
+BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_workerThread(new QThread(this))
+    , m_runThread(new QThread(this))
+    , m_lister(new Lister)
+    , m_estimator(new Estimator)
+    , m_runner(new Runner(clock))
+{
+    qRegisterMetaType<batch::Listing>();
+    qRegisterMetaType<service::TranslateError>();
+    qRegisterMetaType<QList<engine::DocumentReport>>();
+    qRegisterMetaType<engine::Progress>();
+    qRegisterMetaType<engine::DocumentReport>();
+    qRegisterMetaType<engine::CredentialCheck>();
+
+    for (QObject *worker : { static_cast<QObject *>(m_lister), static_cast<QObject *>(m_estimator) }) {
+        worker->moveToThread(m_workerThread);
+        connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    }
+    m_runner->moveToThread(m_runThread);
+    connect(m_runThread, &QThread::finished, m_runner, &QObject::deleteLater);
+    connect(m_lister, &Lister::listed, this, &BatchWindow::listed);
+    connect(m_estimator, &Estimator::documentEstimated, this, &BatchWindow::documentEstimated);
+    connect(m_estimator, &Estimator::estimated, this, &BatchWindow::estimated);
+    connect(m_runner, &Runner::checked, this, &BatchWindow::runChecked);
+    connect(m_runner, &Runner::cacheRefused, this, [this](const QString &message) {
+        m_summary->appendPlainText(message + QStringLiteral("（这次不使用缓存）"));
+    });
+    connect(m_runner, &Runner::progress, this, &BatchWindow::runProgress);
+    connect(m_runner, &Runner::documentFinished, this, &BatchWindow::runDocumentFinished);
+    connect(m_runner, &Runner::finished, this, &BatchWindow::runEnded);
+    m_workerThread->start();
+    m_runThread->start();
+
+    setWindowTitle(QStringLiteral("DOCX 批量翻译"));
+    setAcceptDrops(true);
+    buildWidgets();
+    loadSettings();
+    setRunning(false);
+    requestEstimate();
+}
+
+BatchWindow::~BatchWindow()
+{
+    Runner *runner = m_runner;
+    QMetaObject::invokeMethod(
+        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+    m_workerThread->quit();
+    m_runThread->quit();
+    m_workerThread->wait();
+    m_runThread->wait();
+}
+
+void BatchWindow::buildWidgets()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    m_table = new QTableWidget(0, 4, this);
+    m_table->setHorizontalHeaderLabels({ QStringLiteral("文档"), QStringLiteral("待发送字符"),
+        QStringLiteral("状态"), QStringLiteral("译文") });
+    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(NameColumn, 220);
+    m_table->setColumnWidth(CharactersColumn, 90);
+    m_table->setColumnWidth(StatusColumn, 160);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setAcceptDrops(false); // drops go to the window
+    layout->addWidget(m_table, 1);
+
+    auto *listButtons = new QHBoxLayout;
+    auto *addFiles = new QPushButton(QStringLiteral("添加文件…"), this);
+    auto *addFolder = new QPushButton(QStringLiteral("添加文件夹…"), this);
+    auto *remove = new QPushButton(QStringLiteral("移除"), this);
+    auto *clear = new QPushButton(QStringLiteral("清空"), this);
+    addFiles->setObjectName(QStringLiteral("addFiles"));
+    addFolder->setObjectName(QStringLiteral("addFolder"));
+    remove->setObjectName(QStringLiteral("remove"));
+    clear->setObjectName(QStringLiteral("clear"));
+    connect(addFiles, &QPushButton::clicked, this, &BatchWindow::chooseFiles);
+    connect(addFolder, &QPushButton::clicked, this, &BatchWindow::chooseFolder);
+    connect(remove, &QPushButton::clicked, this, &BatchWindow::removeSelected);
+    connect(clear, &QPushButton::clicked, this, &BatchWindow::clearList);
+    for (QPushButton *button : { addFiles, addFolder, remove, clear })
+        listButtons->addWidget(button);
+    listButtons->addStretch(1);
+    layout->addLayout(listButtons);
+
+    m_estimateLabel = new QLabel(this);
+    m_estimateLabel->setObjectName(QStringLiteral("estimate"));
+    m_estimateLabel->setWordWrap(true);
+    layout->addWidget(m_estimateLabel);
+
+    auto *settings = new QGroupBox(QStringLiteral("设置"), this);
+    auto *form = new QGridLayout(settings);
+    m_appid = new QLineEdit(settings);
+    m_appid->setObjectName(QStringLiteral("appid"));
+    m_secret = new QLineEdit(settings);
+    m_secret->setObjectName(QStringLiteral("secret"));
+    m_secret->setEchoMode(QLineEdit::Password);
+    m_secret->setPlaceholderText(QStringLiteral("保存在系统的凭据存储中，与另一个窗口共用"));
+    m_from = new QComboBox(settings);
+    m_to = new QComboBox(settings);
+    m_from->addItem(QStringLiteral("自动检测"), QStringLiteral("auto"));
+    for (const service::Language &language : service::languages()) {
+        const QString code = QLatin1String(language.code);
+        const QString label
+            = QString::fromUtf8(language.name) + QStringLiteral("（") + code + QStringLiteral("）");
+        m_from->addItem(label, code);
+        m_to->addItem(label, code);
+    }
+    m_mode = new QComboBox(settings);
+    m_mode->addItem(QStringLiteral("双语对照：译文在原文之下"), true);
+    m_mode->addItem(QStringLiteral("仅译文：译文替换原文"), false);
+    m_tier = new QComboBox(settings);
+    m_tier->setObjectName(QStringLiteral("tier"));
+    for (const service::Tier &tier : service::tiers())
+        m_tier->addItem(QStringLiteral("%1（每秒 %2 次请求，每次 %3 字符）")
+                            .arg(QString::fromUtf8(tier.label))
+                            .arg(tier.qps)
+                            .arg(count(tier.maxChars)),
+            QLatin1String(tier.name));
+    auto *parts = new QHBoxLayout;
+    for (const auto &choice : partChoices()) {
+        auto *box = new QCheckBox(choice.second, settings);
+        box->setChecked(true);
+        m_parts.append({ choice.first, box });
+        parts->addWidget(box);
+    }
+    parts->addStretch(1);
+    m_termBase = new QCheckBox(QStringLiteral("使用术语库（在翻译服务的管理控制台中维护）"), settings);
+    m_inlineFormatting = new QCheckBox(QStringLiteral("保留粗体、斜体和链接"), settings);
+    m_inlineFormatting->setChecked(true);
+    m_output = new QLineEdit(settings);
+    m_output->setObjectName(QStringLiteral("output"));
+    auto *chooseOutput = new QPushButton(QStringLiteral("选择…"), settings);
+    connect(chooseOutput, &QPushButton::clicked, this, &BatchWindow::chooseOutput);
+    auto *outputRow = new QHBoxLayout;
+    outputRow->addWidget(m_output, 1);
+    outputRow->addWidget(chooseOutput);
+
+    int row = 0;
+    form->addWidget(new QLabel(QStringLiteral("APPID"), settings), row, 0);
+    form->addWidget(m_appid, row, 1);
+    form->addWidget(new QLabel(QStringLiteral("密钥"), settings), row, 2);
+    form->addWidget(m_secret, row++, 3);
+    form->addWidget(new QLabel(QStringLiteral("源语言"), settings), row, 0);
+    form->addWidget(m_from, row, 1);
+    form->addWidget(new QLabel(QStringLiteral("目标语言"), settings), row, 2);
+    form->addWidget(m_to, row++, 3);
+    form->addWidget(new QLabel(QStringLiteral("译文形式"), settings), row, 0);
+    form->addWidget(m_mode, row, 1);
+    form->addWidget(new QLabel(QStringLiteral("账户等级"), settings), row, 2);
+    form->addWidget(m_tier, row++, 3);
+    form->addWidget(new QLabel(QStringLiteral("翻译范围"), settings), row, 0);
+    form->addLayout(parts, row++, 1, 1, 3);
+    form->addWidget(m_termBase, row, 1);
+    form->addWidget(m_inlineFormatting, row++, 3);
+    form->addWidget(new QLabel(QStringLiteral("输出文件夹"), settings), row, 0);
+    form->addLayout(outputRow, row++, 1, 1, 3);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    layout->addWidget(settings);
+
+    auto *runRow = new QHBoxLayout;
+    m_start = new QPushButton(QStringLiteral("开始"), this);
+    m_stop = new QPushButton(QStringLiteral("停止"), this);
+    m_openOutput = new QPushButton(QStringLiteral("打开输出文件夹"), this);
+    m_start->setObjectName(QStringLiteral("start"));
+    m_stop->setObjectName(QStringLiteral("stop"));
+    m_openOutput->setObjectName(QStringLiteral("openOutput"));
+    connect(m_start, &QPushButton::clicked, this, &BatchWindow::start);
+    connect(m_stop, &QPushButton::clicked, this, &BatchWindow::stop);
+    connect(m_openOutput, &QPushButton::clicked, this, [this] { dialogs().showFolder(outputFolder()); });
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    runRow->addWidget(m_start);
+    runRow->addWidget(m_stop);
+    runRow->addWidget(m_progress, 1);
+    runRow->addWidget(m_openOutput);
+    layout->addLayout(runRow);
+    m_progressText = new QLabel(this);
+    m_progressText->setObjectName(QStringLiteral("progressText"));
+    layout->addWidget(m_progressText);
+
+    m_summary = new QPlainTextEdit(this);
+    m_summary->setObjectName(QStringLiteral("summary"));
+    m_summary->setReadOnly(true);
+    m_summary->setPlaceholderText(
+        QStringLiteral("翻译结束后，这里显示保存了几个文档、发送了多少字符、费用，以及每种内容翻译了多少。"));
+    m_summary->setMaximumBlockCount(2000);
+    m_summary->setFixedHeight(110);
+    layout->addWidget(m_summary);
+
+    for (QComboBox *box : { m_from, m_to, m_mode, m_tier })
+        connect(
+            box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BatchWindow::settingsChanged);
+    for (const auto &part : qAsConst(m_parts))
+        connect(part.second, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
+    for (QCheckBox *box : { m_termBase, m_inlineFormatting })
+        connect(box, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
+    connect(m_output, &QLineEdit::editingFinished, this, &BatchWindow::settingsChanged);
+    resize(900, 680);
+}
+
+void BatchWindow::loadSettings()
+{
+    m_loading = true;
+    QSettings settings;
+    const QString appid = settings.value(QStringLiteral("appid")).toString();
+    m_appid->setText(appid.isEmpty() ? appidFromKeyFile() : appid);
+    if (const std::optional<QString> secret = secrets::readSecret())
+        m_secret->setText(*secret);
+    auto select = [](QComboBox *box, const QVariant &value) {
+        const int index = box->findData(value);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+    };
+    select(m_from, settings.value(QStringLiteral("from"), QStringLiteral("auto")));
+    select(m_to, settings.value(QStringLiteral("to"), QStringLiteral("zh")));
+    select(m_mode, settings.value(QStringLiteral("bilingual"), true).toBool());
+    select(m_tier, settings.value(QStringLiteral("tier"), QStringLiteral("standard")));
+    if (settings.contains(QStringLiteral("parts"))) {
+        const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
+        for (const auto &part : qAsConst(m_parts))
+            part.second->setChecked(names.contains(docx::storyKindName(part.first)));
+    }
+    m_termBase->setChecked(settings.value(QStringLiteral("termBase"), false).toBool());
+    m_inlineFormatting->setChecked(settings.value(QStringLiteral("inlineFormatting"), true).toBool());
+    m_output->setText(settings.value(QStringLiteral("outputDir"), defaultOutputFolder()).toString());
+    m_loading = false;
+}
+
+void BatchWindow::saveSettings() const
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("appid"), m_appid->text().trimmed());
+    settings.setValue(QStringLiteral("from"), m_from->currentData());
+    settings.setValue(QStringLiteral("to"), m_to->currentData());
+    settings.setValue(QStringLiteral("bilingual"), m_mode->currentData());
+    settings.setValue(QStringLiteral("tier"), m_tier->currentData());
+    QStringList parts;
+    for (const auto &part : m_parts) {
+        if (part.second->isChecked())
+            parts.append(docx::storyKindName(part.first));
+    }
+    settings.setValue(QStringLiteral("parts"), parts);
+    settings.setValue(QStringLiteral("termBase"), m_termBase->isChecked());
+    settings.setValue(QStringLiteral("inlineFormatting"), m_inlineFormatting->isChecked());
+    settings.setValue(QStringLiteral("outputDir"), m_output->text());
+}
+
+QString BatchWindow::outputFolder() const
+{
+    return m_output->text().trimmed();
+}
+
+engine::FastRunOptions BatchWindow::runOptions() const
+{
+    engine::FastRunOptions options;
+    engine::JobOptions &job = options.job;
+    job.from = m_from->currentData().toString();
+    job.to = m_to->currentData().toString();
+    job.bilingual = m_mode->currentData().toBool();
+    for (const auto &part : m_parts) {
+        if (part.second->isChecked())
+            job.parts.append(part.first);
+    }
+    if (const service::Tier *tier = service::tierByName(m_tier->currentData().toString())) {
+        job.qps = tier->qps;
+        job.maxChars = tier->maxChars;
+    }
+    job.termBase = m_termBase->isChecked();
+    job.inlineFormatting = m_inlineFormatting->isChecked();
+    job.outputDir = outputFolder();
+    return options;
+}
+
+void BatchWindow::addPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    Lister *lister = m_lister;
+    QMetaObject::invokeMethod(
+        lister, [lister, paths] { lister->list(paths); }, Qt::QueuedConnection);
+}
+
+void BatchWindow::listed(const Listing &listing)
+{
+    m_table->setUpdatesEnabled(false);
+    for (const QString &path : listing.documents) {
+        if (rowOf(path) < 0)
+            appendDocument(path);
+    }
+    m_table->setUpdatesEnabled(true);
+    QStringList problems;
+    for (const QString &folder : listing.emptyFolders)
+        problems.append(QStringLiteral("文件夹中没有 .docx 文档：") + QDir::toNativeSeparators(folder));
+    for (const QString &path : listing.missing)
+        problems.append(QStringLiteral("找不到文件或文件夹：") + QDir::toNativeSeparators(path));
+    if (!problems.isEmpty())
+        showMessage(QMessageBox::Information, problems.join(QLatin1Char('\n')));
+    if (!listing.documents.isEmpty())
+        requestEstimate();
+    emit listingDone();
+}
+
+void BatchWindow::appendDocument(const QString &path)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    auto *name = new QTableWidgetItem(QFileInfo(path).fileName());
+    name->setData(Qt::UserRole, path);
+    name->setToolTip(QDir::toNativeSeparators(path));
+    m_table->setItem(row, NameColumn, name);
+    auto *characters = new QTableWidgetItem(QStringLiteral("…"));
+    characters->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->setItem(row, CharactersColumn, characters);
+    m_table->setItem(row, StatusColumn, new QTableWidgetItem(m_running ? kQueued : kWaiting));
+    m_table->setItem(row, OutputColumn, new QTableWidgetItem);
+    m_rows.insert(path, row);
+}
+
+QStringList BatchWindow::documents() const
+{
+    QStringList paths;
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        paths.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
+    return paths;
+}
+
+int BatchWindow::rowOf(const QString &path) const
+{
+    return m_rows.value(path, -1);
+}
+
+void BatchWindow::indexRows()
+{
+    m_rows.clear();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        m_rows.insert(m_table->item(row, NameColumn)->data(Qt::UserRole).toString(), row);
+}
+
+void BatchWindow::setStatus(int row, const QString &status)
+{
+    if (row >= 0)
+        m_table->item(row, StatusColumn)->setText(status);
+}
+
+bool BatchWindow::isRunning() const
+{
+    return m_running;
+}
+
+bool BatchWindow::estimateReady() const
+{
+    return m_estimatedGeneration == m_generation;
+}
+
+void BatchWindow::settingsChanged()
+{
+    if (!m_loading)
+        requestEstimate();
+}
+
+void BatchWindow::requestEstimate()
+{
+    ++m_generation;
+    const QStringList paths = documents();
+    const engine::FastRunOptions options = runOptions();
+    // No box ticked would mean every kind to the job: the window sends nothing instead.
+    if (options.job.parts.isEmpty()) {
+        m_estimate = Estimate();
+        m_estimate.ready = true;
+        m_estimatedGeneration = m_generation;
+        m_estimateLabel->setText(QStringLiteral("请至少选择一种要翻译的内容。"));
+        emit estimateUpdated();
+        return;
+    }
+    if (paths.isEmpty()) {
+        m_estimate = Estimate();
+        m_estimate.ready = true;
+        m_estimatedGeneration = m_generation;
+        m_estimateLabel->setText(
+            QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用下面的按钮添加。"));
+        emit estimateUpdated();
+        return;
+    }
+    m_estimate.ready = false;
+    m_estimateLabel->setText(QStringLiteral("正在估算待发送的字符数…"));
+    Estimator *estimator = m_estimator;
+    const int generation = m_generation;
+    QMetaObject::invokeMethod(
+        estimator,
+        [estimator, generation, paths, options] { estimator->estimate(generation, paths, options); },
+        Qt::QueuedConnection);
+}
+
+void BatchWindow::documentEstimated(int generation, const engine::DocumentReport &report)
+{
+    if (generation != m_generation)
+        return;
+    const int row = rowOf(report.input);
+    if (row < 0)
+        return;
+    if (report.result == engine::DocumentReport::Result::Planned) {
+        m_table->item(row, CharactersColumn)->setText(count(report.charactersSent));
+    } else {
+        m_table->item(row, CharactersColumn)->setText(QStringLiteral("—"));
+        // A document that cannot be read says so before anything is sent; a run's own word stays.
+        const QString status = m_table->item(row, StatusColumn)->text();
+        if (!m_running && (status == kWaiting || status.startsWith(QStringLiteral("无法打开"))))
+            setStatus(row, engine::resultLabel(report));
+    }
+}
+
+void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> &reports)
+{
+    if (generation != m_generation)
+        return;
+    const engine::RunTotals sum = engine::totals(reports);
+    const engine::FastRunOptions options = runOptions();
+    m_estimate.ready = true;
+    m_estimate.characters = sum.charactersSent;
+    m_estimate.requests = sum.requests;
+    m_estimate.seconds = sum.requests > 0 ? engine::estimateSeconds(sum.requests, options.job.qps) : 0;
+    m_estimate.price = engine::price(sum.charactersSent, engine::kPricePerMillion);
+    m_estimatedGeneration = generation;
+    m_estimateLabel->setText(
+        QStringLiteral("预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
+                       "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
+            .arg(count(m_estimate.characters))
+            .arg(count(m_estimate.requests))
+            .arg(clockText(m_estimate.seconds))
+            .arg(m_estimate.price, 0, 'f', 2)
+            .arg(engine::kPricePerMillion));
+    emit estimateUpdated();
+}
+
+void BatchWindow::showMessage(int icon, const QString &text)
+{
+    dialogs().message(this, QMessageBox::Icon(icon), windowTitle(), text);
+}
+
+void BatchWindow::start()
+{
+    if (m_running)
+        return;
+    QStringList runDocuments;
+    QStringList all = documents();
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (m_table->item(row, StatusColumn)->text() != kSaved)
+            runDocuments.append(all.at(row));
+    }
+    if (runDocuments.isEmpty())
+        runDocuments = all;
+    if (runDocuments.isEmpty()) {
+        showMessage(
+            QMessageBox::Information, QStringLiteral("列表中还没有文档：请先添加 .docx 文件或文件夹。"));
+        return;
+    }
+    const engine::FastRunOptions options = runOptions();
+    if (options.job.parts.isEmpty()) {
+        showMessage(QMessageBox::Information, QStringLiteral("请至少选择一种要翻译的内容。"));
+        return;
+    }
+    const QString appid = m_appid->text().trimmed();
+    const QString secret = m_secret->text().trimmed();
+    if (appid.isEmpty() || secret.isEmpty()) {
+        showMessage(QMessageBox::Warning, QStringLiteral("请先填写翻译服务账户的 APPID 和密钥。"));
+        (appid.isEmpty() ? m_appid : m_secret)->setFocus();
+        return;
+    }
+    const engine::InputError same = engine::findSameNames(runDocuments);
+    if (!same.ok()) {
+        showMessage(QMessageBox::Warning, same.label());
+        return;
+    }
+    const QString folder = outputFolder();
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".docx-translator-XXXXXX")));
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !probe.open()) {
+        showMessage(QMessageBox::Warning,
+            QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
+                .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    probe.close();
+
+    saveSettings();
+    m_summary->clear();
+    if (!secrets::writeSecret(secret).ok)
+        m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
+
+    m_runDocuments = runDocuments;
+    for (const QString &path : runDocuments) {
+        const int row = rowOf(path);
+        setStatus(row, kWaiting);
+        m_table->item(row, OutputColumn)->setText(QString());
+    }
+    m_currentRow = -1;
+    m_doneAtDocumentStart = m_totalAtDocumentStart = m_lastTotal = 0;
+    m_stopping = false;
+    m_progress->setValue(0);
+    m_progressText->setText(QStringLiteral("正在核对 APPID 和密钥…"));
+    setRunning(true);
+    m_runClock.start();
+    Runner *runner = m_runner;
+    QMetaObject::invokeMethod(
+        runner,
+        [runner, runDocuments, options, appid, secret] { runner->run(runDocuments, options, appid, secret); },
+        Qt::QueuedConnection);
+}
+
+void BatchWindow::stop()
+{
+    if (!m_running || m_stopping)
+        return;
+    m_stopping = true;
+    m_stop->setEnabled(false);
+    m_progressText->setText(QStringLiteral("正在停止…"));
+    Runner *runner = m_runner;
+    QMetaObject::invokeMethod(
+        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+}
+
+void BatchWindow::setRunning(bool running)
+{
+    m_running = running;
+    m_start->setEnabled(!running);
+    m_stop->setEnabled(running);
+    m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             m_appid, m_secret, m_from, m_to, m_mode, m_tier, m_termBase, m_inlineFormatting, m_output })
+        widget->setEnabled(!running);
+    for (const auto &part : qAsConst(m_parts))
+        part.second->setEnabled(!running);
+}
+
+void BatchWindow::runChecked(const engine::CredentialCheck &check)
+{
+    if (check.result == engine::CredentialCheck::Result::Pass) {
+        m_progressText->setText(QStringLiteral("正在翻译…"));
+        return;
+    }
+    if (m_stopping)
+        return;
+    showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
+}
+
+void BatchWindow::runProgress(const engine::Progress &progress)
+{
+    // A document's characters join the total when it is planned: from then on it is the one in progress.
+    if (progress.charactersTotal > m_lastTotal && progress.documentsDone < m_runDocuments.size()) {
+        m_currentRow = rowOf(m_runDocuments.at(progress.documentsDone));
+        m_totalAtDocumentStart = m_lastTotal;
+        m_doneAtDocumentStart = progress.charactersDone;
+        m_lastTotal = progress.charactersTotal;
+    }
+    const qint64 documentTotal = m_lastTotal - m_totalAtDocumentStart;
+    if (m_currentRow >= 0 && documentTotal > 0)
+        setStatus(m_currentRow,
+            QStringLiteral("翻译中 %1%")
+                .arg((progress.charactersDone - m_doneAtDocumentStart) * 100 / documentTotal));
+
+    const qint64 total = qMax(progress.charactersTotal, m_estimate.characters);
+    m_progress->setValue(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
+    const double seconds = m_runClock.elapsed() / 1000.0;
+    const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
+    m_progressText->setText(
+        QStringLiteral("文档 %1 / %2 · 已发送 %3 / %4 个字符 · %5 · %6")
+            .arg(progress.documentsDone)
+            .arg(m_runDocuments.size())
+            .arg(count(progress.charactersDone), count(total))
+            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(count(qRound64(rate)))
+                          : QStringLiteral("每秒 -- 字符"))
+            .arg(rate > 0 ? QStringLiteral("剩余约 ") + clockText((total - progress.charactersDone) / rate)
+                          : QStringLiteral("剩余 --")));
+}
+
+void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
+{
+    const int row = rowOf(report.input);
+    if (row < 0)
+        return;
+    setStatus(row, engine::resultLabel(report));
+    m_table->item(row, OutputColumn)->setText(QDir::toNativeSeparators(report.output));
+}
+
+void BatchWindow::runEnded(
+    const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError)
+{
+    for (const engine::DocumentReport &report : reports)
+        runDocumentFinished(report);
+    // Documents the run never reached (the check failed, or it stopped before them).
+    for (const QString &path : qAsConst(m_runDocuments)) {
+        const int row = rowOf(path);
+        const QString status = m_table->item(row, StatusColumn)->text();
+        if (status == kWaiting || status.startsWith(QStringLiteral("翻译中")))
+            setStatus(row, kNotStarted);
+    }
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (m_table->item(row, StatusColumn)->text() == kQueued)
+            setStatus(row, kWaiting);
+    }
+    const bool stopped = m_stopping;
+    setRunning(false);
+    m_stopping = false;
+    if (!reports.isEmpty()) {
+        for (const QString &line : engine::summaryLines(reports))
+            m_summary->appendPlainText(line);
+    }
+    if (stopped) {
+        m_summary->appendPlainText(
+            QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。"));
+    }
+    m_progressText->setText(stopped ? QStringLiteral("已停止") : QStringLiteral("已结束"));
+    requestEstimate(); // the cache now holds what was paid for
+    if (!stopError.ok())
+        showMessage(QMessageBox::Critical,
+            QStringLiteral("翻译已停止。\n") + stopError.message()
+                + QStringLiteral("\n已收到的译文保存在缓存中，再次开始时不会重复收费。"));
+    emit runFinished();
+}
+
+void BatchWindow::removeSelected()
+{
+    if (m_running)
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : qAsConst(rows))
+        m_table->removeRow(row);
+    indexRows();
+    if (!rows.isEmpty())
+        requestEstimate();
+}
+
+void BatchWindow::clearList()
+{
+    if (m_running)
+        return;
+    m_table->setRowCount(0);
+    m_rows.clear();
+    requestEstimate();
+}
+
+void BatchWindow::chooseFiles()
+{
+    addPaths(dialogs().openFiles(this, QStringLiteral("添加文件"), QStringLiteral("Word 文档 (*.docx)")));
+}
+
+void BatchWindow::chooseFolder()
+{
+    const QString folder = dialogs().folder(this, QStringLiteral("添加文件夹"), QString());
+    if (!folder.isEmpty())
+        addPaths({ folder });
+}
+
+void BatchWindow::chooseOutput()
+{
+    const QString folder = dialogs().folder(this, QStringLiteral("输出文件夹"), outputFolder());
+    if (folder.isEmpty())
+        return;
+    m_output->setText(folder);
+    settingsChanged();
+}
+
+void BatchWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void BatchWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    addPaths(paths);
+    event->acceptProposedAction();
+}
+
+void BatchWindow::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    stop();
+    event->accept();
+}
+
+} // namespace batch

@@ -1,0 +1,157 @@
+#pragma once
+
+// The batch window: the fast job on a list of documents and folders, with the price and the time
+// before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
+
+#include "docx/document.h"
+#include "engine/fastrun.h"
+#include "engine/job.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QThread;
+
+namespace service {
+class Clock;
+}
+
+namespace batch {
+
+class Estimator;
+class Lister;
+struct Listing;
+class Runner;
+
+// The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
+// kinds.
+QList<QPair<docx::StoryKind, QString>> partChoices();
+
+class BatchWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Column { NameColumn, CharactersColumn, StatusColumn, OutputColumn };
+
+    // clock paces the runs' requests; it must outlive the window.
+    explicit BatchWindow(QWidget *parent = nullptr);
+    explicit BatchWindow(service::Clock &clock, QWidget *parent = nullptr);
+    ~BatchWindow() override;
+
+    // Adds files and folders (read on a worker thread); while a run goes, they wait for the next.
+    void addPaths(const QStringList &paths);
+    // The documents of the list, in order.
+    QStringList documents() const;
+    bool isRunning() const;
+
+    // The options of a run as the settings stand.
+    engine::FastRunOptions runOptions() const;
+
+    // Estimate figures for the list as it stands, once the latest estimate is in.
+    struct Estimate
+    {
+        bool ready = false;
+        qint64 characters = 0; // to send, after the cache
+        int requests = 0;
+        double seconds = 0;
+        double price = 0; // CNY
+    };
+    Estimate estimate() const { return m_estimate; }
+
+    // Whether the latest estimate is in for the list and the settings as they stand.
+    bool estimateReady() const;
+
+public slots:
+    void start();
+    void stop();
+
+signals:
+    void estimateUpdated();
+    void runFinished();
+    void listingDone();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWidgets();
+    void loadSettings();
+    void saveSettings() const;
+    void listed(const Listing &listing);
+    void appendDocument(const QString &path);
+    void settingsChanged();
+    void requestEstimate();
+    void documentEstimated(int generation, const engine::DocumentReport &report);
+    void estimated(int generation, const QList<engine::DocumentReport> &reports);
+    void runChecked(const engine::CredentialCheck &check);
+    void runProgress(const engine::Progress &progress);
+    void runDocumentFinished(const engine::DocumentReport &report);
+    void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
+    void setRunning(bool running);
+    int rowOf(const QString &path) const;
+    void indexRows();
+    void setStatus(int row, const QString &status);
+    void removeSelected();
+    void clearList();
+    void chooseFiles();
+    void chooseFolder();
+    void chooseOutput();
+    void showMessage(int icon, const QString &text);
+    QString outputFolder() const;
+
+    service::Clock &m_clock;
+    QThread *m_workerThread;
+    QThread *m_runThread;
+    Lister *m_lister;
+    Estimator *m_estimator;
+    Runner *m_runner;
+
+    QTableWidget *m_table = nullptr;
+    QLabel *m_estimateLabel = nullptr;
+    QLineEdit *m_appid = nullptr;
+    QLineEdit *m_secret = nullptr;
+    QComboBox *m_from = nullptr;
+    QComboBox *m_to = nullptr;
+    QComboBox *m_mode = nullptr;
+    QComboBox *m_tier = nullptr;
+    QList<QPair<docx::StoryKind, QCheckBox *>> m_parts;
+    QCheckBox *m_termBase = nullptr;
+    QCheckBox *m_inlineFormatting = nullptr;
+    QLineEdit *m_output = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_stop = nullptr;
+    QPushButton *m_openOutput = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_progressText = nullptr;
+    QPlainTextEdit *m_summary = nullptr;
+
+    int m_generation = 0; // of the latest estimate asked for
+    int m_estimatedGeneration = -1; // of the latest estimate received
+    Estimate m_estimate;
+    bool m_running = false;
+    bool m_stopping = false;
+    QStringList m_runDocuments;
+    int m_currentRow = -1;
+    qint64 m_doneAtDocumentStart = 0;
+    qint64 m_totalAtDocumentStart = 0;
+    qint64 m_lastTotal = 0;
+    QElapsedTimer m_runClock;
+    bool m_loading = false; // settings being filled in; no estimate yet
+    QHash<QString, int> m_rows; // the row of each document's path
+};
+
+} // namespace batch

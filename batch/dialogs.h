@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// The batch window's modal boxes, file dialogs and the file manager go through these functions, so
+// that tests answer them in place of a user and never block on a modal box.
+namespace batch {
+
+struct Dialogs
+{
+    // One box with an OK button: what happened and what to do.
+    std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)>
+        message;
+    // The chosen files, or none when cancelled.
+    std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)> openFiles;
+    // The chosen folder, or an empty string when cancelled.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir)> folder;
+    // Shows a folder in the file manager.
+    std::function<void(const QString &folder)> showFolder;
+};
+
+// The real dialogs.
+Dialogs systemDialogs();
+
+// What the window uses; tests replace any of them. An empty member falls back to the real one.
+const Dialogs &dialogs();
+void setDialogs(const Dialogs &replacement);
+
+} // namespace batch

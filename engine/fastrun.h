@@ -1,0 +1,87 @@
+#pragma once
+
+// The fast job as both of its front ends (the command line and the batch window) run it: the
+// translator chain (HTTP sender, pacer, cache), the credential check as the chain's first request,
+// and the cache policy. The front ends keep their options, their display and their words.
+
+#include "engine/job.h"
+#include "service/translator.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace service {
+class Clock;
+}
+
+namespace engine {
+
+struct FastRunOptions
+{
+    JobOptions job;
+    bool useCache = true;
+    QString cachePath; // empty: service::TranslationCache::defaultPath()
+};
+
+// How the credential check ended.
+struct CredentialCheck
+{
+    enum class Result {
+        Pass,
+        Rejected, // the service answered an error: error says which (wrong key, balance spent, ...)
+        Unreachable, // no usable answer within service::probeTimeout()
+    };
+    Result result = Result::Unreachable;
+    service::TranslateError error; // why, when not Pass
+    // A plain sentence in Chinese: what happened and what to do; empty for Pass.
+    QString message() const;
+};
+
+class FastRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // clock paces the requests and times the credential check; it must outlive the run.
+    explicit FastRun(const FastRunOptions &options, QObject *parent = nullptr);
+    FastRun(const FastRunOptions &options, service::Clock &clock, QObject *parent = nullptr);
+    ~FastRun() override;
+
+    // The cache policy, after the check so that a run that cannot send opens nothing: the cache file
+    // is opened unless useCache is off; a dry run opens only a file
+    // that exists, so that it writes nothing. When the file cannot be used, returns the sentence
+    // that says why (in Chinese, from the cache): the run goes on without a cache.
+    QString openCache();
+    bool hasCache() const;
+
+    // Builds the chain with the credentials and sends the check (one word into English) as its
+    // first request, so that it counts against the account's rate like every other; it is retried
+    // like every other too. credentialsChecked() follows on the event loop within
+    // service::probeTimeout() on the clock.
+    void checkCredentials(const QString &appid, const QString &secretKey);
+
+    // Starts the job: after a passed check, or at once for a dry run. finished() follows.
+    void start(const QStringList &documents);
+    // Stops the check or the job; the job's document in progress is not saved.
+    void stop();
+    bool isRunning() const;
+
+    QList<DocumentReport> reports() const;
+    service::TranslateError stopError() const;
+
+signals:
+    void credentialsChecked(const engine::CredentialCheck &check);
+    void progress(const engine::Progress &progress);
+    void documentFinished(const engine::DocumentReport &report);
+    void finished();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace engine
+
+Q_DECLARE_METATYPE(engine::CredentialCheck)

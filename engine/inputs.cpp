@@ -1,0 +1,92 @@
+#include "engine/inputs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+namespace engine {
+
+QString InputError::message() const
+{
+    switch (kind) {
+    case Kind::None:
+        break;
+    case Kind::Missing:
+        return QStringLiteral("no such file or folder: ") + path;
+    case Kind::NoDocuments:
+        return QStringLiteral("no .docx document in folder: ") + path;
+    case Kind::SameName: {
+        const QString name = QFileInfo(path).fileName();
+        return QStringLiteral("two documents are named ") + name + QStringLiteral(" (") + other
+            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as translated-") + name
+            + QStringLiteral("; translate them in separate runs or with separate --output-dir");
+    }
+    }
+    return QString();
+}
+
+QString InputError::label() const
+{
+    switch (kind) {
+    case Kind::None:
+        break;
+    case Kind::Missing:
+        return QStringLiteral("找不到文件或文件夹：") + path;
+    case Kind::NoDocuments:
+        return QStringLiteral("文件夹中没有 .docx 文档：") + path;
+    case Kind::SameName: {
+        const QString name = QFileInfo(path).fileName();
+        return QStringLiteral("有两个文档都叫 ") + name + QStringLiteral("（") + other
+            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 translated-") + name
+            + QStringLiteral("。请移除其中一个，分两次翻译。");
+    }
+    }
+    return QString();
+}
+
+QStringList folderDocuments(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(
+        { QStringLiteral("*.docx") }, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    QStringList documents;
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String("~$")) && !name.startsWith(QLatin1String("translated-")))
+            documents.append(dir.filePath(name));
+    }
+    return documents;
+}
+
+InputError findSameNames(const QStringList &documents)
+{
+    QHash<QString, QString> byName;
+    for (const QString &document : documents) {
+        const QString name = QFileInfo(document).fileName();
+        const auto seen = byName.constFind(name);
+        if (seen != byName.constEnd())
+            return { InputError::Kind::SameName, document, seen.value() };
+        byName.insert(name, document);
+    }
+    return {};
+}
+
+InputError expandInputs(const QStringList &paths, QStringList *documents)
+{
+    documents->clear();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return { InputError::Kind::Missing, path, {} };
+        if (!info.isDir()) {
+            documents->append(path);
+            continue;
+        }
+        const QStringList found = folderDocuments(path);
+        if (found.isEmpty())
+            return { InputError::Kind::NoDocuments, path, {} };
+        *documents += found;
+    }
+    return findSameNames(*documents);
+}
+
+} // namespace engine

@@ -1,0 +1,139 @@
+#include "engine/report.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+
+namespace engine {
+
+namespace {
+
+    QString count(qint64 n)
+    {
+        return QLocale(QLocale::English).toString(n);
+    }
+
+    bool counted(const DocumentReport &report)
+    {
+        return report.result == DocumentReport::Result::Saved
+            || report.result == DocumentReport::Result::Planned;
+    }
+
+} // namespace
+
+QString kindLabel(docx::StoryKind kind)
+{
+    return QString::fromUtf8(docx::storyKind(kind).chinese);
+}
+
+double price(qint64 characters, double pricePerMillion)
+{
+    return double(characters) * pricePerMillion / 1e6;
+}
+
+QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
+{
+    QMap<int, KindCoverage> sums; // by kind, in the order the kinds are declared
+    for (const DocumentReport &report : reports) {
+        // Only what reached a saved copy (or would, in a dry run) counts as translated.
+        if (!counted(report))
+            continue;
+        for (const Coverage &coverage : report.coverage) {
+            KindCoverage &sum = sums[int(coverage.kind)];
+            sum.kind = coverage.kind;
+            sum.paragraphs += coverage.paragraphs;
+            sum.characters += coverage.characters;
+            sum.left += coverage.left;
+            sum.spans += coverage.spans;
+            if (coverage.left > 0 && !coverage.leftReason.isEmpty()
+                && !sum.reasons.contains(coverage.leftReason))
+                sum.reasons.append(coverage.leftReason);
+        }
+    }
+    QList<KindCoverage> list;
+    for (const KindCoverage &sum : qAsConst(sums)) {
+        if (sum.paragraphs > 0 || sum.left > 0)
+            list.append(sum);
+    }
+    return list;
+}
+
+QStringList skippedParts(const QList<DocumentReport> &reports)
+{
+    QStringList lines;
+    for (const DocumentReport &report : reports) {
+        for (const QString &part : report.skipped)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + part);
+    }
+    return lines;
+}
+
+RunTotals totals(const QList<DocumentReport> &reports)
+{
+    RunTotals sum;
+    for (const DocumentReport &report : reports) {
+        ++sum.documents;
+        sum.saved += report.result == DocumentReport::Result::Saved ? 1 : 0;
+        sum.charactersSent += report.charactersSent;
+        sum.requests += report.requests;
+        if (report.result == DocumentReport::Result::Saved) {
+            sum.spans += report.spans;
+            sum.spansPlaced += report.spansPlaced;
+        }
+    }
+    return sum;
+}
+
+QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMillion)
+{
+    const RunTotals sum = totals(reports);
+    QStringList lines;
+    lines.append(QStringLiteral("已保存 %1 / %2 个文档；发送 %3 个字符，%4 次请求，约 %5 元")
+                     .arg(sum.saved)
+                     .arg(sum.documents)
+                     .arg(count(sum.charactersSent))
+                     .arg(sum.requests)
+                     .arg(price(sum.charactersSent, pricePerMillion), 0, 'f', 2));
+    for (const KindCoverage &kind : coverageByKind(reports)) {
+        QString line = kindLabel(kind.kind)
+            + QStringLiteral("：%1 段，%2 个字符").arg(count(kind.paragraphs), count(kind.characters));
+        if (kind.left > 0) {
+            line += QStringLiteral("；%1 段未翻译").arg(count(kind.left));
+            if (!kind.reasons.isEmpty())
+                line += QStringLiteral("（") + kind.reasons.join(QStringLiteral(", ")) + QStringLiteral("）");
+        }
+        lines.append(line);
+    }
+    if (sum.spans > 0)
+        lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
+                         .arg(count(sum.spansPlaced), count(sum.spans)));
+    for (const QString &part : skippedParts(reports))
+        lines.append(QStringLiteral("未能读取：") + part);
+    return lines;
+}
+
+QString resultLabel(const DocumentReport &report)
+{
+    using Result = DocumentReport::Result;
+    switch (report.result) {
+    case Result::Saved:
+        return QStringLiteral("已保存");
+    case Result::Planned:
+        return QStringLiteral("等待");
+    case Result::OpenFailed:
+        return QStringLiteral("无法打开：") + report.message;
+    case Result::SaveFailed:
+        return QStringLiteral("无法保存：") + report.message;
+    case Result::Stopped:
+        return QStringLiteral("已停止：") + report.message;
+    case Result::Interrupted:
+        return QStringLiteral("已中止，未保存");
+    case Result::Failed:
+        return QStringLiteral("失败：") + report.message;
+    case Result::NotStarted:
+        return QStringLiteral("未开始");
+    }
+    return QString();
+}
+
+} // namespace engine

@@ -1,0 +1,495 @@
+// The batch window driven in-process against the fake service: the list, the estimate against the
+// command line's dry run, a run against the command line's copies, Stop and Start again, account
+// errors, bad input, and documents dropped while a run goes.
+
+#include "batch/batchwindow.h"
+#include "batch/dialogs.h"
+#include "cli/cli.h"
+#include "engine/docxfixture.h"
+#include "engine/jobharness.h"
+#include "engine/report.h"
+#include "support/lines.h"
+#include "support/scaledclock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString text;
+};
+QStringList repeated(const QString &text, int times)
+{
+    QStringList list;
+    for (int i = 0; i < times; ++i)
+        list.append(text);
+    return list;
+}
+
+qint64 sentCharacters(const FakeService &fake)
+{
+    qint64 n = 0;
+    for (const FakeService::Request &r : fake.requests())
+        n += r.q == QLatin1String("ok") ? 0 : r.q.toUcs4().size();
+    return n;
+}
+
+} // namespace
+
+class TestBatchWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void partChoices();
+    void estimateMatchesDryRun();
+    void runMatchesCommandLine();
+    void stopAndStartAgain();
+    void accountError_data();
+    void accountError();
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void unreadableDocument();
+    void emptyFolder();
+    void droppedWhileRunning();
+    void settingsRemembered();
+
+private:
+    void drop(const QStringList &paths);
+    bool waitEstimate();
+    bool run(int timeoutMs = 60000);
+    void setTier(const char *name);
+    QString input(const char *path) const { return m_harness.inputs.filePath(QLatin1String(path)); }
+    QString corpus(const char *name);
+    QStringList statuses() const;
+    // The command line in-process, with the credentials and the same cache folder.
+    QStringList commandLine(const QStringList &arguments, int *status);
+
+    JobHarness m_harness;
+    ScaledClock m_clock { 50 };
+    std::unique_ptr<QTemporaryDir> m_home; // settings and cache of one test
+    std::unique_ptr<batch::BatchWindow> m_window;
+    QList<Box> m_boxes;
+    QStringList m_shownFolders;
+};
+
+void TestBatchWindow::initTestCase()
+{
+    QVERIFY(m_harness.start());
+    QCoreApplication::setOrganizationName(QStringLiteral("docx-translator-test"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_batch_window"));
+    const QDir inputs(m_harness.inputs.path());
+    for (const char *folder : { "two", "same/a", "same/b", "empty", "mixed", "late", "corpus" })
+        QVERIFY(inputs.mkpath(QLatin1String(folder)));
+    const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
+    for (const char *path : { "small.docx", "two/x.docx", "two/y.docx", "same/a/r.docx", "same/b/r.docx",
+             "mixed/good.docx", "late/l1.docx", "late/l2.docx" })
+        QVERIFY(fixture::writeDocx(input(path), fixture::paragraphs(body)));
+    // Two hundred distinct paragraphs: some twenty requests of the standard tier.
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many.append(
+            QStringLiteral("Paragraph %1 of a long document, which goes out in many requests.").arg(i));
+    QVERIFY(fixture::writeDocx(input("long.docx"), fixture::paragraphs(many)));
+    QFile broken(input("mixed/broken.docx"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    QVERIFY(broken.write("not a package") > 0);
+    broken.close();
+    QVERIFY(
+        QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/poi__test-data_document_bug53475-password-is-pass.docx"),
+            input("mixed/protected.docx")));
+    for (const char *name : { "mammoth.js__test_test-data_footnotes.docx",
+             "mammoth.js__test_test-data_comments.docx", "docling__tests_data_docx_sources_textbox.docx" })
+        QVERIFY(!corpus(name).isEmpty());
+
+    batch::Dialogs seams;
+    seams.message = [this](QWidget *, QMessageBox::Icon icon, const QString &, const QString &text) {
+        m_boxes.append({ icon, text });
+    };
+    seams.openFiles = [](QWidget *, const QString &, const QString &) { return QStringList(); };
+    seams.folder = [](QWidget *, const QString &, const QString &) { return QString(); };
+    seams.showFolder = [this](const QString &folder) { m_shownFolders.append(folder); };
+    batch::setDialogs(seams);
+}
+
+QString TestBatchWindow::corpus(const char *name)
+{
+    const QString path = input("corpus/") + QLatin1String(name);
+    if (!QFile::exists(path) && !QFile::copy(QStringLiteral(TEST_CORPUS_DIR "/") + QLatin1String(name), path))
+        return QString();
+    return path;
+}
+
+void TestBatchWindow::init()
+{
+    m_harness.reset();
+    m_harness.fake.clearQueue();
+    m_harness.fake.setErrorAfter(0);
+    m_harness.fake.setLatency(0);
+    m_boxes.clear();
+    m_shownFolders.clear();
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    // Settings and the cache of this test alone, never the user's.
+    qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", m_home->filePath(QStringLiteral("cache")).toUtf8());
+    // QSettings finds its file once per process: start each test from none of the last one's.
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("appid"), JobHarness::appid());
+    settings.setValue(QStringLiteral("outputDir"), m_home->filePath(QStringLiteral("out")));
+    settings.sync();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    m_window->findChild<QLineEdit *>(QStringLiteral("secret"))->setText(JobHarness::secretKey());
+    m_window->show();
+}
+
+void TestBatchWindow::cleanup()
+{
+    m_window.reset();
+    m_home.reset();
+}
+
+void TestBatchWindow::drop(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = m_window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QSignalSpy listed(m_window.get(), &batch::BatchWindow::listingDone);
+    QCoreApplication::sendEvent(m_window.get(), &dropped);
+    QVERIFY(listed.wait(10000));
+}
+
+bool TestBatchWindow::waitEstimate()
+{
+    return QTest::qWaitFor([this] { return m_window->estimateReady(); }, 30000);
+}
+
+bool TestBatchWindow::run(int timeoutMs)
+{
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    return m_window->isRunning() && finished.wait(timeoutMs);
+}
+
+void TestBatchWindow::setTier(const char *name)
+{
+    auto *tier = m_window->findChild<QComboBox *>(QStringLiteral("tier"));
+    QVERIFY(tier);
+    const int index = tier->findData(QLatin1String(name));
+    QVERIFY(index >= 0);
+    tier->setCurrentIndex(index);
+}
+
+QStringList TestBatchWindow::statuses() const
+{
+    auto *table = m_window->findChild<QTableWidget *>();
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r)
+        texts.append(table->item(r, batch::BatchWindow::StatusColumn)->text());
+    return texts;
+}
+
+QStringList TestBatchWindow::commandLine(const QStringList &arguments, int *status)
+{
+    qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
+    qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
+    QStringList out;
+    const cli::Output output { [&out](const QString &line) { out.append(line); }, [](const QString &) {},
+        -1 };
+    *status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, m_clock);
+    return out;
+}
+
+void TestBatchWindow::partChoices()
+{
+    const auto choices = batch::partChoices();
+    QCOMPARE(choices.size(), int(docx::storyKinds().size()));
+    QCOMPARE(choices.first().first, docx::StoryKind::Body);
+    QCOMPARE(choices.first().second, QStringLiteral("正文"));
+    // Every choice is a check box of the window, ticked at first.
+    for (const auto &choice : choices) {
+        QCheckBox *box = nullptr;
+        for (QCheckBox *candidate : m_window->findChildren<QCheckBox *>()) {
+            if (candidate->text() == choice.second)
+                box = candidate;
+        }
+        QVERIFY2(box && box->isChecked(), qPrintable(choice.second));
+    }
+}
+
+// Files and a folder, dropped and added: the estimate shows what the command line's dry run shows.
+void TestBatchWindow::estimateMatchesDryRun()
+{
+    drop({ input("small.docx"), input("corpus") });
+    m_window->addPaths({ input("two") });
+    QVERIFY(QTest::qWaitFor([this] { return m_window->documents().size() == 6; }, 10000));
+    QVERIFY(waitEstimate());
+    const batch::BatchWindow::Estimate estimate = m_window->estimate();
+    QVERIFY(estimate.ready);
+    QVERIFY(estimate.characters > 0);
+
+    int status = -1;
+    const QStringList plan = commandLine(
+        QStringList { QStringLiteral("--dry-run"), QStringLiteral("--max-chars"), QStringLiteral("1000") }
+            + m_window->documents(),
+        &status);
+    QCOMPARE(status, int(cli::Translated));
+    const QStringList total = tableRow(plan, QStringLiteral("total"));
+    QCOMPARE(estimate.characters, total.value(2).toLongLong());
+    QCOMPARE(estimate.requests, total.value(3).toInt());
+    QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text().contains(total.value(3)));
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+
+    // Changing a setting estimates again: fewer kinds, fewer characters.
+    for (QCheckBox *box : m_window->findChildren<QCheckBox *>()) {
+        if (box->text() != QStringLiteral("正文") && box->isChecked())
+            box->setChecked(false);
+    }
+    QVERIFY(waitEstimate());
+    QVERIFY(m_window->estimate().characters < estimate.characters);
+}
+
+// The window's copies are byte for byte the command line's.
+void TestBatchWindow::runMatchesCommandLine()
+{
+    setTier("premium");
+    drop({ input("corpus"), input("small.docx") });
+    QVERIFY(waitEstimate());
+    const QStringList documents = m_window->documents();
+    QVERIFY(run());
+    QCOMPARE(m_harness.fake.requests().first().q, QStringLiteral("ok")); // the check goes first
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), documents.size()));
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QVERIFY2(
+        summary.contains(QStringLiteral("已保存 %1 / %1 个文档").arg(documents.size())), qPrintable(summary));
+    QVERIFY(summary.contains(QStringLiteral("脚注：")));
+    QVERIFY(m_boxes.isEmpty());
+    m_window->findChild<QPushButton *>(QStringLiteral("openOutput"))->click();
+    QCOMPARE(m_shownFolders, QStringList { m_home->filePath(QStringLiteral("out")) });
+
+    const QString cliOut = m_home->filePath(QStringLiteral("cli"));
+    int status = -1;
+    commandLine(
+        words("--qps 1000 --max-chars 6000 --no-cache --output-dir") + QStringList { cliOut } + documents,
+        &status);
+    QCOMPARE(status, int(cli::Translated));
+    for (const QString &document : documents) {
+        const QString name = QStringLiteral("translated-") + QFileInfo(document).fileName();
+        const QByteArray windowCopy = fileBytes(m_home->filePath(QStringLiteral("out/")) + name);
+        QVERIFY2(!windowCopy.isEmpty(), qPrintable(name));
+        QVERIFY2(windowCopy == fileBytes(QDir(cliOut).filePath(name)), qPrintable(name));
+    }
+}
+
+// Stop half way saves nothing half done; Start again pays only for what is missing.
+void TestBatchWindow::stopAndStartAgain()
+{
+    const QString doc = input("long.docx");
+    m_harness.fake.setLatency(20);
+
+    int status = -1;
+    commandLine(words("--qps 1000 --max-chars 1000 --no-cache --output-dir")
+            + QStringList { m_home->filePath(QStringLiteral("whole")), doc },
+        &status);
+    QCOMPARE(status, int(cli::Translated));
+    const qint64 whole = sentCharacters(m_harness.fake);
+    const int wholeRequests = m_harness.fake.requests().size();
+    QVERIFY(wholeRequests > 10);
+    m_harness.reset();
+
+    drop({ doc });
+    QVERIFY(waitEstimate());
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(QTest::qWaitFor(
+        [this, wholeRequests] { return m_harness.fake.requests().size() >= wholeRequests / 2; }, 30000));
+    m_window->findChild<QPushButton *>(QStringLiteral("stop"))->click();
+    QVERIFY(finished.wait(30000));
+    const QString output = m_home->filePath(QStringLiteral("out/translated-")) + QFileInfo(doc).fileName();
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!statuses().first().startsWith(QStringLiteral("已保存")));
+    QVERIFY(m_boxes.isEmpty());
+    const qint64 stopped = sentCharacters(m_harness.fake);
+    QVERIFY(stopped > 0 && stopped < whole);
+
+    // The estimate now counts only what the cache lacks.
+    QVERIFY(waitEstimate());
+    QVERIFY(m_window->estimate().characters < whole);
+    m_harness.reset();
+    QVERIFY(run());
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
+    const qint64 resumed = sentCharacters(m_harness.fake);
+    QVERIFY2((stopped + resumed) * 10 <= whole * 11,
+        qPrintable(QStringLiteral("%1 + %2 against %3").arg(stopped).arg(resumed).arg(whole)));
+    QVERIFY(fileBytes(output)
+        == fileBytes(m_home->filePath(QStringLiteral("whole/translated-")) + QFileInfo(doc).fileName()));
+}
+
+void TestBatchWindow::accountError_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("after"); // requests answered first; 0: the credential check itself
+
+    QTest::newRow("balance spent") << 54004 << 1;
+    QTest::newRow("no such language") << 58001 << 1;
+    QTest::newRow("service closed") << 58002 << 1;
+    QTest::newRow("not authenticated") << 90107 << 1;
+    QTest::newRow("unknown APPID at the check") << 52003 << 0;
+    QTest::newRow("wrong signature at the check") << 54001 << 0;
+}
+
+// An error of the account stops the run at once with one box that says what happened and what to do.
+void TestBatchWindow::accountError()
+{
+    QFETCH(int, code);
+    QFETCH(int, after);
+
+    setTier("premium");
+    drop({ input("two") });
+    m_harness.fake.setErrorAfter(code, after);
+    QVERIFY(run());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
+    QVERIFY2(m_boxes.first().text.contains(QString::number(code)), qPrintable(m_boxes.first().text));
+    QCOMPARE(m_harness.fake.requests().size(), after + 1); // nothing after the error
+    QVERIFY(!QDir(m_home->filePath(QStringLiteral("out"))).exists(QStringLiteral("translated-x.docx")));
+    QVERIFY(!statuses().contains(QStringLiteral("已保存")));
+    QVERIFY(!m_window->isRunning());
+}
+
+void TestBatchWindow::refusedBeforeSending_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("output"); // "": the test's output folder
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("same names") << words("same/a same/b") << QString() << true << QStringLiteral("r.docx");
+    QTest::newRow("output not writable") << words("small.docx") << QStringLiteral("/proc/docx-translator")
+                                         << true << QStringLiteral("无法写入输出文件夹");
+    QTest::newRow("no credentials") << words("small.docx") << QString() << false
+                                    << QStringLiteral("APPID 和密钥");
+}
+
+void TestBatchWindow::refusedBeforeSending()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, output);
+    QFETCH(bool, credentials);
+    QFETCH(QString, message);
+
+    QStringList paths;
+    for (const QString &path : inputs)
+        paths.append(m_harness.inputs.filePath(path));
+    drop(paths);
+    if (!output.isEmpty()) {
+        m_window->findChild<QLineEdit *>(QStringLiteral("output"))->setText(output);
+    }
+    if (!credentials) {
+        m_window->findChild<QLineEdit *>(QStringLiteral("secret"))->clear();
+    }
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(!m_window->isRunning());
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes.first().text.contains(message), qPrintable(m_boxes.first().text));
+    QTest::qWait(50);
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+}
+
+// A document that cannot be opened (not a package, or protected by a password) is marked with its
+// reason; the others are saved.
+void TestBatchWindow::unreadableDocument()
+{
+    setTier("premium");
+    drop({ input("mixed") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    const QStringList texts = statuses();
+    QCOMPARE(texts.size(), 3);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("无法打开：")), qPrintable(texts.at(0))); // broken.docx
+    QCOMPARE(texts.at(1), QStringLiteral("已保存")); // good.docx
+    QVERIFY2(texts.at(2).startsWith(QStringLiteral("无法打开：")), qPrintable(texts.at(2))); // protected.docx
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestBatchWindow::emptyFolder()
+{
+    drop({ input("empty") });
+    QCOMPARE(m_window->documents(), QStringList {});
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(m_boxes.first().text.contains(QStringLiteral("没有 .docx")));
+}
+
+// A folder dropped while a run goes waits for the next run; it is never lost.
+void TestBatchWindow::droppedWhileRunning()
+{
+    const QString doc = input("long.docx");
+    m_harness.fake.setLatency(20);
+    drop({ doc });
+    QVERIFY(waitEstimate());
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(m_window->isRunning());
+    QVERIFY(QTest::qWaitFor([this] { return m_harness.fake.requests().size() >= 3; }, 30000));
+    drop({ input("late") });
+    QCOMPARE(m_window->documents().size(), 3);
+    QCOMPARE(statuses().mid(1), repeated(QStringLiteral("等待下一次开始"), 2));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(statuses(),
+        (QStringList { QStringLiteral("已保存"), QStringLiteral("等待"), QStringLiteral("等待") }));
+
+    // The next Start takes the ones that wait.
+    m_harness.reset();
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 3));
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        QVERIFY2(request.q == QLatin1String("ok") || request.q == QLatin1String("Hello\nWorld"),
+            qPrintable(request.q));
+}
+
+void TestBatchWindow::settingsRemembered()
+{
+    setTier("advanced");
+    for (QCheckBox *box : m_window->findChildren<QCheckBox *>()) {
+        if (box->text() == QStringLiteral("页脚"))
+            box->setChecked(false);
+    }
+    m_window->close();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    const engine::FastRunOptions options = m_window->runOptions();
+    QCOMPARE(options.job.qps, 10.0);
+    QVERIFY(!options.job.parts.contains(docx::StoryKind::Footers));
+    QVERIFY(options.job.parts.contains(docx::StoryKind::Headers));
+    QCOMPARE(options.job.outputDir, m_home->filePath(QStringLiteral("out")));
+    QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("appid"))->text(), JobHarness::appid());
+}
+
+QTEST_MAIN(TestBatchWindow)
+#include "tst_batchwindow.moc"
