@@ -1,7 +1,7 @@
 #pragma once
 
-// The seam between the fast job and the translation service. The job sees one Translator; sending,
-// pacing and caching are implementations and decorators of it, and tests hand the job a fake.
+// The seam between the fast job and the translation service. The job sees one Translator: the sender,
+// or the pacing decorator around it; the job asks the translation cache itself. Tests hand it a fake.
 
 #include <QString>
 #include <QStringList>
