@@ -438,7 +438,7 @@ void TestFastRun::interrupted()
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(cli::Interrupted));
-    QVERIFY(process.readAllStandardError().contains("interrupted: the document in progress was not saved"));
+    QVERIFY(process.readAllStandardError().contains("interrupted: the documents in progress were not saved"));
     QVERIFY(outputs().isEmpty());
 }
 
