@@ -221,14 +221,17 @@ void BatchWindow::buildWidgets()
                             .arg(tier.qps)
                             .arg(count(tier.maxChars)),
             QLatin1String(tier.name));
-    auto *parts = new QHBoxLayout;
+    // Rows of six, so that a new kind of text adds a row rather than widening the window.
+    const int partsPerRow = 6;
+    auto *parts = new QGridLayout;
     for (const auto &choice : partChoices()) {
         auto *box = new QCheckBox(choice.second, settings);
         box->setChecked(true);
+        const int index = m_parts.size();
+        parts->addWidget(box, index / partsPerRow, index % partsPerRow);
         m_parts.append({ choice.first, box });
-        parts->addWidget(box);
     }
-    parts->addStretch(1);
+    parts->setColumnStretch(partsPerRow, 1);
     m_termBase = new QCheckBox(QStringLiteral("使用术语库（在翻译服务的管理控制台中维护）"), settings);
     m_inlineFormatting = new QCheckBox(QStringLiteral("保留粗体、斜体和链接"), settings);
     m_inlineFormatting->setChecked(true);
@@ -253,7 +256,10 @@ void BatchWindow::buildWidgets()
     form->addWidget(m_mode, row, 1);
     form->addWidget(new QLabel(QStringLiteral("账户等级"), settings), row, 2);
     form->addWidget(m_tier, row++, 3);
-    form->addWidget(new QLabel(QStringLiteral("翻译范围"), settings), row, 0);
+    // The label stands beside the first row of boxes, as tall as a box so that their texts line up.
+    auto *partsLabel = new QLabel(QStringLiteral("翻译范围"), settings);
+    partsLabel->setMinimumHeight(m_parts.first().second->sizeHint().height());
+    form->addWidget(partsLabel, row, 0, Qt::AlignTop);
     form->addLayout(parts, row++, 1, 1, 3);
     form->addWidget(m_termBase, row, 1);
     form->addWidget(m_inlineFormatting, row++, 3);
@@ -303,7 +309,7 @@ void BatchWindow::buildWidgets()
     for (QCheckBox *box : { m_termBase, m_inlineFormatting })
         connect(box, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
     connect(m_output, &QLineEdit::editingFinished, this, &BatchWindow::settingsChanged);
-    resize(900, 680);
+    resize(defaultSize());
 }
 
 void BatchWindow::loadSettings()

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -61,6 +62,7 @@ private slots:
     void cleanup();
 
     void partChoices();
+    void fitsDefaultWidth();
     void estimateMatchesDryRun();
     void runMatchesCommandLine();
     void stopAndStartAgain();
@@ -241,6 +243,26 @@ void TestBatchWindow::partChoices()
                 box = candidate;
         }
         QVERIFY2(box && box->isChecked(), qPrintable(choice.second));
+    }
+}
+
+// However many kinds of text there are, their check boxes wrap instead of widening the window past
+// the size it opens at, and each is shown whole. Measured in a desktop's usual font (the offscreen
+// platform's own is a third larger).
+void TestBatchWindow::fitsDefaultWidth()
+{
+    const auto restoreFont = qScopeGuard([font = QApplication::font()] { QApplication::setFont(font); });
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    batch::BatchWindow window(m_clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(window.minimumSizeHint().width() <= batch::BatchWindow::defaultSize().width(),
+        qPrintable(QString::number(window.minimumSizeHint().width())));
+    QCOMPARE(window.size(), batch::BatchWindow::defaultSize());
+    for (QCheckBox *box : window.findChildren<QCheckBox *>()) {
+        const QRect inWindow(box->mapTo(&window, QPoint(0, 0)), box->size());
+        QVERIFY2(window.rect().contains(inWindow), qPrintable(box->text()));
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
     }
 }
 
