@@ -597,8 +597,6 @@ void BatchWindow::start()
 
     saveSettings();
     m_summary->clear();
-    if (!secrets::writeSecret(secret).ok)
-        m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
 
     m_runDocuments = runDocuments;
     for (const QString &path : runDocuments) {
@@ -649,6 +647,10 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
 {
     if (check.result == engine::CredentialCheck::Result::Pass) {
         m_progressText->setText(QStringLiteral("正在翻译…"));
+        // Only a key the service accepted replaces the entry, which the first window reads too. The
+        // field cannot change during a run.
+        if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
+            m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
         return;
     }
     if (m_stopping)
