@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -167,6 +168,9 @@ void BatchWindow::buildWidgets()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->setAcceptDrops(false); // drops go to the window
+    // Paths keep their start and their file name when the column is narrow.
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setWordWrap(false);
     layout->addWidget(m_table, 1);
 
     auto *listButtons = new QHBoxLayout;
@@ -190,6 +194,9 @@ void BatchWindow::buildWidgets()
     m_estimateLabel = new QLabel(this);
     m_estimateLabel->setObjectName(QStringLiteral("estimate"));
     m_estimateLabel->setWordWrap(true);
+    // Room for two lines, so that the list and the settings stay put when the estimate changes length.
+    m_estimateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_estimateLabel->setMinimumHeight(2 * m_estimateLabel->fontMetrics().lineSpacing());
     layout->addWidget(m_estimateLabel);
 
     auto *settings = new QGroupBox(QStringLiteral("设置"), this);
@@ -535,6 +542,12 @@ void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> 
     m_estimate.seconds = sum.requests > 0 ? engine::estimateSeconds(sum.requests, options.job.qps) : 0;
     m_estimate.price = engine::price(sum.charactersSent, engine::kPricePerMillion);
     m_estimatedGeneration = generation;
+    if (m_estimate.characters == 0) {
+        m_estimateLabel->setText(QStringLiteral(
+            "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
+        emit estimateUpdated();
+        return;
+    }
     m_estimateLabel->setText(
         QStringLiteral("预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
                        "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
@@ -603,6 +616,7 @@ void BatchWindow::start()
         const int row = rowOf(path);
         setStatus(row, kWaiting);
         m_table->item(row, OutputColumn)->setText(QString());
+        m_table->item(row, OutputColumn)->setToolTip(QString());
     }
     m_currentRow = -1;
     m_doneAtDocumentStart = m_totalAtDocumentStart = m_lastTotal = 0;
@@ -694,7 +708,9 @@ void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
     if (row < 0)
         return;
     setStatus(row, engine::resultLabel(report));
-    m_table->item(row, OutputColumn)->setText(QDir::toNativeSeparators(report.output));
+    QTableWidgetItem *output = m_table->item(row, OutputColumn);
+    output->setText(QDir::toNativeSeparators(report.output));
+    output->setToolTip(output->text());
 }
 
 void BatchWindow::runEnded(
@@ -724,6 +740,9 @@ void BatchWindow::runEnded(
         m_summary->appendPlainText(
             QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。"));
     }
+    // The summary opens at its first line, the documents saved and the cost, however many lines follow.
+    m_summary->moveCursor(QTextCursor::Start);
+    m_summary->ensureCursorVisible();
     m_progressText->setText(stopped ? QStringLiteral("已停止") : QStringLiteral("已结束"));
     requestEstimate(); // the cache now holds what was paid for
     if (!stopError.ok())

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 #include <memory>
 
@@ -308,9 +309,14 @@ void TestBatchWindow::runMatchesCommandLine()
     QVERIFY(run());
     QCOMPARE(m_harness.fake.requests().first().q, QStringLiteral("ok")); // the check goes first
     QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), documents.size()));
-    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    auto *summaryBox = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"));
+    const QString summary = summaryBox->toPlainText();
     QVERIFY2(
         summary.contains(QStringLiteral("已保存 %1 / %1 个文档").arg(documents.size())), qPrintable(summary));
+    // More lines than the box shows: it opens at the first, not at the last kind of text.
+    QVERIFY(summaryBox->document()->blockCount() * summaryBox->fontMetrics().lineSpacing()
+        > summaryBox->viewport()->height());
+    QCOMPARE(summaryBox->cursorForPosition(QPoint(1, 1)).block().blockNumber(), 0);
     QVERIFY(summary.contains(QStringLiteral("脚注：")));
     QVERIFY(m_boxes.isEmpty());
     m_window->findChild<QPushButton *>(QStringLiteral("openOutput"))->click();
