@@ -105,6 +105,10 @@ QString helpText()
         "                    %1\n"
         "  --mode MODE       bilingual (default): each translation under its source text;\n"
         "                    single: the translation replaces the source text\n"
+        "  --inline-formatting on|off\n"
+        "                    on (default): bold, italic, underlined ... words and links are sent\n"
+        "                    on their own too and keep their formatting in the translation;\n"
+        "                    off: the translation takes the paragraph's main formatting only\n"
         "  --parts LIST      all (default), or a comma list of\n"
         "%6"
         "  --output-dir DIR  where the translated copies go (default: the working directory)\n"
@@ -299,6 +303,7 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     jobOptions.from = options.from;
     jobOptions.to = options.to;
     jobOptions.bilingual = options.bilingual;
+    jobOptions.inlineFormatting = options.inlineFormatting;
     jobOptions.parts = options.parts;
     jobOptions.maxChars = options.maxChars;
     jobOptions.qps = options.qps;

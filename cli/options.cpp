@@ -64,6 +64,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption from = valued("from", "LANG");
     const QCommandLineOption to = valued("to", "LANG");
     const QCommandLineOption mode = valued("mode", "MODE");
+    const QCommandLineOption inlineFormatting = valued("inline-formatting", "on|off");
     const QCommandLineOption parts = valued("parts", "LIST");
     const QCommandLineOption outputDir = valued("output-dir", "DIR");
     const QCommandLineOption tier = valued("tier", "TIER");
@@ -71,8 +72,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption maxChars = valued("max-chars", "N");
     const QCommandLineOption price = valued("price", "N");
     const QCommandLineOption cache = valued("cache", "FILE");
-    parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, parts, outputDir,
-        tier, qps, maxChars, price, cache });
+    parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
+        parts, outputDir, tier, qps, maxChars, price, cache });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -99,8 +100,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
-        for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &parts, &outputDir,
-                 &tier, &qps, &maxChars, &price, &cache }) {
+        for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
+                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
@@ -127,6 +128,14 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (!service::isLanguageCode(options->to)) {
         *error = QStringLiteral("unknown language for --to: ") + options->to;
         return false;
+    }
+    if (parser.isSet(inlineFormatting)) {
+        const QString value = parser.value(inlineFormatting);
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            *error = QStringLiteral("--inline-formatting takes on or off, not ") + value;
+            return false;
+        }
+        options->inlineFormatting = value == QLatin1String("on");
     }
     if (parser.isSet(parts) && !readParts(parser.value(parts), &options->parts, error))
         return false;

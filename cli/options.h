@@ -23,6 +23,7 @@ struct Options
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
     bool bilingual = true;
+    bool inlineFormatting = true; // --inline-formatting on|off
     QList<docx::StoryKind> parts; // empty: every kind
     QString outputDir; // empty: the working directory
     QString tier = QStringLiteral("standard"); // a name of the service's table of tiers

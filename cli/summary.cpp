@@ -101,6 +101,9 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
             + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
             + number(sum.characters)
             + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));
+        if (sum.spans > 0)
+            line += QStringLiteral(", ") + number(sum.spans)
+                + (sum.spans == 1 ? QStringLiteral(" formatted span") : QStringLiteral(" formatted spans"));
         if (sum.left > 0) {
             line += QStringLiteral("; ") + number(sum.left) + QStringLiteral(" left");
             if (!sum.reasons.isEmpty())
@@ -110,6 +113,10 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     }
     for (const QString &part : engine::skippedParts(reports))
         lines.append(QStringLiteral("skipped in ") + part);
+    const engine::RunTotals sum = engine::totals(reports);
+    if (sum.spans > 0)
+        lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
+                         .arg(number(sum.spansPlaced), number(sum.spans)));
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docx/inline.h"
 #include "docx/storykinds.h"
 
 #include <QList>
@@ -33,14 +34,16 @@ public:
     // Read: w:t; w:tab and w:ptab as '\t'; w:br (not a page or column break) and w:cr as '\n';
     // w:noBreakHyphen as '-'; the base text of w:ruby; in runs that stand in the paragraph or inside
     // hyperlinks, smart tags, simple fields, inserted or moved-to revisions, custom XML and inline
-    // content controls, at any depth. Not read: deleted or moved-from revisions, field instructions,
-    // math, and paragraphs of text boxes or drawings inside a run.
+    // content controls, at any depth. Not read: deleted or moved-from revisions, field codes
+    // (everything between a complex field's begin and separate characters: its instructions, and any
+    // w:br, w:tab or w:t there), math, and paragraphs of text boxes or drawings inside a run.
     QString text() const;
     // Replaces the paragraph's whole text. '\n' becomes a line break inside the same paragraph.
     // When the new text starts with the current text, the existing runs stay as they are and only
     // the rest is appended.
     // The paragraph properties stay, and the new text takes the run properties of the first run that
-    // shows text (those of the paragraph mark when there is none). Appending adds one run at the end
+    // shows text outside every field code (those of the paragraph mark when there is none); what
+    // stands in field codes is neither read nor changed. Appending adds one run at the end
     // of the paragraph. Replacing puts the new text where the first visible text stood, inside the
     // same run, and removes every other piece of text; every node that is not text (drawings,
     // bookmarks, comment ranges, note references, field characters and instructions, page breaks,
@@ -53,6 +56,20 @@ public:
     // the text of w:fldSimple, or of the runs between a complex field's separate and end
     // characters, for fields begun in this paragraph.
     bool onlyFieldResults() const;
+
+    // The stretches of text set apart from the paragraph's base formatting (see docx/inline.h), in
+    // order. Only WordprocessingML paragraphs have them; the other models have none, and
+    // setFormattedText() is setText() there.
+    QList<Span> spans() const;
+    // Sets the text as setText() does, with three differences. The new text takes the base
+    // formatting (the run properties of the runs covering most letters), not the first run's. Each
+    // stretch is written in the run properties of its span, and a link's inside a new hyperlink with
+    // the span's r:id or w:anchor; stretches refer to spans() as it stands before the call, and one
+    // that overlaps an earlier one is written in the base formatting. New text never goes into an
+    // existing run: when the text is replaced, runs are added where the first visible text stood
+    // (at the paragraph's own level when a stretch is a link), and every link that a stretch writes
+    // anew is removed, whatever else it held staying in its place.
+    void setFormattedText(const QString &text, const QList<Stretch> &stretches);
 
 private:
     friend class Part;

@@ -68,6 +68,25 @@ bool Paragraph::onlyFieldResults() const
     return false;
 }
 
+QList<Span> Paragraph::spans() const
+{
+    if (!m_node || m_model != TextModel::WordprocessingML)
+        return {};
+    return wml::spans(m_part->names(), pugi::xml_node(m_node));
+}
+
+void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stretches)
+{
+    if (!m_node)
+        return;
+    if (m_model != TextModel::WordprocessingML) {
+        setText(text); // no runs to format
+        return;
+    }
+    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches))
+        m_part->setDirty();
+}
+
 QList<Paragraph> Cell::paragraphs() const
 {
     return m_node ? m_part->children<Paragraph>(m_node, "p") : QList<Paragraph>();

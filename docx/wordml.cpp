@@ -13,18 +13,6 @@ namespace {
         return std::strcmp(a, b) == 0;
     }
 
-    // The value of an attribute by its local name, whatever prefix it is written with.
-    const char *attributeValue(pugi::xml_node node, const char *localName)
-    {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            const char *name = a.name();
-            const char *colon = std::strchr(name, ':');
-            if (equals(colon ? colon + 1 : name, localName))
-                return a.value();
-        }
-        return nullptr;
-    }
-
     // Elements inside a paragraph whose runs are read as the paragraph's text. Deleted revisions
     // (w:del, w:moveFrom), math and anything outside the main namespace (mc:AlternateContent) are not.
     bool isRunContainer(const char *local)
@@ -93,6 +81,49 @@ namespace {
         forEachThrough(
             names, parent, [](const char *local) { return equals(local, "r"); }, isRunContainer,
             std::forward<Fn>(fn));
+    }
+
+    // A complex field begun in the paragraph and not yet ended.
+    struct OpenField
+    {
+        pugi::xml_node beginRun;
+        bool inResult = false; // past its separate mark: what follows is the field's result
+    };
+
+    // Follows one w:fldChar of run through the fields it opens, separates and ends.
+    void followFieldChar(pugi::xml_node fldChar, pugi::xml_node run, std::vector<OpenField> &fields)
+    {
+        const char *type = attributeValue(fldChar, "fldCharType");
+        if (type && equals(type, "begin"))
+            fields.push_back({ run, false });
+        else if (type && equals(type, "separate") && !fields.empty())
+            fields.back().inResult = true;
+        else if (type && equals(type, "end") && !fields.empty())
+            fields.pop_back();
+    }
+
+    // Whether what follows stands in a field's code: between a complex field's begin and separate
+    // characters (of any field still open), where instructions are, never text.
+    bool inFieldCode(const std::vector<OpenField> &fields)
+    {
+        return std::any_of(fields.begin(), fields.end(), [](const OpenField &f) { return !f.inResult; });
+    }
+
+    // Calls fn(run, child, fields) for every element child of every run whose text belongs to the
+    // paragraph, in document order, with the complex fields open at that child (a field character
+    // counts from itself on).
+    template <typename Fn> void forEachRunChild(const Names &names, pugi::xml_node paragraph, Fn &&fn)
+    {
+        std::vector<OpenField> fields;
+        forEachRun(names, paragraph, [&](pugi::xml_node run) {
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                if (names.is(c, "fldChar"))
+                    followFieldChar(c, run, fields);
+                fn(run, c, fields);
+            }
+        });
     }
 
     enum class Item {
@@ -215,16 +246,11 @@ namespace {
     FirstText firstText(const Names &names, pugi::xml_node paragraph)
     {
         FirstText found;
-        forEachRun(names, paragraph, [&](pugi::xml_node run) {
-            if (found.run)
-                return;
-            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
-                if (c.type() == pugi::node_element && isVisible(names, classify(names, c), c)) {
+        forEachRunChild(names, paragraph,
+            [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+                if (!found.run && !inFieldCode(fields) && isVisible(names, classify(names, c), c))
                     found = { run, c };
-                    return;
-                }
-            }
-        });
+            });
         return found;
     }
 
@@ -307,31 +333,7 @@ namespace {
     // The outermost simple field between a run and its paragraph, if any.
     pugi::xml_node enclosingSimpleField(const Names &names, pugi::xml_node run, pugi::xml_node paragraph)
     {
-        pugi::xml_node field;
-        for (pugi::xml_node n = run.parent(); n && n != paragraph; n = n.parent()) {
-            if (names.is(n, "fldSimple"))
-                field = n;
-        }
-        return field;
-    }
-
-    // A complex field begun in the paragraph and not yet ended.
-    struct OpenField
-    {
-        pugi::xml_node beginRun;
-        bool inResult = false; // past its separate mark: what follows is the field's result
-    };
-
-    // Follows one w:fldChar of run through the fields it opens, separates and ends.
-    void followFieldChar(pugi::xml_node fldChar, pugi::xml_node run, std::vector<OpenField> &fields)
-    {
-        const char *type = attributeValue(fldChar, "fldCharType");
-        if (type && equals(type, "begin"))
-            fields.push_back({ run, false });
-        else if (type && equals(type, "separate") && !fields.empty())
-            fields.back().inResult = true;
-        else if (type && equals(type, "end") && !fields.empty())
-            fields.pop_back();
+        return outermostAncestor(names, run, paragraph, "fldSimple");
     }
 
     // Where the field whose result visible text in run belongs to begins: the begin run of the
@@ -347,6 +349,47 @@ namespace {
         return enclosingSimpleField(names, run, paragraph);
     }
 
+    // The text items and text runs of a paragraph, and where its first visible text stands.
+    struct TextScan
+    {
+        std::vector<pugi::xml_node> runs; // runs that hold text items
+        std::vector<pugi::xml_node> items; // every text item, visible or not
+        pugi::xml_node target; // the run of the first visible text
+        pugi::xml_node targetItem;
+        pugi::xml_node fieldStart; // set when the first visible text is a field's result
+    };
+
+    TextScan scanText(const Names &names, pugi::xml_node paragraph)
+    {
+        TextScan scan;
+        forEachRunChild(names, paragraph,
+            [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+                const Item item = classify(names, c);
+                if (item == Item::None || inFieldCode(fields))
+                    return;
+                scan.items.push_back(c);
+                if (scan.runs.empty() || scan.runs.back() != run)
+                    scan.runs.push_back(run);
+                if (!scan.target && isVisible(names, item, c)) {
+                    scan.target = run;
+                    scan.targetItem = c;
+                    scan.fieldStart = fieldResultStart(names, fields, run, paragraph);
+                }
+            });
+        return scan;
+    }
+
+    // Removes every text item the scan found, and the runs left with nothing but formatting.
+    void removeScannedText(const Names &names, const TextScan &scan)
+    {
+        for (pugi::xml_node item : scan.items)
+            item.parent().remove_child(item);
+        for (pugi::xml_node run : scan.runs) {
+            if (isEmptyRun(names, run))
+                run.parent().remove_child(run);
+        }
+    }
+
     // Single-language replacement: the new text takes the place of the first visible text, inside the
     // same run; every other text item goes; every other node (drawings, bookmarks, comment ranges, note
     // references, field characters and instructions, page breaks, containers ...) stays where it is.
@@ -355,55 +398,92 @@ namespace {
     // a run of its own just before the field.
     void replaceText(const Names &names, pugi::xml_node paragraph, const QString &text)
     {
-        std::vector<OpenField> fields;
-        std::vector<pugi::xml_node> runs;
-        std::vector<pugi::xml_node> items;
-        pugi::xml_node target;
-        pugi::xml_node targetItem;
-        pugi::xml_node fieldStart; // set when the first visible text is a field's result
-        forEachRun(names, paragraph, [&](pugi::xml_node run) {
-            bool hasText = false;
-            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element)
-                    continue;
-                const Item item = classify(names, c);
-                if (item == Item::None) {
-                    if (names.is(c, "fldChar"))
-                        followFieldChar(c, run, fields);
-                    continue;
-                }
-                hasText = true;
-                items.push_back(c);
-                if (!target && isVisible(names, item, c)) {
-                    target = run;
-                    targetItem = c;
-                    fieldStart = fieldResultStart(names, fields, run, paragraph);
-                }
-            }
-            if (hasText)
-                runs.push_back(run);
-        });
-
+        const TextScan scan = scanText(names, paragraph);
         const QByteArray utf8 = text.toUtf8();
-        if (fieldStart) {
+        if (scan.fieldStart) {
             if (!utf8.isEmpty()) {
-                pugi::xml_node run = fieldStart.parent().insert_child_before(names.r().c_str(), fieldStart);
-                copyRunProperties(names, paragraph, target, run);
+                pugi::xml_node run
+                    = scan.fieldStart.parent().insert_child_before(names.r().c_str(), scan.fieldStart);
+                copyRunProperties(names, paragraph, scan.target, run);
                 insertText(names, run, pugi::xml_node(), utf8);
             }
-        } else if (target) {
-            insertText(names, target, targetItem, utf8);
+        } else if (scan.target) {
+            insertText(names, scan.target, scan.targetItem, utf8);
         } else if (!utf8.isEmpty()) {
             pugi::xml_node run = paragraph.append_child(names.r().c_str());
             copyRunProperties(names, paragraph, pugi::xml_node(), run);
             insertText(names, run, pugi::xml_node(), utf8);
         }
-        for (pugi::xml_node item : items)
-            item.parent().remove_child(item);
-        // A run whose only content was text would be left as bare formatting.
-        for (pugi::xml_node run : runs) {
-            if (isEmptyRun(names, run))
-                run.parent().remove_child(run);
+        removeScannedText(names, scan);
+    }
+
+    // Writes the pieces as runs into parent before `before` (at the end when null): each in its own
+    // run properties, a link's inside a new hyperlink with the link's attributes.
+    void writePieces(const Names &names, pugi::xml_node paragraph, pugi::xml_node parent,
+        pugi::xml_node before, const std::vector<TextPiece> &pieces)
+    {
+        auto add = [](pugi::xml_node in, pugi::xml_node at, const char *name) {
+            return at ? in.insert_child_before(name, at) : in.append_child(name);
+        };
+        for (const TextPiece &piece : pieces) {
+            const QByteArray utf8 = piece.text.toUtf8();
+            if (utf8.isEmpty())
+                continue;
+            pugi::xml_node container = parent;
+            pugi::xml_node at = before;
+            if (piece.link) {
+                container = add(parent, before, piece.link.name());
+                for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
+                    container.append_copy(a);
+                at = pugi::xml_node();
+            }
+            pugi::xml_node run = add(container, at, names.r().c_str());
+            copyRunProperties(names, paragraph, piece.formatRun, run);
+            insertText(names, run, pugi::xml_node(), utf8);
+        }
+    }
+
+    // Replacement in pieces: the new runs stand where the first visible text stood (before its field
+    // when that is a field's result), at the paragraph's own level when a piece is a link (a link may
+    // not stand in another); everything that is not text stays in place.
+    void replacePieces(const Names &names, pugi::xml_node paragraph, const std::vector<TextPiece> &pieces,
+        const std::vector<pugi::xml_node> &replacedLinks)
+    {
+        const TextScan scan = scanText(names, paragraph);
+        pugi::xml_node anchor = scan.fieldStart;
+        if (!anchor && scan.target) {
+            // Whatever stands in the run before its first text (a page break mark, a field
+            // character, a drawing) stays before the new text, in a run of the same properties.
+            std::vector<pugi::xml_node> before;
+            for (pugi::xml_node c = scan.target.first_child(); c != scan.targetItem; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element && !names.is(c, "rPr")
+                    && std::find(scan.items.begin(), scan.items.end(), c) == scan.items.end())
+                    before.push_back(c);
+            }
+            if (!before.empty()) {
+                pugi::xml_node head
+                    = scan.target.parent().insert_child_before(names.r().c_str(), scan.target);
+                if (pugi::xml_node rPr = scan.target.child(names.rPr().c_str()))
+                    head.append_copy(rPr);
+                for (pugi::xml_node c : before)
+                    head.append_move(c);
+            }
+            anchor = scan.target;
+        }
+        const bool links = std::any_of(
+            pieces.begin(), pieces.end(), [](const TextPiece &piece) { return bool(piece.link); });
+        while (links && anchor && anchor.parent() != paragraph)
+            anchor = names.is(anchor.parent(), "sdtContent") ? anchor.parent().parent() : anchor.parent();
+        writePieces(names, paragraph, anchor ? anchor.parent() : paragraph, anchor, pieces);
+        removeScannedText(names, scan);
+        // A link written anew takes the place of the old one, whose other content stays where it was.
+        for (pugi::xml_node link : replacedLinks) {
+            pugi::xml_node parent = link.parent();
+            if (!parent)
+                continue;
+            while (pugi::xml_node c = link.first_child())
+                parent.insert_move_before(c, link);
+            parent.remove_child(link);
         }
     }
 
@@ -470,33 +550,27 @@ std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container)
 
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
 {
-    std::vector<OpenField> fields;
     bool shown = false;
     bool plain = false;
-    forEachRun(names, paragraph, [&](pugi::xml_node run) {
-        for (pugi::xml_node c = run.first_child(); c && !plain; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            const Item item = classify(names, c);
-            if (item == Item::None) {
-                if (names.is(c, "fldChar"))
-                    followFieldChar(c, run, fields);
-                continue;
-            }
-            if (!isVisible(names, item, c))
-                continue;
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            if (plain || inFieldCode(fields) || !isVisible(names, classify(names, c), c))
+                return;
             shown = true;
             if (!fieldResultStart(names, fields, run, paragraph))
                 plain = true;
-        }
-    });
+        });
     return shown && !plain;
 }
 
 QString paragraphText(const Names &names, pugi::xml_node paragraph)
 {
     std::string text;
-    forEachRun(names, paragraph, [&](pugi::xml_node run) { appendRunText(names, run, text, 0); });
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            if (!inFieldCode(fields))
+                appendItemText(names, classify(names, c), c, text, 0);
+        });
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
@@ -514,6 +588,74 @@ bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QStrin
     pugi::xml_node run = paragraph.append_child(names.r().c_str());
     copyRunProperties(names, paragraph, firstText(names, paragraph).run, run);
     insertText(names, run, pugi::xml_node(), text.mid(current.size()).toUtf8());
+    return true;
+}
+
+pugi::xml_node outermostAncestor(
+    const Names &names, pugi::xml_node node, pugi::xml_node paragraph, const char *localName)
+{
+    pugi::xml_node found;
+    for (pugi::xml_node n = node.parent(); n && n != paragraph; n = n.parent()) {
+        if (names.is(n, localName))
+            found = n;
+    }
+    return found;
+}
+
+const char *attributeValue(pugi::xml_node node, const char *localName)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        const char *colon = std::strchr(name, ':');
+        if (equals(colon ? colon + 1 : name, localName))
+            return a.value();
+    }
+    return nullptr;
+}
+
+std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph)
+{
+    std::vector<RunText> runs;
+    forEachRun(names, paragraph, [&runs](pugi::xml_node run) { runs.push_back({ run, QString() }); });
+    // The text of each run, read with the fields open at each of its items.
+    std::size_t index = 0;
+    std::string text;
+    forEachRunChild(
+        names, paragraph, [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
+            while (runs[index].run != run)
+                ++index;
+            if (inFieldCode(fields))
+                return;
+            text.clear();
+            appendItemText(names, classify(names, c), c, text, 0);
+            runs[index].text += QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+        });
+    return runs;
+}
+
+bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
+    const std::vector<pugi::xml_node> &replacedLinks)
+{
+    QString text;
+    for (TextPiece &piece : pieces) {
+        piece.text = storableText(piece.text);
+        text += piece.text;
+    }
+    const QString current = paragraphText(names, paragraph);
+    if (!text.startsWith(current)) {
+        replacePieces(names, paragraph, pieces, replacedLinks);
+        return true;
+    }
+    if (text.size() == current.size())
+        return false;
+    // The bilingual write-back: every existing node stays as it is, the rest follows at the end.
+    int skip = current.size();
+    for (TextPiece &piece : pieces) {
+        const int cut = std::min(skip, piece.text.size());
+        piece.text.remove(0, cut);
+        skip -= cut;
+    }
+    writePieces(names, paragraph, paragraph, pugi::xml_node(), pieces);
     return true;
 }
 

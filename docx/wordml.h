@@ -3,6 +3,9 @@
 // The WordprocessingML rules of the layer: which elements are blocks, paragraphs and runs, how a
 // paragraph's text is read and how it is replaced. Internal to docx/.
 
+#include "docx/inline.h"
+
+#include <QList>
 #include <QString>
 #include <pugixml.hpp>
 #include <string>
@@ -59,6 +62,46 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 // Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules. Returns
 // whether the markup changed.
 bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
+
+// The outermost element of the given local name between node and its paragraph, if any.
+pugi::xml_node outermostAncestor(
+    const Names &names, pugi::xml_node node, pugi::xml_node paragraph, const char *localName);
+
+// The value of an attribute by its local name, whatever prefix it is written with; nullptr if absent.
+const char *attributeValue(pugi::xml_node node, const char *localName);
+
+// The runs whose text paragraphText() reads, in document order (with text or without), each with
+// its part of that text.
+struct RunText
+{
+    pugi::xml_node run;
+    QString text;
+};
+std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph);
+
+// A piece of new text, written in the run properties of formatRun (of the paragraph mark when null)
+// and, when link is set, inside a new hyperlink with the attributes of that w:hyperlink.
+struct TextPiece
+{
+    QString text;
+    pugi::xml_node formatRun;
+    pugi::xml_node link;
+};
+
+// Sets the paragraph's text to the pieces' text, as setParagraphText() does, with two differences:
+// the new text is written as new runs in the pieces' formatting instead of into the first text run,
+// and they stand outside any hyperlink. When the text is replaced (it does not start with the
+// current text), each of replacedLinks, hyperlinks the pieces write anew, is removed and whatever
+// else it held stays in its place. Returns whether the markup changed.
+bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
+    const std::vector<pugi::xml_node> &replacedLinks);
+
+// The paragraph's spans: see docx/inline.h.
+QList<Span> spans(const Names &names, pugi::xml_node paragraph);
+// Writes text in the paragraph's base formatting and each stretch in its span's formatting: see
+// Paragraph::setFormattedText() in document.h.
+bool setFormattedText(
+    const Names &names, pugi::xml_node paragraph, const QString &text, const QList<Stretch> &stretches);
 
 // The text as it can be stored in XML 1.0: forbidden characters dropped, CR LF and lone CR turned
 // into line feeds.

@@ -36,6 +36,7 @@ namespace {
             if (leave == Leave::No) {
                 ++c.paragraphs;
                 c.characters += codePoints(inputs.at(i).text);
+                c.spans += plan.spansSent.at(i);
             } else {
                 ++c.left;
                 if (!reasons[kind].contains(leave))
@@ -148,8 +149,12 @@ void Job::Private::beginDocument(const QString &path)
             stories.append(story);
     }
     QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : stories)
-        inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults() });
+    for (const docx::StoryParagraph &story : stories) {
+        const QString text = story.paragraph.text();
+        const QStringList spans
+            = options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList();
+        inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
+    }
     plan = planDocument(inputs, qMax(1, options.maxChars));
 
     report.coverage = coverageOf(inputs, plan);
@@ -267,8 +272,8 @@ void Job::Private::answered(
 
 void Job::Private::writeAndSave()
 {
-    const QHash<QString, QString> translations
-        = segmentTranslations(plan, pieceTranslations, spacedLanguage(options.to));
+    const bool spaced = spacedLanguage(options.to);
+    const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
     const Mode mode = options.bilingual ? Mode::Bilingual : Mode::Single;
     for (int i = 0; i < stories.size(); ++i) {
         const int segment = plan.segmentOf.at(i);
@@ -278,9 +283,12 @@ void Job::Private::writeAndSave()
         if (found == translations.constEnd())
             continue;
         docx::StoryParagraph &story = stories[i];
-        writeBack(story.paragraph, story.paragraph.text(), found.value(), mode);
+        const SpanCount count = writeFormatted(
+            story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
+        report.spans += count.spans;
+        report.spansPlaced += count.placed;
         for (docx::Paragraph &copy : story.copies)
-            writeBack(copy, copy.text(), found.value(), mode);
+            writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
     }
 
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);

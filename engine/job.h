@@ -29,7 +29,7 @@ struct JobOptions
     QString outputDir; // where translated-<name> is saved; empty: the working directory
     bool termBase = false;
     bool dryRun = false; // plan and estimate only: no request, no output
-    bool inlineFormatting = true; // keep bold, italic and links on the translated text
+    bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
 };
 
 // What the job did with one kind of story in one document.
@@ -40,6 +40,7 @@ struct Coverage
     qint64 characters = 0; // of source text translated
     int left = 0; // paragraphs with text that were not sent
     QString leftReason; // why, e.g. "page numbers"
+    int spans = 0; // formatted spans sent as segments of their own
 };
 
 struct DocumentReport
@@ -59,6 +60,8 @@ struct DocumentReport
     qint64 characters = 0; // source characters of those paragraphs
     qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
     int requests = 0; // requests sent (or to send)
+    int spans = 0; // formatted spans of the paragraphs written
+    int spansPlaced = 0; // of those, found in their paragraph's translation
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

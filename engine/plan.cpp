@@ -12,10 +12,8 @@ bool isTrimmedSpace(char16_t c)
         || c == 0x205F || c == 0x3000;
 }
 
-QString normalizedText(const QString &text)
+QString trimmedText(const QString &s)
 {
-    QString s = text;
-    s.remove(QLatin1Char('\n'));
     int begin = 0;
     int end = s.size();
     while (begin < end && isTrimmedSpace(s.at(begin).unicode()))
@@ -23,6 +21,13 @@ QString normalizedText(const QString &text)
     while (end > begin && isTrimmedSpace(s.at(end - 1).unicode()))
         --end;
     return s.mid(begin, end - begin);
+}
+
+QString normalizedText(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\n'));
+    return trimmedText(s);
 }
 
 QList<int> bodyPlan(const QStringList &texts, int maxBytes)
@@ -120,6 +125,48 @@ bool hasLetters(const QString &text)
             return true;
     }
     return false;
+}
+
+namespace {
+
+    bool isWordChar(QChar c)
+    {
+        return c.isLetterOrNumber() || c.isMark();
+    }
+
+    // Han, kana, Hangul and their compatibility forms: written without blanks between words.
+    bool isCjk(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFF65 && u <= 0xFFDC) || QChar::isSurrogate(u);
+    }
+
+} // namespace
+
+bool atWordBoundary(const QString &text, int pos)
+{
+    if (pos <= 0 || pos >= text.size())
+        return true;
+    const QChar before = text.at(pos - 1);
+    const QChar after = text.at(pos);
+    return !isWordChar(before) || !isWordChar(after) || isCjk(before) || isCjk(after);
+}
+
+bool isSentSpan(const QString &text, const docx::Span &span)
+{
+    return atWordBoundary(text, span.begin) && atWordBoundary(text, span.begin + span.length)
+        && hasLetters(span.text);
+}
+
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
+{
+    QStringList texts;
+    for (const docx::Span &span : spans) {
+        if (isSentSpan(text, span))
+            texts.append(span.text);
+    }
+    return texts;
 }
 
 Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
@@ -277,29 +324,35 @@ DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
     DocumentPlan plan;
     QHash<QString, int> segmentIndex;
     QSet<QString> seenPieces;
-    for (const PlanInput &input : paragraphs) {
-        const Leave leave = leaveReason(input.text, input.onlyFieldResults, input.kind);
-        plan.leave.append(leave);
-        if (leave != Leave::No) {
-            plan.segmentOf.append(-1);
-            continue;
-        }
-        auto found = segmentIndex.constFind(input.text);
-        if (found != segmentIndex.constEnd()) {
-            plan.segmentOf.append(found.value());
-            continue;
-        }
+    auto segment = [&](const QString &text) {
+        auto found = segmentIndex.constFind(text);
+        if (found != segmentIndex.constEnd())
+            return found.value();
         const int index = plan.segments.size();
-        segmentIndex.insert(input.text, index);
-        plan.segmentOf.append(index);
-        plan.segments.append(input.text);
-        plan.cuts.append(cutSegment(input.text, maxChars));
+        segmentIndex.insert(text, index);
+        plan.segments.append(text);
+        plan.cuts.append(cutSegment(text, maxChars));
         for (const QString &piece : plan.cuts.last().pieces) {
             if (!seenPieces.contains(piece)) {
                 seenPieces.insert(piece);
                 plan.pieces.append(piece);
             }
         }
+        return index;
+    };
+    for (const PlanInput &input : paragraphs) {
+        const Leave leave = leaveReason(input.text, input.onlyFieldResults, input.kind);
+        plan.leave.append(leave);
+        plan.segmentOf.append(leave == Leave::No ? segment(input.text) : -1);
+        int sent = 0;
+        for (const QString &span : leave == Leave::No ? input.spans : QStringList()) {
+            const QString text = trimmedText(span);
+            if (hasLetters(text)) {
+                segment(text);
+                ++sent;
+            }
+        }
+        plan.spansSent.append(sent);
     }
     return plan;
 }

@@ -18,6 +18,9 @@ using service::codePoints;
 // Whitespace that the window's body pass trims at both ends of a text.
 bool isTrimmedSpace(char16_t c);
 
+// The text without the whitespace isTrimmedSpace() finds at either end.
+QString trimmedText(const QString &text);
+
 // The text a body paragraph is sent as by the window's job: line feeds removed, whitespace trimmed
 // at both ends, inner whitespace kept.
 QString normalizedText(const QString &text);
@@ -47,6 +50,17 @@ QString leaveText(Leave leave);
 
 // True when the text holds at least one letter (of any script).
 bool hasLetters(const QString &text);
+
+// Whether a word begins or ends at pos of text: at either end, next to a character that is not a
+// letter, digit or mark, or next to a Chinese, Japanese or Korean character (each of which stands
+// as a word of its own).
+bool atWordBoundary(const QString &text, int pos);
+
+// Whether a span of the paragraph's text is sent: it starts and ends at word boundaries
+// (formatting inside a word has no counterpart in a translation) and holds letters.
+bool isSentSpan(const QString &text, const docx::Span &span);
+// The texts of the spans that are sent.
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
 
 // How the pieces of one line were cut apart, which decides how their translations are joined.
 enum class Join {
@@ -89,6 +103,9 @@ struct PlanInput
     QString text;
     docx::StoryKind kind = docx::StoryKind::Body;
     bool onlyFieldResults = false;
+    // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
+    // more segment when it has letters and the paragraph is sent.
+    QStringList spans = {};
 };
 
 // What to send for a document, before the cache is asked.
@@ -96,7 +113,8 @@ struct DocumentPlan
 {
     QList<Leave> leave; // per input paragraph
     QList<int> segmentOf; // per input paragraph: its segment, or -1 when it is not sent
-    QStringList segments; // distinct texts, in order of first appearance
+    QList<int> spansSent; // per input paragraph: how many of its spans are sent
+    QStringList segments; // distinct texts (paragraphs and spans), in order of first appearance
     QList<Cut> cuts; // per segment
     QStringList pieces; // distinct pieces of every cut, in order of first appearance
 };

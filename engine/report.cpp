@@ -44,6 +44,7 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
             sum.paragraphs += coverage.paragraphs;
             sum.characters += coverage.characters;
             sum.left += coverage.left;
+            sum.spans += coverage.spans;
             if (coverage.left > 0 && !coverage.leftReason.isEmpty()
                 && !sum.reasons.contains(coverage.leftReason))
                 sum.reasons.append(coverage.leftReason);
@@ -75,6 +76,10 @@ RunTotals totals(const QList<DocumentReport> &reports)
         sum.saved += report.result == DocumentReport::Result::Saved ? 1 : 0;
         sum.charactersSent += report.charactersSent;
         sum.requests += report.requests;
+        if (report.result == DocumentReport::Result::Saved) {
+            sum.spans += report.spans;
+            sum.spansPlaced += report.spansPlaced;
+        }
     }
     return sum;
 }
@@ -99,6 +104,9 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
         }
         lines.append(line);
     }
+    if (sum.spans > 0)
+        lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
+                         .arg(count(sum.spansPlaced), count(sum.spans)));
     for (const QString &part : skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + part);
     return lines;

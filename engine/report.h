@@ -31,6 +31,7 @@ struct KindCoverage
     int paragraphs = 0;
     qint64 characters = 0;
     int left = 0;
+    int spans = 0; // formatted spans sent as segments of their own
     QStringList reasons; // why paragraphs were left, each once
 };
 
@@ -45,6 +46,8 @@ struct RunTotals
     int saved = 0;
     qint64 charactersSent = 0;
     int requests = 0;
+    int spans = 0; // formatted spans of the saved documents
+    int spansPlaced = 0; // of those, found in their paragraph's translation
 };
 RunTotals totals(const QList<DocumentReport> &reports);
 

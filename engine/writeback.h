@@ -2,8 +2,11 @@
 
 // Pure write-back of translations into paragraphs, shared by the window's job and the fast job.
 
+#include "docx/inline.h"
 #include "docx/storykinds.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,50 @@ QString writtenText(const QString &source, const QString &translation, Mode mode
 
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode);
+
+// Where a span's translation stands in the translation of its paragraph.
+struct Placement
+{
+    int begin = -1; // -1: not found
+    int length = 0;
+};
+
+// Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
+// forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
+// taken in order and each takes the first stretch that no earlier needle took. With a spaced target
+// a stretch starts and ends at word boundaries; otherwise (Chinese, Japanese ... where spaces
+// disappear) any substring counts. Empty needles are not placed. Placements already in `found`
+// stay, and their stretches are taken.
+QList<Placement> placeSpans(
+    const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found = {});
+
+// A paragraph's new text with the stretches in the formatting of its spans.
+struct FormattedText
+{
+    QString text;
+    QList<docx::Stretch> stretches;
+    int placed = 0; // spans found in the translation
+};
+
+// The text writtenText() gives, with each span whose translation is found in the paragraph's
+// translation set as a stretch. A span that is sent (isSentSpan()) is looked for as its
+// translation (the entry of its trimmed text in translations), then as it stands; the others as they
+// stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
+// after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
+FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget);
+
+struct SpanCount
+{
+    int spans = 0;
+    int placed = 0;
+};
+
+// The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
+// with inlineFormatting, its spans are placed as formattedText() places them. Paragraphs of the other
+// text models (drawings, alternative text, properties) are written as writeBack() writes them.
+SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

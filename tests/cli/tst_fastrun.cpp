@@ -2,6 +2,7 @@
 // run against what the real run sends, the cache, and what the requests carry.
 
 #include "cli/cli.h"
+#include "docx/document.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
 #include "service/clock.h"
@@ -12,11 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(FakeService::WordOrder)
 
 namespace {
 
@@ -30,6 +35,57 @@ struct Run
 qint64 codePoints(const QString &text)
 {
     return text.toUcs4().size();
+}
+
+// Per XML part of a package: how many hyperlinks it holds, and how many of them show text.
+QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
+{
+    QMap<QString, QPair<int, int>> counts;
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return counts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+        if (!name.endsWith(QLatin1String(".xml")))
+            continue;
+        const QByteArray xml = fixture::entryBytes(path, name.toUtf8().constData());
+        QXmlStreamReader r(xml);
+        int depth = 0; // inside a hyperlink
+        QString text;
+        QPair<int, int> &count = counts[name];
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("hyperlink")) {
+                if (depth++ == 0)
+                    text.clear();
+            } else if (r.isStartElement() && depth > 0 && r.name() == QLatin1String("t")) {
+                text += r.readElementText();
+            } else if (r.isEndElement() && r.name() == QLatin1String("hyperlink") && --depth == 0) {
+                ++count.first;
+                if (!text.trimmed().isEmpty())
+                    ++count.second;
+            }
+        }
+    }
+    zip_discard(archive);
+    return counts;
+}
+
+// The text without whitespace and punctuation, which the service may move around the words.
+QString wordsOnly(const QString &text)
+{
+    QString words;
+    for (const QChar c : text) {
+        if (!c.isSpace() && !c.isPunct())
+            words.append(c);
+    }
+    return words;
+}
+
+bool insideAWord(const QString &text, int pos)
+{
+    return pos > 0 && pos < text.size() && text.at(pos - 1).isLetter() && text.at(pos).isLetter();
 }
 
 } // namespace
@@ -53,6 +109,8 @@ private slots:
     void requestFields_data();
     void requestFields();
     void probeCountsAgainstTheRate();
+    void inlineFormattingOverCorpus_data();
+    void inlineFormattingOverCorpus();
     void version();
     void barOnTerminal();
 
@@ -222,11 +280,15 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    const QStringList all = words(
-        "body tables headers footers footnotes comments textboxes smartart charts alttext properties");
+    // The documents hold bold words and links, so the count of spans placed follows.
+    const QStringList all
+        = words("body tables headers footers footnotes comments textboxes smartart charts alttext properties")
+        + QStringList { QStringLiteral("inline formatting") };
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
-    QTest::newRow("bodies only") << words("--max-chars 200 --parts body") << words("body");
+    QTest::newRow("bodies only") << words("--max-chars 200 --parts body")
+                                 << QStringList { QStringLiteral("body"),
+                                        QStringLiteral("inline formatting") };
 }
 
 // The dry run reads, plans and prices without credentials and without a request; the real run then
@@ -441,6 +503,107 @@ void TestFastRun::probeCountsAgainstTheRate()
     QCOMPARE(result.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 3);
     QCOMPARE(m_harness.fake.limitedCount(), limitedBefore);
+}
+
+void TestFastRun::inlineFormattingOverCorpus_data()
+{
+    QTest::addColumn<FakeService::WordOrder>("order");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("to");
+
+    const auto kept = FakeService::WordOrder::Kept;
+    const auto reversed = FakeService::WordOrder::Reversed;
+    QTest::newRow("single, words kept") << kept << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("single, words reversed") << reversed << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("bilingual, words reversed")
+        << reversed << QStringLiteral("bilingual") << QStringLiteral("de");
+    // Substring search, where the target writes no blanks.
+    QTest::newRow("single, into Chinese") << kept << QStringLiteral("single") << QStringLiteral("zh");
+}
+
+// With a service that translates word by word, each span's translation stands inside its
+// paragraph's, so nearly every span is placed on its own words; no link is lost or emptied.
+void TestFastRun::inlineFormattingOverCorpus()
+{
+    QFETCH(FakeService::WordOrder, order);
+    QFETCH(QString, mode);
+    QFETCH(QString, to);
+
+    const QString folder = m_harness.inputs.filePath(QStringLiteral("all"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names = QDir(QStringLiteral(TEST_CORPUS_DIR)).entryList({ QStringLiteral("*.docx") });
+    QVERIFY(names.size() >= 20);
+    for (const QString &name : names)
+        QVERIFY(!corpus(QStringLiteral("all"), name.toUtf8().constData()).isEmpty());
+    m_harness.fake.setWordByWord(order);
+    const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
+        QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
+    m_harness.fake.setTranslator({});
+    const QRegularExpressionMatch line
+        = QRegularExpression(QStringLiteral("^inline formatting: (\\d+) of (\\d+) spans placed$"))
+              .match(result.out.filter(QStringLiteral("inline formatting")).value(0));
+    QVERIFY2(line.hasMatch(), qPrintable(result.all()));
+
+    int spans = 0; // of translated paragraphs, standing on word boundaries
+    int ownWords = 0; // of those, written in a look of their own on exactly their words' translation
+    int saved = 0;
+    for (const QString &name : names) {
+        const QString input = QDir(folder).filePath(name);
+        const QString output = m_harness.work.filePath(QStringLiteral("translated-") + name);
+        if (!QFile::exists(output))
+            continue;
+        ++saved;
+        // Single mode writes each link anew in place of the old; bilingual adds one to the source's.
+        QMap<QString, QPair<int, int>> expected = hyperlinks(input);
+        if (mode == QLatin1String("bilingual")) {
+            for (QPair<int, int> &count : expected)
+                count = { count.first + count.second, 2 * count.second };
+        }
+        QCOMPARE(hyperlinks(output), expected);
+
+        QString error;
+        const auto before = docx::Document::open(input, &error);
+        const auto after = docx::Document::open(output, &error);
+        QVERIFY2(before && after, qPrintable(error));
+        const QList<docx::StoryParagraph> sources = before->storyParagraphs();
+        const QList<docx::StoryParagraph> written = after->storyParagraphs();
+        QCOMPARE(written.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString source = sources.at(i).paragraph.text();
+            const QString text = written.at(i).paragraph.text();
+            if (text == source)
+                continue; // not sent
+            // The translation's stretches of one look: its spans, and the base text between them.
+            const int translationStart = mode == QLatin1String("bilingual") ? source.size() + 1 : 0;
+            QStringList stretches;
+            int end = translationStart;
+            for (const docx::Span &span : written.at(i).paragraph.spans()) {
+                if (span.begin < translationStart)
+                    continue;
+                stretches << text.mid(end, span.begin - end) << span.text;
+                end = span.begin + span.length;
+            }
+            stretches << text.mid(end);
+            for (QString &stretch : stretches)
+                stretch = wordsOnly(stretch);
+            for (const docx::Span &span : sources.at(i).paragraph.spans()) {
+                if (insideAWord(source, span.begin) || insideAWord(source, span.begin + span.length))
+                    continue;
+                ++spans;
+                // The span's words as the service translates them, or as they stand (a URL, a name).
+                const QString words = span.text.trimmed();
+                if (stretches.removeOne(wordsOnly(FakeService::wordByWord(words, to, order, true)))
+                    || stretches.removeOne(wordsOnly(words)))
+                    ++ownWords;
+            }
+        }
+    }
+    QVERIFY(saved >= 20);
+    QVERIFY(spans >= 40);
+    qInfo("%d of %d spans on word boundaries written on their own words; summary: %s of %s placed", ownWords,
+        spans, qPrintable(line.captured(1)), qPrintable(line.captured(2)));
+    QVERIFY2(ownWords >= 0.95 * spans, qPrintable(QStringLiteral("%1 of %2").arg(ownWords).arg(spans)));
+    QVERIFY(line.captured(1).toInt() >= ownWords);
 }
 
 void TestFastRun::version()

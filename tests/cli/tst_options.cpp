@@ -32,13 +32,14 @@ void TestOptions::accepted_data()
     QTest::addColumn<QStringList>("facts");
 
     // clang-format off
-    QTest::newRow("defaults")        << words("a.docx")                                   << words("classic=0 from=auto to=zh bilingual=1 parts= qps=1 maxChars=1000 price=49 tier=standard dryRun=0 cache=1 termBase=0 paths=a.docx");
+    QTest::newRow("defaults")        << words("a.docx")                                   << words("classic=0 from=auto to=zh bilingual=1 parts= qps=1 maxChars=1000 price=49 tier=standard dryRun=0 cache=1 termBase=0 inline=1 paths=a.docx");
     QTest::newRow("advanced")        << words("--tier advanced a.docx")             << words("qps=10 maxChars=6000 tier=advanced");
     QTest::newRow("premium")         << words("--tier premium a.docx")              << words("qps=100 maxChars=6000");
     QTest::newRow("qps over tier")   << words("--tier premium --qps 2.5 a.docx") << words("qps=2.5 maxChars=6000");
     QTest::newRow("max-chars")       << words("--max-chars 300 a.docx")             << words("qps=1 maxChars=300");
     QTest::newRow("languages")       << words("--from en --to fra a.docx")    << words("from=en to=fra");
     QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0");
+    QTest::newRow("inline off")      << words("--inline-formatting off a.docx")     << words("inline=0");
     QTest::newRow("parts")           << words("--parts footers,body,footers a.docx") << words("parts=footers,body");
     QTest::newRow("parts all")       << words("--parts all a.docx")                 << words("parts=");
     QTest::newRow("dry run, price")  << words("--dry-run --price 0 a b")      << words("dryRun=1 price=0 paths=a,b");
@@ -81,6 +82,7 @@ void TestOptions::accepted()
         { QStringLiteral("cachePath"), options.cachePath },
         { QStringLiteral("termBase"), QString::number(options.termBase) },
         { QStringLiteral("outputDir"), options.outputDir },
+        { QStringLiteral("inline"), QString::number(options.inlineFormatting) },
         { QStringLiteral("paths"), options.paths.join(QLatin1Char(',')) },
     };
     for (const QString &fact : facts) {
@@ -107,6 +109,7 @@ void TestOptions::refused_data()
     QTest::newRow("unknown part")      << words("--parts body,margins a.docx")     << QStringLiteral("margins");
     QTest::newRow("empty part")        << words("--parts body, a.docx")            << QStringLiteral("--parts");
     QTest::newRow("unknown mode")      << words("--mode both a.docx")              << QStringLiteral("--mode");
+    QTest::newRow("inline, no value")  << words("--inline-formatting no a.docx")   << QStringLiteral("--inline-formatting");
     QTest::newRow("unknown target")    << words("--to xx a.docx")                  << QStringLiteral("--to");
     QTest::newRow("auto as target")    << words("--to auto a.docx")                << QStringLiteral("--to");
     QTest::newRow("unknown source")    << words("--from xx a.docx")                << QStringLiteral("--from");
@@ -115,6 +118,7 @@ void TestOptions::refused_data()
     QTest::newRow("classic, two")      << words("--classic a.docx b.docx")         << QStringLiteral("exactly one");
     QTest::newRow("classic, far to")   << words("--classic --to fra a.docx")    << QStringLiteral("--to");
     QTest::newRow("classic, tier")     << words("--classic --tier premium a")   << QStringLiteral("--tier");
+    QTest::newRow("classic, inline")   << words("--classic --inline-formatting on a") << QStringLiteral("--inline-formatting");
     QTest::newRow("classic, dry run")  << words("--classic --dry-run a.docx")      << QStringLiteral("--dry-run");
     // clang-format on
 }

@@ -41,6 +41,14 @@ engine::DocumentReport report(const char *input, engine::DocumentReport::Result 
     return r;
 }
 
+// A saved first document, and a second one saved or stopped, for the coverage lines.
+void twoReports(bool secondSaved, engine::DocumentReport *first, engine::DocumentReport *second)
+{
+    using Result = engine::DocumentReport::Result;
+    *first = report("first.docx", Result::Saved, 0, 0, 0, 0);
+    *second = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
+}
+
 engine::Coverage covered(
     docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, const char *why = "")
 {
@@ -67,6 +75,8 @@ private slots:
     void summary();
     void coverage_data();
     void coverage();
+    void inlineFormatting_data();
+    void inlineFormatting();
     void plan();
 };
 
@@ -223,13 +233,49 @@ void TestReport::coverage()
     QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 
-    using Result = engine::DocumentReport::Result;
-    engine::DocumentReport a = report("first.docx", Result::Saved, 0, 0, 0, 0);
-    engine::DocumentReport b
-        = report("second.docx", secondSaved ? Result::Saved : Result::Stopped, 0, 0, 0, 0);
+    engine::DocumentReport a, b;
+    twoReports(secondSaved, &a, &b);
     a.coverage = first;
     b.coverage = second;
     b.skipped = skipped;
+    QCOMPARE(cli::coverageLines({ a, b }), lines);
+}
+
+void TestReport::inlineFormatting_data()
+{
+    QTest::addColumn<QList<int>>("first"); // formatted spans sent, spans written, placed
+    QTest::addColumn<QList<int>>("second");
+    QTest::addColumn<bool>("secondSaved");
+    QTest::addColumn<QStringList>("lines");
+
+    // clang-format off
+    QTest::newRow("summed")      << QList<int> { 3, 3, 2 } << QList<int> { 1, 2, 2 } << true
+        << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters, 4 formatted spans"),
+                         QStringLiteral("inline formatting: 4 of 5 spans placed") };
+    QTest::newRow("one span")    << QList<int> { 1, 1, 0 } << QList<int> { 0, 0, 0 } << false
+        << QStringList { QStringLiteral("body: 1 paragraph, 10 characters, 1 formatted span"),
+                         QStringLiteral("inline formatting: 0 of 1 spans placed") };
+    QTest::newRow("none")        << QList<int> { 0, 0, 0 } << QList<int> { 0, 0, 0 } << true
+        << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
+    // clang-format on
+}
+
+void TestReport::inlineFormatting()
+{
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, second);
+    QFETCH(bool, secondSaved);
+    QFETCH(QStringList, lines);
+
+    engine::DocumentReport a, b;
+    twoReports(secondSaved, &a, &b);
+    for (auto pair : { qMakePair(&a, first), qMakePair(&b, second) }) {
+        engine::Coverage c = covered(docx::StoryKind::Body, 1, 10);
+        c.spans = pair.second.at(0);
+        pair.first->coverage = { c };
+        pair.first->spans = pair.second.at(1);
+        pair.first->spansPlaced = pair.second.at(2);
+    }
     QCOMPARE(cli::coverageLines({ a, b }), lines);
 }
 

@@ -33,6 +33,11 @@ const QByteArray kAnchoredTextBox
 const QByteArray kComplexField
     = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)";
 
+// A PAGE field whose code holds a line break between its instructions, as word processors write it
+// in comments, then the comment's text.
+const QByteArray kBreakInFieldCode
+    = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:br/></w:r><w:r><w:instrText xml:space="preserve"> \* MERGEFORMAT </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>Note</w:t></w:r>)";
+
 const QByteArray kRuby
     = R"(<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val="center"/><w:hps w:val="10"/><w:hpsRaise w:val="18"/><w:hpsBaseText w:val="21"/><w:lid w:val="zh-CN"/></w:rubyPr><w:rt><w:r><w:t>hàn</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>汉</w:t></w:r></w:rubyBase></w:ruby></w:r>)";
 
@@ -268,6 +273,13 @@ void TestDocument::readText_data()
     row("simple field", R"(<w:fldSimple w:instr=" PAGE "><w:r><w:t>3</w:t></w:r></w:fldSimple>)",
         QStringLiteral("3"));
     row("complex field", "<w:r><w:t>Page </w:t></w:r>" + kComplexField, QStringLiteral("Page 3"));
+    row("field code: a break, a tab and text in it are not read", kBreakInFieldCode, QStringLiteral("Note"));
+    row("field code: text in the begin run",
+        R"(<w:r><w:fldChar w:fldCharType="begin"/><w:t>x</w:t><w:instrText> REF a </w:instrText><w:tab/><w:fldChar w:fldCharType="separate"/><w:t>ref</w:t><w:fldChar w:fldCharType="end"/><w:t>!</w:t></w:r>)",
+        QStringLiteral("ref!"));
+    row("field code: a nested field's result inside it",
+        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> IF </w:instrText></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:instrText> = 1 "yes" </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>yes</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)",
+        QStringLiteral("yes"));
     row("inserted",
         R"(<w:ins w:id="1" w:author="a" w:date="2024-01-01T00:00:00Z"><w:r><w:t>new</w:t></w:r></w:ins>)",
         QStringLiteral("new"));
@@ -360,6 +372,9 @@ void TestDocument::setText_data()
         R"(<w:pPr><w:rPr><w:ins w:id="1" w:author="a"/><w:sz w:val="28"/></w:rPr></w:pPr><w:r><w:rPr><w:sz w:val="28"/></w:rPr><w:t>新</w:t></w:r>)");
     row("append: tab and spaces", "<w:r><w:t>a</w:t></w:r>", QStringLiteral("a\tb c "),
         R"(<w:r><w:t>a</w:t></w:r><w:r><w:tab/><w:t xml:space="preserve">b c </w:t></w:r>)");
+    row("append: exactly one line break after a field code that holds one", kBreakInFieldCode,
+        QStringLiteral("Note\nNotiz"),
+        kBreakInFieldCode + R"(<w:r><w:rPr><w:i/></w:rPr><w:br/><w:t>Notiz</w:t></w:r>)");
     row("same text: nothing changes", "<w:r><w:t>a</w:t></w:r>", QStringLiteral("a"),
         "<w:r><w:t>a</w:t></w:r>");
 
@@ -385,6 +400,9 @@ void TestDocument::setText_data()
     row("replace: text that starts in a simple field goes before it",
         R"(<w:fldSimple w:instr=" DATE "><w:r><w:t>2024</w:t></w:r></w:fldSimple><w:r><w:t> year</w:t></w:r>)",
         QStringLiteral("X"), R"(<w:r><w:t>X</w:t></w:r><w:fldSimple w:instr=" DATE "/>)");
+    row("replace: into the first run outside field codes, which stay as they are", kBreakInFieldCode,
+        QStringLiteral("Notiz"),
+        R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:br/></w:r><w:r><w:instrText xml:space="preserve"> \* MERGEFORMAT </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>Notiz</w:t></w:r>)");
     row("replace: hyperlink element stays",
         R"(<w:r><w:t>See </w:t></w:r><w:hyperlink r:id="rId1"><w:r><w:t>here</w:t></w:r></w:hyperlink>)",
         QStringLiteral("X"), R"(<w:r><w:t>X</w:t></w:r><w:hyperlink r:id="rId1"/>)");

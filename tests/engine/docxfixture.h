@@ -107,6 +107,28 @@ inline bool writeDocx(const QString &path, const QString &bodyXml)
     return zip_close(archive) == 0;
 }
 
+// The bytes of one entry of a package; empty when it cannot be read.
+inline QByteArray entryBytes(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        zip_file_t *file = zip_fopen(archive, name, 0);
+        if (file) {
+            bytes.resize(static_cast<int>(stat.size));
+            if (zip_fread(file, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+                bytes.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return bytes;
+}
+
 // {"paragraphs": [...], "tables": [[[[...]]]]} as python-docx reads the file; cells are w:tc elements.
 inline QJsonObject dumpDocx(const QString &path)
 {

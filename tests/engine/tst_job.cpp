@@ -52,27 +52,6 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray documentXml(const QString &path)
-{
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return {};
-    QByteArray xml;
-    zip_stat_t stat;
-    if (zip_stat(archive, "word/document.xml", 0, &stat) == 0) {
-        zip_file_t *file = zip_fopen(archive, "word/document.xml", 0);
-        if (file) {
-            xml.resize(static_cast<int>(stat.size));
-            if (zip_fread(file, xml.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
-                xml.clear();
-            zip_fclose(file);
-        }
-    }
-    zip_discard(archive);
-    return xml;
-}
-
 QStringList joined(const QList<service::TranslateRequest> &requests)
 {
     QStringList queries;
@@ -93,6 +72,7 @@ private slots:
 
     void writeBack_data();
     void writeBack();
+    void inlineFormattingOff();
     void writtenTextByModel_data();
     void writtenTextByModel();
     void sameTextSentOnceWrittenEverywhere();
@@ -212,12 +192,37 @@ void TestJob::writeBack()
     QCOMPARE(report.result, Result::Saved);
     QCOMPARE(report.output, m_out.filePath(QStringLiteral("translated-modes.docx")));
     QCOMPARE(texts(report.output), expected);
-    // Bilingual keeps the source runs as they were; single puts the text into the first run.
-    const QByteArray xml = documentXml(report.output);
+    // Bilingual keeps the source runs as they were; single writes new runs, the bold word's
+    // translation in bold again.
+    const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
     QCOMPARE(xml.contains(boldRun.toUtf8()), bilingual);
-    QVERIFY(xml.contains("<w:b/>"));
+    QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t>zh:Bold</w:t></w:r>"));
     QCOMPARE(report.paragraphs, 4);
-    QCOMPARE(report.segments, 4);
+    QCOMPARE(report.segments, 5); // with "Bold" on its own
+    QCOMPARE(report.spansPlaced, 1);
+    QCOMPARE(report.spans, 1);
+}
+
+// Off sends no span of its own; the translation takes the base formatting, the plain words'.
+void TestJob::inlineFormattingOff()
+{
+    const QString body = QStringLiteral("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Bold</w:t></w:r>"
+                                        "<w:r><w:t xml:space=\"preserve\"> plain text</w:t></w:r></w:p>");
+    const QString path = input(QStringLiteral("off.docx"), body);
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.bilingual = false;
+    opts.inlineFormatting = false;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+
+    const engine::DocumentReport report = job.reports().value(0);
+    QCOMPARE(report.result, Result::Saved);
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Bold plain text") });
+    QCOMPARE(report.spans, 0);
+    const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
+    QVERIFY(xml.contains("<w:r><w:t>zh:Bold plain text</w:t></w:r>"));
+    QVERIFY(!xml.contains("<w:b/>"));
 }
 
 void TestJob::writtenTextByModel_data()

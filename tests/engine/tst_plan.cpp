@@ -37,6 +37,7 @@ private slots:
     void leaveReason_data();
     void leaveReason();
     void planDocumentDeduplicates();
+    void spansPlannedAsSegments();
     void segmentTranslationsNeedEveryPiece();
     void estimateSeconds_data();
     void estimateSeconds();
@@ -249,6 +250,25 @@ void TestPlan::planDocumentDeduplicates()
     QCOMPARE(plan.pieces, (QStringList { QStringLiteral("Hello"), QStringLiteral("World") }));
     QCOMPARE(plan.leave.at(1), engine::Leave::NoLetters);
     QCOMPARE(plan.leave.at(5), engine::Leave::Fields);
+}
+
+void TestPlan::spansPlannedAsSegments()
+{
+    const QList<engine::PlanInput> inputs {
+        { QStringLiteral("This is important text"), docx::StoryKind::Body, false,
+            { QStringLiteral("important "), QStringLiteral("110"),
+                QStringLiteral("This is important text") } },
+        { QStringLiteral("Important"), docx::StoryKind::Body, false, { QStringLiteral("important") } },
+        { QStringLiteral("2024"), docx::StoryKind::Body, false, { QStringLiteral("bold") } },
+    };
+    const engine::DocumentPlan plan = engine::planDocument(inputs, 1000);
+    // Trimmed, deduplicated with each other and with paragraphs; digits and unsent paragraphs' spans
+    // are not sent.
+    QCOMPARE(plan.segments,
+        QStringList({ QStringLiteral("This is important text"), QStringLiteral("important"),
+            QStringLiteral("Important") }));
+    QCOMPARE(plan.spansSent, QList<int>({ 2, 1, 0 }));
+    QCOMPARE(plan.pieces.size(), 3);
 }
 
 void TestPlan::segmentTranslationsNeedEveryPiece()

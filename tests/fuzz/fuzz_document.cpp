@@ -63,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList skipped;
     for (docx::StoryParagraph &story : document->storyParagraphs(&skipped)) {
         const QString text = story.paragraph.onlyFieldResults() ? QString() : story.paragraph.text();
+        // Formatted text over the paragraph's own spans, each stretch where its span stood.
+        QList<docx::Stretch> stretches;
+        const QList<docx::Span> spans = story.paragraph.spans();
+        for (int s = 0; s < spans.size(); ++s)
+            stretches.append({ spans.at(s).begin, spans.at(s).length, s });
+        story.paragraph.setFormattedText(stretches.size() % 2 ? text : text.toUpper(), stretches);
         story.paragraph.setText(text + QStringLiteral("\nS"));
         for (docx::Paragraph &copy : story.copies)
             copy.setText(text + QStringLiteral("\nS"));

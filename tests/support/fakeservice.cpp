@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -438,6 +439,26 @@ void FakeService::setTranslator(std::function<QString(const QString &, const QSt
 {
     QMutexLocker lock(&d->mutex);
     d->translator = std::move(translator);
+}
+
+QString FakeService::wordByWord(const QString &line, const QString &to, WordOrder order, bool spaced)
+{
+    QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        // Numbers and symbols come back as they are, as the service returns them.
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+            word = to + QLatin1Char(':') + word;
+    }
+    if (order == WordOrder::Reversed)
+        std::reverse(words.begin(), words.end());
+    return words.join(spaced ? QStringLiteral(" ") : QString());
+}
+
+void FakeService::setWordByWord(WordOrder order, bool spaced)
+{
+    setTranslator([order, spaced](const QString &line, const QString &to) {
+        return wordByWord(line, to, order, spaced);
+    });
 }
 
 void FakeService::enqueueBody(const QByteArray &body)

@@ -59,6 +59,13 @@ public:
     void enqueue(Behaviour behaviour, int times = 1);
     // Replaces the translation of one line (default: "<to>:" + line).
     void setTranslator(std::function<QString(const QString &line, const QString &to)> translator);
+    // Word by word, as a service that translates each word on its own: every word (a stretch between
+    // blanks) with a letter becomes "<to>:" + word, so the translation of any part of a line appears inside
+    // the line's. Words are joined by a blank, or by nothing when `spaced` is false (as Chinese writes);
+    // Reversed also turns their order round.
+    enum class WordOrder { Kept, Reversed };
+    static QString wordByWord(const QString &line, const QString &to, WordOrder order, bool spaced);
+    void setWordByWord(WordOrder order, bool spaced = true);
     // A custom reply body for the next request (HTTP 200, application/json).
     void enqueueBody(const QByteArray &body);
 

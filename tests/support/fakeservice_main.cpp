@@ -1,7 +1,9 @@
 // A stand-in for the translation service to try the programs by hand, without an account:
 //   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
+//                                    [--word-by-word kept|reversed]
 // prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
-// "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line.
+// "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line,
+// or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord).
 #include "support/fakeservice.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,10 @@ int main(int argc, char **argv)
             maxChars = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--latency"))
             service.setLatency(args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--word-by-word"))
+            service.setWordByWord(args.at(i + 1) == QLatin1String("reversed")
+                    ? FakeService::WordOrder::Reversed
+                    : FakeService::WordOrder::Kept);
         else if (args.at(i) == QLatin1String("--error-after") && i + 2 < args.size())
             service.setErrorAfter(args.at(i + 1).toInt(), args.at(i + 2).toInt());
     }

@@ -1,0 +1,209 @@
+#include "docx/inline.h"
+
+#include "docx/wordml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace docx::wml {
+
+namespace {
+
+    bool equals(const char *a, const char *b)
+    {
+        return a && std::strcmp(a, b) == 0;
+    }
+
+    bool toggledOn(pugi::xml_node property)
+    {
+        const char *val = attributeValue(property, "val");
+        return !(equals(val, "0") || equals(val, "false") || equals(val, "off"));
+    }
+
+    // One property of the look as "name=value", or empty when the property shows nothing.
+    std::string lookPart(const char *local, pugi::xml_node property)
+    {
+        const char *val = attributeValue(property, "val");
+        const std::string value = val ? val : "";
+        const std::string name = local;
+        if (name == "b" || name == "i" || name == "strike" || name == "dstrike")
+            return toggledOn(property) ? name : std::string();
+        if (name == "u")
+            return value == "none" ? std::string() : name + '=' + (value.empty() ? "single" : value);
+        if (name == "color")
+            return value.empty() || value == "auto" ? std::string() : name + '=' + value;
+        if (name == "highlight")
+            return value.empty() || value == "none" ? std::string() : name + '=' + value;
+        if (name == "vertAlign")
+            return value.empty() || value == "baseline" ? std::string() : name + '=' + value;
+        if (name == "shd") {
+            const char *fill = attributeValue(property, "fill");
+            const std::string f = fill ? fill : "";
+            if ((f.empty() || f == "auto") && (value.empty() || value == "clear" || value == "nil"))
+                return std::string();
+            return name + '=' + value + '/' + f;
+        }
+        if (name == "sz" || name == "rStyle")
+            return name + '=' + value;
+        return std::string(); // rsid, language, proofing, fonts ...: not part of the look
+    }
+
+    // What a reader sees of a run's properties, as a comparable key.
+    std::string lookOf(const Names &names, pugi::xml_node run)
+    {
+        std::vector<std::string> parts;
+        for (pugi::xml_node c = run.child(names.rPr().c_str()).first_child(); c; c = c.next_sibling()) {
+            if (const char *local = names.local(c)) {
+                std::string part = lookPart(local, c);
+                if (!part.empty())
+                    parts.push_back(std::move(part));
+            }
+        }
+        std::sort(parts.begin(), parts.end());
+        std::string key;
+        for (const std::string &part : parts)
+            key += part + ';';
+        return key;
+    }
+
+    int letterCount(const QString &text)
+    {
+        int n = 0;
+        for (const QChar c : text) {
+            if (c.isLetter())
+                ++n;
+        }
+        return n;
+    }
+
+    struct RunLook
+    {
+        pugi::xml_node run;
+        pugi::xml_node link;
+        std::string look;
+        int begin = 0;
+        int length = 0;
+        int letters = 0;
+    };
+
+    struct SpanRuns
+    {
+        Span span;
+        pugi::xml_node formatRun; // the run of the span that covers most of its letters
+        pugi::xml_node link;
+    };
+
+    struct Looks
+    {
+        pugi::xml_node baseRun; // null: the paragraph has no text run
+        std::vector<SpanRuns> spans;
+    };
+
+    Looks readLooks(const Names &names, pugi::xml_node paragraph)
+    {
+        std::vector<RunLook> runs;
+        QString text;
+        for (const RunText &runText : runTexts(names, paragraph)) {
+            const pugi::xml_node run = runText.run;
+            const QString &t = runText.text;
+            if (!t.isEmpty())
+                runs.push_back({ run, outermostAncestor(names, run, paragraph, "hyperlink"),
+                    lookOf(names, run), text.size(), t.size(), letterCount(t) });
+            text += t;
+        }
+
+        // The base: most letters outside links (inside them when all are), else most characters.
+        const bool outsideLinks = std::any_of(
+            runs.begin(), runs.end(), [](const RunLook &r) { return !r.link && r.letters > 0; });
+        const bool anyLetters
+            = std::any_of(runs.begin(), runs.end(), [](const RunLook &r) { return r.letters > 0; });
+        std::map<std::string, int> totals;
+        for (const RunLook &r : runs) {
+            if (!outsideLinks || !r.link)
+                totals[r.look] += anyLetters ? r.letters : r.length;
+        }
+        // On a tie, plain text is the base rather than the formatted words beside it.
+        Looks looks;
+        int best = -1;
+        for (const RunLook &r : runs) {
+            if (outsideLinks && r.link)
+                continue;
+            const int total = totals[r.look];
+            if (total > best || (total == best && r.look.empty() && !lookOf(names, looks.baseRun).empty())) {
+                best = total;
+                looks.baseRun = r.run;
+            }
+        }
+        const std::string base = looks.baseRun ? lookOf(names, looks.baseRun) : std::string();
+
+        // Spans: maximal stretches of runs of one look other than the base, or of one link.
+        auto sameSpan = [](const RunLook &a, const RunLook &b) {
+            return a.link || b.link ? a.link == b.link : a.look == b.look;
+        };
+        for (std::size_t i = 0; i < runs.size();) {
+            const RunLook &first = runs[i];
+            if (!first.link && first.look == base) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < runs.size() && sameSpan(first, runs[end]))
+                ++end;
+            SpanRuns span;
+            span.link = first.link;
+            span.formatRun = first.run;
+            int most = -1;
+            for (std::size_t k = i; k < end; ++k) {
+                if (runs[k].letters > most) {
+                    most = runs[k].letters;
+                    span.formatRun = runs[k].run;
+                }
+            }
+            span.span.begin = first.begin;
+            span.span.length = runs[end - 1].begin + runs[end - 1].length - first.begin;
+            span.span.text = text.mid(span.span.begin, span.span.length);
+            span.span.link = bool(first.link);
+            if (!span.span.text.trimmed().isEmpty())
+                looks.spans.push_back(span);
+            i = end;
+        }
+        return looks;
+    }
+
+} // namespace
+
+QList<Span> spans(const Names &names, pugi::xml_node paragraph)
+{
+    QList<Span> list;
+    for (const SpanRuns &span : readLooks(names, paragraph).spans)
+        list.append(span.span);
+    return list;
+}
+
+bool setFormattedText(
+    const Names &names, pugi::xml_node paragraph, const QString &text, const QList<Stretch> &stretches)
+{
+    const Looks looks = readLooks(names, paragraph);
+    QList<Stretch> ordered = stretches;
+    std::sort(
+        ordered.begin(), ordered.end(), [](const Stretch &a, const Stretch &b) { return a.begin < b.begin; });
+    std::vector<TextPiece> pieces;
+    std::vector<pugi::xml_node> links;
+    int pos = 0;
+    for (const Stretch &s : ordered) {
+        if (s.span < 0 || s.span >= static_cast<int>(looks.spans.size()) || s.begin < pos || s.length <= 0
+            || s.begin + s.length > text.size())
+            continue; // overlapping or out of range: the text keeps the base formatting
+        const SpanRuns &span = looks.spans[static_cast<std::size_t>(s.span)];
+        pieces.push_back({ text.mid(pos, s.begin - pos), looks.baseRun, pugi::xml_node() });
+        pieces.push_back({ text.mid(s.begin, s.length), span.formatRun, span.link });
+        if (span.link && std::find(links.begin(), links.end(), span.link) == links.end())
+            links.push_back(span.link);
+        pos = s.begin + s.length;
+    }
+    pieces.push_back({ text.mid(pos), looks.baseRun, pugi::xml_node() });
+    return setParagraphPieces(names, paragraph, std::move(pieces), links);
+}
+
+} // namespace docx::wml

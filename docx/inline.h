@@ -1,0 +1,36 @@
+#pragma once
+
+// Inline formatting of a paragraph: its base formatting, the spans of text set apart from it, and
+// new text written with stretches in the formatting of those spans.
+//
+// The look of a run is what a reader sees of its run properties: bold, italics, underline, strike,
+// colour, highlight or shading, size, superscript or subscript, and character style. Revision ids
+// (rsid), language, proofing marks and fonts are not part of it (a CJK and a Latin run of the same
+// look differ in their font slots). The base formatting of a paragraph is the look of the runs that
+// cover most of its letters, outside hyperlinks unless every letter is in one.
+
+#include <QString>
+
+namespace docx {
+
+// A stretch of a paragraph's text whose look differs from the base, or that is a hyperlink: a
+// maximal run of runs of one look, or the whole text of one hyperlink (whatever looks its runs
+// have). Spans whose text is only whitespace are not listed.
+struct Span
+{
+    int begin = 0; // in Paragraph::text()
+    int length = 0;
+    QString text;
+    bool link = false;
+};
+
+// A stretch of new text to be written in the formatting of one span of the paragraph: its run
+// properties, and for a hyperlink, inside a hyperlink with the span's r:id or w:anchor.
+struct Stretch
+{
+    int begin = 0; // in the new text
+    int length = 0;
+    int span = 0; // index into Paragraph::spans()
+};
+
+} // namespace docx

@@ -1,0 +1,386 @@
+// Inline formatting through translation: spans found in the paragraph's translation and written in
+// their run properties and links, in both modes, without a network.
+
+#include "docx/document.h"
+#include "docxfixture.h"
+#include "engine/plan.h"
+#include "engine/writeback.h"
+#include "support/fakeservice.h"
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using WordOrder = FakeService::WordOrder;
+Q_DECLARE_METATYPE(WordOrder)
+Q_DECLARE_METATYPE(QList<engine::Placement>)
+
+namespace {
+
+QString operator""_s(const char *text, std::size_t size)
+{
+    return QString::fromUtf8(text, static_cast<int>(size));
+}
+
+const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+QString run(const QString &text, const QString &rPr = QString())
+{
+    return QStringLiteral("<w:r>")
+        + (rPr.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + rPr + QStringLiteral("</w:rPr>"))
+        + QStringLiteral("<w:t xml:space=\"preserve\">") + text.toHtmlEscaped()
+        + QStringLiteral("</w:t></w:r>");
+}
+
+QString link(const QString &id, const QString &runs)
+{
+    return QStringLiteral("<w:hyperlink xmlns:r=\"") + kRelNs + QStringLiteral("\" r:id=\"") + id
+        + QStringLiteral("\">") + runs + QStringLiteral("</w:hyperlink>");
+}
+
+const QString kBold = QStringLiteral("<w:b/>");
+const QString kItalic = QStringLiteral("<w:i/>");
+const QString kLinkLook = QStringLiteral("<w:rStyle w:val=\"Hyperlink\"/>");
+
+// Each body paragraph of document.xml as its runs read: plain text as it stands, a run with a look or
+// in a link as [look:text] (b, i, u, sup, sub, style=..., link=<r:id>), neighbours of one look merged;
+// a line break is "\n", a bookmark "{" and "}", a note reference "^", a field character "|".
+QStringList describe(const QByteArray &xml)
+{
+    QStringList paragraphs;
+    QList<QPair<QString, QString>> pieces; // look, text; a look of "#" is a marker
+    QString linkId, look, text;
+    auto flush = [&]() {
+        if (!text.isEmpty()) {
+            if (!pieces.isEmpty() && pieces.last().first == look)
+                pieces.last().second += text;
+            else
+                pieces.append({ look, text });
+        }
+        text.clear();
+    };
+    auto marker = [&](const char *m) {
+        flush();
+        pieces.append({ QStringLiteral("#"), QLatin1String(m) });
+    };
+    QStringList props;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        const QStringRef name = r.name();
+        if (r.isStartElement()) {
+            const QString val = r.attributes().value(QStringLiteral("w:val")).toString();
+            if (name == QLatin1String("p"))
+                pieces.clear();
+            else if (name == QLatin1String("hyperlink"))
+                linkId = r.attributes().value(kRelNs, QStringLiteral("id")).toString();
+            else if (name == QLatin1String("r"))
+                props.clear();
+            else if (name == QLatin1String("b") || name == QLatin1String("i") || name == QLatin1String("u"))
+                props.append(name.toString());
+            else if (name == QLatin1String("vertAlign"))
+                props.append(
+                    val == QLatin1String("superscript") ? QStringLiteral("sup") : QStringLiteral("sub"));
+            else if (name == QLatin1String("rStyle"))
+                props.append(QStringLiteral("style=") + val);
+            else if (name == QLatin1String("t") || name == QLatin1String("br")) {
+                QStringList all = props;
+                if (!linkId.isEmpty())
+                    all.append(QStringLiteral("link=") + linkId);
+                if (all.join(QLatin1Char(',')) != look) {
+                    flush();
+                    look = all.join(QLatin1Char(','));
+                }
+                text += name == QLatin1String("t") ? r.readElementText() : QStringLiteral("\n");
+            } else if (name == QLatin1String("bookmarkStart"))
+                marker("{");
+            else if (name == QLatin1String("bookmarkEnd"))
+                marker("}");
+            else if (name == QLatin1String("footnoteReference"))
+                marker("^");
+            else if (name == QLatin1String("fldChar"))
+                marker("|");
+        } else if (r.isEndElement()) {
+            if (name == QLatin1String("hyperlink"))
+                linkId.clear();
+            else if (name == QLatin1String("r"))
+                flush();
+            else if (name == QLatin1String("p")) {
+                flush();
+                QString out;
+                for (const auto &piece : pieces) {
+                    if (piece.first.isEmpty() || piece.first == QLatin1String("#"))
+                        out += piece.second;
+                    else
+                        out += QLatin1Char('[') + piece.first + QLatin1Char(':') + piece.second
+                            + QLatin1Char(']');
+                }
+                paragraphs.append(out);
+            }
+        }
+    }
+    return paragraphs;
+}
+
+} // namespace
+
+class TestInline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placeSpans_data();
+    void placeSpans();
+    void spansOfAParagraph_data();
+    void spansOfAParagraph();
+    void writtenRuns_data();
+    void writtenRuns();
+    void stretchesOutOfPlace();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestInline::placeSpans_data()
+{
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<bool>("spaced");
+    QTest::addColumn<QStringList>("found"); // per needle, the stretch of the translation; empty: none
+
+    // clang-format off
+    QTest::newRow("exact")             << "Das ist wichtig hier"_s << QStringList { "wichtig"_s }  << true  << QStringList { "wichtig"_s };
+    QTest::newRow("case")              << "Das ist Wichtig hier"_s << QStringList { "wichtig"_s }  << true  << QStringList { "Wichtig"_s };
+    QTest::newRow("full width")        << "Call ＡＢＣ now"_s        << QStringList { "abc"_s }      << true  << QStringList { "ＡＢＣ"_s };
+    QTest::newRow("whitespace")        << "see the  big  dog"_s    << QStringList { "bigdog"_s }   << true  << QStringList { "big  dog"_s };
+    QTest::newRow("punctuation")       << "one, second, the"_s  << QStringList { "one second"_s } << true << QStringList { "one, second"_s };
+    QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
+    QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
+    QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
+    QTest::newRow("each stretch once") << "go and go"_s            << QStringList { "go"_s, "go"_s } << true  << QStringList { "go"_s, "go"_s };
+    QTest::newRow("exact before fold") << "Go and go"_s            << QStringList { "go"_s, "Go"_s } << true  << QStringList { "go"_s, "Go"_s };
+    QTest::newRow("later in order")    << "b then a"_s             << QStringList { "a"_s, "b"_s }   << true  << QStringList { "a"_s, "b"_s };
+    QTest::newRow("missing")           << "nothing here"_s         << QStringList { "else"_s, ""_s } << true  << QStringList { ""_s, ""_s };
+    // clang-format on
+}
+
+void TestInline::placeSpans()
+{
+    QFETCH(QString, translation);
+    QFETCH(QStringList, needles);
+    QFETCH(bool, spaced);
+    QFETCH(QStringList, found);
+    const QList<engine::Placement> placed = engine::placeSpans(translation, needles, spaced);
+    QCOMPARE(placed.size(), needles.size());
+    QStringList stretches;
+    QList<int> begins;
+    for (const engine::Placement &p : placed) {
+        stretches.append(p.begin < 0 ? QString() : translation.mid(p.begin, p.length));
+        begins.append(p.begin);
+    }
+    QCOMPARE(stretches, found);
+    // Each stretch once: the same text twice stands at two places.
+    if (needles.size() == 2 && !found.at(0).isEmpty())
+        QVERIFY(begins.at(0) != begins.at(1));
+}
+
+void TestInline::spansOfAParagraph_data()
+{
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QStringList>("spans");
+
+    const QString cjkFont = QStringLiteral("<w:rFonts w:eastAsia=\"SimSun\"/><w:lang w:eastAsia=\"zh-CN\"/>");
+    const QString rsid = QStringLiteral("<w:noProof/><w:lang w:val=\"en-GB\"/>");
+    // clang-format off
+    QTest::newRow("bold word")      << run("a plain "_s) + run("bold"_s, kBold) + run(" word"_s)            << QStringList { "bold"_s };
+    QTest::newRow("not differences")<< run("same "_s, cjkFont) + run("look"_s, rsid) + run(" here"_s)     << QStringList {};
+    QTest::newRow("off is base")    << run("a "_s) + run("b"_s, "<w:b w:val=\"0\"/>"_s) + run(" c"_s)        << QStringList {};
+    QTest::newRow("mostly bold")    << run("All of this is bold "_s, kBold) + run("but"_s)              << QStringList { "but"_s };
+    QTest::newRow("one look merged")<< run("It was a "_s) + run("very "_s, kItalic) + run("fine"_s, kItalic) + run(" day today"_s) << QStringList { "very fine"_s };
+    QTest::newRow("blank span")     << run("x"_s) + run("  "_s, kBold) + run("y"_s)                         << QStringList {};
+    QTest::newRow("link is one")    << run("see "_s) + link("rId1"_s, run("the "_s, kLinkLook) + run("doc"_s, kLinkLook + kBold)) + run(" now"_s) << QStringList { "the doc"_s };
+    QTest::newRow("all one link")   << link("rId1"_s, run("Home page"_s, kLinkLook))                      << QStringList { "Home page"_s };
+    // clang-format on
+}
+
+void TestInline::spansOfAParagraph()
+{
+    QFETCH(QString, runs);
+    QFETCH(QStringList, spans);
+    const QString path = m_dir.filePath(QStringLiteral("spans.docx"));
+    QVERIFY(fixture::writeDocx(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+    QString error;
+    const auto doc = docx::Document::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const docx::Paragraph paragraph = doc->paragraphs().value(0);
+    QStringList texts;
+    for (const docx::Span &span : paragraph.spans()) {
+        QCOMPARE(paragraph.text().mid(span.begin, span.length), span.text);
+        texts.append(span.text);
+    }
+    QCOMPARE(texts, spans);
+}
+
+void TestInline::writtenRuns_data()
+{
+    QTest::addColumn<QString>("runs"); // the paragraph's content
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<WordOrder>("order");
+    QTest::addColumn<QStringList>("overrides"); // source, translation, ...: in place of word by word
+    QTest::addColumn<bool>("inlineOn");
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<QString>("bilingual");
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<int>("spans");
+
+    const WordOrder kept = WordOrder::Kept;
+    const QString sup = QStringLiteral("<w:vertAlign w:val=\"superscript\"/>");
+    const QString bookmark = QStringLiteral("<w:bookmarkStart w:id=\"0\" w:name=\"m\"/>");
+    const QString note = QStringLiteral("<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+
+    QTest::newRow("bold word in the middle")
+        << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s << kept << QStringList()
+        << true << "de:This de:is [b:de:important] de:text"_s
+        << "This is [b:important] text\nde:This de:is [b:de:important] de:text"_s << 1 << 1;
+    QTest::newRow("bold start") << run("Note:"_s, kBold) + run(" the rest is plain"_s) << "de"_s << kept
+                                << QStringList() << true << "[b:de:Note:] de:the de:rest de:is de:plain"_s
+                                << "[b:Note:] the rest is plain\n[b:de:Note:] de:the de:rest de:is de:plain"_s
+                                << 1 << 1;
+    QTest::newRow("italic phrase of two words")
+        << run("It was a "_s) + run("very fine"_s, kItalic) + run(" day today"_s) << "de"_s << kept
+        << QStringList() << true << "de:It de:was de:a [i:de:very de:fine] de:day de:today"_s
+        << "It was a [i:very fine] day today\nde:It de:was de:a [i:de:very de:fine] de:day de:today"_s << 1
+        << 1;
+    QTest::newRow("italic phrase, words reversed")
+        << run("It was a "_s) + run("very fine"_s, kItalic) + run(" day today"_s) << "de"_s
+        << WordOrder::Reversed << QStringList() << true
+        << "de:today de:day [i:de:fine de:very] de:a de:was de:It"_s
+        << "It was a [i:very fine] day today\nde:today de:day [i:de:fine de:very] de:a de:was de:It"_s << 1
+        << 1;
+    QTest::newRow("two links")
+        << run("See "_s) + link("rId1"_s, run("manual"_s, kLinkLook)) + run(" and "_s)
+            + link("rId2"_s, run("guide"_s, kLinkLook)) + run(" now"_s)
+        << "de"_s << kept << QStringList() << true
+        << "de:See [style=Hyperlink,link=rId1:de:manual] de:and [style=Hyperlink,link=rId2:de:guide] de:now"_s
+        << "See [style=Hyperlink,link=rId1:manual] and [style=Hyperlink,link=rId2:guide] now\nde:See "_s
+           "[style=Hyperlink,link=rId1:de:manual] de:and [style=Hyperlink,link=rId2:de:guide] de:now"_s
+        << 2 << 2;
+    QTest::newRow("paragraph that is one link")
+        << link("rId3"_s, run("Home page"_s, kLinkLook)) << "de"_s << kept << QStringList() << true
+        << "[style=Hyperlink,link=rId3:de:Home de:page]"_s
+        << "[style=Hyperlink,link=rId3:Home page][style=Hyperlink:\n][style=Hyperlink,link=rId3:de:Home "_s
+           "de:page]"_s
+        << 1 << 1;
+    QTest::newRow("superscript") << run("see "_s) + run("ref"_s, sup) + run(" there"_s) << "de"_s << kept
+                                 << QStringList() << true << "de:see [sup:de:ref] de:there"_s
+                                 << "see [sup:ref] there\nde:see [sup:de:ref] de:there"_s << 1 << 1;
+    QTest::newRow("translation not found")
+        << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s << kept
+        << QStringList { "This is important text"_s, "Das ist ein wichtiger Text"_s, "important"_s,
+               "wichtig"_s }
+        << true << "Das ist ein wichtiger Text"_s
+        << "This is [b:important] text\nDas ist ein wichtiger Text"_s << 0 << 1;
+    QTest::newRow("link not found is added")
+        << run("See the "_s) + link("rId9"_s, run("manual"_s, kLinkLook)) + run("."_s) << "de"_s << kept
+        << QStringList { "See the manual."_s, "Siehe die Anleitung."_s, "manual"_s, "Handbuch"_s } << true
+        << "Siehe die Anleitung. ([style=Hyperlink,link=rId9:Handbuch])"_s
+        << "See the [style=Hyperlink,link=rId9:manual].\nSiehe die Anleitung. ([style=Hyperlink,link=rId9:Handbuch])"_s
+        << 0 << 1;
+    QTest::newRow("kept as it stands")
+        << run("Visit "_s) + link("rId4"_s, run("example.org"_s, kLinkLook)) + run(" today"_s) << "de"_s
+        << kept << QStringList { "example.org"_s, "Beispiel.org"_s } << true
+        << "de:Visit de:[style=Hyperlink,link=rId4:example.org] de:today"_s
+        << "Visit [style=Hyperlink,link=rId4:example.org] today\nde:Visit de:[style=Hyperlink,link=rId4:example.org] de:today"_s
+        << 1 << 1;
+    QTest::newRow("inside a word: not sent, kept as it stands")
+        << run("Some "_s) + run("ita"_s) + run("li"_s, kBold) + run("c words"_s) << "de"_s << kept
+        << QStringList() << true << "de:Some de:italic de:words"_s
+        << "Some ita[b:li]c words\nde:Some de:italic de:words"_s << 0 << 1;
+    QTest::newRow("cjk target") << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "zh"_s
+                                << kept << QStringList() << true << "zh:Thiszh:is[b:zh:important]zh:text"_s
+                                << "This is [b:important] text\nzh:Thiszh:is[b:zh:important]zh:text"_s << 1
+                                << 1;
+    QTest::newRow("same word bold twice")
+        << run("go"_s, kBold) + run(" and "_s) + run("go"_s, kBold) + run(" home"_s) << "de"_s << kept
+        << QStringList() << true << "[b:de:go] de:and [b:de:go] de:home"_s
+        << "[b:go] and [b:go] home\n[b:de:go] de:and [b:de:go] de:home"_s << 2 << 2;
+    QTest::newRow("span of digits") << run("Call "_s) + run("110"_s, kBold) + run(" at once"_s) << "de"_s
+                                    << kept << QStringList() << true << "de:Call [b:110] de:at de:once"_s
+                                    << "Call [b:110] at once\nde:Call [b:110] de:at de:once"_s << 1 << 1;
+    QTest::newRow("bookmark and note reference keep their places")
+        << bookmark + run("This is "_s) + run("bold"_s, kBold) + run(" text"_s) + note << "de"_s << kept
+        << QStringList() << true << "{de:This de:is [b:de:bold] de:text^"_s
+        << "{This is [b:bold] text^\nde:This de:is [b:de:bold] de:text"_s << 1 << 1;
+    QTest::newRow("off: base formatting only")
+        << run("Note:"_s, kBold) + run(" the rest is plain"_s) << "de"_s << kept << QStringList() << false
+        << "de:Note: de:the de:rest de:is de:plain"_s
+        << "[b:Note:] the rest is plain\nde:Note: de:the de:rest de:is de:plain"_s << 0 << 0;
+}
+
+void TestInline::writtenRuns()
+{
+    QFETCH(QString, runs);
+    QFETCH(QString, to);
+    QFETCH(WordOrder, order);
+    QFETCH(QStringList, overrides);
+    QFETCH(bool, inlineOn);
+    QFETCH(QString, single);
+    QFETCH(QString, bilingual);
+    QFETCH(int, placed);
+    QFETCH(int, spans);
+
+    const bool spaced = engine::spacedLanguage(to);
+    for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
+        const QString input = m_dir.filePath(QStringLiteral("in.docx"));
+        const QString output = m_dir.filePath(QStringLiteral("out.docx"));
+        QVERIFY(fixture::writeDocx(input, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+        QString error;
+        const auto doc = docx::Document::open(input, &error);
+        QVERIFY2(doc, qPrintable(error));
+        docx::Paragraph paragraph = doc->paragraphs().value(0);
+
+        // What the service would answer for the paragraph and each of its spans.
+        QHash<QString, QString> translations;
+        QStringList texts { paragraph.text() };
+        for (const docx::Span &span : paragraph.spans())
+            texts.append(engine::trimmedText(span.text));
+        for (const QString &text : texts)
+            translations.insert(text, FakeService::wordByWord(text, to, order, spaced));
+        for (int i = 0; i + 1 < overrides.size(); i += 2)
+            translations.insert(overrides.at(i), overrides.at(i + 1));
+
+        const engine::SpanCount count = engine::writeFormatted(
+            paragraph, translations.value(paragraph.text()), translations, mode, inlineOn, spaced);
+        QCOMPARE(count.placed, placed);
+        QCOMPARE(count.spans, spans);
+        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        const QStringList written = describe(xml);
+        // A link written anew takes the old one's place: no hyperlink more or less in single mode.
+        if (mode == engine::Mode::Single)
+            QCOMPARE(xml.count("<w:hyperlink "), runs.count(QStringLiteral("<w:hyperlink ")));
+        QCOMPARE(written.value(0), mode == engine::Mode::Single ? single : bilingual);
+    }
+}
+
+// Stretches that overlap, run past the text or name no span leave their text in the base formatting.
+void TestInline::stretchesOutOfPlace()
+{
+    const QString input = m_dir.filePath(QStringLiteral("stretches.docx"));
+    const QString output = m_dir.filePath(QStringLiteral("stretches-out.docx"));
+    QVERIFY(fixture::writeDocx(input,
+        QStringLiteral("<w:p>") + run("one "_s) + run("two"_s, kBold) + run(" three"_s)
+            + QStringLiteral("</w:p>")));
+    QString error;
+    const auto doc = docx::Document::open(input, &error);
+    QVERIFY2(doc, qPrintable(error));
+    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    QCOMPARE(paragraph.spans().size(), 1);
+    paragraph.setFormattedText(
+        QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
+    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    QCOMPARE(describe(fixture::entryBytes(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
+}
+
+QTEST_GUILESS_MAIN(TestInline)
+#include "tst_inline.moc"
