@@ -262,8 +262,8 @@ int runClassic(const Options &options, const Output &output)
     return Translated;
 }
 
-// Runs the job to its end on a local event loop, showing its progress.
-void runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress)
+// Runs the job to its end on a local event loop, showing its progress. Returns the seconds it took.
+double runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress)
 {
     const bool terminal = isTerminal(output.errFd);
     ProgressDisplay display(
@@ -287,6 +287,7 @@ void runJob(engine::FastRun &job, const QStringList &documents, const Output &ou
     job.start(documents);
     loop.exec();
     display.finish();
+    return clock.elapsed() / 1000.0;
 }
 
 int runFast(const Options &options, const Output &output, service::Clock &clock)
@@ -342,10 +343,10 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     }
 
     const InterruptWatch interrupt([&run] { run.stop(); });
-    runJob(run, documents, output, true);
+    const double seconds = runJob(run, documents, output, true);
 
     const QList<engine::DocumentReport> reports = run.reports();
-    for (const QString &line : summaryTable(reports))
+    for (const QString &line : summaryTable(reports, seconds))
         output.out(line);
     for (const QString &line : coverageLines(reports))
         output.out(line);

@@ -70,13 +70,12 @@ namespace {
 
 } // namespace
 
-QStringList summaryTable(const QList<engine::DocumentReport> &reports)
+QStringList summaryTable(const QList<engine::DocumentReport> &reports, double elapsedSeconds)
 {
     QList<QStringList> rows;
     rows.append({ QStringLiteral("document"), QStringLiteral("paragraphs"), QStringLiteral("characters"),
         QStringLiteral("requests"), QStringLiteral("seconds"), QStringLiteral("result") });
     qint64 paragraphs = 0, characters = 0, requests = 0;
-    double seconds = 0;
     int saved = 0;
     for (const engine::DocumentReport &report : reports) {
         rows.append(
@@ -85,11 +84,11 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports)
         paragraphs += report.paragraphs;
         characters += report.characters;
         requests += report.requests;
-        seconds += report.seconds;
         saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
     }
     rows.append({ QStringLiteral("total"), number(paragraphs), number(characters), number(requests),
-        QString::number(seconds, 'f', 1), QStringLiteral("%1 of %2 saved").arg(saved).arg(reports.size()) });
+        QString::number(elapsedSeconds, 'f', 1),
+        QStringLiteral("%1 of %2 saved").arg(saved).arg(reports.size()) });
     return layout(rows);
 }
 

@@ -13,8 +13,9 @@
 namespace cli {
 
 // One row per document (document, paragraphs, characters, requests, seconds, result), then the
-// total.
-QStringList summaryTable(const QList<engine::DocumentReport> &reports);
+// total. Documents are in flight together, so the total's seconds are the run's, elapsedSeconds,
+// not the sum of the documents'.
+QStringList summaryTable(const QList<engine::DocumentReport> &reports, double elapsedSeconds);
 
 // One line per kind of text that held any, over every document, e.g.
 // "footers: 3 paragraphs, 41 characters; 2 left: page numbers" (with ", 2 formatted spans" when

@@ -177,14 +177,16 @@ void TestReport::summary()
         report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, "无法打开文档"),
         report("b.docx", Result::Saved, 3, 41, 1, 0.3),
     };
+    // The documents were in flight together: the run took less than the sum of their times.
+    const double elapsed = 15.44;
     const QStringList expected {
         QStringLiteral("document     paragraphs  characters  requests  seconds  result"),
         QStringLiteral("report.docx         120      15,300        16     15.3  saved"),
         QStringLiteral("broken.docx           0           0         0      0.0  cannot open: 无法打开文档"),
         QStringLiteral("b.docx                3          41         1      0.3  saved"),
-        QStringLiteral("total               123      15,341        17     15.6  2 of 3 saved"),
+        QStringLiteral("total               123      15,341        17     15.4  2 of 3 saved"),
     };
-    QCOMPARE(cli::summaryTable(reports), expected);
+    QCOMPARE(cli::summaryTable(reports, elapsed), expected);
 }
 
 void TestReport::coverage_data()
