@@ -152,7 +152,8 @@ void Job::Private::beginDocument(const QString &path)
     for (const docx::StoryParagraph &story : stories) {
         const QString text = story.paragraph.text();
         const QStringList spans
-            = options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList();
+            = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
+            + sentFieldTexts(story.paragraph.objects());
         inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
     }
     plan = planDocument(inputs, qMax(1, options.maxChars));
@@ -287,6 +288,10 @@ void Job::Private::writeAndSave()
             story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
         report.spans += count.spans;
         report.spansPlaced += count.placed;
+        report.fieldsLive += count.fieldsLive;
+        report.fieldsKept += count.fieldsKept;
+        report.marks += count.marks;
+        report.marksPlaced += count.marksPlaced;
         for (docx::Paragraph &copy : story.copies)
             writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
     }
