@@ -280,15 +280,17 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    // The documents hold bold words and links, so the count of spans placed follows.
+    // The documents hold bold words and links, fields and note marks, so the counts of spans placed,
+    // fields kept live and marks placed follow.
+    const QStringList placed { QStringLiteral("inline formatting"), QStringLiteral("fields"),
+        QStringLiteral("marks") };
     const QStringList all
         = words("body tables headers footers footnotes comments textboxes smartart charts alttext properties")
-        + QStringList { QStringLiteral("inline formatting") };
+        + placed;
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
     QTest::newRow("bodies only") << words("--max-chars 200 --parts body")
-                                 << QStringList { QStringLiteral("body"),
-                                        QStringLiteral("inline formatting") };
+                                 << QStringList { QStringLiteral("body") } + placed;
 }
 
 // The dry run reads, plans and prices without credentials and without a request; the real run then
