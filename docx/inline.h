@@ -44,6 +44,7 @@ struct InlineObject
     int begin = 0; // in Paragraph::text(): where a mark stands, where a field's result begins
     int length = 0; // of a field's result
     QString text; // a field's result
+    QString element; // the mark's element ("footnoteReference", "sym" ...); "fldChar" or "fldSimple"
     // Its markup is split across containers (a field begun in a tracked change and ended outside
     // it): it stays where it stands, a field with its result.
     bool fixed = false;

@@ -759,11 +759,12 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
     auto inCode = [&open]() {
         return std::any_of(open.begin(), open.end(), [](const Open &f) { return !f.inResult; });
     };
-    auto addMark = [&](pugi::xml_node node) {
+    auto addMark = [&](pugi::xml_node node, const char *element) {
         if (!units.empty() && !units.back().nodes.empty() && units.back().nodes.front() == node)
             return; // a second mark of the same run moves with the first
         ObjectUnit unit;
         unit.object.begin = text.size();
+        unit.object.element = QString::fromUtf8(element);
         unit.nodes.push_back(node);
         units.push_back(std::move(unit));
     };
@@ -774,7 +775,7 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
             const pugi::xml_node fs = outermostAncestor(names, node, paragraph, "fldSimple");
             if (!names.is(node, "r")) {
                 if (open.empty() && !fs)
-                    addMark(node);
+                    addMark(node, names.local(node));
                 return;
             }
             const pugi::xml_node run = node;
@@ -783,6 +784,7 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
                 unit.object.begin = text.size();
                 unit.nodes.push_back(fs);
                 unit.simple = true;
+                unit.object.element = QStringLiteral("fldSimple");
                 units.push_back(std::move(unit));
             }
             simple = open.empty() ? fs : pugi::xml_node();
@@ -808,6 +810,7 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
                         unit.object.begin = f.resultBegin >= 0 ? f.resultBegin : text.size();
                         unit.object.length = text.size() - unit.object.begin;
                         unit.resultRun = f.resultRun;
+                        unit.object.element = QStringLiteral("fldChar");
                         unit.resultItems = std::move(f.items);
                         if (f.beginRun.parent() == run.parent()) {
                             for (pugi::xml_node n = f.beginRun; n; n = n.next_sibling()) {
@@ -825,7 +828,7 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
                 const Item item = classify(names, c);
                 if (item == Item::None) {
                     if (isMark(local) && open.empty() && !simple)
-                        addMark(run);
+                        addMark(run, local);
                     continue;
                 }
                 const bool visible = isVisible(names, item, c);

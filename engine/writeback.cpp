@@ -98,7 +98,12 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
     if (!hasLetters(source.left(begin))) {
         place = 0;
     } else if (!hasLetters(source.mid(end))) {
-        place = translation.size();
+        // After the last letter, and before the closing punctuation both texts end with ("Ouch¹.").
+        const QString tail = trimmedText(source.mid(end));
+        int e = translation.size();
+        while (e > 0 && isTrimmedSpace(translation.at(e - 1).unicode()))
+            --e;
+        place = !tail.isEmpty() && translation.left(e).endsWith(tail) ? e - tail.size() : translation.size();
     } else {
         int sourceCount = 0;
         int translationCount = 0;

@@ -46,7 +46,8 @@ QList<Placement> placeSpans(
     const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found = {});
 
 // Where an object that stands at [begin, end) of the source goes in the translation, by the
-// sentence rule: before the translation when no letter precedes it, after it when none follows, at
+// sentence rule: before the translation when no letter precedes it, after it when none follows
+// (before the closing punctuation both end with), at
 // the end of sentence k of the translation when it ends sentence k of the source and both have as
 // many sentences (sentences end with . ! ? and their full-width forms, 。！？), else after the
 // translation. *byRule tells whether one of the first three rules held.

@@ -574,6 +574,8 @@ void TestInline::sentencePlace_data()
     // clang-format off
     QTest::newRow("before the first letter")  << "^ 1. Point one."_s          << "^ 1. Punkt eins."_s        << true;
     QTest::newRow("after the last letter")    << "Point one.^"_s               << "Punkt eins.^"_s            << true;
+    QTest::newRow("before the closing stop")  << "Ouch^."_s                    << "Autsch^."_s                << true;
+    QTest::newRow("stop not in translation")  << "Ouch^."_s                    << "Autsch^"_s                 << true;
     QTest::newRow("end of sentence one")      << "One.^ Two. Three."_s         << "Eins.^ Zwei. Drei."_s      << true;
     QTest::newRow("end of sentence two")      << "One. Two!^ Three?"_s         << "Eins. Zwei!^ Drei?"_s      << true;
     QTest::newRow("full-width ends")          << "One.^ Two."_s                << "一。^二。"_s                 << true;
