@@ -129,6 +129,36 @@ QMap<QString, int> objectCounts(const QString &path)
     return counts;
 }
 
+// A document and its translation, with the paragraphs whose text the translation changed (those
+// sent), each as source and written paragraph, in story order.
+struct Translated
+{
+    std::unique_ptr<docx::Document> source;
+    std::unique_ptr<docx::Document> written;
+    QList<QPair<docx::Paragraph, docx::Paragraph>> changed;
+    QString error; // set when either does not open or their paragraphs do not pair up
+};
+
+Translated translatedPairs(const QString &input, const QString &output)
+{
+    Translated t;
+    t.source = docx::Document::open(input, &t.error);
+    t.written = docx::Document::open(output, &t.error);
+    if (!t.source || !t.written)
+        return t;
+    const QList<docx::StoryParagraph> sources = t.source->storyParagraphs();
+    const QList<docx::StoryParagraph> written = t.written->storyParagraphs();
+    if (written.size() != sources.size()) {
+        t.error = QStringLiteral("%1 paragraphs written for %2").arg(written.size()).arg(sources.size());
+        return t;
+    }
+    for (int i = 0; i < sources.size(); ++i) {
+        if (written.at(i).paragraph.text() != sources.at(i).paragraph.text())
+            t.changed.append({ sources.at(i).paragraph, written.at(i).paragraph });
+    }
+    return t;
+}
+
 // The word just before pos, as blanks delimit words.
 QString wordBefore(const QString &text, int pos)
 {
@@ -619,23 +649,16 @@ void TestFastRun::inlineFormattingOverCorpus()
         }
         QCOMPARE(hyperlinks(output), expected);
 
-        QString error;
-        const auto before = docx::Document::open(input, &error);
-        const auto after = docx::Document::open(output, &error);
-        QVERIFY2(before && after, qPrintable(error));
-        const QList<docx::StoryParagraph> sources = before->storyParagraphs();
-        const QList<docx::StoryParagraph> written = after->storyParagraphs();
-        QCOMPARE(written.size(), sources.size());
-        for (int i = 0; i < sources.size(); ++i) {
-            const QString source = sources.at(i).paragraph.text();
-            const QString text = written.at(i).paragraph.text();
-            if (text == source)
-                continue; // not sent
+        const Translated translated = translatedPairs(input, output);
+        QVERIFY2(translated.error.isEmpty(), qPrintable(translated.error));
+        for (const auto &pair : translated.changed) {
+            const QString source = pair.first.text();
+            const QString text = pair.second.text();
             // The translation's stretches of one look: its spans, and the base text between them.
             const int translationStart = mode == QLatin1String("bilingual") ? source.size() + 1 : 0;
             QStringList stretches;
             int end = translationStart;
-            for (const docx::Span &span : written.at(i).paragraph.spans()) {
+            for (const docx::Span &span : pair.second.spans()) {
                 if (span.begin < translationStart)
                     continue;
                 stretches << text.mid(end, span.begin - end) << span.text;
@@ -644,7 +667,7 @@ void TestFastRun::inlineFormattingOverCorpus()
             stretches << text.mid(end);
             for (QString &stretch : stretches)
                 stretch = wordsOnly(stretch);
-            for (const docx::Span &span : sources.at(i).paragraph.spans()) {
+            for (const docx::Span &span : pair.first.spans()) {
                 if (insideAWord(source, span.begin) || insideAWord(source, span.begin + span.length))
                     continue;
                 ++spans;
@@ -711,25 +734,18 @@ void TestFastRun::objectsOverCorpus()
         }
         QCOMPARE(after, before);
 
-        QString error;
-        const auto source = docx::Document::open(input, &error);
-        const auto written = docx::Document::open(output, &error);
-        QVERIFY2(source && written, qPrintable(error));
-        const QList<docx::StoryParagraph> sources = source->storyParagraphs();
-        const QList<docx::StoryParagraph> outputs = written->storyParagraphs();
-        QCOMPARE(outputs.size(), sources.size());
-        for (int i = 0; i < sources.size(); ++i) {
-            const QString text = sources.at(i).paragraph.text();
-            const QString out = outputs.at(i).paragraph.text();
-            if (out == text)
-                continue; // not sent
+        const Translated translated = translatedPairs(input, output);
+        QVERIFY2(translated.error.isEmpty(), qPrintable(translated.error));
+        for (const auto &pair : translated.changed) {
+            const QString text = pair.first.text();
+            const QString out = pair.second.text();
             const QString expected = (single ? QString() : text + QLatin1Char('\n'))
                 + FakeService::wordByWord(text, to, FakeService::WordOrder::Kept, true);
             QList<docx::InlineObject> was, is;
-            for (const docx::InlineObject &o : sources.at(i).paragraph.objects())
+            for (const docx::InlineObject &o : pair.first.objects())
                 (o.kind == docx::InlineObject::Kind::Field ? was : is).append(o);
             QList<docx::InlineObject> nowFields, nowMarks;
-            for (const docx::InlineObject &o : outputs.at(i).paragraph.objects())
+            for (const docx::InlineObject &o : pair.second.objects())
                 (o.kind == docx::InlineObject::Kind::Field ? nowFields : nowMarks).append(o);
             // Every field is still one, with its result; bilingual mode adds a copy of each.
             QVERIFY2(nowFields.size() == (single ? 1 : 2) * was.size(),
