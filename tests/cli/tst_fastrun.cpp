@@ -37,19 +37,26 @@ qint64 codePoints(const QString &text)
     return text.toUcs4().size();
 }
 
+// Calls fn(name, xml) for each XML part of the package at path.
+template <typename Fn> void forEachXmlPart(const QString &path, Fn &&fn)
+{
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+        if (name.endsWith(QLatin1String(".xml")))
+            fn(name, fixture::entryBytes(path, name.toUtf8().constData()));
+    }
+    zip_discard(archive);
+}
+
 // Per XML part of a package: how many hyperlinks it holds, and how many of them show text.
 QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
 {
     QMap<QString, QPair<int, int>> counts;
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return counts;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-        if (!name.endsWith(QLatin1String(".xml")))
-            continue;
-        const QByteArray xml = fixture::entryBytes(path, name.toUtf8().constData());
+    forEachXmlPart(path, [&counts](const QString &name, const QByteArray &xml) {
         QXmlStreamReader r(xml);
         int depth = 0; // inside a hyperlink
         QString text;
@@ -67,8 +74,7 @@ QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
                     ++count.second;
             }
         }
-    }
-    zip_discard(archive);
+    });
     return counts;
 }
 
@@ -94,15 +100,8 @@ QMap<QString, int> objectCounts(const QString &path)
         QStringLiteral("commentReference"), QStringLiteral("commentRangeStart"),
         QStringLiteral("commentRangeEnd"), QStringLiteral("sym"), QStringLiteral("drawing") };
     QMap<QString, int> counts;
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return counts;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-        if (!name.endsWith(QLatin1String(".xml")))
-            continue;
-        QXmlStreamReader r(fixture::entryBytes(path, name.toUtf8().constData()));
+    forEachXmlPart(path, [&counts](const QString &, const QByteArray &xml) {
+        QXmlStreamReader r(xml);
         QList<bool> inResult; // per open complex field
         while (!r.atEnd()) {
             r.readNext();
@@ -124,8 +123,7 @@ QMap<QString, int> objectCounts(const QString &path)
                 ++counts[QStringLiteral("text in code")];
             }
         }
-    }
-    zip_discard(archive);
+    });
     return counts;
 }
 

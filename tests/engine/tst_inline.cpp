@@ -122,6 +122,15 @@ QStringList describe(const QByteArray &xml)
     return paragraphs;
 }
 
+// A document of one body paragraph holding runs, written at path and opened; null when that fails.
+std::unique_ptr<docx::Document> oneParagraph(const QString &path, const QString &runs)
+{
+    QString error;
+    if (!fixture::writeDocx(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
+        return nullptr;
+    return docx::Document::open(path, &error);
+}
+
 // A complex field's runs: begin, its code (pieces of code split by "\n" at a line break), separate,
 // the result, end.
 QString field(const QString &code, const QString &result)
@@ -151,6 +160,12 @@ QString simpleField(const QString &code, const QString &result)
 // symbol "@"; a line break (in text or code) "\n". Formatting is not shown.
 QStringList describeObjects(const QByteArray &xml)
 {
+    static const QHash<QString, QString> marks { { QStringLiteral("br"), QStringLiteral("\n") },
+        { QStringLiteral("footnoteReference"), QStringLiteral("^") },
+        { QStringLiteral("commentReference"), QStringLiteral("#") },
+        { QStringLiteral("commentRangeStart"), QStringLiteral("[") },
+        { QStringLiteral("commentRangeEnd"), QStringLiteral("]") },
+        { QStringLiteral("sym"), QStringLiteral("@") } };
     QStringList paragraphs;
     QString out;
     QXmlStreamReader r(xml);
@@ -170,18 +185,8 @@ QStringList describeObjects(const QByteArray &xml)
                     + QStringLiteral("|");
             else if (name == QLatin1String("t") || name == QLatin1String("instrText"))
                 out += r.readElementText();
-            else if (name == QLatin1String("br"))
-                out += QLatin1Char('\n');
-            else if (name == QLatin1String("footnoteReference"))
-                out += QLatin1Char('^');
-            else if (name == QLatin1String("commentReference"))
-                out += QLatin1Char('#');
-            else if (name == QLatin1String("commentRangeStart"))
-                out += QLatin1Char('[');
-            else if (name == QLatin1String("commentRangeEnd"))
-                out += QLatin1Char(']');
-            else if (name == QLatin1String("sym"))
-                out += QLatin1Char('@');
+            else
+                out += marks.value(name);
         } else if (r.isEndElement()) {
             if (name == QLatin1String("fldSimple"))
                 out += QStringLiteral("»");
@@ -405,12 +410,10 @@ void TestInline::writtenRuns()
 
     const bool spaced = engine::spacedLanguage(to);
     for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
-        const QString input = m_dir.filePath(QStringLiteral("in.docx"));
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
-        QVERIFY(fixture::writeDocx(input, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
+        QVERIFY(doc);
         QString error;
-        const auto doc = docx::Document::open(input, &error);
-        QVERIFY2(doc, qPrintable(error));
         docx::Paragraph paragraph = doc->paragraphs().value(0);
 
         // What the service would answer for the paragraph and each of its spans.
@@ -528,12 +531,10 @@ void TestInline::objectsKeepTheirPlaces()
     QFETCH(int, kept);
 
     for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
-        const QString input = m_dir.filePath(QStringLiteral("objects.docx"));
         const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
-        QVERIFY(fixture::writeDocx(input, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
+        QVERIFY(doc);
         QString error;
-        const auto doc = docx::Document::open(input, &error);
-        QVERIFY2(doc, qPrintable(error));
         docx::Paragraph paragraph = doc->paragraphs().value(0);
         const QString text = paragraph.text();
 
