@@ -431,12 +431,21 @@ namespace {
         return equals(local, "commentRangeStart") || equals(local, "commentRangeEnd");
     }
 
-    // Every element in node's subtree, node first, in document order.
+    // Every node of node's subtree, node first, in document order. Iterative, so that absurdly deep
+    // nesting cannot exhaust the stack.
     void collectTree(pugi::xml_node node, std::vector<pugi::xml_node> &out)
     {
-        out.push_back(node);
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-            collectTree(c, out);
+        pugi::xml_node n = node;
+        while (n) {
+            out.push_back(n);
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n != node && !n.next_sibling())
+                n = n.parent();
+            n = n == node ? pugi::xml_node() : n.next_sibling();
+        }
     }
 
     // Run containers left without content once objects moved out of them.
@@ -456,8 +465,8 @@ namespace {
 
     // Writes the pieces as runs into parent before `before` (at the end when null): each in its own
     // run properties, a link's inside a new hyperlink with the link's attributes. An object's piece
-    // moves its markup there (copies it, with copy), and text in a field goes into its result.
-    // Returns the copies' text items that are not kept and the containers objects left.
+    // moves its markup there (with copy, a copy of it without the nodes of dropped, but for a kept
+    // result), and text in a field goes into its result. The containers objects left go to *left.
     void writePieces(const Names &names, pugi::xml_node paragraph, pugi::xml_node parent,
         pugi::xml_node before, const std::vector<TextPiece> &pieces, std::vector<ObjectUnit> &units,
         bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left)
