@@ -164,6 +164,11 @@ QList<Placement> placeSpans(
                     continue;
                 if (spacedTarget && !(atWordBoundary(translation, begin) && atWordBoundary(translation, end)))
                     continue;
+                // A number is never part of a longer one: page 1 is not the 1 of 10, in any script.
+                if ((translation.at(begin).isDigit() && begin > 0 && translation.at(begin - 1).isDigit())
+                    || (translation.at(end - 1).isDigit() && end < translation.size()
+                        && translation.at(end).isDigit()))
+                    continue;
                 std::fill(used.begin() + begin, used.begin() + end, true);
                 found[i] = { begin, end - begin };
                 break;

@@ -40,7 +40,8 @@ struct Placement
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
 // taken in order and each takes the first stretch that no earlier needle took. With a spaced target
 // a stretch starts and ends at word boundaries; otherwise (Chinese, Japanese ... where spaces
-// disappear) any substring counts. Empty needles are not placed. Placements already in `found`
+// disappear) any substring counts; a stretch that starts or ends with a digit never continues a
+// longer number. Empty needles are not placed. Placements already in `found`
 // stay, and their stretches are taken.
 QList<Placement> placeSpans(
     const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found = {});

@@ -236,6 +236,8 @@ void TestInline::placeSpans_data()
     QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
     QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
     QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
+    QTest::newRow("whole numbers")     << "共10页，第1页"_s           << QStringList { "1"_s, "10"_s } << false << QStringList { "1"_s, "10"_s };
+    QTest::newRow("no number inside")  << "第21页"_s                  << QStringList { "1"_s }      << false << QStringList { ""_s };
     QTest::newRow("each stretch once") << "go and go"_s            << QStringList { "go"_s, "go"_s } << true  << QStringList { "go"_s, "go"_s };
     QTest::newRow("exact before fold") << "Go and go"_s            << QStringList { "go"_s, "Go"_s } << true  << QStringList { "go"_s, "Go"_s };
     QTest::newRow("later in order")    << "b then a"_s             << QStringList { "a"_s, "b"_s }   << true  << QStringList { "a"_s, "b"_s };
