@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -167,6 +168,9 @@ void BatchWindow::buildWidgets()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->setAcceptDrops(false); // drops go to the window
+    // Paths keep their start and their file name when the column is narrow.
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setWordWrap(false);
     layout->addWidget(m_table, 1);
 
     auto *listButtons = new QHBoxLayout;
@@ -190,6 +194,9 @@ void BatchWindow::buildWidgets()
     m_estimateLabel = new QLabel(this);
     m_estimateLabel->setObjectName(QStringLiteral("estimate"));
     m_estimateLabel->setWordWrap(true);
+    // Room for two lines, so that the list and the settings stay put when the estimate changes length.
+    m_estimateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_estimateLabel->setMinimumHeight(2 * m_estimateLabel->fontMetrics().lineSpacing());
     layout->addWidget(m_estimateLabel);
 
     auto *settings = new QGroupBox(QStringLiteral("设置"), this);
@@ -221,14 +228,17 @@ void BatchWindow::buildWidgets()
                             .arg(tier.qps)
                             .arg(count(tier.maxChars)),
             QLatin1String(tier.name));
-    auto *parts = new QHBoxLayout;
+    // Rows of six, so that a new kind of text adds a row rather than widening the window.
+    const int partsPerRow = 6;
+    auto *parts = new QGridLayout;
     for (const auto &choice : partChoices()) {
         auto *box = new QCheckBox(choice.second, settings);
         box->setChecked(true);
+        const int index = m_parts.size();
+        parts->addWidget(box, index / partsPerRow, index % partsPerRow);
         m_parts.append({ choice.first, box });
-        parts->addWidget(box);
     }
-    parts->addStretch(1);
+    parts->setColumnStretch(partsPerRow, 1);
     m_termBase = new QCheckBox(QStringLiteral("使用术语库（在翻译服务的管理控制台中维护）"), settings);
     m_inlineFormatting = new QCheckBox(QStringLiteral("保留粗体、斜体和链接"), settings);
     m_inlineFormatting->setChecked(true);
@@ -253,7 +263,10 @@ void BatchWindow::buildWidgets()
     form->addWidget(m_mode, row, 1);
     form->addWidget(new QLabel(QStringLiteral("账户等级"), settings), row, 2);
     form->addWidget(m_tier, row++, 3);
-    form->addWidget(new QLabel(QStringLiteral("翻译范围"), settings), row, 0);
+    // The label stands beside the first row of boxes, as tall as a box so that their texts line up.
+    auto *partsLabel = new QLabel(QStringLiteral("翻译范围"), settings);
+    partsLabel->setMinimumHeight(m_parts.first().second->sizeHint().height());
+    form->addWidget(partsLabel, row, 0, Qt::AlignTop);
     form->addLayout(parts, row++, 1, 1, 3);
     form->addWidget(m_termBase, row, 1);
     form->addWidget(m_inlineFormatting, row++, 3);
@@ -303,7 +316,7 @@ void BatchWindow::buildWidgets()
     for (QCheckBox *box : { m_termBase, m_inlineFormatting })
         connect(box, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
     connect(m_output, &QLineEdit::editingFinished, this, &BatchWindow::settingsChanged);
-    resize(900, 680);
+    resize(defaultSize());
 }
 
 void BatchWindow::loadSettings()
@@ -529,6 +542,12 @@ void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> 
     m_estimate.seconds = sum.requests > 0 ? engine::estimateSeconds(sum.requests, options.job.qps) : 0;
     m_estimate.price = engine::price(sum.charactersSent, engine::kPricePerMillion);
     m_estimatedGeneration = generation;
+    if (m_estimate.characters == 0) {
+        m_estimateLabel->setText(QStringLiteral(
+            "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
+        emit estimateUpdated();
+        return;
+    }
     m_estimateLabel->setText(
         QStringLiteral("预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
                        "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
@@ -591,14 +610,13 @@ void BatchWindow::start()
 
     saveSettings();
     m_summary->clear();
-    if (!secrets::writeSecret(secret).ok)
-        m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
 
     m_runDocuments = runDocuments;
     for (const QString &path : runDocuments) {
         const int row = rowOf(path);
         setStatus(row, kWaiting);
         m_table->item(row, OutputColumn)->setText(QString());
+        m_table->item(row, OutputColumn)->setToolTip(QString());
     }
     m_currentRow = -1;
     m_doneAtDocumentStart = m_totalAtDocumentStart = m_lastTotal = 0;
@@ -643,6 +661,10 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
 {
     if (check.result == engine::CredentialCheck::Result::Pass) {
         m_progressText->setText(QStringLiteral("正在翻译…"));
+        // Only a key the service accepted replaces the entry, which the first window reads too. The
+        // field cannot change during a run.
+        if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
+            m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
         return;
     }
     if (m_stopping)
@@ -686,7 +708,9 @@ void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
     if (row < 0)
         return;
     setStatus(row, engine::resultLabel(report));
-    m_table->item(row, OutputColumn)->setText(QDir::toNativeSeparators(report.output));
+    QTableWidgetItem *output = m_table->item(row, OutputColumn);
+    output->setText(QDir::toNativeSeparators(report.output));
+    output->setToolTip(output->text());
 }
 
 void BatchWindow::runEnded(
@@ -716,6 +740,9 @@ void BatchWindow::runEnded(
         m_summary->appendPlainText(
             QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。"));
     }
+    // The summary opens at its first line, the documents saved and the cost, however many lines follow.
+    m_summary->moveCursor(QTextCursor::Start);
+    m_summary->ensureCursorVisible();
     m_progressText->setText(stopped ? QStringLiteral("已停止") : QStringLiteral("已结束"));
     requestEstimate(); // the cache now holds what was paid for
     if (!stopError.ok())

@@ -50,6 +50,9 @@ public:
     explicit BatchWindow(service::Clock &clock, QWidget *parent = nullptr);
     ~BatchWindow() override;
 
+    // The size the window opens at: every row of its settings fits in this width.
+    static QSize defaultSize() { return QSize(900, 680); }
+
     // Adds files and folders (read on a worker thread); while a run goes, they wait for the next.
     void addPaths(const QStringList &paths);
     // The documents of the list, in order.

@@ -3,7 +3,9 @@
 //
 //   bench_plan    runs the benchmarks
 
+#include "echotranslator.h"
 #include "engine/job.h"
+#include "engine/packer.h"
 #include "engine/plan.h"
 #include "largedoc.h"
 #include "service/translator.h"
@@ -17,19 +19,7 @@
 
 namespace {
 
-// Answers every request on the event loop with the texts themselves.
-class EchoTranslator : public QObject, public service::Translator
-{
-public:
-    void translate(const service::TranslateRequest &request, Done done) override
-    {
-        service::TranslateResult result;
-        result.texts = request.texts;
-        QMetaObject::invokeMethod(
-            this, [done, result]() { done(result); }, Qt::QueuedConnection);
-    }
-    void cancelAll() override { }
-};
+using bench::EchoTranslator;
 
 QTemporaryDir &workDir()
 {
@@ -67,8 +57,13 @@ void BM_PlanDocument(benchmark::State &state)
     }
     for (auto _ : state) {
         const engine::DocumentPlan plan = engine::planDocument(inputs, 6000);
-        const QList<QStringList> requests = engine::packRequests(plan.pieces, 6000);
-        benchmark::DoNotOptimize(requests.size());
+        engine::PieceQueue queue;
+        for (const QString &piece : plan.pieces)
+            queue.add(piece);
+        int requests = 0;
+        while (!queue.isEmpty())
+            requests += queue.take(6000).isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(requests);
     }
     state.counters["paragraphs"] = inputs.size();
     state.counters["per_paragraph"] = benchmark::Counter(

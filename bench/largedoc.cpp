@@ -14,6 +14,10 @@ namespace {
     class Sequence
     {
     public:
+        explicit Sequence(std::uint64_t seed = 20240601)
+            : m_state(seed)
+        {
+        }
         std::uint32_t next(std::uint32_t bound)
         {
             m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -21,7 +25,7 @@ namespace {
         }
 
     private:
-        std::uint64_t m_state = 20240601;
+        std::uint64_t m_state;
     };
 
     // Sentences are drawn from common words and characters, so that the text compresses about as well
@@ -202,14 +206,27 @@ namespace {
         xml += "</w:tbl>";
     }
 
+    void openDocument(std::string &xml)
+    {
+        xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ";
+        xml += kNamespaces;
+        xml += "><w:body>";
+    }
+
+    void closeDocument(std::string &xml)
+    {
+        xml += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" "
+               "w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/>"
+               "<w:cols w:space=\"425\"/><w:docGrid w:type=\"lines\" w:linePitch=\"312\"/></w:sectPr>"
+               "</w:body></w:document>";
+    }
+
     std::string documentXml(const LargeDocumentShape &shape)
     {
         Sequence seq;
         std::string xml;
         xml.reserve(static_cast<size_t>(shape.paragraphs) * 600);
-        xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ";
-        xml += kNamespaces;
-        xml += "><w:body>";
+        openDocument(xml);
         const int every = shape.tables > 0 ? shape.paragraphs / shape.tables : 0;
         int tables = 0;
         for (int i = 0; i < shape.paragraphs; ++i) {
@@ -219,10 +236,76 @@ namespace {
                 ++tables;
             }
         }
-        xml += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" "
-               "w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/>"
-               "<w:cols w:space=\"425\"/><w:docGrid w:type=\"lines\" w:linePitch=\"312\"/></w:sectPr>"
-               "</w:body></w:document>";
+        closeDocument(xml);
+        return xml;
+    }
+
+    // A paragraph of one plain run.
+    void plainParagraph(std::string &xml, const std::string &text)
+    {
+        xml += "<w:p>";
+        run(xml, text, false, false);
+        xml += "</w:p>";
+    }
+
+    // Paragraphs that recur across a folder: letterheads, confidentiality notes, signature blocks.
+    const std::vector<std::string> &boilerplate()
+    {
+        static const std::vector<std::string> texts = [] {
+            Sequence seq(7);
+            std::vector<std::string> list;
+            for (int i = 0; i < 40; ++i)
+                list.push_back(i % 2 ? chineseSentence(seq) + chineseSentence(seq)
+                                     : englishSentence(seq) + englishSentence(seq));
+            return list;
+        }();
+        return texts;
+    }
+
+    // Code points of UTF-8 text.
+    int codePointsOf(const std::string &text)
+    {
+        int n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
+
+    std::string folderDocumentXml(std::uint32_t seed, int characters)
+    {
+        Sequence seq(seed);
+        const std::vector<std::string> &shared = boilerplate();
+        std::string xml;
+        openDocument(xml);
+        int written = 0;
+        const auto add = [&](const std::string &text) {
+            plainParagraph(xml, text);
+            written += codePointsOf(text);
+        };
+        add(shared.at(seed % 5)); // a letterhead of five
+        while (written < characters) {
+            if (seq.next(8) == 0) {
+                add(shared.at(seq.next(static_cast<std::uint32_t>(shared.size()))));
+                continue;
+            }
+            std::string text;
+            const std::uint32_t sentences = 1 + seq.next(4);
+            for (std::uint32_t s = 0; s < sentences; ++s)
+                text += seq.next(2) ? chineseSentence(seq) : englishSentence(seq);
+            if (written + codePointsOf(text) > characters && written > 0) {
+                // The last paragraph is cut to the size asked for: bytes, then back to a whole
+                // character (the last one, whole or not, goes).
+                text.resize(static_cast<size_t>(characters - written));
+                while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+                    text.pop_back();
+                if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0)
+                    text.pop_back();
+            }
+            if (text.empty())
+                break;
+            add(text);
+        }
+        closeDocument(xml);
         return xml;
     }
 
@@ -230,77 +313,91 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    bool writePackage(const QString &path, const std::string &documentXml)
+    {
+        std::vector<std::pair<std::string, std::string>> parts;
+        parts.emplace_back("[Content_Types].xml",
+            std::string(kDeclaration)
+                + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" "
+                  "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                  "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+                  "<Override PartName=\"/docProps/core.xml\" "
+                  "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                  "</Types>");
+        parts.emplace_back("_rels/.rels",
+            std::string(kDeclaration)
+                + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                  "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+                  "</Relationships>");
+        parts.emplace_back("word/_rels/document.xml.rels",
+            std::string(kDeclaration)
+                + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
+        parts.emplace_back("word/document.xml", documentXml);
+        parts.emplace_back("word/styles.xml",
+            std::string(kDeclaration)
+                + "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                  "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:eastAsia=\"SimSun\" "
+                  "w:hAnsi=\"Calibri\" w:cs=\"Times New Roman\"/><w:sz w:val=\"21\"/><w:lang w:val=\"en-US\" "
+                  "w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+                  "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+                  "w:val=\"Normal\"/></w:style>"
+                  "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                  "<w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:outlineLvl w:val=\"0\"/></w:pPr>"
+                  "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+                  "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr>"
+                  "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
+                  "<w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
+                  "<w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
+                  "<w:right w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
+                  "<w:insideH w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
+                  "<w:insideV w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/></w:tblBorders>"
+                  "</w:tblPr></w:style></w:styles>");
+        parts.emplace_back("docProps/core.xml",
+            std::string(kDeclaration)
+                + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
+                  "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                  "<dc:title>Benchmark document</dc:title></cp:coreProperties>");
+
+        int errorCode = 0;
+        zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+        if (!archive)
+            return false;
+        for (const auto &part : parts) {
+            zip_source_t *source = zip_source_buffer(archive, part.second.data(), part.second.size(), 0);
+            const zip_int64_t index = source ? zip_file_add(archive, part.first.c_str(), source, 0) : -1;
+            if (index < 0) {
+                if (source)
+                    zip_source_free(source);
+                zip_discard(archive);
+                return false;
+            }
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+        }
+        return zip_close(archive) == 0;
+    }
+
+} // namespace
+
 bool writeLargeDocument(const QString &path, const LargeDocumentShape &shape)
 {
-    std::vector<std::pair<std::string, std::string>> parts;
-    parts.emplace_back("[Content_Types].xml",
-        std::string(kDeclaration)
-            + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-              "<Default Extension=\"rels\" "
-              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-              "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-              "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
-              "<Override PartName=\"/docProps/core.xml\" "
-              "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-              "</Types>");
-    parts.emplace_back("_rels/.rels",
-        std::string(kDeclaration)
-            + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-              "2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-              "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
-              "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
-              "</Relationships>");
-    parts.emplace_back("word/_rels/document.xml.rels",
-        std::string(kDeclaration)
-            + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-              "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
-    parts.emplace_back("word/document.xml", documentXml(shape));
-    parts.emplace_back("word/styles.xml",
-        std::string(kDeclaration)
-            + "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-              "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:eastAsia=\"SimSun\" "
-              "w:hAnsi=\"Calibri\" w:cs=\"Times New Roman\"/><w:sz w:val=\"21\"/><w:lang w:val=\"en-US\" "
-              "w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault></w:docDefaults>"
-              "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
-              "w:val=\"Normal\"/></w:style>"
-              "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
-              "<w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:outlineLvl w:val=\"0\"/></w:pPr>"
-              "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
-              "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr>"
-              "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-              "<w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-              "<w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-              "<w:right w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-              "<w:insideH w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-              "<w:insideV w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/></w:tblBorders>"
-              "</w:tblPr></w:style></w:styles>");
-    parts.emplace_back("docProps/core.xml",
-        std::string(kDeclaration)
-            + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/"
-              "metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-              "<dc:title>Benchmark document</dc:title></cp:coreProperties>");
+    return writePackage(path, documentXml(shape));
+}
 
-    int errorCode = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
-    if (!archive)
-        return false;
-    for (const auto &part : parts) {
-        zip_source_t *source = zip_source_buffer(archive, part.second.data(), part.second.size(), 0);
-        const zip_int64_t index = source ? zip_file_add(archive, part.first.c_str(), source, 0) : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            zip_discard(archive);
-            return false;
-        }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
-    }
-    return zip_close(archive) == 0;
+bool writeFolderDocument(const QString &path, std::uint32_t seed, int characters)
+{
+    return writePackage(path, folderDocumentXml(seed, characters));
 }
 
 } // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace bench {
 
@@ -16,5 +17,10 @@ struct LargeDocumentShape
 // some of them bold, a heading now and then, and the tables spread evenly between the paragraphs.
 // The content is the same on every run (fixed pseudo-random sequence). Returns false on failure.
 bool writeLargeDocument(const QString &path, const LargeDocumentShape &shape = {});
+
+// Writes one document of a generated folder: about `characters` characters of paragraphs in Chinese
+// and English, a letterhead of five and, now and then, a paragraph from a set of forty that recur
+// across the folder (notices, signature blocks). The same seed gives the same document.
+bool writeFolderDocument(const QString &path, std::uint32_t seed, int characters);
 
 } // namespace bench

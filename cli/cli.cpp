@@ -153,8 +153,8 @@ QString helpText()
         "  2  usage error or missing credentials\n"
         "  3  credentials rejected by the service\n"
         "  4  service unreachable\n"
-        "  5  the account cannot go on (for example its balance is spent): the document being\n"
-        "     translated is not saved, and the documents after it are not started\n"
+        "  5  the account cannot go on (for example its balance is spent): the documents in\n"
+        "     progress are not saved, and those not yet read are not started\n"
         "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
         .arg(languageCodes(), tierLines(), QString::number(engine::kPricePerMillion),
             QLocale(QLocale::English).toString(engine::kFreeCharacters),
@@ -356,7 +356,7 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
         return AccountStopped;
     }
     if (interrupt.interrupted()) {
-        output.err(prefix() + QStringLiteral("interrupted: the document in progress was not saved")
+        output.err(prefix() + QStringLiteral("interrupted: the documents in progress were not saved")
             + (run.hasCache() ? QStringLiteral("; the translations received are in the cache, so the same "
                                                "command sends only the rest")
                               : QString()));

@@ -34,7 +34,6 @@ struct FastRun::Private
     std::unique_ptr<service::TranslationCache> cache;
     std::unique_ptr<service::HttpTranslator> http;
     std::unique_ptr<service::PacedTranslator> paced;
-    std::unique_ptr<service::CachedTranslator> cached;
     std::unique_ptr<Job> job;
     bool checking = false;
     QObject checkContext; // the check's time limit dies with the run
@@ -89,7 +88,6 @@ bool FastRun::hasCache() const
 void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 {
     d->job.reset();
-    d->cached.reset();
     d->paced.reset();
     d->http = std::make_unique<service::HttpTranslator>(appid, secretKey);
     service::PaceOptions pace;
@@ -131,16 +129,8 @@ void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 
 void FastRun::start(const QStringList &documents)
 {
-    service::Translator *translator = nullptr;
-    if (!d->options.job.dryRun && d->paced) {
-        translator = d->paced.get();
-        if (d->cache) {
-            d->cached = std::make_unique<service::CachedTranslator>(d->paced.get(), d->cache.get());
-            translator = d->cached.get();
-        }
-    }
-    // Until the job asks the cache itself and alone, it looks texts up there before packing, and
-    // the cached translator stores the answers as they arrive.
+    service::Translator *translator = !d->options.job.dryRun ? d->paced.get() : nullptr;
+    // The job alone asks the cache: before packing, and storing each reply as it arrives.
     d->job = std::make_unique<Job>(d->options.job, translator, d->cache.get());
     connect(d->job.get(), &Job::progress, this, &FastRun::progress);
     connect(d->job.get(), &Job::documentFinished, this, &FastRun::documentFinished);

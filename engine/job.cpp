@@ -1,360 +1,451 @@
 #include "engine/job.h"
 
 #include "engine/output.h"
-#include "engine/plan.h"
-#include "engine/writeback.h"
+#include "engine/packer.h"
+#include "engine/pipeline.h"
 #include "service/cache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QMap>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
-#include <algorithm>
+#include <QThreadPool>
+#include <QVector>
+#include <map>
 #include <memory>
 
 namespace engine {
 
 namespace {
 
-    // What the plan takes of each kind of story, one entry per kind that has text, in the order of the
-    // kinds.
-    QList<Coverage> coverageOf(const QList<PlanInput> &inputs, const DocumentPlan &plan)
-    {
-        QMap<int, Coverage> coverage;
-        QMap<int, QList<Leave>> reasons;
-        for (int i = 0; i < inputs.size(); ++i) {
-            const Leave leave = plan.leave.at(i);
-            if (leave == Leave::Blank)
-                continue;
-            const int kind = static_cast<int>(inputs.at(i).kind);
-            Coverage &c = coverage[kind];
-            c.kind = inputs.at(i).kind;
-            if (leave == Leave::No) {
-                ++c.paragraphs;
-                c.characters += codePoints(inputs.at(i).text);
-                c.spans += plan.spansSent.at(i);
-            } else {
-                ++c.left;
-                if (!reasons[kind].contains(leave))
-                    reasons[kind].append(leave);
-            }
-        }
-        QList<Coverage> list;
-        for (auto it = coverage.begin(); it != coverage.end(); ++it) {
-            QList<Leave> why = reasons.value(it.key());
-            std::sort(why.begin(), why.end());
-            QStringList words;
-            for (Leave leave : why)
-                words.append(leaveText(leave));
-            it->leftReason = words.join(QStringLiteral(", "));
-            list.append(it.value());
-        }
-        return list;
-    }
+    // A request is taken from the queue while it holds this many requests' worth of texts, or when no
+    // document that could add to it is being read: the more texts to choose from, the fuller each
+    // request.
+    constexpr int kPoolRequests = 2;
 
 } // namespace
 
 class Job::Private
 {
 public:
+    enum class Stage { Reading, Translating, Saving };
+
+    // A document in the window, from the moment its reading starts until it is saved or dropped.
+    struct Document
+    {
+        Stage stage = Stage::Reading;
+        qint64 weight = 0; // memoryEstimate() at admission
+        QElapsedTimer timer;
+        DocumentReport report; // until the reader's comes, the input alone
+        std::shared_ptr<OpenedDocument> opened;
+        QHash<QString, QString> translations; // of its pieces, as they come
+        QSet<QString> missing; // its pieces still awaited
+    };
+
     Private(Job *job, const JobOptions &options, service::Translator *translator,
         service::TranslationCache *cache)
         : q(job)
         , options(options)
+        , maxChars(qMax(1, options.maxChars))
         , translator(translator)
         , cache(cache)
     {
+        pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
     }
 
-    void next();
-    void beginDocument(const QString &path);
-    void send(const QStringList &texts, bool retried);
-    void answered(int gen, const QStringList &texts, bool retried, const service::TranslateResult &result);
-    void writeAndSave();
-    void failDocument(DocumentReport::Result result, const QString &message);
-    void endDocument();
-    void finish();
+    void pump();
+    void admit();
+    void sendReady();
+    // Whether a document in the window is still to join the queue.
+    bool anyReading() const;
+    void send(const QStringList &texts, bool fromQueue);
+    void planned(int index, const std::shared_ptr<OpenedDocument> &opened);
+    void enqueue(int index);
+    void answered(int gen, const QStringList &texts, const service::TranslateResult &result);
+    void deliver(const QString &text, const QString &translation);
+    void startSave(int index);
+    void saved(int index);
+    void failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message);
+    void failDocument(int index, DocumentReport::Result result, const QString &message);
+    void stopAll(DocumentReport::Result result, const QString &message);
+    void complete(int index);
+    void maybeFinish();
+    void later(std::function<void(Private *)> step);
     void emitProgress() { emit q->progress(progressState); }
 
     Job *q;
     const JobOptions options;
+    const int maxChars;
     service::Translator *translator;
     service::TranslationCache *cache;
 
     QStringList paths;
-    QSet<QString> inputFiles; // absolute paths of every input, which no output may replace
-    int index = 0;
+    // The inputs an output could replace (absolute paths): only those named as outputs are, so that
+    // a folder of any size keeps few of them here.
+    std::shared_ptr<const QSet<QString>> inputFiles;
+    QVector<DocumentReport> results; // by input position
+    QVector<bool> done;
+    int next = 0; // the first document not yet admitted
+    std::map<int, Document> window;
+    qint64 windowWeight = 0;
+
+    PieceQueue queue;
+    QHash<QString, QVector<int>> waiting; // texts queued or in flight, and the documents awaiting them
+    RecentAnswers recent;
+    int generation = 0; // answers of an earlier generation were dropped by a stop
+    int requests = 0;
+    int outstanding = 0; // requests sent and not yet answered
+
     bool started = false;
     bool running = false;
     bool stopping = false;
-    QList<DocumentReport> reports;
     service::TranslateError stopError;
     Progress progressState;
-
-    // The document in hand.
-    int generation = 0; // answers of an earlier generation belong to a dropped document
-    bool active = false;
-    std::unique_ptr<docx::Document> doc;
-    QList<docx::StoryParagraph> stories;
-    DocumentPlan plan;
-    QHash<QString, QString> pieceTranslations;
-    int pending = 0;
-    DocumentReport report;
-    QElapsedTimer timer;
+    QThreadPool pool;
 };
 
-void Job::Private::next()
+void Job::Private::later(std::function<void(Private *)> step)
 {
-    if (stopping) {
-        // Every document the job will not reach is still reported, so that none goes missing.
-        while (index < paths.size()) {
-            DocumentReport skipped;
-            skipped.input = paths.at(index++);
-            skipped.result = DocumentReport::Result::NotStarted;
-            reports.append(skipped);
-        }
-    }
-    if (stopping || index >= paths.size()) {
-        finish();
-        return;
-    }
-    beginDocument(paths.at(index++));
+    // Posted to the job's thread; a step posted from a worker comes after the job's destructor has
+    // waited for the workers, never after the job is gone.
+    QMetaObject::invokeMethod(
+        q, [this, step = std::move(step)]() { step(this); }, Qt::QueuedConnection);
 }
 
-void Job::Private::beginDocument(const QString &path)
+void Job::Private::pump()
 {
-    report = DocumentReport();
-    report.input = path;
-    timer.start();
-    active = true;
-    pending = 0;
-    pieceTranslations.clear();
+    admit();
+    sendReady();
+    maybeFinish();
+}
 
-    QString error;
-    doc = docx::Document::open(path, &error);
-    if (!doc) {
-        report.result = DocumentReport::Result::OpenFailed;
-        report.message = error;
-        endDocument();
-        return;
+void Job::Private::admit()
+{
+    while (!stopping && next < paths.size()) {
+        const QString path = paths.at(next);
+        const qint64 weight = memoryEstimate(path);
+        const bool full = int(window.size()) >= qMax(1, options.windowDocuments)
+            || windowWeight + weight > options.windowBytes;
+        if (!window.empty() && full)
+            return;
+        const int index = next++;
+        Document &document = window[index];
+        document.weight = weight;
+        document.timer.start();
+        document.report.input = path;
+        windowWeight += weight;
+        const JobOptions *opts = &options;
+        const service::TranslationCache *store = cache;
+        pool.start([this, index, path, opts, store]() {
+            const std::shared_ptr<OpenedDocument> opened = readDocument(path, *opts, store);
+            later([index, opened](Private *d) { d->planned(index, opened); });
+        });
     }
+}
 
-    stories.clear();
-    for (const docx::StoryParagraph &story : doc->storyParagraphs(&report.skipped)) {
-        if (options.parts.isEmpty() || options.parts.contains(story.kind))
-            stories.append(story);
-    }
-    QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : stories) {
-        const QString text = story.paragraph.text();
-        const QStringList spans
-            = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
-            + sentFieldTexts(story.paragraph.objects());
-        inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
-    }
-    plan = planDocument(inputs, qMax(1, options.maxChars));
-
-    report.coverage = coverageOf(inputs, plan);
-    for (const Coverage &coverage : report.coverage) {
-        report.paragraphs += coverage.paragraphs;
-        report.characters += coverage.characters;
-    }
-    report.segments = plan.segments.size();
-
-    // Only the pieces the cache does not hold are packed into requests.
-    if (cache && !plan.pieces.isEmpty())
-        pieceTranslations = cache->lookup(options.from, options.to, options.termBase, plan.pieces);
-    QStringList missing;
-    for (const QString &piece : plan.pieces) {
-        if (!pieceTranslations.contains(piece))
-            missing.append(piece);
-    }
-    const QList<QStringList> requests = packRequests(missing, qMax(1, options.maxChars));
-    qint64 toSend = 0;
-    for (const QStringList &texts : requests)
-        toSend += queryChars(texts);
-    progressState.charactersTotal += toSend;
-    emitProgress();
-
-    if (options.dryRun) {
-        report.requests = requests.size();
-        report.charactersSent = toSend;
-        report.result = DocumentReport::Result::Planned;
-        endDocument();
-        return;
-    }
-    if (requests.isEmpty()) {
-        writeAndSave();
-        return;
-    }
-    // Every request at once: the pacing decorator spaces them, the network runs them side by side.
-    for (const QStringList &texts : requests) {
-        if (!active) // stopped from within the translator
+void Job::Private::planned(int index, const std::shared_ptr<OpenedDocument> &opened)
+{
+    const auto found = window.find(index);
+    if (found != window.end() && found->second.stage == Stage::Reading)
+        found->second.opened = opened;
+    // Documents join the queue in the order given, whichever reader ends first: the packing then
+    // depends on the documents alone, and a dry run plans what a real run sends.
+    // Looked up afresh each time: a slot of documentFinished may have stopped the job meanwhile.
+    for (int current = -1; !stopping;) {
+        const auto it = window.upper_bound(current);
+        if (it == window.end())
             break;
-        send(texts, false);
+        current = it->first;
+        if (it->second.stage != Stage::Reading)
+            continue;
+        if (!it->second.opened)
+            break;
+        enqueue(current);
+        // Requests are taken after each document, however many readers ended at once.
+        sendReady();
+    }
+    pump();
+}
+
+void Job::Private::enqueue(int index)
+{
+    Document &document = window.at(index);
+    const std::shared_ptr<OpenedDocument> opened = document.opened;
+    document.report = opened->report;
+    if (!opened->document) {
+        complete(index);
+        return;
+    }
+    document.stage = Stage::Translating;
+    document.translations = opened->cached;
+    opened->cached.clear();
+    QString translation;
+    for (const QString &piece : opened->plan.pieces) {
+        if (document.translations.contains(piece))
+            continue;
+        if (recent.find(piece, &translation)) {
+            document.translations.insert(piece, translation);
+            continue;
+        }
+        document.missing.insert(piece);
+        auto awaited = waiting.find(piece);
+        if (awaited != waiting.end()) {
+            awaited->append(index); // queued or asked already for another document
+            continue;
+        }
+        waiting.insert(piece, { index });
+        queue.add(piece);
+        const int characters = codePoints(piece) + 1;
+        document.report.charactersSent += characters;
+        progressState.charactersTotal += characters;
+    }
+    emitProgress();
+    if (document.missing.isEmpty())
+        startSave(index);
+}
+
+bool Job::Private::anyReading() const
+{
+    for (const auto &entry : window) {
+        if (entry.second.stage == Stage::Reading)
+            return true;
+    }
+    return false;
+}
+
+void Job::Private::sendReady()
+{
+    while (!stopping && !queue.isEmpty()) {
+        const qint64 pending = queue.characters();
+        const bool lastTexts = next >= paths.size() && !anyReading();
+        // With no document being read (the window is full and every document in it queued), nothing
+        // more comes until answers free room: what fills a request goes at once, and the rest once
+        // no request is out.
+        const bool nothingComing = !anyReading();
+        const bool ready = pending >= qint64(kPoolRequests) * maxChars || lastTexts
+            || (nothingComing && (pending >= maxChars || outstanding == 0));
+        if (!ready)
+            return;
+        send(queue.take(maxChars), true);
     }
 }
 
-void Job::Private::send(const QStringList &texts, bool retried)
+void Job::Private::send(const QStringList &texts, bool fromQueue)
 {
-    ++pending;
-    ++report.requests;
-    report.charactersSent += queryChars(texts);
+    // The request counts for the document of its first text.
+    const int owner = waiting.value(texts.first()).value(0, -1);
+    const auto found = window.find(owner);
+    DocumentReport *report = found != window.end() ? &found->second.report : nullptr;
+    if (fromQueue) {
+        // The queue counted each text with a line feed after it; the last one has none.
+        progressState.charactersTotal -= 1;
+        if (report)
+            report->charactersSent -= 1;
+    } else {
+        progressState.charactersTotal += queryChars(texts);
+        if (report)
+            report->charactersSent += queryChars(texts);
+    }
+    if (report)
+        ++report->requests;
+    ++requests;
+    ++outstanding;
+
+    const int gen = generation;
+    if (options.dryRun || !translator) {
+        // A dry run packs as a real one does and answers each text with itself.
+        service::TranslateResult result;
+        result.texts = texts;
+        later([gen, texts, result](Private *d) { d->answered(gen, texts, result); });
+        return;
+    }
     service::TranslateRequest request;
     request.texts = texts;
     request.from = options.from;
     request.to = options.to;
     request.termBase = options.termBase;
-    const int gen = generation;
     QPointer<Job> guard(q);
-    translator->translate(request, [guard, gen, texts, retried](const service::TranslateResult &result) {
+    translator->translate(request, [guard, gen, texts](const service::TranslateResult &result) {
         if (guard)
-            guard->d->answered(gen, texts, retried, result);
+            guard->d->answered(gen, texts, result);
     });
 }
 
-void Job::Private::answered(
-    int gen, const QStringList &texts, bool retried, const service::TranslateResult &result)
+void Job::Private::answered(int gen, const QStringList &texts, const service::TranslateResult &result)
 {
-    if (gen != generation || !active)
+    if (gen != generation)
         return;
-    --pending;
-
+    --outstanding;
+    progressState.charactersDone += queryChars(texts);
     service::TranslateError error = result.error;
     // Results are matched by position, so a reply of another length is never written.
-    if (result.ok() && result.texts.size() != texts.size()) {
-        error.kind = service::TranslateError::Kind::Mismatch;
-        error.detail = QStringLiteral("收到 %1 行，应为 %2 行").arg(result.texts.size()).arg(texts.size());
-    }
+    if (error.ok())
+        error = service::lineCountError(texts.size(), result.texts.size());
     if (error.ok()) {
+        // Stored before any document is written: once paid for, a translation is kept.
+        if (cache && !options.dryRun)
+            cache->store(options.from, options.to, options.termBase, texts, result.texts);
         for (int i = 0; i < texts.size(); ++i)
-            pieceTranslations.insert(texts.at(i), result.texts.at(i));
-        progressState.charactersDone += queryChars(texts);
-        emitProgress();
-    } else if (error.kind == service::TranslateError::Kind::Mismatch) {
-        if (!retried) {
-            // Once more in halves: a line the service split or merged is then confined to one half.
-            const int half = (texts.size() + 1) / 2;
-            const QList<QStringList> parts = texts.size() > 1
-                ? QList<QStringList> { texts.mid(0, half), texts.mid(half) }
-                : QList<QStringList> { texts };
-            progressState.charactersTotal += queryChars(texts) - (texts.size() > 1 ? 1 : 0);
-            for (const QStringList &part : parts) {
-                if (active)
-                    send(part, true);
-            }
-            return;
-        }
-        failDocument(DocumentReport::Result::Failed,
-            QStringLiteral("翻译服务返回的行数与请求不符，拆开重新发送后仍不符")
-                + (error.detail.isEmpty() ? QString()
-                                          : QStringLiteral("（") + error.detail + QStringLiteral("）"))
-                + QStringLiteral("：为免译文错位，本文档未保存"));
-        return;
+            deliver(texts.at(i), result.texts.at(i));
+    } else if (error.kind == service::TranslateError::Kind::Mismatch && texts.size() > 1) {
+        // Again in halves, down to single lines: a line the service split or merged is confined to
+        // ever smaller requests, and only the documents of a line that never matches fail.
+        const int half = (texts.size() + 1) / 2;
+        send(texts.mid(0, half), false);
+        send(texts.mid(half), false);
     } else if (error.kind == service::TranslateError::Kind::Interrupted) {
-        failDocument(DocumentReport::Result::Interrupted, error.message());
-        return;
-    } else if (!error.temporary()) {
+        failPieces(texts, DocumentReport::Result::Interrupted, error.message());
+    } else if (!error.temporary() && error.kind != service::TranslateError::Kind::Mismatch) {
         stopError = error;
-        stopping = true;
-        failDocument(DocumentReport::Result::Stopped, error.message());
-        return;
+        stopAll(DocumentReport::Result::Stopped, error.message());
     } else {
-        failDocument(DocumentReport::Result::Failed, error.message());
-        return;
+        failPieces(texts, DocumentReport::Result::Failed, error.message());
     }
-    if (pending == 0)
-        writeAndSave();
+    emitProgress();
+    pump();
 }
 
-void Job::Private::writeAndSave()
+void Job::Private::deliver(const QString &text, const QString &translation)
 {
-    const bool spaced = spacedLanguage(options.to);
-    const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
-    const Mode mode = options.bilingual ? Mode::Bilingual : Mode::Single;
-    for (int i = 0; i < stories.size(); ++i) {
-        const int segment = plan.segmentOf.at(i);
-        if (segment < 0)
+    recent.insert(text, translation);
+    for (int index : waiting.take(text)) {
+        const auto found = window.find(index);
+        if (found == window.end() || found->second.stage != Stage::Translating)
             continue;
-        const auto found = translations.constFind(plan.segments.at(segment));
-        if (found == translations.constEnd())
-            continue;
-        docx::StoryParagraph &story = stories[i];
-        const SpanCount count = writeFormatted(
-            story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
-        report.spans += count.spans;
-        report.spansPlaced += count.placed;
-        report.fieldsLive += count.fieldsLive;
-        report.fieldsKept += count.fieldsKept;
-        report.marks += count.marks;
-        report.marksPlaced += count.marksPlaced;
-        for (docx::Paragraph &copy : story.copies)
-            writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
+        Document &document = found->second;
+        document.translations.insert(text, translation);
+        document.missing.remove(text);
+        if (document.missing.isEmpty())
+            startSave(index);
     }
-
-    const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
-    const QString path = QDir::cleanPath(dir.absoluteFilePath(outputName(report.input)));
-    if (inputFiles.contains(path)) {
-        report.result = DocumentReport::Result::SaveFailed;
-        report.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
-        endDocument();
-        return;
-    }
-    QString error;
-    if (!doc->save(path, &error)) {
-        report.result = DocumentReport::Result::SaveFailed;
-        report.message = error;
-    } else {
-        report.result = DocumentReport::Result::Saved;
-        report.output = path;
-    }
-    endDocument();
 }
 
-void Job::Private::failDocument(DocumentReport::Result result, const QString &message)
+void Job::Private::startSave(int index)
 {
-    // Later answers of this document, including those cancelAll() gives, are dropped.
+    Document &document = window.at(index);
+    document.stage = Stage::Saving;
+    if (options.dryRun) {
+        document.report.result = DocumentReport::Result::Planned;
+        complete(index);
+        return;
+    }
+    // The worker gets the document and its translations; the window keeps only the stage.
+    const std::shared_ptr<OpenedDocument> opened = std::move(document.opened);
+    opened->report = document.report;
+    QHash<QString, QString> translations;
+    translations.swap(document.translations);
+    const std::shared_ptr<const QSet<QString>> inputs = inputFiles;
+    const JobOptions *opts = &options;
+    // Saves and reads take turns in the order they come: saves first would starve the queue of texts
+    // while the window drains, and the pacer would run dry.
+    pool.start([this, index, opened, translations, inputs, opts]() {
+        saveDocument(*opened, translations, *opts, *inputs);
+        const DocumentReport report = opened->report;
+        // The parsed document is freed here, on the worker, not on the job's thread.
+        opened->document.reset();
+        opened->stories.clear();
+        later([index, report](Private *d) {
+            d->window.at(index).report = report;
+            d->saved(index);
+        });
+    });
+}
+
+void Job::Private::saved(int index)
+{
+    complete(index);
+    pump();
+}
+
+void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message)
+{
+    QVector<int> documents;
+    for (const QString &text : texts) {
+        for (int index : waiting.take(text)) {
+            if (!documents.contains(index))
+                documents.append(index);
+        }
+    }
+    for (int index : documents) {
+        const auto found = window.find(index);
+        if (found != window.end() && found->second.stage == Stage::Translating)
+            failDocument(index, result, message);
+    }
+}
+
+void Job::Private::failDocument(int index, DocumentReport::Result result, const QString &message)
+{
+    Document &document = window.at(index);
+    document.report.result = result;
+    document.report.message = message;
+    // Its texts that no other document awaits are not sent; those in flight are still stored.
+    for (const QString &piece : qAsConst(document.missing)) {
+        auto awaited = waiting.find(piece);
+        if (awaited == waiting.end())
+            continue;
+        awaited->removeAll(index);
+        if (awaited->isEmpty()) {
+            waiting.erase(awaited);
+            if (queue.contains(piece)) {
+                queue.remove(piece);
+                progressState.charactersTotal -= codePoints(piece) + 1;
+            }
+        }
+    }
+    complete(index);
+}
+
+void Job::Private::stopAll(DocumentReport::Result result, const QString &message)
+{
+    stopping = true;
+    // Answers still to come, including those cancelAll() gives, are dropped.
     ++generation;
-    active = false;
-    if (translator)
+    if (translator && !options.dryRun)
         translator->cancelAll();
-    report.result = result;
-    report.message = message;
-    endDocument();
+    queue.clear();
+    waiting.clear();
+    outstanding = 0;
+    QVector<int> inFlight;
+    for (const auto &entry : window) {
+        if (entry.second.stage != Stage::Saving)
+            inFlight.append(entry.first);
+    }
+    // The documents being saved were answered in full before the stop: they are kept.
+    for (int index : inFlight) {
+        Document &document = window.at(index);
+        document.report.result = result;
+        document.report.message = message;
+        complete(index);
+    }
+    // Every document the job will not reach is still reported, so that none goes missing.
+    for (; next < paths.size(); ++next) {
+        results[next].input = paths.at(next);
+        results[next].result = DocumentReport::Result::NotStarted;
+        done[next] = true;
+    }
 }
 
-void Job::Private::endDocument()
+void Job::Private::complete(int index)
 {
-    ++generation;
-    active = false;
-    pending = 0;
-    doc.reset();
-    stories.clear();
-    plan = DocumentPlan();
-    pieceTranslations.clear();
-    report.seconds = timer.elapsed() / 1000.0;
-    reports.append(report);
+    const auto found = window.find(index);
+    Document &document = found->second;
+    document.report.seconds = document.timer.elapsed() / 1000.0;
+    const DocumentReport report = document.report;
+    windowWeight -= document.weight;
+    window.erase(found);
+    results[index] = report;
+    done[index] = true;
     ++progressState.documentsDone;
     emitProgress();
     emit q->documentFinished(report);
-    // The next document starts from the event loop, never inside a translator's callback.
-    QPointer<Job> guard(q);
-    QMetaObject::invokeMethod(
-        q,
-        [guard]() {
-            if (guard)
-                guard->d->next();
-        },
-        Qt::QueuedConnection);
 }
 
-void Job::Private::finish()
+void Job::Private::maybeFinish()
 {
-    if (!running)
+    if (!running || !window.empty() || (!stopping && next < paths.size()))
         return;
     running = false;
     emit q->finished();
@@ -371,10 +462,12 @@ Job::Job(const JobOptions &options, service::Translator *translator, service::Tr
 
 Job::~Job()
 {
-    if (d->active && d->translator && !d->options.dryRun) {
+    if (d->running && d->translator && !d->options.dryRun) {
         ++d->generation;
         d->translator->cancelAll();
     }
+    // Workers post their results to this object: none may run once it is gone.
+    d->pool.waitForDone();
     delete d;
 }
 
@@ -385,37 +478,32 @@ void Job::start(const QStringList &documents)
     d->started = true;
     d->running = true;
     d->paths = documents;
-    for (const QString &path : documents)
-        d->inputFiles.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    d->results.resize(documents.size());
+    d->done.fill(false, documents.size());
+    auto inputs = std::make_shared<QSet<QString>>();
+    for (const QString &path : documents) {
+        if (QFileInfo(path).fileName().startsWith(outputName(QString())))
+            inputs->insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    }
+    d->inputFiles = inputs;
     d->progressState.documentsTotal = documents.size();
-    QPointer<Job> guard(this);
-    QMetaObject::invokeMethod(
-        this,
-        [guard]() {
-            if (guard)
-                guard->d->next();
-        },
-        Qt::QueuedConnection);
+    d->later([](Private *p) { p->pump(); });
 }
 
 void Job::stop()
 {
     if (!d->running || d->stopping)
         return;
-    d->stopping = true;
-    if (d->active && d->pending > 0) {
-        service::TranslateError interrupted;
-        interrupted.kind = service::TranslateError::Kind::Interrupted;
-        d->failDocument(DocumentReport::Result::Interrupted, interrupted.message());
-    }
+    service::TranslateError interrupted;
+    interrupted.kind = service::TranslateError::Kind::Interrupted;
+    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message());
+    // finished() comes from the event loop, once the documents being saved are.
+    d->later([](Private *p) { p->pump(); });
 }
 
 double Job::estimatedSeconds() const
 {
-    int requests = 0;
-    for (const DocumentReport &report : d->reports)
-        requests += report.requests;
-    return estimateSeconds(requests, d->options.qps);
+    return estimateSeconds(d->requests, d->options.qps);
 }
 
 bool Job::isRunning() const
@@ -425,7 +513,12 @@ bool Job::isRunning() const
 
 QList<DocumentReport> Job::reports() const
 {
-    return d->reports;
+    QList<DocumentReport> list;
+    for (int i = 0; i < d->results.size(); ++i) {
+        if (d->done.at(i))
+            list.append(d->results.at(i));
+    }
+    return list;
 }
 
 service::TranslateError Job::stopError() const

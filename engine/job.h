@@ -1,8 +1,10 @@
 #pragma once
 
-// The fast job of the headless front end: every story of every document, one segment list per
-// document, requests packed to the account's character limit and sent through one Translator
-// (paced and cached by its decorators), results written back, each document saved.
+// The fast job of the headless front ends: every story of every document, read and planned ahead on
+// worker threads, the texts of every document in flight in one queue, requests packed full across
+// documents and sent through one Translator (paced by its decorator), each text sent once per run,
+// the translation cache asked before packing and filled as replies arrive, and each document written
+// back and saved on a worker thread as soon as its last text is answered.
 
 #include "docx/document.h"
 #include "service/translator.h"
@@ -29,6 +31,10 @@ struct JobOptions
     QString outputDir; // where translated-<name> is saved; empty: the working directory
     bool termBase = false;
     bool dryRun = false; // plan and estimate only: no request, no output
+    // Documents in flight (read or being read, not yet saved) at most: so many, and so many bytes of
+    // them in memory as estimated from their files. A document larger than that goes alone.
+    int windowDocuments = 256;
+    qint64 windowBytes = qint64(256) * 1024 * 1024;
     bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
 };
 
@@ -49,7 +55,9 @@ struct DocumentReport
     // the document layer's message says why. Stopped: an error the account cannot get past stopped
     // the job here (see Job::stopError). Interrupted: stop() was called. Failed: a request failed
     // for good (the service kept failing, or its reply never matched the request).
-    // NotStarted: a document after the one the job stopped at.
+    // NotStarted: a document the job had not yet read when it stopped.
+    // A request may carry the texts of several documents: requests and charactersSent count each
+    // request once, for the document of its first text, so that their sums are the run's.
     enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
     QString output; // the saved file's absolute path, when saved
@@ -91,14 +99,16 @@ public:
     ~Job() override;
 
     // Starts on the calling thread's event loop; finished() follows once every document is done or
-    // the job has stopped. documents are files; they are processed one after another, each one's
-    // requests all at once. A job runs once.
+    // the job has stopped. documents are files; a window of them is in flight at once, and they
+    // finish roughly in the order given. A job runs once.
     void start(const QStringList &documents);
-    // Drops the requests in flight: the current document is reported Interrupted and not saved, and
-    // the rest are not started. finished() follows on the event loop.
+    // Drops the requests in flight: the documents in flight are reported Interrupted and not saved
+    // (those already being saved are saved), and the rest are not started. finished() follows on the
+    // event loop.
     void stop();
     bool isRunning() const;
 
+    // The documents finished so far (all of them after finished()), in the order given.
     QList<DocumentReport> reports() const;
     // After a dry run: seconds the planned requests take at JobOptions::qps, plus one round trip.
     double estimatedSeconds() const;
@@ -107,7 +117,8 @@ public:
 
 signals:
     // Characters count what is sent; charactersTotal grows as each document is planned, since a
-    // document is read only when its turn comes.
+    // document is read only when it enters the window. documentsDone counts documents as they
+    // finish, whatever their order.
     void progress(const engine::Progress &progress);
     void documentFinished(const engine::DocumentReport &report);
     void finished();

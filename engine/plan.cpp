@@ -310,25 +310,6 @@ QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarg
     return text;
 }
 
-QList<QStringList> packRequests(const QStringList &texts, int maxChars)
-{
-    QList<QStringList> requests;
-    QStringList current;
-    qint64 chars = 0;
-    for (const QString &text : texts) {
-        const int len = codePoints(text);
-        if (!current.isEmpty() && chars + 1 + len > maxChars) {
-            requests.append(current);
-            current.clear();
-        }
-        chars = current.isEmpty() ? len : chars + 1 + len;
-        current.append(text);
-    }
-    if (!current.isEmpty())
-        requests.append(current);
-    return requests;
-}
-
 DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
 {
     DocumentPlan plan;

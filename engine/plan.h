@@ -97,10 +97,6 @@ QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins);
 
 using service::queryChars;
 
-// Groups texts, in order, into requests whose query holds at most maxChars characters. A text
-// longer than the limit (which cutSegment never gives) goes into a request of its own.
-QList<QStringList> packRequests(const QStringList &texts, int maxChars);
-
 // One paragraph as the planner sees it.
 struct PlanInput
 {

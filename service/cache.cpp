@@ -10,7 +10,6 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
@@ -425,97 +424,6 @@ QString TranslationCache::lastError() const
 {
     const QMutexLocker lock(&d->mutex);
     return d->lastError;
-}
-
-// The requests answered wholly from the cache wait here for the event loop; cancelAll() turns the
-// waiting ones into interruptions by moving the generation on.
-struct CachedTranslator::Answers
-{
-    quint64 generation = 0;
-};
-
-CachedTranslator::CachedTranslator(Translator *inner, TranslationCache *cache)
-    : m_inner(inner)
-    , m_cache(cache)
-    , m_answers(std::make_shared<Answers>())
-{
-}
-
-CachedTranslator::~CachedTranslator() = default;
-
-namespace {
-
-    TranslateResult merged(const QStringList &texts, const QHash<QString, QString> &translations)
-    {
-        TranslateResult result;
-        result.texts.reserve(texts.size());
-        for (const QString &text : texts)
-            result.texts << translations.value(text);
-        return result;
-    }
-
-} // namespace
-
-void CachedTranslator::translate(const TranslateRequest &request, Done done)
-{
-    QHash<QString, QString> known;
-    if (m_cache)
-        known = m_cache->lookup(request.from, request.to, request.termBase, request.texts);
-
-    TranslateRequest sent = request;
-    sent.texts.clear();
-    QSet<QString> asked;
-    for (const QString &text : request.texts) {
-        if (!known.contains(text) && !asked.contains(text)) {
-            asked.insert(text);
-            sent.texts << text;
-        }
-    }
-
-    if (sent.texts.isEmpty()) {
-        // done must come later, from the event loop; the shared state outlives this object.
-        const std::shared_ptr<Answers> answers = m_answers;
-        const quint64 generation = answers->generation;
-        const TranslateResult result = merged(request.texts, known);
-        QTimer::singleShot(0, [answers, generation, result, done]() {
-            if (answers->generation == generation) {
-                done(result);
-                return;
-            }
-            TranslateResult interrupted;
-            interrupted.error.kind = TranslateError::Kind::Interrupted;
-            done(interrupted);
-        });
-        return;
-    }
-
-    TranslationCache *cache = m_cache;
-    m_inner->translate(sent, [cache, request, sent, known, done](const TranslateResult &reply) mutable {
-        if (!reply.ok()) {
-            done(reply);
-            return;
-        }
-        if (reply.texts.size() != sent.texts.size()) {
-            TranslateResult mismatch;
-            mismatch.error.kind = TranslateError::Kind::Mismatch;
-            mismatch.error.detail
-                = QStringLiteral("%1 texts sent, %2 received").arg(sent.texts.size()).arg(reply.texts.size());
-            done(mismatch);
-            return;
-        }
-        // Stored before the job hears of it: once the job has written a translation, it is kept.
-        if (cache)
-            cache->store(sent.from, sent.to, sent.termBase, sent.texts, reply.texts);
-        for (int i = 0; i < sent.texts.size(); ++i)
-            known.insert(sent.texts.at(i), reply.texts.at(i));
-        done(merged(request.texts, known));
-    });
-}
-
-void CachedTranslator::cancelAll()
-{
-    ++m_answers->generation;
-    m_inner->cancelAll();
 }
 
 } // namespace service

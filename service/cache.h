@@ -1,9 +1,7 @@
 #pragma once
 
 // A store of translations already paid for, in an SQLite file shared by every run (and by several
-// processes at once), and the Translator decorator that fills it as replies arrive.
-
-#include "service/translator.h"
+// processes at once). The fast job asks it before packing and fills it as replies arrive.
 
 #include <QHash>
 #include <QString>
@@ -58,23 +56,6 @@ private:
     TranslationCache();
     struct Private;
     std::unique_ptr<Private> d;
-};
-
-// Answers from the cache what it holds, sends the rest through inner, and stores each successful
-// reply as it arrives. Failed replies are never stored. cache may be null: then every text is sent.
-class CachedTranslator : public Translator
-{
-public:
-    CachedTranslator(Translator *inner, TranslationCache *cache);
-    ~CachedTranslator() override;
-    void translate(const TranslateRequest &request, Done done) override;
-    void cancelAll() override;
-
-private:
-    struct Answers;
-    Translator *m_inner;
-    TranslationCache *m_cache;
-    std::shared_ptr<Answers> m_answers; // requests answered wholly from the cache, not yet delivered
 };
 
 } // namespace service

@@ -257,12 +257,9 @@ TranslateResult readTranslateReply(const QByteArray &body, int count)
         error.detail = seen;
         return result;
     }
-    if (reply.texts.size() != count) {
-        error.kind = TranslateError::Kind::Mismatch;
-        error.detail = QString::number(count) + QStringLiteral(" 行得到 ")
-            + QString::number(reply.texts.size()) + QStringLiteral(" 条译文");
+    error = lineCountError(count, reply.texts.size());
+    if (!error.ok())
         return result;
-    }
     result.texts = reply.texts;
     return result;
 }

@@ -25,6 +25,16 @@ qint64 queryChars(const QStringList &texts)
     return n;
 }
 
+TranslateError lineCountError(int sent, int received)
+{
+    TranslateError error;
+    if (sent != received) {
+        error.kind = TranslateError::Kind::Mismatch;
+        error.detail = QStringLiteral("发送 %1 行，收到 %2 条译文").arg(sent).arg(received);
+    }
+    return error;
+}
+
 bool TranslateError::temporary() const
 {
     switch (kind) {
@@ -55,7 +65,7 @@ QString TranslateError::message() const
             + QStringLiteral(": 稍后重新运行；若一直如此，检查网络代理设置");
     case Kind::Mismatch:
         return QStringLiteral("翻译服务返回的行数与请求不符") + seen
-            + QStringLiteral(": 这一段会拆开重新发送，不会错位写入");
+            + QStringLiteral(": 拆开逐行重新发送后仍不符；为免译文错位，含这一行的文档未保存");
     case Kind::Interrupted:
         return QStringLiteral("翻译已中断");
     case Kind::Service:

@@ -1,7 +1,7 @@
 #pragma once
 
-// The seam between the fast job and the translation service. The job sees one Translator; sending,
-// pacing and caching are implementations and decorators of it, and tests hand the job a fake.
+// The seam between the fast job and the translation service. The job sees one Translator: the sender,
+// or the pacing decorator around it; the job asks the translation cache itself. Tests hand it a fake.
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +38,10 @@ int codePoints(const QString &text);
 // The characters of a request as the service counts them: code points of the texts joined by line
 // feeds.
 qint64 queryChars(const QStringList &texts);
+
+// None when a reply carries one translation per text sent, else Mismatch with what was seen. The one
+// place a reply's number of lines is checked; TranslateError::message() words it.
+TranslateError lineCountError(int sent, int received);
 
 struct TranslateRequest
 {

@@ -20,9 +20,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 #include <memory>
 
@@ -61,6 +63,7 @@ private slots:
     void cleanup();
 
     void partChoices();
+    void fitsDefaultWidth();
     void estimateMatchesDryRun();
     void runMatchesCommandLine();
     void stopAndStartAgain();
@@ -244,6 +247,26 @@ void TestBatchWindow::partChoices()
     }
 }
 
+// However many kinds of text there are, their check boxes wrap instead of widening the window past
+// the size it opens at, and each is shown whole. Measured in a desktop's usual font (the offscreen
+// platform's own is a third larger).
+void TestBatchWindow::fitsDefaultWidth()
+{
+    const auto restoreFont = qScopeGuard([font = QApplication::font()] { QApplication::setFont(font); });
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    batch::BatchWindow window(m_clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(window.minimumSizeHint().width() <= batch::BatchWindow::defaultSize().width(),
+        qPrintable(QString::number(window.minimumSizeHint().width())));
+    QCOMPARE(window.size(), batch::BatchWindow::defaultSize());
+    for (QCheckBox *box : window.findChildren<QCheckBox *>()) {
+        const QRect inWindow(box->mapTo(&window, QPoint(0, 0)), box->size());
+        QVERIFY2(window.rect().contains(inWindow), qPrintable(box->text()));
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+    }
+}
+
 // Files and a folder, dropped and added: the estimate shows what the command line's dry run shows.
 void TestBatchWindow::estimateMatchesDryRun()
 {
@@ -286,9 +309,14 @@ void TestBatchWindow::runMatchesCommandLine()
     QVERIFY(run());
     QCOMPARE(m_harness.fake.requests().first().q, QStringLiteral("ok")); // the check goes first
     QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), documents.size()));
-    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    auto *summaryBox = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"));
+    const QString summary = summaryBox->toPlainText();
     QVERIFY2(
         summary.contains(QStringLiteral("已保存 %1 / %1 个文档").arg(documents.size())), qPrintable(summary));
+    // More lines than the box shows: it opens at the first, not at the last kind of text.
+    QVERIFY(summaryBox->document()->blockCount() * summaryBox->fontMetrics().lineSpacing()
+        > summaryBox->viewport()->height());
+    QCOMPARE(summaryBox->cursorForPosition(QPoint(1, 1)).block().blockNumber(), 0);
     QVERIFY(summary.contains(QStringLiteral("脚注：")));
     QVERIFY(m_boxes.isEmpty());
     m_window->findChild<QPushButton *>(QStringLiteral("openOutput"))->click();

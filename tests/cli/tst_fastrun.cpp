@@ -315,7 +315,7 @@ void TestFastRun::exitStatus_data()
     const int limited = int(FakeService::Behaviour::Transient);
     // clang-format off
     QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
-    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 0     << int(cli::Translated)          << 3  << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
+    QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
     QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1  << 0     << int(cli::DocumentFailed)      << 2  << words("translated-good.docx") << QStringLiteral("cannot open");
     QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("--tier");
     QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
@@ -524,7 +524,7 @@ void TestFastRun::interrupted()
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), int(cli::Interrupted));
-    QVERIFY(process.readAllStandardError().contains("interrupted: the document in progress was not saved"));
+    QVERIFY(process.readAllStandardError().contains("interrupted: the documents in progress were not saved"));
     QVERIFY(outputs().isEmpty());
 }
 
@@ -587,7 +587,7 @@ void TestFastRun::probeCountsAgainstTheRate()
     const int limitedBefore = m_harness.fake.limitedCount();
     const Run result = run(words("--qps 2 --no-cache @two"), true, -1, &service::steadyClock());
     QCOMPARE(result.status, int(cli::Translated));
-    QCOMPARE(m_harness.fake.requests().size(), 3);
+    QCOMPARE(m_harness.fake.requests().size(), 2); // the probe, then both documents in one request
     QCOMPARE(m_harness.fake.limitedCount(), limitedBefore);
 }
 

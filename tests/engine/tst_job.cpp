@@ -52,6 +52,18 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A new cache in dir; null (with the reason printed) when it cannot be opened.
+std::unique_ptr<service::TranslationCache> openCache(const QTemporaryDir &dir)
+{
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    auto cache = service::TranslationCache::open(
+        dir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
+    if (!cache)
+        qWarning("%s", qPrintable(message));
+    return cache;
+}
+
 QStringList joined(const QList<service::TranslateRequest> &requests)
 {
     QStringList queries;
@@ -76,6 +88,11 @@ private slots:
     void writtenTextByModel_data();
     void writtenTextByModel();
     void sameTextSentOnceWrittenEverywhere();
+    void textSharedByThreeDocuments_data();
+    void textSharedByThreeDocuments();
+    void documentLargerThanTheWindow();
+    void failedRepliesAreNotStored_data();
+    void failedRepliesAreNotStored();
     void requestsPackedAndSentAtOnce();
     void longParagraphCutAndJoined_data();
     void longParagraphCutAndJoined();
@@ -276,6 +293,113 @@ void TestJob::sameTextSentOnceWrittenEverywhere()
     QCOMPARE(job.reports().first().charactersSent, qint64(11));
 }
 
+void TestJob::textSharedByThreeDocuments_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("all three in flight") << 64;
+    QTest::newRow("one after another") << 1;
+}
+
+void TestJob::textSharedByThreeDocuments()
+{
+    QFETCH(int, window);
+
+    const QString shared = QStringLiteral("All rights reserved");
+    QStringList paths;
+    for (const char *own : { "Alpha", "Beta", "Gamma" })
+        paths.append(input(QString::fromLatin1(own) + QStringLiteral(".docx"),
+            fixture::paragraphs({ QString::fromLatin1(own), shared })));
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.bilingual = false;
+    opts.windowDocuments = window;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, paths));
+
+    QStringList sent;
+    for (const service::TranslateRequest &request : translator.requests)
+        sent += request.texts;
+    QCOMPARE(sent.count(shared), 1);
+    QCOMPARE(sent.size(), 4);
+    const QStringList owns { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(job.reports().at(i).result, Result::Saved);
+        QCOMPARE(texts(job.reports().at(i).output),
+            (QStringList { QStringLiteral("zh:") + owns.at(i), QStringLiteral("zh:") + shared }));
+    }
+}
+
+void TestJob::documentLargerThanTheWindow()
+{
+    QStringList paths;
+    QList<QStringList> contents;
+    for (int d = 0; d < 3; ++d) {
+        QStringList paragraphs;
+        for (int i = 0; i < 5; ++i)
+            paragraphs.append(QStringLiteral("Document %1, paragraph %2").arg(d).arg(i));
+        contents.append(paragraphs);
+        paths.append(input(QStringLiteral("big%1.docx").arg(d), fixture::paragraphs(paragraphs)));
+    }
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    opts.windowBytes = 1; // every document is larger: each goes alone
+    opts.maxChars = 80;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, paths));
+
+    // No request mixes documents, and the documents are sent in the order given.
+    int document = 0;
+    for (const service::TranslateRequest &request : translator.requests) {
+        while (document < 3 && !contents.at(document).contains(request.texts.first()))
+            ++document;
+        QVERIFY(document < 3);
+        for (const QString &text : request.texts)
+            QVERIFY2(contents.at(document).contains(text), qPrintable(text));
+    }
+    for (int d = 0; d < 3; ++d)
+        QCOMPARE(job.reports().at(d).result, Result::Saved);
+}
+
+void TestJob::failedRepliesAreNotStored_data()
+{
+    using A = FakeTranslator::Answer;
+    QTest::addColumn<FakeTranslator::Step>("step");
+    QTest::addColumn<bool>("saved"); // after the retries the step leads to
+
+    QTest::newRow("network") << FakeTranslator::error(service::TranslateError::Kind::Network) << false;
+    QTest::newRow("service error") << FakeTranslator::serviceError(52001) << false;
+    QTest::newRow("bad reply") << FakeTranslator::error(service::TranslateError::Kind::BadReply) << false;
+    QTest::newRow("one translation short, then halves") << FakeTranslator::Step { A::Shifted, {} } << true;
+}
+
+void TestJob::failedRepliesAreNotStored()
+{
+    QFETCH(FakeTranslator::Step, step);
+    QFETCH(bool, saved);
+
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    const QStringList lines { QStringLiteral("one"), QStringLiteral("two") };
+    const QString path = input(QStringLiteral("store.docx"), fixture::paragraphs(lines));
+    FakeTranslator translator;
+    translator.script = { step };
+    engine::Job job(options(), &translator, cache.get());
+    QVERIFY(run(job, { path }));
+
+    QCOMPARE(translator.requests.first().texts, lines);
+    QCOMPARE(job.reports().first().result, saved ? Result::Saved : Result::Failed);
+    const QHash<QString, QString> stored
+        = cache->lookup(QStringLiteral("auto"), QStringLiteral("zh"), false, lines);
+    // Only answers that matched their request are kept: here, those of the halves.
+    const QHash<QString, QString> expected = saved
+        ? QHash<QString, QString> { { QStringLiteral("one"), QStringLiteral("zh:one") },
+              { QStringLiteral("two"), QStringLiteral("zh:two") } }
+        : QHash<QString, QString> {};
+    QCOMPARE(stored, expected);
+    QCOMPARE(translator.requests.size(), saved ? 3 : 1);
+}
+
 void TestJob::requestsPackedAndSentAtOnce()
 {
     QStringList paragraphs;
@@ -348,15 +472,20 @@ void TestJob::mismatchRetriedInHalves_data()
     QTest::addColumn<Result>("result");
     QTest::addColumn<QStringList>("queries");
 
+    // Both documents' texts go in one request; the halves split them as the queue ordered them.
+    const QString all = QStringLiteral("a1\nb2\nc3\nd4");
+    const QString ab = QStringLiteral("a1\nb2"), cd = QStringLiteral("c3\nd4");
+    const FakeTranslator::Step ok;
     QTest::newRow("shifted reply, then halves")
-        << QList<FakeTranslator::Step> { { A::Shifted, {} } } << Result::Saved
-        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
-    QTest::newRow("mismatch, then halves")
-        << QList<FakeTranslator::Step> { { A::Mismatch, {} } } << Result::Saved
-        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
-    QTest::newRow("a half mismatches again")
-        << QList<FakeTranslator::Step> { { A::Mismatch, {} }, { A::Shifted, {} } } << Result::Failed
-        << QStringList { QStringLiteral("a1\nb2\nc3"), QStringLiteral("a1\nb2"), QStringLiteral("c3") };
+        << QList<FakeTranslator::Step> { { A::Shifted, {} } } << Result::Saved << QStringList { all, ab, cd };
+    QTest::newRow("mismatch, then halves") << QList<FakeTranslator::Step> { { A::Mismatch, {} } }
+                                           << Result::Saved << QStringList { all, ab, cd };
+    QTest::newRow("a half mismatches again, then single lines")
+        << QList<FakeTranslator::Step> { { A::Mismatch, {} }, { A::Shifted, {} } } << Result::Saved
+        << QStringList { all, ab, cd, QStringLiteral("a1"), QStringLiteral("b2") };
+    QTest::newRow("a single line never matches")
+        << QList<FakeTranslator::Step> { { A::Mismatch, {} }, { A::Shifted, {} }, ok, { A::Mismatch, {} } }
+        << Result::Failed << QStringList { all, ab, cd, QStringLiteral("a1"), QStringLiteral("b2") };
 }
 
 void TestJob::mismatchRetriedInHalves()
@@ -375,7 +504,7 @@ void TestJob::mismatchRetriedInHalves()
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { first, second }));
 
-    QCOMPARE(joined(translator.requests).mid(0, 3), queries);
+    QCOMPARE(joined(translator.requests), queries);
     const QList<engine::DocumentReport> reports = job.reports();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.at(0).result, result);
@@ -387,7 +516,7 @@ void TestJob::mismatchRetriedInHalves()
         QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("translated-shift.docx"))));
         QVERIFY(reports.at(0).message.contains(QStringLiteral("行数")));
     }
-    // The next document goes on either way.
+    // The other document, which shared the requests, goes on either way with its own text.
     QCOMPARE(reports.at(1).result, Result::Saved);
     QCOMPARE(texts(reports.at(1).output), QStringList { QStringLiteral("zh:d4") });
 }
@@ -406,30 +535,36 @@ void TestJob::permanentErrorStopsTheJob()
     QStringList paragraphs;
     for (int i = 0; i < 6; ++i)
         paragraphs.append(QStringLiteral("Sentence %1 of a longer text").arg(i));
+    const QString done = input(QStringLiteral("done.docx"), fixture::paragraphs(utf8({ "Earlier" })));
     const QString first = input(QStringLiteral("stop.docx"), fixture::paragraphs(paragraphs));
     const QString second = input(QStringLiteral("never.docx"), fixture::paragraphs(utf8({ "Later" })));
     const QByteArray before = fileBytes(first);
     FakeTranslator translator;
-    translator.script = { FakeTranslator::Step(), FakeTranslator::serviceError(code) };
+    // The first document's request, then the second's first two: the error comes half way.
+    translator.script
+        = { FakeTranslator::Step(), FakeTranslator::Step(), FakeTranslator::serviceError(code) };
     engine::JobOptions opts = options();
     opts.maxChars = 60;
+    opts.windowDocuments = 1; // one document in flight, so that the order is known
     engine::Job job(opts, &translator, nullptr);
     QSignalSpy documents(&job, &engine::Job::documentFinished);
-    QVERIFY(run(job, { first, second }));
+    QVERIFY(run(job, { done, first, second }));
 
     QCOMPARE(job.stopError().kind, service::TranslateError::Kind::Service);
     QCOMPARE(job.stopError().serviceCode, code);
     QVERIFY(!job.stopError().temporary());
     const QList<engine::DocumentReport> reports = job.reports();
-    QCOMPARE(reports.size(), 2);
-    QCOMPARE(reports.first().result, Result::Stopped);
-    QCOMPARE(reports.last().input, second);
-    QCOMPARE(reports.last().result, Result::NotStarted);
-    QCOMPARE(reports.first().message, job.stopError().message());
-    QCOMPARE(documents.size(), 1);
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(0).result, Result::Saved);
+    QCOMPARE(reports.at(1).result, Result::Stopped);
+    QCOMPARE(reports.at(1).message, job.stopError().message());
+    QCOMPARE(reports.at(2).input, second);
+    QCOMPARE(reports.at(2).result, Result::NotStarted);
+    QCOMPARE(documents.size(), 2);
     QVERIFY(translator.cancelCalls >= 1);
-    QCOMPARE(translator.requests.size(), 3); // every request of the first document, none of the second
-    QVERIFY(outputs().isEmpty());
+    // The first document's request and the second's first two; the error drops its third, unsent.
+    QCOMPARE(translator.requests.size(), 3);
+    QCOMPARE(outputs(), QStringList { QStringLiteral("translated-done.docx") });
     QCOMPARE(fileBytes(first), before);
 }
 
@@ -448,7 +583,9 @@ void TestJob::temporaryErrorFailsOneDocument()
     const QString second = input(QStringLiteral("fine.docx"), fixture::paragraphs(utf8({ "Three" })));
     FakeTranslator translator;
     translator.script = { step };
-    engine::Job job(options(), &translator, nullptr);
+    engine::JobOptions opts = options();
+    opts.windowDocuments = 1; // the failed request holds the first document's texts alone
+    engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { first, second }));
 
     const QList<engine::DocumentReport> reports = job.reports();
@@ -536,11 +673,8 @@ void TestJob::dryRunCountsWhatARealRunSends()
 void TestJob::cacheAskedBeforePacking()
 {
     QTemporaryDir cacheDir;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
-    QString message;
-    const auto cache = service::TranslationCache::open(
-        cacheDir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
-    QVERIFY2(cache, qPrintable(message));
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
     QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
         { QStringLiteral("你好") }));
     const QString path = input(QStringLiteral("cached.docx"),
@@ -556,12 +690,11 @@ void TestJob::cacheAskedBeforePacking()
     QCOMPARE(dry.reports().first().charactersSent, qint64(5));
     QCOMPARE(dry.reports().first().requests, 1);
 
-    // The decorator stores what the service answers, so a second run sends nothing.
+    // The job stores what the service answers, so a second run sends nothing.
     opts.dryRun = false;
     FakeTranslator translator;
-    service::CachedTranslator cached(&translator, cache.get());
     for (int round = 0; round < 2; ++round) {
-        engine::Job job(opts, &cached, cache.get());
+        engine::Job job(opts, &translator, cache.get());
         QVERIFY(run(job, { path }));
         QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("World") });
         QCOMPARE(texts(job.reports().first().output),
@@ -601,17 +734,23 @@ void TestJob::partsAndCoverage()
 void TestJob::stopDropsTheDocument()
 {
     const QString first = input(QStringLiteral("stopped.docx"), fixture::paragraphs(utf8({ "One" })));
-    const QString second = input(QStringLiteral("unstarted.docx"), fixture::paragraphs(utf8({ "Two" })));
+    const QString second = input(QStringLiteral("stopped2.docx"), fixture::paragraphs(utf8({ "Two" })));
+    const QString third = input(QStringLiteral("unstarted.docx"), fixture::paragraphs(utf8({ "Three" })));
     FakeTranslator translator;
-    engine::Job job(options(), &translator, nullptr);
+    engine::JobOptions opts = options();
+    opts.windowDocuments = 2;
+    engine::Job job(opts, &translator, nullptr);
     // Stop as soon as the first request is out, before its answer.
     translator.onTranslate = [&job]() { job.stop(); };
-    QVERIFY(run(job, { first, second }));
+    QVERIFY(run(job, { first, second, third }));
 
-    QCOMPARE(job.reports().size(), 2);
-    QCOMPARE(job.reports().first().result, Result::Interrupted);
-    QCOMPARE(job.reports().last().result, Result::NotStarted);
-    QCOMPARE(translator.requests.size(), 1);
+    const QList<engine::DocumentReport> reports = job.reports();
+    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(0).result, Result::Interrupted);
+    QCOMPARE(reports.at(1).result, Result::Interrupted);
+    QCOMPARE(reports.at(2).result, Result::NotStarted);
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("One\nTwo") });
+    QVERIFY(translator.cancelCalls >= 1);
     QVERIFY(outputs().isEmpty());
 }
 

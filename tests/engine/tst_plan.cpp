@@ -28,8 +28,6 @@ class TestPlan : public QObject
 private slots:
     void queryChars_data();
     void queryChars();
-    void packRequests_data();
-    void packRequests();
     void splitLong_data();
     void splitLong();
     void cutAndJoin_data();
@@ -61,41 +59,6 @@ void TestPlan::queryChars()
     QFETCH(QStringList, texts);
     QFETCH(qint64, chars);
     QCOMPARE(engine::queryChars(texts), chars);
-}
-
-void TestPlan::packRequests_data()
-{
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<int>("maxChars");
-    QTest::addColumn<QList<QStringList>>("requests");
-
-    const QString a4 = word(4), b4 = word(4, QLatin1Char('b')), c1 = QStringLiteral("c");
-    QTest::newRow("nothing to send") << QStringList {} << 10 << QList<QStringList> {};
-    QTest::newRow("4+1+4 fills 9 exactly")
-        << QStringList { a4, b4 } << 9 << QList<QStringList> { { a4, b4 } };
-    QTest::newRow("the joining line feed counts")
-        << QStringList { a4, b4 } << 8 << QList<QStringList> { { a4 }, { b4 } };
-    QTest::newRow("order kept, greedy")
-        << QStringList { a4, c1, b4, c1 } << 6 << QList<QStringList> { { a4, c1 }, { b4, c1 } };
-    QTest::newRow("a text at the limit stands alone")
-        << QStringList { c1, word(5), c1 } << 5 << QList<QStringList> { { c1 }, { word(5) }, { c1 } };
-    QTest::newRow("emoji counted as the service counts") << QStringList { kEmoji.repeated(3),
-        kEmoji.repeated(3) } << 7 << QList<QStringList> { { kEmoji.repeated(3), kEmoji.repeated(3) } };
-    QTest::newRow("CJK counted in characters, not bytes")
-        << QStringList { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } << 7
-        << QList<QStringList> { { word(3, QChar(0x4E2D)), word(3, QChar(0x6587)) } };
-}
-
-void TestPlan::packRequests()
-{
-    QFETCH(QStringList, texts);
-    QFETCH(int, maxChars);
-    QFETCH(QList<QStringList>, requests);
-
-    const QList<QStringList> packed = engine::packRequests(texts, maxChars);
-    QCOMPARE(packed, requests);
-    for (const QStringList &request : packed)
-        QVERIFY(engine::queryChars(request) <= maxChars);
 }
 
 void TestPlan::splitLong_data()

@@ -6,69 +6,18 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
 
-using service::CachedTranslator;
-using service::TranslateError;
-using service::TranslateRequest;
-using service::TranslateResult;
 using service::TranslationCache;
-using Kind = TranslateError::Kind;
 
 Q_DECLARE_METATYPE(TranslationCache::Error)
-Q_DECLARE_METATYPE(TranslateError::Kind)
 
 namespace {
 
-// Answers every request on the next turn of the event loop: "<to>:<text>" per text, or the error
-// it was told to give (Kind::None with short set: one translation too few).
-class FakeTranslator : public service::Translator
-{
-public:
-    QList<QStringList> seen;
-    Kind failWith = Kind::None;
-    bool shortReply = false;
-    int cancels = 0;
-
-    void translate(const TranslateRequest &request, Done done) override
-    {
-        seen << request.texts;
-        TranslateResult result;
-        result.error.kind = failWith;
-        if (failWith == Kind::None) {
-            for (const QString &text : request.texts)
-                result.texts << request.to + QLatin1Char(':') + text;
-            if (shortReply)
-                result.texts.removeLast();
-        }
-        QTimer::singleShot(0, [result, done]() { done(result); });
-    }
-    void cancelAll() override { ++cancels; }
-};
-
 const QString kEn = QStringLiteral("en");
 const QString kZh = QStringLiteral("zh");
-
-TranslateRequest request(const QStringList &texts, bool termBase = false)
-{
-    TranslateRequest r;
-    r.texts = texts;
-    r.from = kEn;
-    r.to = kZh;
-    r.termBase = termBase;
-    return r;
-}
-
-QStringList prefixed(const QString &prefix, const QStringList &texts)
-{
-    QStringList out;
-    for (const QString &text : texts)
-        out << prefix + text;
-    return out;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -144,14 +93,9 @@ class CacheTest : public QObject
 private slots:
     void init();
 
-    void sendsOnlyWhatTheCacheLacks_data();
-    void sendsOnlyWhatTheCacheLacks();
     void keyKeepsLanguagesAndTermBaseApart_data();
     void keyKeepsLanguagesAndTermBaseApart();
-    void failedRepliesAreNotStored_data();
-    void failedRepliesAreNotStored();
     void storeRefusesWhatIsNotATranslation();
-    void cancelInterruptsAnswersFromTheCache();
 
     void newCacheUnderXdgCacheHome();
     void foreignFilesAreRefusedAndKept_data();
@@ -172,55 +116,6 @@ void CacheTest::init()
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("translations.sqlite"));
-}
-
-void CacheTest::sendsOnlyWhatTheCacheLacks_data()
-{
-    QTest::addColumn<QStringList>("cached"); // stored as "cached:<text>" beforehand
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QStringList>("sent"); // what the inner translator is asked for
-    QTest::addColumn<QStringList>("expected");
-
-    const QString a = QStringLiteral("Alpha"), b = QStringLiteral("第二段"), c = QStringLiteral("  gamma ");
-    const auto sent = [](const QString &text) -> QString { return QStringLiteral("zh:") + text; };
-    const auto held = [](const QString &text) -> QString { return QStringLiteral("cached:") + text; };
-    QTest::newRow("miss") << QStringList {} << QStringList { a, b, c } << QStringList { a, b, c }
-                          << QStringList { sent(a), sent(b), sent(c) };
-    QTest::newRow("hit") << QStringList { a, b, c } << QStringList { a, b, c } << QStringList {}
-                         << QStringList { held(a), held(b), held(c) };
-    QTest::newRow("partial hit") << QStringList { b } << QStringList { a, b, c } << QStringList { a, c }
-                                 << QStringList { sent(a), held(b), sent(c) };
-    QTest::newRow("repeated text") << QStringList { b } << QStringList { c, b, c, a } << QStringList { c, a }
-                                   << QStringList { sent(c), held(b), sent(c), sent(a) };
-}
-
-void CacheTest::sendsOnlyWhatTheCacheLacks()
-{
-    QFETCH(QStringList, cached);
-    QFETCH(QStringList, texts);
-    QFETCH(QStringList, sent);
-    QFETCH(QStringList, expected);
-
-    auto cache = openOrFail(m_path);
-    QVERIFY(cache);
-    QVERIFY(cache->store(kEn, kZh, false, cached, prefixed(QStringLiteral("cached:"), cached)));
-    FakeTranslator inner;
-    CachedTranslator translator(&inner, cache.get());
-
-    // The second run of the same request sends nothing and answers the same.
-    for (int run = 0; run < 2; ++run) {
-        TranslateResult result;
-        int calls = 0;
-        translator.translate(request(texts), [&](const TranslateResult &r) {
-            result = r;
-            ++calls;
-        });
-        QCOMPARE(calls, 0);
-        QTRY_COMPARE(calls, 1);
-        QVERIFY(result.ok());
-        QCOMPARE(result.texts, expected);
-        QCOMPARE(inner.seen, sent.isEmpty() ? QList<QStringList> {} : QList<QStringList> { sent });
-    }
 }
 
 void CacheTest::keyKeepsLanguagesAndTermBaseApart_data()
@@ -258,55 +153,6 @@ void CacheTest::keyKeepsLanguagesAndTermBaseApart()
     QCOMPARE(found.size(), expected.isEmpty() ? 0 : 1);
 }
 
-void CacheTest::failedRepliesAreNotStored_data()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<bool>("shortReply");
-    QTest::addColumn<Kind>("expected");
-
-    QTest::newRow("network") << Kind::Network << false << Kind::Network;
-    QTest::newRow("service error") << Kind::Service << false << Kind::Service;
-    QTest::newRow("bad reply") << Kind::BadReply << false << Kind::BadReply;
-    QTest::newRow("interrupted") << Kind::Interrupted << false << Kind::Interrupted;
-    QTest::newRow("one translation short") << Kind::None << true << Kind::Mismatch;
-}
-
-void CacheTest::failedRepliesAreNotStored()
-{
-    QFETCH(Kind, kind);
-    QFETCH(bool, shortReply);
-    QFETCH(Kind, expected);
-
-    auto cache = openOrFail(m_path);
-    QVERIFY(cache);
-    FakeTranslator inner;
-    inner.failWith = kind;
-    inner.shortReply = shortReply;
-    CachedTranslator translator(&inner, cache.get());
-    const QStringList texts { QStringLiteral("one"), QStringLiteral("two") };
-
-    TranslateResult result;
-    int calls = 0;
-    translator.translate(request(texts), [&](const TranslateResult &r) {
-        result = r;
-        ++calls;
-    });
-    QTRY_COMPARE(calls, 1);
-    QCOMPARE(result.error.kind, expected);
-    QVERIFY(cache->lookup(kEn, kZh, false, texts).isEmpty());
-
-    // The next attempt asks for both texts again and keeps them once they come.
-    inner.failWith = Kind::None;
-    inner.shortReply = false;
-    translator.translate(request(texts), [&](const TranslateResult &r) {
-        result = r;
-        ++calls;
-    });
-    QTRY_COMPARE(calls, 2);
-    QCOMPARE(inner.seen, (QList<QStringList> { texts, texts }));
-    QCOMPARE(cache->lookup(kEn, kZh, false, texts).size(), 2);
-}
-
 void CacheTest::storeRefusesWhatIsNotATranslation()
 {
     auto cache = openOrFail(m_path);
@@ -321,27 +167,6 @@ void CacheTest::storeRefusesWhatIsNotATranslation()
         { QStringLiteral("网络错误"), QStringLiteral("B"), QStringLiteral("鉴权错误") }));
     const QHash<QString, QString> expected { { QStringLiteral("b"), QStringLiteral("B") } };
     QCOMPARE(cache->lookup(kEn, kZh, false, texts), expected);
-}
-
-void CacheTest::cancelInterruptsAnswersFromTheCache()
-{
-    auto cache = openOrFail(m_path);
-    QVERIFY(cache);
-    const QStringList texts { QStringLiteral("held") };
-    QVERIFY(cache->store(kEn, kZh, false, texts, { QStringLiteral("kept") }));
-    FakeTranslator inner;
-    CachedTranslator translator(&inner, cache.get());
-
-    TranslateResult result;
-    int calls = 0;
-    translator.translate(request(texts), [&](const TranslateResult &r) {
-        result = r;
-        ++calls;
-    });
-    translator.cancelAll();
-    QTRY_COMPARE(calls, 1);
-    QCOMPARE(result.error.kind, Kind::Interrupted);
-    QCOMPARE(inner.cancels, 1);
 }
 
 void CacheTest::newCacheUnderXdgCacheHome()
