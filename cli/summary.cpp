@@ -116,6 +116,13 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     if (sum.spans > 0)
         lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
                          .arg(number(sum.spansPlaced), number(sum.spans)));
+    if (sum.fieldsLive + sum.fieldsKept > 0)
+        lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
+                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
+    if (sum.marks > 0)
+        lines.append(
+            QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed by sentence")
+                .arg(number(sum.marksPlaced), number(sum.marks)));
     return lines;
 }
 

@@ -69,7 +69,17 @@ public:
     // existing run: when the text is replaced, runs are added where the first visible text stood
     // (at the paragraph's own level when a stretch is a link), and every link that a stretch writes
     // anew is removed, whatever else it held staying in its place.
-    void setFormattedText(const QString &text, const QList<Stretch> &stretches);
+    // With places (one per objects(), in the new text), each object moves to its place: a mark's
+    // run, a field's runs from begin to end (or its w:fldSimple) whole, so that the field stays live;
+    // a field placed over a stretch gets that stretch as its result, in the run properties of its
+    // first result run. When the new text starts with the current text (the bilingual write-back),
+    // the objects are not moved but copied into the appended text (without bookmarks or comment
+    // ranges), so that the source keeps its own.
+    void setFormattedText(
+        const QString &text, const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {});
+    // The paragraph's fields and marks without text, in order (see docx/inline.h). Only
+    // WordprocessingML paragraphs have them.
+    QList<InlineObject> objects() const;
 
 private:
     friend class Part;

@@ -181,8 +181,8 @@ QList<Span> spans(const Names &names, pugi::xml_node paragraph)
     return list;
 }
 
-bool setFormattedText(
-    const Names &names, pugi::xml_node paragraph, const QString &text, const QList<Stretch> &stretches)
+bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places)
 {
     const Looks looks = readLooks(names, paragraph);
     QList<Stretch> ordered = stretches;
@@ -203,7 +203,91 @@ bool setFormattedText(
         pos = s.begin + s.length;
     }
     pieces.push_back({ text.mid(pos), looks.baseRun, pugi::xml_node() });
-    return setParagraphPieces(names, paragraph, std::move(pieces), links);
+    if (places.isEmpty())
+        return setParagraphPieces(names, paragraph, std::move(pieces), links);
+
+    // Objects placed: their pieces go in, and a field's stretch becomes text of its result.
+    std::vector<ObjectUnit> units = objectUnits(names, paragraph);
+    struct At
+    {
+        int pos;
+        int object;
+        int length;
+    };
+    std::vector<At> at;
+    std::vector<int> cuts { 0, text.size() };
+    std::vector<std::pair<int, int>> taken; // field stretches
+    for (int i = 0; i < places.size() && i < static_cast<int>(units.size()); ++i) {
+        const ObjectPlace &p = places.at(i);
+        ObjectUnit &unit = units[static_cast<std::size_t>(i)];
+        if (p.begin < 0 || p.begin > text.size() || unit.nodes.empty())
+            continue;
+        int length = unit.object.kind == InlineObject::Kind::Field ? p.length : 0;
+        if (length < 0 || p.begin + length > text.size()
+            || std::any_of(taken.begin(), taken.end(), [&](const std::pair<int, int> &t) {
+                   return p.begin < t.second && t.first < p.begin + length;
+               }))
+            length = 0;
+        if (length > 0) {
+            taken.push_back({ p.begin, p.begin + length });
+            unit.live = true;
+            cuts.push_back(p.begin + length);
+        }
+        at.push_back({ p.begin, i, length });
+        cuts.push_back(p.begin);
+    }
+    // At one place: marks and fields keeping their result first, in order, then a field whose stretch
+    // starts there.
+    std::stable_sort(at.begin(), at.end(), [](const At &a, const At &b) {
+        return a.pos != b.pos ? a.pos < b.pos : (a.length > 0) < (b.length > 0);
+    });
+    std::vector<std::pair<int, const TextPiece *>> starts; // where each text piece begins
+    int offset = 0;
+    for (const TextPiece &piece : pieces) {
+        starts.push_back({ offset, &piece });
+        cuts.push_back(offset);
+        offset += piece.text.size();
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<TextPiece> placed;
+    std::size_t next = 0;
+    auto objectsAt = [&](int position) {
+        for (; next < at.size() && at[next].pos <= position; ++next) {
+            TextPiece piece;
+            piece.object = at[next].object;
+            placed.push_back(piece);
+        }
+    };
+    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+        const int a = cuts[c];
+        const int b = cuts[c + 1];
+        objectsAt(a);
+        const TextPiece *source = nullptr;
+        for (const auto &start : starts) {
+            if (start.first <= a && !start.second->text.isEmpty())
+                source = start.second;
+        }
+        TextPiece piece { text.mid(a, b - a), source ? source->formatRun : looks.baseRun,
+            source ? source->link : pugi::xml_node() };
+        for (std::size_t t = 0; t < at.size(); ++t) {
+            if (at[t].length > 0 && at[t].pos <= a && a < at[t].pos + at[t].length) {
+                const ObjectUnit &unit = units[static_cast<std::size_t>(at[t].object)];
+                piece.inField = at[t].object;
+                piece.link = pugi::xml_node();
+                if (unit.resultRun)
+                    piece.formatRun = unit.resultRun;
+            }
+        }
+        // Neighbours of one look, link and field are one piece: a link is not split in two.
+        if (!placed.empty() && placed.back().object < 0 && placed.back().formatRun == piece.formatRun
+            && placed.back().link == piece.link && placed.back().inField == piece.inField)
+            placed.back().text += piece.text;
+        else
+            placed.push_back(piece);
+    }
+    objectsAt(text.size());
+    return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units));
 }
 
 } // namespace docx::wml

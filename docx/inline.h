@@ -33,4 +33,30 @@ struct Stretch
     int span = 0; // index into Paragraph::spans()
 };
 
+// Something that stands between a paragraph's words and is no text to translate: a field, whose
+// result is text that the reader's program recomputes (a page number, a cross-reference), or a mark
+// without text of its own (a note or comment reference, a comment range mark, an inline picture, a
+// symbol, a field without a result). Only fields begun and ended in the paragraph are objects.
+struct InlineObject
+{
+    enum class Kind { Field, Mark };
+    Kind kind = Kind::Mark;
+    int begin = 0; // in Paragraph::text(): where a mark stands, where a field's result begins
+    int length = 0; // of a field's result
+    QString text; // a field's result
+    QString element; // the mark's element ("footnoteReference", "sym" ...); "fldChar" or "fldSimple"
+    // Its markup is split across containers (a field begun in a tracked change and ended outside
+    // it): it stays where it stands, a field with its result.
+    bool fixed = false;
+};
+
+// Where an object goes in new text. A mark goes at begin. A field goes at begin too, with its result
+// made of the new text's stretch [begin, begin + length), which stays live; with a length of 0 it
+// keeps its source result. An object with begin -1 stays where it stands.
+struct ObjectPlace
+{
+    int begin = -1;
+    int length = 0;
+};
+
 } // namespace docx

@@ -75,7 +75,8 @@ QList<Span> Paragraph::spans() const
     return wml::spans(m_part->names(), pugi::xml_node(m_node));
 }
 
-void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stretches)
+void Paragraph::setFormattedText(
+    const QString &text, const QList<Stretch> &stretches, const QList<ObjectPlace> &places)
 {
     if (!m_node)
         return;
@@ -83,8 +84,15 @@ void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stre
         setText(text); // no runs to format
         return;
     }
-    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches))
+    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches, places))
         m_part->setDirty();
+}
+
+QList<InlineObject> Paragraph::objects() const
+{
+    if (!m_node || m_model != TextModel::WordprocessingML)
+        return {};
+    return wml::objects(m_part->names(), pugi::xml_node(m_node));
 }
 
 QList<Paragraph> Cell::paragraphs() const

@@ -417,21 +417,118 @@ namespace {
         removeScannedText(names, scan);
     }
 
+    // Marks without text inside a run that keep their place among the words.
+    bool isMark(const char *local)
+    {
+        static const char *const marks[] = { "footnoteReference", "endnoteReference", "commentReference",
+            "footnoteRef", "endnoteRef", "annotationRef", "sym", "drawing", "pict", "object" };
+        return std::any_of(
+            std::begin(marks), std::end(marks), [local](const char *m) { return equals(local, m); });
+    }
+
+    bool isRangeMark(const char *local)
+    {
+        return equals(local, "commentRangeStart") || equals(local, "commentRangeEnd");
+    }
+
+    // Every node of node's subtree, node first, in document order. Iterative, so that absurdly deep
+    // nesting cannot exhaust the stack.
+    void collectTree(pugi::xml_node node, std::vector<pugi::xml_node> &out)
+    {
+        pugi::xml_node n = node;
+        while (n) {
+            out.push_back(n);
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n != node && !n.next_sibling())
+                n = n.parent();
+            n = n == node ? pugi::xml_node() : n.next_sibling();
+        }
+    }
+
+    // Run containers left without content once objects moved out of them.
+    void removeEmptyContainers(
+        const Names &names, pugi::xml_node paragraph, std::vector<pugi::xml_node> containers)
+    {
+        for (pugi::xml_node c : containers) {
+            while (c && c != paragraph && names.local(c) && isRunContainer(names.local(c))
+                && !names.is(c, "sdt")
+                && !c.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
+                pugi::xml_node parent = c.parent();
+                parent.remove_child(c);
+                c = parent;
+            }
+        }
+    }
+
     // Writes the pieces as runs into parent before `before` (at the end when null): each in its own
-    // run properties, a link's inside a new hyperlink with the link's attributes.
+    // run properties, a link's inside a new hyperlink with the link's attributes. An object's piece
+    // moves its markup there (with copy, a copy of it without the nodes of dropped, but for a kept
+    // result), and text in a field goes into its result. The containers objects left go to *left.
     void writePieces(const Names &names, pugi::xml_node paragraph, pugi::xml_node parent,
-        pugi::xml_node before, const std::vector<TextPiece> &pieces)
+        pugi::xml_node before, const std::vector<TextPiece> &pieces, std::vector<ObjectUnit> &units,
+        bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left)
     {
         auto add = [](pugi::xml_node in, pugi::xml_node at, const char *name) {
             return at ? in.insert_child_before(name, at) : in.append_child(name);
         };
+        std::vector<std::vector<pugi::xml_node>> placed(units.size());
         for (const TextPiece &piece : pieces) {
+            if (piece.object >= 0) {
+                const std::size_t o = static_cast<std::size_t>(piece.object);
+                if (o >= units.size() || units[o].nodes.empty() || !placed[o].empty())
+                    continue;
+                for (pugi::xml_node n : units[o].nodes) {
+                    if (!copy) {
+                        if (n.parent() != parent)
+                            left->push_back(n.parent());
+                        placed[o].push_back(
+                            before ? parent.insert_move_before(n, before) : parent.append_move(n));
+                        continue;
+                    }
+                    // A copy: without bookmarks and comment ranges (their names and ids are unique),
+                    // and without text items the write-back drops.
+                    std::vector<pugi::xml_node> originals;
+                    collectTree(n, originals);
+                    const pugi::xml_node c
+                        = before ? parent.insert_copy_before(n, before) : parent.append_copy(n);
+                    std::vector<pugi::xml_node> copies;
+                    collectTree(c, copies);
+                    std::vector<pugi::xml_node> drop;
+                    for (std::size_t k = 0; k < originals.size() && k < copies.size(); ++k) {
+                        const char *local = names.local(originals[k]);
+                        const bool kept = !units[o].live
+                            && std::find(
+                                   units[o].resultItems.begin(), units[o].resultItems.end(), originals[k])
+                                != units[o].resultItems.end();
+                        if ((local
+                                && (isRangeMark(local) || equals(local, "bookmarkStart")
+                                    || equals(local, "bookmarkEnd")))
+                            || (!kept
+                                && std::find(dropped.begin(), dropped.end(), originals[k]) != dropped.end()))
+                            drop.push_back(copies[k]);
+                    }
+                    for (pugi::xml_node d : drop) {
+                        if (d != c)
+                            d.parent().remove_child(d);
+                    }
+                    placed[o].push_back(c);
+                }
+                continue;
+            }
             const QByteArray utf8 = piece.text.toUtf8();
             if (utf8.isEmpty())
                 continue;
             pugi::xml_node container = parent;
             pugi::xml_node at = before;
-            if (piece.link) {
+            const std::size_t f = static_cast<std::size_t>(piece.inField);
+            if (piece.inField >= 0 && f < placed.size() && !placed[f].empty()) {
+                // The field's result: inside a simple field, before a complex field's end run.
+                container = units[f].simple ? placed[f].front() : placed[f].back().parent();
+                at = units[f].simple ? pugi::xml_node() : placed[f].back();
+            } else if (piece.link) {
                 container = add(parent, before, piece.link.name());
                 for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
                     container.append_copy(a);
@@ -445,9 +542,10 @@ namespace {
 
     // Replacement in pieces: the new runs stand where the first visible text stood (before its field
     // when that is a field's result), at the paragraph's own level when a piece is a link (a link may
-    // not stand in another); everything that is not text stays in place.
+    // not stand in another) or an object; everything that is not text stays in place, but the objects
+    // placed, which move to their pieces.
     void replacePieces(const Names &names, pugi::xml_node paragraph, const std::vector<TextPiece> &pieces,
-        const std::vector<pugi::xml_node> &replacedLinks)
+        const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> &units)
     {
         const TextScan scan = scanText(names, paragraph);
         pugi::xml_node anchor = scan.fieldStart;
@@ -470,12 +568,29 @@ namespace {
             }
             anchor = scan.target;
         }
-        const bool links = std::any_of(
-            pieces.begin(), pieces.end(), [](const TextPiece &piece) { return bool(piece.link); });
-        while (links && anchor && anchor.parent() != paragraph)
+        const bool climb = std::any_of(pieces.begin(), pieces.end(),
+            [](const TextPiece &piece) { return bool(piece.link) || piece.object >= 0; });
+        while (climb && anchor && anchor.parent() != paragraph)
             anchor = names.is(anchor.parent(), "sdtContent") ? anchor.parent().parent() : anchor.parent();
-        writePieces(names, paragraph, anchor ? anchor.parent() : paragraph, anchor, pieces);
-        removeScannedText(names, scan);
+        // A placeholder where the new text goes, since objects may move away from the anchor.
+        pugi::xml_node parent = anchor ? anchor.parent() : paragraph;
+        pugi::xml_node marker = anchor ? parent.insert_child_before(pugi::node_comment, anchor)
+                                       : parent.append_child(pugi::node_comment);
+        // The results of fields that keep them stay; every other text item goes.
+        TextScan drop = scan;
+        drop.items.clear();
+        for (pugi::xml_node item : scan.items) {
+            const bool kept = std::any_of(units.begin(), units.end(), [item](const ObjectUnit &u) {
+                return !u.live
+                    && std::find(u.resultItems.begin(), u.resultItems.end(), item) != u.resultItems.end();
+            });
+            if (!kept)
+                drop.items.push_back(item);
+        }
+        std::vector<pugi::xml_node> left;
+        writePieces(names, paragraph, parent, marker, pieces, units, false, {}, &left);
+        parent.remove_child(marker);
+        removeScannedText(names, drop);
         // A link written anew takes the place of the old one, whose other content stays where it was.
         for (pugi::xml_node link : replacedLinks) {
             pugi::xml_node parent = link.parent();
@@ -485,6 +600,7 @@ namespace {
                 parent.insert_move_before(c, link);
             parent.remove_child(link);
         }
+        removeEmptyContainers(names, paragraph, left);
     }
 
     bool isForbidden(char16_t c)
@@ -633,8 +749,162 @@ std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph)
     return runs;
 }
 
+std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph)
+{
+    // A complex field begun and not yet ended, with what it holds so far.
+    struct Open
+    {
+        pugi::xml_node beginRun;
+        bool inResult = false;
+        int resultBegin = -1;
+        std::size_t unitsBefore = 0; // units listed before it began: those after are nested in it
+        pugi::xml_node resultRun;
+        std::vector<pugi::xml_node> items;
+    };
+    std::vector<Open> open;
+    std::vector<ObjectUnit> units;
+    QString text;
+    pugi::xml_node simple; // the simple field whose runs are being read
+    auto inCode = [&open]() {
+        return std::any_of(open.begin(), open.end(), [](const Open &f) { return !f.inResult; });
+    };
+    auto addMark = [&](pugi::xml_node node, const char *element) {
+        if (!units.empty() && !units.back().nodes.empty() && units.back().nodes.front() == node)
+            return; // a second mark of the same run moves with the first
+        ObjectUnit unit;
+        unit.object.begin = text.size();
+        unit.object.element = QString::fromUtf8(element);
+        unit.nodes.push_back(node);
+        units.push_back(std::move(unit));
+    };
+    forEachThrough(
+        names, paragraph, [](const char *local) { return equals(local, "r") || isRangeMark(local); },
+        isRunContainer,
+        [&](pugi::xml_node node) {
+            const pugi::xml_node fs = outermostAncestor(names, node, paragraph, "fldSimple");
+            if (!names.is(node, "r")) {
+                if (open.empty() && !fs)
+                    addMark(node, names.local(node));
+                return;
+            }
+            const pugi::xml_node run = node;
+            if (fs && fs != simple && open.empty()) {
+                ObjectUnit unit;
+                unit.object.begin = text.size();
+                unit.nodes.push_back(fs);
+                unit.simple = true;
+                unit.object.element = QStringLiteral("fldSimple");
+                units.push_back(std::move(unit));
+            }
+            simple = open.empty() ? fs : pugi::xml_node();
+            for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+                const char *local = names.local(c);
+                if (!local)
+                    continue;
+                if (equals(local, "fldChar") && !simple) {
+                    const char *type = attributeValue(c, "fldCharType");
+                    if (type && equals(type, "begin")) {
+                        Open f;
+                        f.beginRun = run;
+                        f.unitsBefore = units.size();
+                        open.push_back(std::move(f));
+                    } else if (type && equals(type, "separate") && !open.empty()) {
+                        open.back().inResult = true;
+                        open.back().resultBegin = text.size();
+                    } else if (type && equals(type, "end") && !open.empty()) {
+                        Open f = std::move(open.back());
+                        open.pop_back();
+                        units.resize(f.unitsBefore); // fields nested in it move with it
+                        ObjectUnit unit;
+                        unit.object.begin = f.resultBegin >= 0 ? f.resultBegin : text.size();
+                        unit.object.length = text.size() - unit.object.begin;
+                        unit.resultRun = f.resultRun;
+                        unit.object.element = QStringLiteral("fldChar");
+                        unit.resultItems = std::move(f.items);
+                        if (f.beginRun.parent() == run.parent()) {
+                            for (pugi::xml_node n = f.beginRun; n; n = n.next_sibling()) {
+                                unit.nodes.push_back(n);
+                                if (n == run)
+                                    break;
+                            }
+                        }
+                        units.push_back(std::move(unit));
+                    }
+                    continue;
+                }
+                if (inCode())
+                    continue;
+                const Item item = classify(names, c);
+                if (item == Item::None) {
+                    if (isMark(local) && open.empty() && !simple)
+                        addMark(run, local);
+                    continue;
+                }
+                const bool visible = isVisible(names, item, c);
+                for (Open &f : open) {
+                    f.items.push_back(c);
+                    if (!f.resultRun && visible)
+                        f.resultRun = run;
+                }
+                if (simple && open.empty() && !units.empty()) {
+                    ObjectUnit &unit = units.back();
+                    unit.resultItems.push_back(c);
+                    if (!unit.resultRun && visible)
+                        unit.resultRun = run;
+                }
+                std::string t;
+                appendItemText(names, item, c, t, 0);
+                text += QString::fromUtf8(t.data(), static_cast<int>(t.size()));
+            }
+        });
+    for (ObjectUnit &unit : units) {
+        if (unit.simple)
+            unit.object.length = 0;
+        unit.object.fixed = unit.nodes.empty();
+    }
+    // A simple field's result: the text its runs added.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        ObjectUnit &unit = units[i];
+        if (unit.simple) {
+            int length = 0;
+            for (pugi::xml_node item : unit.resultItems) {
+                std::string t;
+                appendItemText(names, classify(names, item), item, t, 0);
+                length += QString::fromUtf8(t.data(), static_cast<int>(t.size())).size();
+            }
+            unit.object.length = length;
+        }
+        unit.object.text = text.mid(unit.object.begin, unit.object.length);
+        unit.object.kind
+            = unit.object.text.trimmed().isEmpty() ? InlineObject::Kind::Mark : InlineObject::Kind::Field;
+        if (unit.object.kind == InlineObject::Kind::Mark)
+            unit.object.length = 0;
+    }
+    // Two objects never share markup: a later one that would is fixed.
+    std::vector<pugi::xml_node> taken;
+    for (ObjectUnit &unit : units) {
+        for (pugi::xml_node n : unit.nodes) {
+            if (std::find(taken.begin(), taken.end(), n) != taken.end()) {
+                unit.nodes.clear();
+                unit.object.fixed = true;
+                break;
+            }
+        }
+        taken.insert(taken.end(), unit.nodes.begin(), unit.nodes.end());
+    }
+    return units;
+}
+
+QList<InlineObject> objects(const Names &names, pugi::xml_node paragraph)
+{
+    QList<InlineObject> list;
+    for (const ObjectUnit &unit : objectUnits(names, paragraph))
+        list.append(unit.object);
+    return list;
+}
+
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
-    const std::vector<pugi::xml_node> &replacedLinks)
+    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units)
 {
     QString text;
     for (TextPiece &piece : pieces) {
@@ -643,19 +913,27 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     }
     const QString current = paragraphText(names, paragraph);
     if (!text.startsWith(current)) {
-        replacePieces(names, paragraph, pieces, replacedLinks);
+        replacePieces(names, paragraph, pieces, replacedLinks, units);
         return true;
     }
     if (text.size() == current.size())
         return false;
-    // The bilingual write-back: every existing node stays as it is, the rest follows at the end.
+    // The bilingual write-back: every existing node stays as it is, the rest follows at the end, with
+    // copies of the objects placed there.
     int skip = current.size();
+    std::vector<TextPiece> rest;
     for (TextPiece &piece : pieces) {
-        const int cut = std::min(skip, piece.text.size());
-        piece.text.remove(0, cut);
-        skip -= cut;
+        if (skip > 0 && (piece.object >= 0 || piece.text.size() <= skip)) {
+            skip -= piece.text.size();
+            continue;
+        }
+        piece.text.remove(0, std::max(0, skip));
+        skip = 0;
+        rest.push_back(std::move(piece));
     }
-    writePieces(names, paragraph, paragraph, pugi::xml_node(), pieces);
+    std::vector<pugi::xml_node> left;
+    writePieces(names, paragraph, paragraph, pugi::xml_node(), rest, units, true,
+        scanText(names, paragraph).items, &left);
     return true;
 }
 

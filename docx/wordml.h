@@ -86,22 +86,41 @@ struct TextPiece
     QString text;
     pugi::xml_node formatRun;
     pugi::xml_node link;
+    int object = -1; // when set, not text: the place of that object of the units
+    int inField = -1; // when set, the text is the result of that field of the units
 };
+
+// The markup of one object of a paragraph (see InlineObject in docx/inline.h).
+struct ObjectUnit
+{
+    InlineObject object;
+    // Siblings in order: a complex field's runs from begin to end, a simple field's w:fldSimple, a
+    // mark's run or range element. Empty when the object is fixed.
+    std::vector<pugi::xml_node> nodes;
+    bool simple = false; // a w:fldSimple, whose result runs stand inside it
+    pugi::xml_node resultRun; // the first run of a field's result that shows text
+    std::vector<pugi::xml_node> resultItems; // the text items of a field's result
+    bool live = false; // set by the writer: the result is replaced by new text
+};
+std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph);
+QList<InlineObject> objects(const Names &names, pugi::xml_node paragraph);
 
 // Sets the paragraph's text to the pieces' text, as setParagraphText() does, with two differences:
 // the new text is written as new runs in the pieces' formatting instead of into the first text run,
 // and they stand outside any hyperlink. When the text is replaced (it does not start with the
 // current text), each of replacedLinks, hyperlinks the pieces write anew, is removed and whatever
 // else it held stays in its place. Returns whether the markup changed.
+// Pieces that are objects move the units' markup there (copy it, when the text is appended), and
+// text inField is written as that field's result.
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
-    const std::vector<pugi::xml_node> &replacedLinks);
+    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units = {});
 
 // The paragraph's spans: see docx/inline.h.
 QList<Span> spans(const Names &names, pugi::xml_node paragraph);
 // Writes text in the paragraph's base formatting and each stretch in its span's formatting: see
 // Paragraph::setFormattedText() in document.h.
-bool setFormattedText(
-    const Names &names, pugi::xml_node paragraph, const QString &text, const QList<Stretch> &stretches);
+bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {});
 
 // The text as it can be stored in XML 1.0: forbidden characters dropped, CR LF and lone CR turned
 // into line feeds.

@@ -70,6 +70,10 @@ struct DocumentReport
     int requests = 0; // requests sent (or to send)
     int spans = 0; // formatted spans of the paragraphs written
     int spansPlaced = 0; // of those, found in their paragraph's translation
+    int fieldsLive = 0; // fields of the paragraphs written whose result is their translation's, live
+    int fieldsKept = 0; // fields that keep their source result
+    int marks = 0; // note and comment marks, pictures, symbols of the paragraphs written
+    int marksPlaced = 0; // of those, placed by the sentence rule
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

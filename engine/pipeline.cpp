@@ -75,7 +75,8 @@ std::unique_ptr<OpenedDocument> readDocument(
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
         const QStringList spans
-            = options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList();
+            = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
+            + sentFieldTexts(story.paragraph.objects());
         inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
@@ -110,6 +111,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
         report.spans += count.spans;
         report.spansPlaced += count.placed;
+        report.fieldsLive += count.fieldsLive;
+        report.fieldsKept += count.fieldsKept;
+        report.marks += count.marks;
+        report.marksPlaced += count.marksPlaced;
         for (docx::Paragraph &copy : story.copies)
             writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
     }

@@ -169,6 +169,16 @@ QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
     return texts;
 }
 
+QStringList sentFieldTexts(const QList<docx::InlineObject> &objects)
+{
+    QStringList texts;
+    for (const docx::InlineObject &object : objects) {
+        if (object.kind == docx::InlineObject::Kind::Field && !object.fixed && hasLetters(object.text))
+            texts.append(object.text);
+    }
+    return texts;
+}
+
 Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
 {
     if (normalizedText(text).isEmpty())

@@ -62,6 +62,10 @@ bool isSentSpan(const QString &text, const docx::Span &span);
 // The texts of the spans that are sent.
 QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
 
+// The results of the fields with letters (a reference to a heading), sent as segments of their own
+// so that each can be found in its paragraph's translation.
+QStringList sentFieldTexts(const QList<docx::InlineObject> &objects);
+
 // How the pieces of one line were cut apart, which decides how their translations are joined.
 enum class Join {
     Kept, // the source's own text between them (whitespace, a tab, a line break) is kept

@@ -79,6 +79,10 @@ RunTotals totals(const QList<DocumentReport> &reports)
         if (report.result == DocumentReport::Result::Saved) {
             sum.spans += report.spans;
             sum.spansPlaced += report.spansPlaced;
+            sum.fieldsLive += report.fieldsLive;
+            sum.fieldsKept += report.fieldsKept;
+            sum.marks += report.marks;
+            sum.marksPlaced += report.marksPlaced;
         }
     }
     return sum;
@@ -107,6 +111,12 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
     if (sum.spans > 0)
         lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
                          .arg(count(sum.spansPlaced), count(sum.spans)));
+    if (sum.fieldsLive + sum.fieldsKept > 0)
+        lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
+                         .arg(count(sum.fieldsLive), count(sum.fieldsKept)));
+    if (sum.marks > 0)
+        lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
+                         .arg(count(sum.marksPlaced), count(sum.marks)));
     for (const QString &part : skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + part);
     return lines;

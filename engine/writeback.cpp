@@ -48,7 +48,81 @@ namespace {
         return view;
     }
 
+    bool isCloser(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u == '"' || u == '\'' || u == ')' || u == ']' || u == 0x201D || u == 0x2019 || u == 0x300D
+            || u == 0x300F || u == 0xFF09 || u == 0x3011 || u == 0x00BB;
+    }
+
+    // Whether the character at i ends a sentence: a full-width end anywhere, an ASCII one before
+    // whitespace or the end of the text (after any closing quotes and brackets).
+    bool endsSentence(const QString &text, int i)
+    {
+        const char16_t u = text.at(i).unicode();
+        if (u == 0x3002 || u == 0xFF01 || u == 0xFF1F || u == 0xFF0E || u == 0xFF61)
+            return true;
+        if (u != '.' && u != '!' && u != '?')
+            return false;
+        int j = i + 1;
+        while (j < text.size() && isCloser(text.at(j)))
+            ++j;
+        return j == text.size() || isTrimmedSpace(text.at(j).unicode());
+    }
+
+    // Where each sentence of text ends (after its closing quotes), and how many sentences it has.
+    QList<int> sentenceEnds(const QString &text, int *count)
+    {
+        QList<int> ends;
+        bool letters = false;
+        for (int i = 0; i < text.size(); ++i) {
+            letters = letters || text.at(i).isLetter();
+            if (letters && endsSentence(text, i)) {
+                int j = i + 1;
+                while (j < text.size() && isCloser(text.at(j)))
+                    ++j;
+                ends.append(j);
+                letters = false;
+            }
+        }
+        *count = ends.size() + (letters ? 1 : 0);
+        return ends;
+    }
+
 } // namespace
+
+int sentencePlace(const QString &source, int begin, int end, const QString &translation, bool *byRule)
+{
+    bool rule = true;
+    int place = translation.size();
+    if (!hasLetters(source.left(begin))) {
+        place = 0;
+    } else if (!hasLetters(source.mid(end))) {
+        // After the last letter, and before the closing punctuation both texts end with ("Ouch¹.").
+        const QString tail = trimmedText(source.mid(end));
+        int e = translation.size();
+        while (e > 0 && isTrimmedSpace(translation.at(e - 1).unicode()))
+            --e;
+        place = !tail.isEmpty() && translation.left(e).endsWith(tail) ? e - tail.size() : translation.size();
+    } else {
+        int sourceCount = 0;
+        int translationCount = 0;
+        const QList<int> sourceEnds = sentenceEnds(source, &sourceCount);
+        const QList<int> translationEnds = sentenceEnds(translation, &translationCount);
+        int k = -1;
+        for (int i = 0; i < sourceEnds.size(); ++i) {
+            if (sourceEnds.at(i) <= begin
+                && trimmedText(source.mid(sourceEnds.at(i), begin - sourceEnds.at(i))).isEmpty())
+                k = i;
+        }
+        rule = k >= 0 && sourceCount == translationCount && k < translationEnds.size();
+        if (rule)
+            place = translationEnds.at(k);
+    }
+    if (byRule)
+        *byRule = rule;
+    return place;
+}
 
 QString writtenText(const QString &source, const QString &translation, Mode mode, docx::TextModel model)
 {
@@ -90,6 +164,11 @@ QList<Placement> placeSpans(
                     continue;
                 if (spacedTarget && !(atWordBoundary(translation, begin) && atWordBoundary(translation, end)))
                     continue;
+                // A number is never part of a longer one: page 1 is not the 1 of 10, in any script.
+                if ((translation.at(begin).isDigit() && begin > 0 && translation.at(begin - 1).isDigit())
+                    || (translation.at(end - 1).isDigit() && end < translation.size()
+                        && translation.at(end).isDigit()))
+                    continue;
                 std::fill(used.begin() + begin, used.begin() + end, true);
                 found[i] = { begin, end - begin };
                 break;
@@ -100,7 +179,8 @@ QList<Placement> placeSpans(
 }
 
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget)
+    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
+    const QList<docx::InlineObject> &objects)
 {
     // Spans that were sent are looked for as their translation, then as they stand (a name, a URL,
     // code the service keeps); the others as they stand.
@@ -134,6 +214,41 @@ FormattedText formattedText(const QString &source, const QString &translation, c
             out.text += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
         }
     }
+
+    // Fields: a result without letters as it stands, one with letters as its translation, then as it
+    // stands.
+    QStringList fieldNeedles;
+    QStringList fieldVerbatim;
+    for (const docx::InlineObject &object : objects) {
+        const bool field = object.kind == docx::InlineObject::Kind::Field && !object.fixed;
+        const QString text = field ? trimmedText(object.text) : QString();
+        fieldNeedles.append(hasLetters(text) ? trimmedText(translations.value(text)) : text);
+        fieldVerbatim.append(text);
+    }
+    QList<Placement> fields = placeSpans(translation, fieldNeedles, spacedTarget);
+    fields = placeSpans(translation, fieldVerbatim, spacedTarget, fields);
+    for (int i = 0; i < objects.size(); ++i) {
+        const docx::InlineObject &object = objects.at(i);
+        const bool field = object.kind == docx::InlineObject::Kind::Field;
+        docx::ObjectPlace place;
+        if (field && fields.at(i).begin >= 0) {
+            place = { offset + fields.at(i).begin, fields.at(i).length };
+            ++out.fieldsLive;
+        } else if (object.fixed) {
+            field ? ++out.fieldsKept : ++out.marks;
+        } else if (field) {
+            place.begin
+                = offset + sentencePlace(source, object.begin, object.begin + object.length, translation);
+            ++out.fieldsKept;
+        } else {
+            ++out.marks;
+            bool byRule = true;
+            if (mode == Mode::Single)
+                place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
+            out.marksPlaced += byRule ? 1 : 0;
+        }
+        out.places.append(place);
+    }
     return out;
 }
 
@@ -146,15 +261,12 @@ SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
         writeBack(paragraph, source, translation, mode);
         return {};
     }
-    if (!inlineFormatting) {
-        paragraph.setFormattedText(writtenText(source, translation, mode), {});
-        return {};
-    }
-    const QList<docx::Span> spans = paragraph.spans();
+    const QList<docx::Span> spans = inlineFormatting ? paragraph.spans() : QList<docx::Span>();
     const FormattedText formatted
-        = formattedText(source, translation, spans, translations, mode, spacedTarget);
-    paragraph.setFormattedText(formatted.text, formatted.stretches);
-    return { spans.size(), formatted.placed };
+        = formattedText(source, translation, spans, translations, mode, spacedTarget, paragraph.objects());
+    paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
+    return { spans.size(), formatted.placed, formatted.fieldsLive, formatted.fieldsKept, formatted.marks,
+        formatted.marksPlaced };
 }
 
 QStringList filledResults(const QStringList &results, const QStringList &texts)

@@ -40,10 +40,20 @@ struct Placement
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
 // taken in order and each takes the first stretch that no earlier needle took. With a spaced target
 // a stretch starts and ends at word boundaries; otherwise (Chinese, Japanese ... where spaces
-// disappear) any substring counts. Empty needles are not placed. Placements already in `found`
+// disappear) any substring counts; a stretch that starts or ends with a digit never continues a
+// longer number. Empty needles are not placed. Placements already in `found`
 // stay, and their stretches are taken.
 QList<Placement> placeSpans(
     const QString &translation, const QStringList &needles, bool spacedTarget, QList<Placement> found = {});
+
+// Where an object that stands at [begin, end) of the source goes in the translation, by the
+// sentence rule: before the translation when no letter precedes it, after it when none follows
+// (before the closing punctuation both end with), at
+// the end of sentence k of the translation when it ends sentence k of the source and both have as
+// many sentences (sentences end with . ! ? and their full-width forms, 。！？), else after the
+// translation. *byRule tells whether one of the first three rules held.
+int sentencePlace(
+    const QString &source, int begin, int end, const QString &translation, bool *byRule = nullptr);
 
 // A paragraph's new text with the stretches in the formatting of its spans.
 struct FormattedText
@@ -51,6 +61,11 @@ struct FormattedText
     QString text;
     QList<docx::Stretch> stretches;
     int placed = 0; // spans found in the translation
+    QList<docx::ObjectPlace> places; // per object
+    int fieldsLive = 0; // fields whose result was found in the translation and stays live
+    int fieldsKept = 0; // fields that keep their source result
+    int marks = 0; // marks without text
+    int marksPlaced = 0; // of those, placed by the sentence rule (in bilingual mode: kept in the source)
 };
 
 // The text writtenText() gives, with each span whose translation is found in the paragraph's
@@ -58,17 +73,30 @@ struct FormattedText
 // translation (the entry of its trimmed text in translations), then as it stands; the others as they
 // stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
 // after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
+//
+// Objects (fields and marks, see docx/inline.h) get places. A field's result is looked for in the
+// translation as it stands when it has no letters (a page number), else as its translation, then as
+// it stands; found, that stretch becomes its live result, in both modes. A field not found keeps its
+// source result at the place sentencePlace() gives. In single mode each mark goes where
+// sentencePlace() puts it; in bilingual mode marks stay in the source and the translation gets none.
+// Fixed objects stay where they stand.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget);
+    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
+    const QList<docx::InlineObject> &objects = {});
 
 struct SpanCount
 {
     int spans = 0;
     int placed = 0;
+    int fieldsLive = 0;
+    int fieldsKept = 0;
+    int marks = 0;
+    int marksPlaced = 0;
 };
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
-// with inlineFormatting, its spans are placed as formattedText() places them. Paragraphs of the other
+// with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
+// are placed in either case. Paragraphs of the other
 // text models (drawings, alternative text, properties) are written as writeBack() writes them.
 SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);

@@ -37,19 +37,26 @@ qint64 codePoints(const QString &text)
     return text.toUcs4().size();
 }
 
+// Calls fn(name, xml) for each XML part of the package at path.
+template <typename Fn> void forEachXmlPart(const QString &path, Fn &&fn)
+{
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+        if (name.endsWith(QLatin1String(".xml")))
+            fn(name, fixture::entryBytes(path, name.toUtf8().constData()));
+    }
+    zip_discard(archive);
+}
+
 // Per XML part of a package: how many hyperlinks it holds, and how many of them show text.
 QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
 {
     QMap<QString, QPair<int, int>> counts;
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return counts;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-        if (!name.endsWith(QLatin1String(".xml")))
-            continue;
-        const QByteArray xml = fixture::entryBytes(path, name.toUtf8().constData());
+    forEachXmlPart(path, [&counts](const QString &name, const QByteArray &xml) {
         QXmlStreamReader r(xml);
         int depth = 0; // inside a hyperlink
         QString text;
@@ -67,8 +74,7 @@ QMap<QString, QPair<int, int>> hyperlinks(const QString &path)
                     ++count.second;
             }
         }
-    }
-    zip_discard(archive);
+    });
     return counts;
 }
 
@@ -81,6 +87,82 @@ QString wordsOnly(const QString &text)
             words.append(c);
     }
     return words;
+}
+
+const char *const kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// How often each object's element stands in the package's XML parts, and how many w:t stand inside
+// a field's code (between a complex field's begin and separate characters, across paragraphs).
+QMap<QString, int> objectCounts(const QString &path)
+{
+    static const QStringList elements { QStringLiteral("fldChar"), QStringLiteral("instrText"),
+        QStringLiteral("fldSimple"), QStringLiteral("footnoteReference"), QStringLiteral("endnoteReference"),
+        QStringLiteral("commentReference"), QStringLiteral("commentRangeStart"),
+        QStringLiteral("commentRangeEnd"), QStringLiteral("sym"), QStringLiteral("drawing") };
+    QMap<QString, int> counts;
+    forEachXmlPart(path, [&counts](const QString &, const QByteArray &xml) {
+        QXmlStreamReader r(xml);
+        QList<bool> inResult; // per open complex field
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement() || r.namespaceUri() != QLatin1String(kWordNamespace))
+                continue;
+            const QString local = r.name().toString();
+            if (elements.contains(local))
+                ++counts[local];
+            if (local == QLatin1String("fldChar")) {
+                const QStringRef type
+                    = r.attributes().value(QLatin1String(kWordNamespace), QStringLiteral("fldCharType"));
+                if (type == QLatin1String("begin"))
+                    inResult.append(false);
+                else if (type == QLatin1String("separate") && !inResult.isEmpty())
+                    inResult.last() = true;
+                else if (type == QLatin1String("end") && !inResult.isEmpty())
+                    inResult.removeLast();
+            } else if (local == QLatin1String("t") && inResult.contains(false)) {
+                ++counts[QStringLiteral("text in code")];
+            }
+        }
+    });
+    return counts;
+}
+
+// A document and its translation, with the paragraphs whose text the translation changed (those
+// sent), each as source and written paragraph, in story order.
+struct Translated
+{
+    std::unique_ptr<docx::Document> source;
+    std::unique_ptr<docx::Document> written;
+    QList<QPair<docx::Paragraph, docx::Paragraph>> changed;
+    QString error; // set when either does not open or their paragraphs do not pair up
+};
+
+Translated translatedPairs(const QString &input, const QString &output)
+{
+    Translated t;
+    t.source = docx::Document::open(input, &t.error);
+    t.written = docx::Document::open(output, &t.error);
+    if (!t.source || !t.written)
+        return t;
+    const QList<docx::StoryParagraph> sources = t.source->storyParagraphs();
+    const QList<docx::StoryParagraph> written = t.written->storyParagraphs();
+    if (written.size() != sources.size()) {
+        t.error = QStringLiteral("%1 paragraphs written for %2").arg(written.size()).arg(sources.size());
+        return t;
+    }
+    for (int i = 0; i < sources.size(); ++i) {
+        if (written.at(i).paragraph.text() != sources.at(i).paragraph.text())
+            t.changed.append({ sources.at(i).paragraph, written.at(i).paragraph });
+    }
+    return t;
+}
+
+// The word just before pos, as blanks delimit words.
+QString wordBefore(const QString &text, int pos)
+{
+    const QStringList words
+        = text.left(pos).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.last();
 }
 
 bool insideAWord(const QString &text, int pos)
@@ -111,6 +193,8 @@ private slots:
     void probeCountsAgainstTheRate();
     void inlineFormattingOverCorpus_data();
     void inlineFormattingOverCorpus();
+    void objectsOverCorpus_data();
+    void objectsOverCorpus();
     void version();
     void barOnTerminal();
 
@@ -280,15 +364,17 @@ void TestFastRun::dryRunMatchesRun_data()
     QTest::addColumn<QStringList>("pace");
     QTest::addColumn<QStringList>("kinds");
 
-    // The documents hold bold words and links, so the count of spans placed follows.
+    // The documents hold bold words and links, fields and note marks, so the counts of spans placed,
+    // fields kept live and marks placed follow.
+    const QStringList placed { QStringLiteral("inline formatting"), QStringLiteral("fields"),
+        QStringLiteral("marks") };
     const QStringList all
         = words("body tables headers footers footnotes comments textboxes smartart charts alttext properties")
-        + QStringList { QStringLiteral("inline formatting") };
+        + placed;
     QTest::newRow("standard tier") << words("--max-chars 1000") << all;
     QTest::newRow("small requests") << words("--max-chars 60") << all;
     QTest::newRow("bodies only") << words("--max-chars 200 --parts body")
-                                 << QStringList { QStringLiteral("body"),
-                                        QStringLiteral("inline formatting") };
+                                 << QStringList { QStringLiteral("body") } + placed;
 }
 
 // The dry run reads, plans and prices without credentials and without a request; the real run then
@@ -561,23 +647,16 @@ void TestFastRun::inlineFormattingOverCorpus()
         }
         QCOMPARE(hyperlinks(output), expected);
 
-        QString error;
-        const auto before = docx::Document::open(input, &error);
-        const auto after = docx::Document::open(output, &error);
-        QVERIFY2(before && after, qPrintable(error));
-        const QList<docx::StoryParagraph> sources = before->storyParagraphs();
-        const QList<docx::StoryParagraph> written = after->storyParagraphs();
-        QCOMPARE(written.size(), sources.size());
-        for (int i = 0; i < sources.size(); ++i) {
-            const QString source = sources.at(i).paragraph.text();
-            const QString text = written.at(i).paragraph.text();
-            if (text == source)
-                continue; // not sent
+        const Translated translated = translatedPairs(input, output);
+        QVERIFY2(translated.error.isEmpty(), qPrintable(translated.error));
+        for (const auto &pair : translated.changed) {
+            const QString source = pair.first.text();
+            const QString text = pair.second.text();
             // The translation's stretches of one look: its spans, and the base text between them.
             const int translationStart = mode == QLatin1String("bilingual") ? source.size() + 1 : 0;
             QStringList stretches;
             int end = translationStart;
-            for (const docx::Span &span : written.at(i).paragraph.spans()) {
+            for (const docx::Span &span : pair.second.spans()) {
                 if (span.begin < translationStart)
                     continue;
                 stretches << text.mid(end, span.begin - end) << span.text;
@@ -586,7 +665,7 @@ void TestFastRun::inlineFormattingOverCorpus()
             stretches << text.mid(end);
             for (QString &stretch : stretches)
                 stretch = wordsOnly(stretch);
-            for (const docx::Span &span : sources.at(i).paragraph.spans()) {
+            for (const docx::Span &span : pair.first.spans()) {
                 if (insideAWord(source, span.begin) || insideAWord(source, span.begin + span.length))
                     continue;
                 ++spans;
@@ -604,6 +683,107 @@ void TestFastRun::inlineFormattingOverCorpus()
         spans, qPrintable(line.captured(1)), qPrintable(line.captured(2)));
     QVERIFY2(ownWords >= 0.95 * spans, qPrintable(QStringLiteral("%1 of %2").arg(ownWords).arg(spans)));
     QVERIFY(line.captured(1).toInt() >= ownWords);
+}
+
+void TestFastRun::objectsOverCorpus_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("single") << QStringLiteral("single");
+    QTest::newRow("bilingual") << QStringLiteral("bilingual");
+}
+
+// With a service that translates word by word, every field of a translated paragraph stays live
+// (begin, separate, end, a non-empty result not also frozen in the text), no text stands in a
+// field's code, note marks stay after the same word and no object is lost or doubled.
+void TestFastRun::objectsOverCorpus()
+{
+    QFETCH(QString, mode);
+    const bool single = mode == QLatin1String("single");
+    const QString to = QStringLiteral("de");
+    const QString folder = m_harness.inputs.filePath(QStringLiteral("objects"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names = QDir(QStringLiteral(TEST_CORPUS_DIR)).entryList({ QStringLiteral("*.docx") });
+    for (const QString &name : names)
+        QVERIFY(!corpus(QStringLiteral("objects"), name.toUtf8().constData()).isEmpty());
+    m_harness.fake.setWordByWord(FakeService::WordOrder::Kept);
+    const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
+        QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
+    m_harness.fake.setTranslator({});
+    const QString fieldsLine = result.out.filter(QStringLiteral("fields: ")).value(0);
+    QVERIFY2(!fieldsLine.isEmpty(), qPrintable(result.all()));
+
+    int fields = 0, notes = 0, sameWord = 0, frozen = 0;
+    for (const QString &name : names) {
+        const QString input = QDir(folder).filePath(name);
+        const QString output = m_harness.work.filePath(QStringLiteral("translated-") + name);
+        if (!QFile::exists(output))
+            continue;
+        QMap<QString, int> before = objectCounts(input);
+        QMap<QString, int> after = objectCounts(output);
+        QVERIFY2(after.value(QStringLiteral("text in code")) <= before.value(QStringLiteral("text in code")),
+            qPrintable(name));
+        if (!single) {
+            // The translation line gets its own copy of each field, and no mark.
+            for (const QString &field : { QStringLiteral("fldChar"), QStringLiteral("instrText"),
+                     QStringLiteral("fldSimple"), QStringLiteral("text in code") }) {
+                before.remove(field);
+                after.remove(field);
+            }
+        }
+        QCOMPARE(after, before);
+
+        const Translated translated = translatedPairs(input, output);
+        QVERIFY2(translated.error.isEmpty(), qPrintable(translated.error));
+        for (const auto &pair : translated.changed) {
+            const QString text = pair.first.text();
+            const QString out = pair.second.text();
+            const QString expected = (single ? QString() : text + QLatin1Char('\n'))
+                + FakeService::wordByWord(text, to, FakeService::WordOrder::Kept, true);
+            QList<docx::InlineObject> was, is;
+            for (const docx::InlineObject &o : pair.first.objects())
+                (o.kind == docx::InlineObject::Kind::Field ? was : is).append(o);
+            QList<docx::InlineObject> nowFields, nowMarks;
+            for (const docx::InlineObject &o : pair.second.objects())
+                (o.kind == docx::InlineObject::Kind::Field ? nowFields : nowMarks).append(o);
+            // Every field is still one, with its result; bilingual mode adds a copy of each.
+            QVERIFY2(nowFields.size() == (single ? 1 : 2) * was.size(),
+                qPrintable(name + QLatin1String(": ") + out));
+            fields += was.size();
+            // A result found in the translation is the field's, not also frozen beside it; only a
+            // result not found can stand frozen in the translation too.
+            for (const docx::InlineObject &field : nowFields) {
+                const QString r = field.text.trimmed();
+                if (out.count(r) > expected.count(r) && expected.contains(r)) {
+                    ++frozen;
+                    qInfo("field result '%s' also frozen in: %s", qPrintable(r), qPrintable(out));
+                }
+            }
+            QCOMPARE(nowMarks.size(), is.size());
+            for (int m = 0; single && m < is.size(); ++m) {
+                if (!is.at(m).element.endsWith(QLatin1String("noteReference")))
+                    continue;
+                ++notes;
+                const QString word = wordBefore(text, is.at(m).begin);
+                const QString now = wordBefore(out, nowMarks.at(m).begin);
+                if (now == word || now == to + QLatin1Char(':') + word)
+                    ++sameWord;
+                else
+                    qInfo("note mark moved from after '%s' to after '%s' in: %s", qPrintable(word),
+                        qPrintable(now), qPrintable(out));
+            }
+        }
+    }
+    qInfo("%s; %d fields in translated paragraphs; %d of %d note marks after the same word",
+        qPrintable(fieldsLine), fields, sameWord, notes);
+    QVERIFY(fields >= 10);
+    const QRegularExpressionMatch counts
+        = QRegularExpression(QStringLiteral("^fields: (\\d+) live, (\\d+) kept as in the source$"))
+              .match(fieldsLine);
+    QVERIFY2(counts.hasMatch(), qPrintable(fieldsLine));
+    QVERIFY(counts.captured(1).toInt() >= fields - counts.captured(2).toInt());
+    QVERIFY2(frozen <= counts.captured(2).toInt() * (single ? 1 : 2), qPrintable(QString::number(frozen)));
+    if (single)
+        QVERIFY2(sameWord >= 0.85 * notes, qPrintable(QStringLiteral("%1 of %2").arg(sameWord).arg(notes)));
 }
 
 void TestFastRun::version()

@@ -245,7 +245,8 @@ void TestReport::coverage()
 
 void TestReport::inlineFormatting_data()
 {
-    QTest::addColumn<QList<int>>("first"); // formatted spans sent, spans written, placed
+    // formatted spans sent, spans written, placed; then fields live, fields kept, marks, marks placed
+    QTest::addColumn<QList<int>>("first");
     QTest::addColumn<QList<int>>("second");
     QTest::addColumn<bool>("secondSaved");
     QTest::addColumn<QStringList>("lines");
@@ -259,6 +260,13 @@ void TestReport::inlineFormatting_data()
                          QStringLiteral("inline formatting: 0 of 1 spans placed") };
     QTest::newRow("none")        << QList<int> { 0, 0, 0 } << QList<int> { 0, 0, 0 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
+    QTest::newRow("fields and marks") << QList<int> { 0, 0, 0, 50, 2, 9, 7 } << QList<int> { 0, 0, 0, 3, 0, 1, 1 } << true
+        << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters"),
+                         QStringLiteral("fields: 53 live, 2 kept as in the source"),
+                         QStringLiteral("marks: 8 of 10 notes, comments, pictures and symbols placed by sentence") };
+    QTest::newRow("fields of a document not saved") << QList<int> { 0, 0, 0, 4, 1, 0, 0 } << QList<int> { 0, 0, 0, 6, 0, 0, 0 } << false
+        << QStringList { QStringLiteral("body: 1 paragraph, 10 characters"),
+                         QStringLiteral("fields: 4 live, 1 kept as in the source") };
     // clang-format on
 }
 
@@ -277,6 +285,10 @@ void TestReport::inlineFormatting()
         pair.first->coverage = { c };
         pair.first->spans = pair.second.at(1);
         pair.first->spansPlaced = pair.second.at(2);
+        pair.first->fieldsLive = pair.second.value(3);
+        pair.first->fieldsKept = pair.second.value(4);
+        pair.first->marks = pair.second.value(5);
+        pair.first->marksPlaced = pair.second.value(6);
     }
     QCOMPARE(cli::coverageLines({ a, b }), lines);
 }

@@ -122,6 +122,81 @@ QStringList describe(const QByteArray &xml)
     return paragraphs;
 }
 
+// A document of one body paragraph holding runs, written at path and opened; null when that fails.
+std::unique_ptr<docx::Document> oneParagraph(const QString &path, const QString &runs)
+{
+    QString error;
+    if (!fixture::writeDocx(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
+        return nullptr;
+    return docx::Document::open(path, &error);
+}
+
+// A complex field's runs: begin, its code (pieces of code split by "\n" at a line break), separate,
+// the result, end.
+QString field(const QString &code, const QString &result)
+{
+    QString runs = QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>");
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            runs += QStringLiteral("<w:br/>");
+        runs += QStringLiteral("<w:instrText xml:space=\"preserve\">") + lines.at(i).toHtmlEscaped()
+            + QStringLiteral("</w:instrText>");
+    }
+    runs += QStringLiteral("</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+    if (!result.isEmpty())
+        runs += run(result);
+    return runs + QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+}
+
+QString simpleField(const QString &code, const QString &result)
+{
+    return QStringLiteral("<w:fldSimple w:instr=\"") + code.toHtmlEscaped() + QStringLiteral("\">")
+        + run(result) + QStringLiteral("</w:fldSimple>");
+}
+
+// Each body paragraph of document.xml with its objects: a complex field as «code|result», a simple
+// field the same, a note reference "^", a comment reference "#", a comment range "[" and "]", a
+// symbol "@"; a line break (in text or code) "\n". Formatting is not shown.
+QStringList describeObjects(const QByteArray &xml)
+{
+    static const QHash<QString, QString> marks { { QStringLiteral("br"), QStringLiteral("\n") },
+        { QStringLiteral("footnoteReference"), QStringLiteral("^") },
+        { QStringLiteral("commentReference"), QStringLiteral("#") },
+        { QStringLiteral("commentRangeStart"), QStringLiteral("[") },
+        { QStringLiteral("commentRangeEnd"), QStringLiteral("]") },
+        { QStringLiteral("sym"), QStringLiteral("@") } };
+    QStringList paragraphs;
+    QString out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        const QString name = r.name().toString();
+        if (r.isStartElement()) {
+            const QString type = r.attributes().value(QStringLiteral("w:fldCharType")).toString();
+            if (name == QLatin1String("p"))
+                out.clear();
+            else if (name == QLatin1String("fldChar"))
+                out += type == QLatin1String("begin")   ? QStringLiteral("«")
+                    : type == QLatin1String("separate") ? QStringLiteral("|")
+                                                        : QStringLiteral("»");
+            else if (name == QLatin1String("fldSimple"))
+                out += QStringLiteral("«") + r.attributes().value(QStringLiteral("w:instr")).toString()
+                    + QStringLiteral("|");
+            else if (name == QLatin1String("t") || name == QLatin1String("instrText"))
+                out += r.readElementText();
+            else
+                out += marks.value(name);
+        } else if (r.isEndElement()) {
+            if (name == QLatin1String("fldSimple"))
+                out += QStringLiteral("»");
+            else if (name == QLatin1String("p"))
+                paragraphs.append(out);
+        }
+    }
+    return paragraphs;
+}
+
 } // namespace
 
 class TestInline : public QObject
@@ -136,6 +211,10 @@ private slots:
     void writtenRuns_data();
     void writtenRuns();
     void stretchesOutOfPlace();
+    void objectsKeepTheirPlaces_data();
+    void objectsKeepTheirPlaces();
+    void sentencePlace_data();
+    void sentencePlace();
 
 private:
     QTemporaryDir m_dir;
@@ -157,6 +236,8 @@ void TestInline::placeSpans_data()
     QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
     QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
     QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
+    QTest::newRow("whole numbers")     << "共10页，第1页"_s           << QStringList { "1"_s, "10"_s } << false << QStringList { "1"_s, "10"_s };
+    QTest::newRow("no number inside")  << "第21页"_s                  << QStringList { "1"_s }      << false << QStringList { ""_s };
     QTest::newRow("each stretch once") << "go and go"_s            << QStringList { "go"_s, "go"_s } << true  << QStringList { "go"_s, "go"_s };
     QTest::newRow("exact before fold") << "Go and go"_s            << QStringList { "go"_s, "Go"_s } << true  << QStringList { "go"_s, "Go"_s };
     QTest::newRow("later in order")    << "b then a"_s             << QStringList { "a"_s, "b"_s }   << true  << QStringList { "a"_s, "b"_s };
@@ -331,12 +412,10 @@ void TestInline::writtenRuns()
 
     const bool spaced = engine::spacedLanguage(to);
     for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
-        const QString input = m_dir.filePath(QStringLiteral("in.docx"));
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
-        QVERIFY(fixture::writeDocx(input, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
+        QVERIFY(doc);
         QString error;
-        const auto doc = docx::Document::open(input, &error);
-        QVERIFY2(doc, qPrintable(error));
         docx::Paragraph paragraph = doc->paragraphs().value(0);
 
         // What the service would answer for the paragraph and each of its spans.
@@ -380,6 +459,147 @@ void TestInline::stretchesOutOfPlace()
         QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
     QVERIFY2(doc->save(output, &error), qPrintable(error));
     QCOMPARE(describe(fixture::entryBytes(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
+}
+
+void TestInline::objectsKeepTheirPlaces_data()
+{
+    QTest::addColumn<QString>("runs"); // the paragraph's content, in a footer
+    QTest::addColumn<QStringList>("overrides"); // source, translation, ...: in place of word by word
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<QString>("bilingual");
+    QTest::addColumn<int>("live"); // fields whose result is found and stays live
+    QTest::addColumn<int>("kept"); // fields that keep their source result
+
+    const QString note = QStringLiteral("<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+    const QString sym = QStringLiteral("<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/></w:r>");
+    const QString rangeStart = QStringLiteral("<w:commentRangeStart w:id=\"0\"/>");
+    const QString rangeEnd = QStringLiteral("<w:commentRangeEnd w:id=\"0\"/>");
+    const QString comment = QStringLiteral("<w:r><w:commentReference w:id=\"0\"/></w:r>");
+
+    QTest::newRow("two references")
+        << run("See section "_s) + field(" REF _Ref1 \\h "_s, "3.2"_s) + run(" on page "_s)
+            + field(" PAGEREF _Ref1 \\h "_s, "17"_s) + run(" for the details."_s)
+        << QStringList()
+        << "de:See de:section « REF _Ref1 \\h |3.2» de:on de:page « PAGEREF _Ref1 \\h |17» de:for de:the de:details."_s
+        << "See section « REF _Ref1 \\h |3.2» on page « PAGEREF _Ref1 \\h |17» for the details.\n"_s
+           "de:See de:section « REF _Ref1 \\h |3.2» de:on de:page « PAGEREF _Ref1 \\h |17» de:for de:the de:details."_s
+        << 2 << 0;
+    QTest::newRow("page x of y")
+        << run("Page "_s) + field(" PAGE "_s, "2"_s) + run(" of "_s) + simpleField(" NUMPAGES "_s, "2"_s)
+        << QStringList() << "de:Page « PAGE |2» de:of « NUMPAGES |2»"_s
+        << "Page « PAGE |2» of « NUMPAGES |2»\nde:Page « PAGE |2» de:of « NUMPAGES |2»"_s << 2 << 0;
+    QTest::newRow("result with letters")
+        << run("As shown in "_s) + field(" REF _Ref2 \\h "_s, "Design Goals"_s) + run(" above."_s)
+        << QStringList() << "de:As de:shown de:in « REF _Ref2 \\h |de:Design de:Goals» de:above."_s
+        << "As shown in « REF _Ref2 \\h |Design Goals» above.\nde:As de:shown de:in « REF _Ref2 \\h |de:Design de:Goals» de:above."_s
+        << 1 << 0;
+    QTest::newRow("result not found")
+        << run("See table "_s) + field(" SEQ Table "_s, "4"_s) + run(" below. It lists all."_s)
+        << QStringList { "See table 4 below. It lists all."_s,
+               "Siehe Tabelle vier unten. Sie nennt alles."_s }
+        << "Siehe Tabelle vier unten. Sie nennt alles.« SEQ Table |4»"_s
+        << "See table « SEQ Table |4» below. It lists all.\nSiehe Tabelle vier unten. Sie nennt alles.« SEQ Table |4»"_s
+        << 0 << 1;
+    QTest::newRow("note marks at a sentence end and mid-sentence")
+        << run("First point."_s) + note + run(" Second"_s) + note + run(" goes on. Third."_s) << QStringList()
+        << "de:First de:point.^ de:Second de:goes de:on. de:Third.^"_s
+        << "First point.^ Second^ goes on. Third.\nde:First de:point. de:Second de:goes de:on. de:Third."_s
+        << 0 << 0;
+    QTest::newRow("note mark before the first letter")
+        << note + run(" Footnote text here."_s) << QStringList() << "^de:Footnote de:text de:here."_s
+        << "^ Footnote text here.\nde:Footnote de:text de:here."_s << 0 << 0;
+    QTest::newRow("symbol between words")
+        << run("Now is the "_s) + sym + run(" time."_s) << QStringList() << "de:Now de:is de:the de:time.@"_s
+        << "Now is the @ time.\nde:Now de:is de:the de:time."_s << 0 << 0;
+    QTest::newRow("comment with a line break in a field's code")
+        << rangeStart + run("Check the "_s) + field(" QUOTE\n\"x\" "_s, "value"_s) + rangeEnd + comment
+            + run(" now."_s)
+        << QStringList() << "[de:Check de:the « QUOTE\n\"x\" |de:value» de:now.]#"_s
+        << "[Check the « QUOTE\n\"x\" |value»]# now.\nde:Check de:the « QUOTE\n\"x\" |de:value» de:now."_s
+        << 1 << 0;
+    QTest::newRow("only a page field") << field(" PAGE "_s, "3"_s) << QStringList() << "« PAGE |3»"_s
+                                       << "« PAGE |3»"_s << 0 << 0;
+}
+
+// Fields stay live (begin, code, separate, result, end in order, the result the translation's) and
+// marks keep their places, in both modes; what stands in a field's code is never changed.
+void TestInline::objectsKeepTheirPlaces()
+{
+    QFETCH(QString, runs);
+    QFETCH(QStringList, overrides);
+    QFETCH(QString, single);
+    QFETCH(QString, bilingual);
+    QFETCH(int, live);
+    QFETCH(int, kept);
+
+    for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
+        const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
+        QVERIFY(doc);
+        QString error;
+        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        const QString text = paragraph.text();
+
+        QHash<QString, QString> translations;
+        QStringList texts = QStringList { text } + engine::sentFieldTexts(paragraph.objects());
+        for (const QString &t : texts)
+            translations.insert(t == text ? t : engine::trimmedText(t),
+                FakeService::wordByWord(t, "de"_s, WordOrder::Kept, true));
+        for (int i = 0; i + 1 < overrides.size(); i += 2)
+            translations.insert(overrides.at(i), overrides.at(i + 1));
+
+        // A paragraph of field results alone is not sent, so never written.
+        engine::SpanCount count;
+        if (engine::leaveReason(text, paragraph.onlyFieldResults(), docx::StoryKind::Footers)
+            == engine::Leave::No)
+            count
+                = engine::writeFormatted(paragraph, translations.value(text), translations, mode, true, true);
+        QCOMPARE(count.fieldsLive, live);
+        QCOMPARE(count.fieldsKept, kept);
+        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        QCOMPARE(describeObjects(xml).value(0), mode == engine::Mode::Single ? single : bilingual);
+        // The source's objects are moved, never lost or doubled, in single mode.
+        if (mode == engine::Mode::Single) {
+            for (const char *element : { "<w:fldChar ", "<w:instrText", "<w:footnoteReference", "<w:sym ",
+                     "<w:commentRange", "<w:fldSimple" })
+                QCOMPARE(xml.count(element), runs.toUtf8().count(element));
+        }
+    }
+}
+
+void TestInline::sentencePlace_data()
+{
+    QTest::addColumn<QString>("source"); // "^" marks the object
+    QTest::addColumn<QString>("translation"); // "^" marks where it must go
+    QTest::addColumn<bool>("byRule");
+
+    // clang-format off
+    QTest::newRow("before the first letter")  << "^ 1. Point one."_s          << "^ 1. Punkt eins."_s        << true;
+    QTest::newRow("after the last letter")    << "Point one.^"_s               << "Punkt eins.^"_s            << true;
+    QTest::newRow("before the closing stop")  << "Ouch^."_s                    << "Autsch^."_s                << true;
+    QTest::newRow("stop not in translation")  << "Ouch^."_s                    << "Autsch^"_s                 << true;
+    QTest::newRow("end of sentence one")      << "One.^ Two. Three."_s         << "Eins.^ Zwei. Drei."_s      << true;
+    QTest::newRow("end of sentence two")      << "One. Two!^ Three?"_s         << "Eins. Zwei!^ Drei?"_s      << true;
+    QTest::newRow("full-width ends")          << "One.^ Two."_s                << "一。^二。"_s                 << true;
+    QTest::newRow("quote after the end")      << "He said \"go.\"^ Then left."_s << "Er sagte \"geh.\"^ Dann ging er."_s << true;
+    QTest::newRow("counts differ")            << "One.^ Two. Three."_s         << "Eins, zwei. Drei.^"_s      << false;
+    QTest::newRow("mid-sentence")             << "One^ two. Three."_s          << "Eins zwei. Drei.^"_s       << false;
+    QTest::newRow("a number is no end")       << "See 3.2^ here. Then."_s      << "Siehe 3.2 hier. Dann.^"_s  << false;
+    // clang-format on
+}
+
+void TestInline::sentencePlace()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
+    QFETCH(bool, byRule);
+    const int at = source.indexOf(QLatin1Char('^'));
+    const int expected = translation.indexOf(QLatin1Char('^'));
+    bool rule = !byRule;
+    QCOMPARE(engine::sentencePlace(source.remove(at, 1), at, at, translation.remove(expected, 1), &rule),
+        expected);
+    QCOMPARE(rule, byRule);
 }
 
 QTEST_GUILESS_MAIN(TestInline)

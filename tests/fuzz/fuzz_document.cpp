@@ -68,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QList<docx::Span> spans = story.paragraph.spans();
         for (int s = 0; s < spans.size(); ++s)
             stretches.append({ spans.at(s).begin, spans.at(s).length, s });
-        story.paragraph.setFormattedText(stretches.size() % 2 ? text : text.toUpper(), stretches);
+        // Each field and mark where it stood, a field over its own result.
+        QList<docx::ObjectPlace> places;
+        for (const docx::InlineObject &object : story.paragraph.objects())
+            places.append({ object.begin, object.length });
+        story.paragraph.setFormattedText(stretches.size() % 2 ? text : text.toUpper(), stretches, places);
+        story.paragraph.setFormattedText(text + QStringLiteral("\nB"), {}, places);
         story.paragraph.setText(text + QStringLiteral("\nS"));
         for (docx::Paragraph &copy : story.copies)
             copy.setText(text + QStringLiteral("\nS"));
