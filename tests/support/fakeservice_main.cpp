@@ -12,6 +12,29 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QString usage = QStringLiteral(
+        "usage: fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]\n"
+        "                    [--word-by-word kept|reversed]\n"
+        "Serves a stand-in for the translation service on 127.0.0.1 and prints its address, for\n"
+        "DOCX_TRANSLATOR_API_BASE; APPID demo, secret key demo-secret. A translation is the target code,\n"
+        "a colon and the line; with --word-by-word, the code before each word (reversed: in reverse "
+        "order).\n");
+    // A misspelt option would otherwise be ignored, and a run tried with settings it never had.
+    const QStringList known { QStringLiteral("--qps"), QStringLiteral("--max-chars"),
+        QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after") };
+    for (int i = 1; i < app.arguments().size(); ++i) {
+        const QString arg = app.arguments().at(i);
+        if (arg == QLatin1String("--help")) {
+            QTextStream(stdout) << usage;
+            return 0;
+        }
+        if (known.contains(arg)) {
+            i += arg == QLatin1String("--error-after") ? 2 : 1;
+            continue;
+        }
+        QTextStream(stderr) << "fake-service: unknown argument " << arg << "\n" << usage;
+        return 2;
+    }
     FakeService service(QStringLiteral("demo"), QStringLiteral("demo-secret"));
     const QStringList args = app.arguments();
     double qps = 0;
