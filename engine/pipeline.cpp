@@ -74,10 +74,14 @@ std::unique_ptr<OpenedDocument> readDocument(
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
+        const QList<docx::InlineObject> objects = story.paragraph.objects();
         const QStringList spans
             = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
-            + sentFieldTexts(story.paragraph.objects());
-        inputs.append({ text, story.kind, story.paragraph.onlyFieldResults(), spans });
+            + sentFieldTexts(text, objects);
+        // A field result that could not be found in the translation is not sent, so that it never
+        // stands frozen in the text next to the field that keeps it.
+        inputs.append(
+            { sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(), spans });
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);

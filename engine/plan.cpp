@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QVector>
+#include <algorithm>
 
 namespace engine {
 
@@ -169,11 +170,53 @@ QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
     return texts;
 }
 
-QStringList sentFieldTexts(const QList<docx::InlineObject> &objects)
+bool isMatchedField(const QString &text, const docx::InlineObject &object)
+{
+    if (object.kind != docx::InlineObject::Kind::Field || object.fixed)
+        return false;
+    int begin = qBound(0, object.begin, text.size());
+    int end = qBound(begin, object.begin + object.length, text.size());
+    while (begin < end && isTrimmedSpace(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isTrimmedSpace(text.at(end - 1).unicode()))
+        --end;
+    if (begin == end)
+        return false;
+    if (hasLetters(text.mid(begin, end - begin)))
+        return atWordBoundary(text, begin) && atWordBoundary(text, end);
+    return (begin == 0 || !isWordChar(text.at(begin - 1)))
+        && (end == text.size() || !isWordChar(text.at(end)));
+}
+
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects)
+{
+    QVector<bool> drop(text.size(), false);
+    for (const docx::InlineObject &object : objects) {
+        if (object.kind != docx::InlineObject::Kind::Field || isMatchedField(text, object))
+            continue;
+        const int begin = qBound(0, object.begin, text.size());
+        const int end = qBound(begin, object.begin + object.length, text.size());
+        std::fill(drop.begin() + begin, drop.begin() + end, true);
+    }
+    QString sent;
+    sent.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (drop.at(i))
+            continue;
+        const bool space = isTrimmedSpace(text.at(i).unicode());
+        // One of the two blanks around a result left out goes with it.
+        if (space && i > 0 && drop.at(i - 1) && !sent.isEmpty() && isTrimmedSpace(sent.back().unicode()))
+            continue;
+        sent.append(text.at(i));
+    }
+    return sent;
+}
+
+QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects)
 {
     QStringList texts;
     for (const docx::InlineObject &object : objects) {
-        if (object.kind == docx::InlineObject::Kind::Field && !object.fixed && hasLetters(object.text))
+        if (isMatchedField(text, object) && hasLetters(object.text))
             texts.append(object.text);
     }
     return texts;

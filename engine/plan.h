@@ -62,9 +62,22 @@ bool isSentSpan(const QString &text, const docx::Span &span);
 // The texts of the spans that are sent.
 QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
 
-// The results of the fields with letters (a reference to a heading), sent as segments of their own
-// so that each can be found in its paragraph's translation.
-QStringList sentFieldTexts(const QList<docx::InlineObject> &objects);
+// Whether a field's result can be found again in the translation of its paragraph (text), so that it
+// is sent inside that text. A result without letters (a page number, a date) is looked for as it
+// stands, so it must stand as a token of its own: set apart from letters and digits by whitespace,
+// punctuation or the ends of the text. A result with letters is looked for through its own
+// translation, so it must begin and end at word boundaries (atWordBoundary()). A fixed field, an
+// empty result and a result glued to the words around it cannot be found again.
+bool isMatchedField(const QString &text, const docx::InlineObject &object);
+
+// The paragraph's text as it is sent: without the result of each field that isMatchedField() rejects
+// (such a field keeps its source result, so the translation must not hold a copy of it). Where the
+// result stood between two whitespace characters, one of them goes too.
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects);
+
+// The results of the fields with letters that are found again (a reference to a heading), sent as
+// segments of their own so that each can be found in its paragraph's translation.
+QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects);
 
 // How the pieces of one line were cut apart, which decides how their translations are joined.
 enum class Join {
@@ -100,7 +113,7 @@ using service::queryChars;
 // One paragraph as the planner sees it.
 struct PlanInput
 {
-    QString text;
+    QString text; // as sent: sentParagraphText()
     docx::StoryKind kind = docx::StoryKind::Body;
     bool onlyFieldResults = false;
     // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one

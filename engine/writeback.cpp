@@ -220,8 +220,8 @@ FormattedText formattedText(const QString &source, const QString &translation, c
     QStringList fieldNeedles;
     QStringList fieldVerbatim;
     for (const docx::InlineObject &object : objects) {
-        const bool field = object.kind == docx::InlineObject::Kind::Field && !object.fixed;
-        const QString text = field ? trimmedText(object.text) : QString();
+        // A field whose result was not sent in the paragraph's text is not looked for.
+        const QString text = isMatchedField(source, object) ? trimmedText(object.text) : QString();
         fieldNeedles.append(hasLetters(text) ? trimmedText(translations.value(text)) : text);
         fieldVerbatim.append(text);
     }

@@ -74,12 +74,12 @@ struct FormattedText
 // stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
 // after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
 //
-// Objects (fields and marks, see docx/inline.h) get places. A field's result is looked for in the
-// translation as it stands when it has no letters (a page number), else as its translation, then as
-// it stands; found, that stretch becomes its live result, in both modes. A field not found keeps its
-// source result at the place sentencePlace() gives. In single mode each mark goes where
-// sentencePlace() puts it; in bilingual mode marks stay in the source and the translation gets none.
-// Fixed objects stay where they stand.
+// Objects (fields and marks, see docx/inline.h) get places. A field's result that was sent
+// (isMatchedField()) is looked for in the translation as it stands when it has no letters (a page
+// number), else as its translation, then as it stands; found, that stretch becomes its live result, in both
+// modes. A field not found keeps its source result at the place sentencePlace() gives. In single mode each
+// mark goes where sentencePlace() puts it; in bilingual mode marks stay in the source and the translation
+// gets none. Fixed objects stay where they stand.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
     const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
     const QList<docx::InlineObject> &objects = {});

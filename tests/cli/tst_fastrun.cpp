@@ -165,6 +165,26 @@ QString wordBefore(const QString &text, int pos)
     return words.isEmpty() ? QString() : words.last();
 }
 
+// The text from position from on outside the fields' results, without the word-by-word service's
+// language prefixes, whitespace and punctuation: where a copy of a result left frozen in the text
+// shows, however the service split it.
+QString freeText(
+    const QString &text, const QList<docx::InlineObject> &fields, int from, const QString &prefix)
+{
+    QString free;
+    int at = from;
+    for (const docx::InlineObject &field : fields) {
+        if (field.begin < at)
+            continue;
+        free += text.mid(at, field.begin - at) + QLatin1Char(' ');
+        at = field.begin + field.length;
+    }
+    free += text.mid(at);
+    free.replace(prefix, QStringLiteral(" "));
+    free.remove(QRegularExpression(QStringLiteral("[\\s\\p{P}]")));
+    return free;
+}
+
 bool insideAWord(const QString &text, int pos)
 {
     return pos > 0 && pos < text.size() && text.at(pos - 1).isLetter() && text.at(pos).isLetter();
@@ -737,8 +757,6 @@ void TestFastRun::objectsOverCorpus()
         for (const auto &pair : translated.changed) {
             const QString text = pair.first.text();
             const QString out = pair.second.text();
-            const QString expected = (single ? QString() : text + QLatin1Char('\n'))
-                + FakeService::wordByWord(text, to, FakeService::WordOrder::Kept, true);
             QList<docx::InlineObject> was, is;
             for (const docx::InlineObject &o : pair.first.objects())
                 (o.kind == docx::InlineObject::Kind::Field ? was : is).append(o);
@@ -749,13 +767,17 @@ void TestFastRun::objectsOverCorpus()
             QVERIFY2(nowFields.size() == (single ? 1 : 2) * was.size(),
                 qPrintable(name + QLatin1String(": ") + out));
             fields += was.size();
-            // A result found in the translation is the field's, not also frozen beside it; only a
-            // result not found can stand frozen in the translation too.
-            for (const docx::InlineObject &field : nowFields) {
-                const QString r = field.text.trimmed();
-                if (out.count(r) > expected.count(r) && expected.contains(r)) {
+            // A field's result, found in the translation and live or kept as in the source, is never
+            // also frozen in the translation's text: it stands there no more often than in the
+            // source's text outside its fields.
+            const QString prefix = to + QLatin1Char(':');
+            const QString sourceFree = freeText(text, was, 0, prefix);
+            const QString translationFree = freeText(out, nowFields, single ? 0 : text.size() + 1, prefix);
+            for (const docx::InlineObject &field : was) {
+                const QString r = freeText(field.text, {}, 0, prefix);
+                if (!r.isEmpty() && translationFree.count(r) > sourceFree.count(r)) {
                     ++frozen;
-                    qInfo("field result '%s' also frozen in: %s", qPrintable(r), qPrintable(out));
+                    qInfo("field result '%s' also frozen in: %s", qPrintable(field.text), qPrintable(out));
                 }
             }
             QCOMPARE(nowMarks.size(), is.size());
@@ -781,7 +803,7 @@ void TestFastRun::objectsOverCorpus()
               .match(fieldsLine);
     QVERIFY2(counts.hasMatch(), qPrintable(fieldsLine));
     QVERIFY(counts.captured(1).toInt() >= fields - counts.captured(2).toInt());
-    QVERIFY2(frozen <= counts.captured(2).toInt() * (single ? 1 : 2), qPrintable(QString::number(frozen)));
+    QCOMPARE(frozen, 0);
     if (single)
         QVERIFY2(sameWord >= 0.85 * notes, qPrintable(QStringLiteral("%1 of %2").arg(sameWord).arg(notes)));
 }

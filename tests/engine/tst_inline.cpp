@@ -500,6 +500,26 @@ void TestInline::objectsKeepTheirPlaces_data()
         << "Siehe Tabelle vier unten. Sie nennt alles.« SEQ Table |4»"_s
         << "See table « SEQ Table |4» below. It lists all.\nSiehe Tabelle vier unten. Sie nennt alles.« SEQ Table |4»"_s
         << 0 << 1;
+    // A result glued to letters cannot be found in the translation, so it is not sent: the field keeps
+    // it, placed by the sentence rule, and no frozen copy stands in the translation.
+    QTest::newRow("date glued to cjk text at the start")
+        << field(" DATE "_s, "2020/3/3 00:07"_s) + run("哈哈结束。"_s) << QStringList()
+        << "« DATE |2020/3/3 00:07»de:哈哈结束。"_s
+        << "« DATE |2020/3/3 00:07»哈哈结束。\n« DATE |2020/3/3 00:07»de:哈哈结束。"_s << 0 << 1;
+    QTest::newRow("date glued to cjk text mid-sentence")
+        << run("会议于"_s) + field(" DATE "_s, "2020/3/3"_s) + run("召开。"_s) << QStringList()
+        << "de:会议于召开。« DATE |2020/3/3»"_s
+        << "会议于« DATE |2020/3/3»召开。\nde:会议于召开。« DATE |2020/3/3»"_s << 0 << 1;
+    // A number standing as a token of its own, beside punctuation or blanks, is sent and found.
+    QTest::newRow("page number before a comma")
+        << run("See page "_s) + field(" PAGEREF _Ref1 \\h "_s, "5"_s) + run(", then go on."_s)
+        << QStringList() << "de:See de:page « PAGEREF _Ref1 \\h |5», de:then de:go de:on."_s
+        << "See page « PAGEREF _Ref1 \\h |5», then go on.\nde:See de:page « PAGEREF _Ref1 \\h |5», de:then de:go de:on."_s
+        << 1 << 0;
+    QTest::newRow("page number between cjk words and blanks")
+        << run("第 "_s) + field(" PAGE "_s, "3"_s) + run(" 页"_s) << QStringList()
+        << "de:第 « PAGE |3» de:页"_s
+        << "第 « PAGE |3» 页\nde:第 « PAGE |3» de:页"_s << 1 << 0;
     QTest::newRow("note marks at a sentence end and mid-sentence")
         << run("First point."_s) + note + run(" Second"_s) + note + run(" goes on. Third."_s) << QStringList()
         << "de:First de:point.^ de:Second de:goes de:on. de:Third.^"_s
@@ -541,19 +561,20 @@ void TestInline::objectsKeepTheirPlaces()
         const QString text = paragraph.text();
 
         QHash<QString, QString> translations;
-        QStringList texts = QStringList { text } + engine::sentFieldTexts(paragraph.objects());
+        const QString sent = engine::sentParagraphText(text, paragraph.objects());
+        QStringList texts = QStringList { sent } + engine::sentFieldTexts(text, paragraph.objects());
         for (const QString &t : texts)
-            translations.insert(t == text ? t : engine::trimmedText(t),
+            translations.insert(t == sent ? t : engine::trimmedText(t),
                 FakeService::wordByWord(t, "de"_s, WordOrder::Kept, true));
         for (int i = 0; i + 1 < overrides.size(); i += 2)
             translations.insert(overrides.at(i), overrides.at(i + 1));
 
         // A paragraph of field results alone is not sent, so never written.
         engine::SpanCount count;
-        if (engine::leaveReason(text, paragraph.onlyFieldResults(), docx::StoryKind::Footers)
+        if (engine::leaveReason(sent, paragraph.onlyFieldResults(), docx::StoryKind::Footers)
             == engine::Leave::No)
             count
-                = engine::writeFormatted(paragraph, translations.value(text), translations, mode, true, true);
+                = engine::writeFormatted(paragraph, translations.value(sent), translations, mode, true, true);
         QCOMPARE(count.fieldsLive, live);
         QCOMPARE(count.fieldsKept, kept);
         QVERIFY2(doc->save(output, &error), qPrintable(error));

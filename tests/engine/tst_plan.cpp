@@ -34,6 +34,8 @@ private slots:
     void cutAndJoin();
     void leaveReason_data();
     void leaveReason();
+    void fieldResultsSent_data();
+    void fieldResultsSent();
     void planDocumentDeduplicates();
     void spansPlannedAsSegments();
     void segmentTranslationsNeedEveryPiece();
@@ -196,6 +198,64 @@ void TestPlan::leaveReason()
     QFETCH(docx::StoryKind, kind);
     QFETCH(engine::Leave, leave);
     QCOMPARE(engine::leaveReason(text, onlyFields, kind), leave);
+}
+
+void TestPlan::fieldResultsSent_data()
+{
+    QTest::addColumn<QString>("marked"); // the paragraph's text, each field's result in [ ]
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<QString>("sent"); // the text sent
+    QTest::addColumn<QStringList>("segments"); // results sent as segments of their own
+
+    QTest::newRow("page number between blanks")
+        << QStringLiteral("Page [3] of [10]") << false << QStringLiteral("Page 3 of 10") << QStringList();
+    QTest::newRow("number before a comma") << QStringLiteral("see page [5], then") << false
+                                           << QStringLiteral("see page 5, then") << QStringList();
+    QTest::newRow("whole paragraph") << QStringLiteral("[12]") << false << QStringLiteral("12")
+                                     << QStringList();
+    QTest::newRow("date glued to cjk at the start") << QStringLiteral("[2020/3/3 00:07]哈哈结束。") << false
+                                                    << QStringLiteral("哈哈结束。") << QStringList();
+    QTest::newRow("date glued to cjk mid-sentence") << QStringLiteral("会议于[2020/3/3]召开。") << false
+                                                    << QStringLiteral("会议于召开。") << QStringList();
+    QTest::newRow("number glued to a latin word") << QStringLiteral("Figure[1] shows it") << false
+                                                  << QStringLiteral("Figure shows it") << QStringList();
+    QTest::newRow("number glued to a digit")
+        << QStringLiteral("call 0[7] now") << false << QStringLiteral("call 0 now") << QStringList();
+    QTest::newRow("result with letters at word boundaries")
+        << QStringLiteral("As in [Design Goals] above") << false << QStringLiteral("As in Design Goals above")
+        << QStringList { QStringLiteral("Design Goals") };
+    QTest::newRow("result with letters inside a word")
+        << QStringLiteral("un[der]stood it") << false << QStringLiteral("unstood it") << QStringList();
+    QTest::newRow("fixed field, one blank of two goes")
+        << QStringLiteral("before [7] after") << true << QStringLiteral("before after") << QStringList();
+}
+
+// The plan sends a field's result inside its paragraph's text only where it can be found again in the
+// translation; elsewhere the result is left out, so no copy of it can stand beside the field.
+void TestPlan::fieldResultsSent()
+{
+    QFETCH(QString, marked);
+    QFETCH(bool, fixed);
+    QFETCH(QString, sent);
+    QFETCH(QStringList, segments);
+
+    QString text;
+    QList<docx::InlineObject> objects;
+    for (const QChar c : marked) {
+        if (c == QLatin1Char('[')) {
+            objects.append(
+                { docx::InlineObject::Kind::Field, text.size(), 0, {}, QStringLiteral("fldChar"), fixed });
+        } else if (c == QLatin1Char(']')) {
+            objects.last().length = text.size() - objects.last().begin;
+            objects.last().text = text.mid(objects.last().begin);
+        } else {
+            text.append(c);
+        }
+    }
+    QCOMPARE(engine::sentParagraphText(text, objects), sent);
+    QCOMPARE(engine::sentFieldTexts(text, objects), segments);
+    for (const docx::InlineObject &object : objects)
+        QCOMPARE(engine::isMatchedField(text, object), sent.contains(object.text) && !fixed);
 }
 
 void TestPlan::planDocumentDeduplicates()
