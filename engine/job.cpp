@@ -70,7 +70,9 @@ public:
     void saved(int index);
     void failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message);
     void failDocument(int index, DocumentReport::Result result, const QString &message);
-    void stopAll(DocumentReport::Result result, const QString &message);
+    // keepSent: requests already sent are still answered, and their translations stored (the
+    // service charges for them); the job finishes once they are in.
+    void stopAll(DocumentReport::Result result, const QString &message, bool keepSent = false);
     void complete(int index);
     void maybeFinish();
     void later(std::function<void(Private *)> step);
@@ -279,6 +281,13 @@ void Job::Private::answered(int gen, const QStringList &texts, const service::Tr
     if (gen != generation)
         return;
     --outstanding;
+    if (stopping) {
+        // A request sent before a stop: its translations are kept for the next run, nothing more.
+        if (cache && result.ok() && service::lineCountError(texts.size(), result.texts.size()).ok())
+            cache->store(options.from, options.to, options.termBase, texts, result.texts);
+        later([](Private *p) { p->pump(); });
+        return;
+    }
     progressState.charactersDone += queryChars(texts);
     service::TranslateError error = result.error;
     // Results are matched by position, so a reply of another length is never written.
@@ -398,16 +407,21 @@ void Job::Private::failDocument(int index, DocumentReport::Result result, const 
     complete(index);
 }
 
-void Job::Private::stopAll(DocumentReport::Result result, const QString &message)
+void Job::Private::stopAll(DocumentReport::Result result, const QString &message, bool keepSent)
 {
     stopping = true;
-    // Answers still to come, including those cancelAll() gives, are dropped.
-    ++generation;
-    if (translator && !options.dryRun)
-        translator->cancelAll();
+    if (keepSent && translator && !options.dryRun) {
+        // The requests not yet sent answer Interrupted now and are only counted off.
+        translator->cancelWaiting();
+    } else {
+        // Answers still to come, including those cancelAll() gives, are dropped.
+        ++generation;
+        if (translator && !options.dryRun)
+            translator->cancelAll();
+        outstanding = 0;
+    }
     queue.clear();
     waiting.clear();
-    outstanding = 0;
     QVector<int> inFlight;
     for (const auto &entry : window) {
         if (entry.second.stage != Stage::Saving)
@@ -445,7 +459,7 @@ void Job::Private::complete(int index)
 
 void Job::Private::maybeFinish()
 {
-    if (!running || !window.empty() || (!stopping && next < paths.size()))
+    if (!running || !window.empty() || (!stopping && next < paths.size()) || (stopping && outstanding > 0))
         return;
     running = false;
     emit q->finished();
@@ -496,7 +510,7 @@ void Job::stop()
         return;
     service::TranslateError interrupted;
     interrupted.kind = service::TranslateError::Kind::Interrupted;
-    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message());
+    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message(), true);
     // finished() comes from the event loop, once the documents being saved are.
     d->later([](Private *p) { p->pump(); });
 }

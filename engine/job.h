@@ -102,9 +102,10 @@ public:
     // the job has stopped. documents are files; a window of them is in flight at once, and they
     // finish roughly in the order given. A job runs once.
     void start(const QStringList &documents);
-    // Drops the requests in flight: the documents in flight are reported Interrupted and not saved
-    // (those already being saved are saved), and the rest are not started. finished() follows on the
-    // event loop.
+    // Drops the requests not yet sent: the documents in flight are reported Interrupted and not saved
+    // (those already being saved are saved), and the rest are not started. Requests already sent are
+    // paid for, so their answers are awaited and stored in the cache; finished() follows on the event
+    // loop once they are in.
     void stop();
     bool isRunning() const;
 

@@ -33,6 +33,8 @@ public:
     void translate(const TranslateRequest &request, Done done) override;
     // Aborts every request on the wire; each is answered Interrupted before cancelAll() returns.
     void cancelAll() override;
+    // Every request it has is on the wire: each is answered as it comes.
+    void cancelWaiting() override { }
 
 private:
     struct Private;

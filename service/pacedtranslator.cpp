@@ -45,6 +45,7 @@ struct PacedTranslator::Item
     qint64 notBefore = 0;
     int generation = 0; // the rate's generation when it was last sent
     bool finished = false; // answered to the caller
+    bool lastTry = false; // its answer is delivered whatever it is: the caller is stopping
 };
 
 PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, Clock &clock)
@@ -84,6 +85,20 @@ void PacedTranslator::cancelAll()
     interrupted.error.kind = TranslateError::Kind::Interrupted;
     for (const ItemPtr &item : dropped)
         item->done(interrupted);
+}
+
+void PacedTranslator::cancelWaiting()
+{
+    std::vector<ItemPtr> dropped(m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    for (const ItemPtr &item : m_sent)
+        item->lastTry = true;
+    TranslateResult interrupted;
+    interrupted.error.kind = TranslateError::Kind::Interrupted;
+    for (const ItemPtr &item : dropped) {
+        item->finished = true;
+        item->done(interrupted);
+    }
 }
 
 void PacedTranslator::pump()
@@ -150,7 +165,8 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
     if (error.kind == TranslateError::Kind::Service && error.serviceCode == kTooFrequent)
         ++m_counters.rateLimited;
 
-    const RetryDecision decision = decideRetry(error, item->retries, m_options);
+    const RetryDecision decision
+        = item->lastTry ? RetryDecision {} : decideRetry(error, item->retries, m_options);
     const qint64 now = m_clock.now();
     using A = RetryDecision::Action;
     switch (decision.action) {

@@ -71,6 +71,8 @@ public:
     void translate(const TranslateRequest &request, Done done) override;
     // Answers every waiting and every sent request Interrupted before it returns.
     void cancelAll() override;
+    // Answers every waiting request Interrupted before it returns; sent ones get their own answer.
+    void cancelWaiting() override;
 
     const PaceCounters &counters() const { return m_counters; }
     // The rate it paces at now: qps, or less after 54003 answers.

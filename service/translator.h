@@ -72,6 +72,10 @@ public:
 
     // Drops every request not yet answered; their done is called with Kind::Interrupted.
     virtual void cancelAll() = 0;
+    // Drops the requests not yet sent, answering them Interrupted; those already sent are answered as
+    // they come (without further tries), since the service charges for them anyway. By default it
+    // drops every request, as cancelAll().
+    virtual void cancelWaiting() { cancelAll(); }
 };
 
 } // namespace service

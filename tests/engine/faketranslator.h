@@ -44,6 +44,8 @@ public:
     QList<Step> script;
     QList<service::TranslateRequest> requests;
     int cancelCalls = 0;
+    // Requests it has count as sent, as on the wire: cancelWaiting() drops none of them.
+    bool keepSentOnStop = false;
     std::function<void()> onTranslate; // called at each request, once it is recorded
 
     void translate(const service::TranslateRequest &request, Done done) override
@@ -82,6 +84,12 @@ public:
         for (int id : m_pending.keys())
             QMetaObject::invokeMethod(
                 this, [this, id, interrupted]() { answer(id, interrupted); }, Qt::QueuedConnection);
+    }
+
+    void cancelWaiting() override
+    {
+        if (!keepSentOnStop)
+            cancelAll();
     }
 
     // Every text sent, request by request, as the service counts characters.

@@ -107,6 +107,7 @@ private slots:
     void cacheAskedBeforePacking();
     void partsAndCoverage();
     void stopDropsTheDocument();
+    void stopKeepsWhatWasSent();
     void outputNeverReplacesAnInput();
     void corpusDocumentEndToEnd();
     void everyStoryOfCorpusFiles_data();
@@ -752,6 +753,31 @@ void TestJob::stopDropsTheDocument()
     QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("One\nTwo") });
     QVERIFY(translator.cancelCalls >= 1);
     QVERIFY(outputs().isEmpty());
+}
+
+// A request already sent is paid for: a stop waits for its answer and keeps it for the next run, but
+// writes no document with it.
+void TestJob::stopKeepsWhatWasSent()
+{
+    const QString first = input(QStringLiteral("kept.docx"), fixture::paragraphs(utf8({ "One" })));
+    const QString second = input(QStringLiteral("kept2.docx"), fixture::paragraphs(utf8({ "Two" })));
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    FakeTranslator translator;
+    translator.keepSentOnStop = true;
+    engine::Job job(options(), &translator, cache.get());
+    translator.onTranslate = [&job]() { job.stop(); };
+    QVERIFY(run(job, { first, second }));
+
+    QCOMPARE(job.reports().at(0).result, Result::Interrupted);
+    QCOMPARE(job.reports().at(1).result, Result::Interrupted);
+    QCOMPARE(translator.cancelCalls, 0);
+    QVERIFY(outputs().isEmpty());
+    const QStringList lines { QStringLiteral("One"), QStringLiteral("Two") };
+    const QHash<QString, QString> expected { { QStringLiteral("One"), QStringLiteral("zh:One") },
+        { QStringLiteral("Two"), QStringLiteral("zh:Two") } };
+    QCOMPARE(cache->lookup(QStringLiteral("auto"), QStringLiteral("zh"), false, lines), expected);
 }
 
 void TestJob::outputNeverReplacesAnInput()

@@ -135,6 +135,7 @@ private slots:
     void oneSlowDownPerBurst();
     void slowDownEndsAtLastAttempt();
     void cancelAll();
+    void cancelWaiting();
     void counters();
 };
 
@@ -466,6 +467,38 @@ void PacedTest::cancelAll()
     clock.advance(10000);
     QCOMPARE(answers.calls, 4);
     QCOMPARE(answers.results.last().texts, QStringList { QStringLiteral("t:x") });
+}
+
+// A stopping caller keeps what it has paid for: sent requests are answered as they come, and one
+// that fails is not tried again; only the ones still waiting are dropped.
+void PacedTest::cancelWaiting()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.hold = true;
+    inner.script = { error(Kind::None), error(Kind::Network) };
+    service::PaceOptions options;
+    options.qps = 100;
+    options.maxInFlight = 2;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < 4; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    clock.advance(100);
+    QCOMPARE(inner.sent.size(), 2);
+
+    paced.cancelWaiting();
+    QCOMPARE(inner.cancels, 0);
+    QCOMPARE(answers.calls, 2);
+    for (const auto &r : answers.results)
+        QCOMPARE(int(r.error.kind), int(Kind::Interrupted));
+    inner.answerHeld();
+    inner.answerHeld();
+    clock.advance(100000);
+    QCOMPARE(answers.calls, 4);
+    QCOMPARE(answers.results.at(2).texts, QStringList { QStringLiteral("t:0") });
+    QCOMPARE(int(answers.results.at(3).error.kind), int(Kind::Network));
+    QCOMPARE(inner.sent.size(), 2); // neither a retry nor a waiting request went out
 }
 
 void PacedTest::counters()
