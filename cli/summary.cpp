@@ -75,20 +75,18 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
     QList<QStringList> rows;
     rows.append({ QStringLiteral("document"), QStringLiteral("paragraphs"), QStringLiteral("characters"),
         QStringLiteral("requests"), QStringLiteral("seconds"), QStringLiteral("result") });
-    qint64 paragraphs = 0, characters = 0, requests = 0;
-    int saved = 0;
+    qint64 paragraphs = 0, characters = 0;
     for (const engine::DocumentReport &report : reports) {
         rows.append(
             { QFileInfo(report.input).fileName(), number(report.paragraphs), number(report.characters),
                 number(report.requests), QString::number(report.seconds, 'f', 1), resultText(report) });
         paragraphs += report.paragraphs;
         characters += report.characters;
-        requests += report.requests;
-        saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
     }
-    rows.append({ QStringLiteral("total"), number(paragraphs), number(characters), number(requests),
+    const engine::RunTotals sum = engine::totals(reports);
+    rows.append({ QStringLiteral("total"), number(paragraphs), number(characters), number(sum.requests),
         QString::number(elapsedSeconds, 'f', 1),
-        QStringLiteral("%1 of %2 saved").arg(saved).arg(reports.size()) });
+        QStringLiteral("%1 of %2 saved").arg(sum.saved).arg(sum.documents) });
     return layout(rows);
 }
 
@@ -131,8 +129,7 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
     QList<QStringList> rows;
     rows.append({ QStringLiteral("document"), QStringLiteral("segments"), QStringLiteral("characters"),
         QStringLiteral("requests"), QStringLiteral("time"), QStringLiteral("price") });
-    qint64 segments = 0, characters = 0;
-    int requests = 0;
+    qint64 segments = 0;
     for (const engine::DocumentReport &report : reports) {
         const bool planned = report.result == engine::DocumentReport::Result::Planned;
         rows.append(
@@ -141,12 +138,11 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
                 planned ? money(engine::price(report.charactersSent, rate.pricePerMillion))
                         : resultText(report) });
         segments += report.segments;
-        characters += report.charactersSent;
-        requests += report.requests;
     }
-    rows.append({ QStringLiteral("total"), number(segments), number(characters), number(requests),
-        clockText(engine::estimateSeconds(requests, rate.qps)),
-        money(engine::price(characters, rate.pricePerMillion)) });
+    const engine::RunTotals sum = engine::totals(reports);
+    rows.append({ QStringLiteral("total"), number(segments), number(sum.charactersSent), number(sum.requests),
+        clockText(engine::estimateSeconds(sum.requests, rate.qps)),
+        money(engine::price(sum.charactersSent, rate.pricePerMillion)) });
     QStringList lines = layout(rows);
     lines.append(QString());
     lines.append(
