@@ -485,20 +485,14 @@ void BatchWindow::requestEstimate()
     const QStringList paths = documents();
     const engine::FastRunOptions options = runOptions();
     // No box ticked would mean every kind to the job: the window sends nothing instead.
-    if (options.job.parts.isEmpty()) {
+    const QString nothingToSend = options.job.parts.isEmpty() ? QStringLiteral("请至少选择一种要翻译的内容。")
+        : paths.isEmpty() ? QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用下面的按钮添加。")
+                          : QString();
+    if (!nothingToSend.isEmpty()) {
         m_estimate = Estimate();
         m_estimate.ready = true;
         m_estimatedGeneration = m_generation;
-        m_estimateLabel->setText(QStringLiteral("请至少选择一种要翻译的内容。"));
-        emit estimateUpdated();
-        return;
-    }
-    if (paths.isEmpty()) {
-        m_estimate = Estimate();
-        m_estimate.ready = true;
-        m_estimatedGeneration = m_generation;
-        m_estimateLabel->setText(
-            QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用下面的按钮添加。"));
+        m_estimateLabel->setText(nothingToSend);
         emit estimateUpdated();
         return;
     }
