@@ -48,6 +48,7 @@ namespace {
     const QString kQueued = QStringLiteral("等待下一次开始");
     const QString kSaved = QStringLiteral("已保存");
     const QString kNotStarted = QStringLiteral("未开始");
+    const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
 
     QString count(qint64 n)
     {
@@ -485,7 +486,7 @@ void BatchWindow::requestEstimate()
     const QStringList paths = documents();
     const engine::FastRunOptions options = runOptions();
     // No box ticked would mean every kind to the job: the window sends nothing instead.
-    const QString nothingToSend = options.job.parts.isEmpty() ? QStringLiteral("请至少选择一种要翻译的内容。")
+    const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
         : paths.isEmpty() ? QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用下面的按钮添加。")
                           : QString();
     if (!nothingToSend.isEmpty()) {
@@ -577,7 +578,7 @@ void BatchWindow::start()
     }
     const engine::FastRunOptions options = runOptions();
     if (options.job.parts.isEmpty()) {
-        showMessage(QMessageBox::Information, QStringLiteral("请至少选择一种要翻译的内容。"));
+        showMessage(QMessageBox::Information, kNoKind);
         return;
     }
     const QString appid = m_appid->text().trimmed();
