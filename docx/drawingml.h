@@ -9,7 +9,8 @@
 
 namespace docx::dml {
 
-// Element names of the DrawingML main namespace under the prefix the part binds it to ("a").
+// Element names of one namespace under the prefix the part binds it to: DrawingML's main namespace
+// ("a") for the text model, those of SmartArt and chart parts for their own elements.
 class Names
 {
 public:

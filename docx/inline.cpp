@@ -125,17 +125,18 @@ namespace {
         }
         // On a tie, plain text is the base rather than the formatted words beside it.
         Looks looks;
+        std::string base; // the base run's look
         int best = -1;
         for (const RunLook &r : runs) {
             if (outsideLinks && r.link)
                 continue;
             const int total = totals[r.look];
-            if (total > best || (total == best && r.look.empty() && !lookOf(names, looks.baseRun).empty())) {
+            if (total > best || (total == best && r.look.empty() && !base.empty())) {
                 best = total;
                 looks.baseRun = r.run;
+                base = r.look;
             }
         }
-        const std::string base = looks.baseRun ? lookOf(names, looks.baseRun) : std::string();
 
         // Spans: maximal stretches of runs of one look other than the base, or of one link.
         auto sameSpan = [](const RunLook &a, const RunLook &b) {

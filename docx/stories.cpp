@@ -36,18 +36,6 @@ namespace {
         return node.type() == pugi::node_element && std::strcmp(localName(node), local) == 0;
     }
 
-    // An element of the namespace bound to prefix ("c", or "" for none) with that local name.
-    bool isNamed(pugi::xml_node node, const std::string &prefix, const char *local)
-    {
-        if (node.type() != pugi::node_element)
-            return false;
-        const char *name = node.name();
-        if (prefix.empty())
-            return !std::strchr(name, ':') && std::strcmp(name, local) == 0;
-        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 && name[prefix.size()] == ':'
-            && std::strcmp(name + prefix.size() + 1, local) == 0;
-    }
-
     // Calls fn(element) for every element under `under` in document order, without recursion;
     // fn returns whether to look inside the element.
     template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
@@ -273,7 +261,7 @@ void Stories::collectWordprocessing(Part *part, const StoryKindInfo &row, QList<
 void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons)
 {
     const StoryKindInfo &row = storyKind(StoryKind::SmartArt);
-    const std::string dgm = data->prefixOf(ns::kDiagram, "dgm");
+    const dml::Names dgm(data->prefixOf(ns::kDiagram, "dgm"));
     const dml::Names &a = data->drawingNames();
     // The texts of the data points, by model id; and which data point each shape of the drawing
     // shows (a drawing shape's model id is that of a presentation point, whose presAssocID names the
@@ -283,12 +271,12 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
     QHash<QString, QString> presents;
     std::string drawingId;
     forEachElement(data->root(), [&](pugi::xml_node n) {
-        if (isNamed(n, dgm, "pt")) {
+        if (dgm.is(n, "pt")) {
             const QString id = QString::fromUtf8(n.attribute("modelId").value());
-            const pugi::xml_node set = n.child((dgm + ":prSet").c_str());
+            const pugi::xml_node set = n.child(dgm.qualified("prSet").c_str());
             if (const char *of = set.attribute("presAssocID").value(); *of)
                 presents.insert(id, QString::fromUtf8(of));
-            for (pugi::xml_node p = n.child((dgm + ":" + row.container).c_str()).first_child(); p;
+            for (pugi::xml_node p = n.child(dgm.qualified(row.container).c_str()).first_child(); p;
                  p = p.next_sibling()) {
                 if (a.is(p, row.paragraph)) {
                     byPoint[id].append(out.size());
@@ -323,16 +311,17 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
         reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
         return;
     }
-    const std::string dsp = drawing->prefixOf(ns::kDiagramDrawing, "dsp");
+    const dml::Names dsp(drawing->prefixOf(ns::kDiagramDrawing, "dsp"));
     const dml::Names &da = drawing->drawingNames();
     const int listed = out.size();
     forEachElement(drawing->root(), [&](pugi::xml_node n) {
-        if (!isNamed(n, dsp, "sp"))
+        if (!dsp.is(n, "sp"))
             return true;
         const QString id = QString::fromUtf8(n.attribute("modelId").value());
         const QList<int> source = byPoint.value(presents.value(id, id));
         QList<pugi::xml_node> paragraphs;
-        for (pugi::xml_node p = n.child((dsp + ":txBody").c_str()).first_child(); p; p = p.next_sibling()) {
+        for (pugi::xml_node p = n.child(dsp.qualified("txBody").c_str()).first_child(); p;
+             p = p.next_sibling()) {
             if (da.is(p, row.paragraph))
                 paragraphs.append(p);
         }
@@ -357,13 +346,13 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
 void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
 {
     const StoryKindInfo &row = storyKind(StoryKind::Charts);
-    const std::string c = part->prefixOf(ns::kChart, "c");
+    const dml::Names c(part->prefixOf(ns::kChart, "c"));
     const dml::Names &a = part->drawingNames();
     // Titles, axis titles and rich labels first, then the cached names and labels, each in
     // document order.
     QList<StoryParagraph> values;
     forEachElement(part->root(), [&](pugi::xml_node n) {
-        if (isNamed(n, c, row.container)) {
+        if (c.is(n, row.container)) {
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, row.paragraph))
                     out.append({ StoryKind::Charts, part->paragraph(p, TextModel::DrawingML), {} });
@@ -372,9 +361,9 @@ void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
         }
         // c:strCache/c:pt/c:v, c:multiLvlStrCache/c:lvl/c:pt/c:v, c:strLit/c:pt/c:v; never the
         // numbers of c:numCache.
-        if (isNamed(n, c, "v") && isNamed(n.parent(), c, "pt")) {
+        if (c.is(n, "v") && c.is(n.parent(), "pt")) {
             const pugi::xml_node list = n.parent().parent();
-            if (isNamed(list, c, "strCache") || isNamed(list, c, "strLit") || isNamed(list, c, "lvl"))
+            if (c.is(list, "strCache") || c.is(list, "strLit") || c.is(list, "lvl"))
                 values.append({ StoryKind::Charts, part->paragraph(n, TextModel::Value), {} });
             return false;
         }

@@ -219,6 +219,14 @@ namespace {
         }
     }
 
+    // The text of one item, as paragraphText() reads it.
+    QString itemText(const Names &names, Item item, pugi::xml_node node)
+    {
+        std::string text;
+        appendItemText(names, item, node, text, 0);
+        return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    }
+
     bool isVisible(const Names &names, Item item, pugi::xml_node node)
     {
         switch (item) {
@@ -735,16 +743,13 @@ std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph)
     forEachRun(names, paragraph, [&runs](pugi::xml_node run) { runs.push_back({ run, QString() }); });
     // The text of each run, read with the fields open at each of its items.
     std::size_t index = 0;
-    std::string text;
     forEachRunChild(
         names, paragraph, [&](pugi::xml_node run, pugi::xml_node c, const std::vector<OpenField> &fields) {
             while (runs[index].run != run)
                 ++index;
             if (inFieldCode(fields))
                 return;
-            text.clear();
-            appendItemText(names, classify(names, c), c, text, 0);
-            runs[index].text += QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+            runs[index].text += itemText(names, classify(names, c), c);
         });
     return runs;
 }
@@ -852,9 +857,7 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
                     if (!unit.resultRun && visible)
                         unit.resultRun = run;
                 }
-                std::string t;
-                appendItemText(names, item, c, t, 0);
-                text += QString::fromUtf8(t.data(), static_cast<int>(t.size()));
+                text += itemText(names, item, c);
             }
         });
     for (ObjectUnit &unit : units) {
@@ -867,11 +870,8 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
         ObjectUnit &unit = units[i];
         if (unit.simple) {
             int length = 0;
-            for (pugi::xml_node item : unit.resultItems) {
-                std::string t;
-                appendItemText(names, classify(names, item), item, t, 0);
-                length += QString::fromUtf8(t.data(), static_cast<int>(t.size())).size();
-            }
+            for (pugi::xml_node item : unit.resultItems)
+                length += itemText(names, classify(names, item), item).size();
             unit.object.length = length;
         }
         unit.object.text = text.mid(unit.object.begin, unit.object.length);

@@ -346,6 +346,12 @@ namespace {
         return xml;
     }
 
+    // A DrawingML text body: the element tag around the body's properties and the paragraphs.
+    QByteArray textBody(const QByteArray &tag, const QStringList &paragraphs)
+    {
+        return "<" + tag + "><a:bodyPr/><a:lstStyle/>" + drawingParagraphs(paragraphs) + "</" + tag + ">";
+    }
+
     QByteArray strCache(const QStringList &values)
     {
         QByteArray xml = "<c:strRef><c:f>Sheet1!$A$1</c:f><c:strCache><c:ptCount val=\""
@@ -358,7 +364,7 @@ namespace {
 
     QByteArray rich(const QString &text)
     {
-        return "<c:tx><c:rich><a:bodyPr/><a:lstStyle/>" + drawingParagraphs({ text }) + "</c:rich></c:tx>";
+        return "<c:tx>" + textBody("c:rich", { text }) + "</c:tx>";
     }
 
 } // namespace
@@ -374,9 +380,8 @@ QByteArray diagramData(const QList<DiagramPoint> &points,
           "<dgm:pt modelId=\"{0}\" type=\"doc\"><dgm:prSet/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
           "<a:p><a:endParaRPr lang=\"en-US\"/></a:p></dgm:t></dgm:pt>";
     for (const DiagramPoint &point : points) {
-        xml += "<dgm:pt modelId=\"" + point.modelId
-            + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
-            + drawingParagraphs(point.paragraphs) + "</dgm:t></dgm:pt>";
+        xml += "<dgm:pt modelId=\"" + point.modelId + "\"><dgm:prSet phldrT=\"[Text]\"/><dgm:spPr/>"
+            + textBody("dgm:t", point.paragraphs) + "</dgm:pt>";
     }
     for (const auto &p : presentations) {
         xml += "<dgm:pt modelId=\"" + p.first + "\" type=\"pres\"><dgm:prSet presAssocID=\"" + p.second
@@ -404,8 +409,7 @@ QByteArray diagramDrawing(const QList<DiagramPoint> &shapes)
         xml += "<dsp:sp modelId=\"" + shape.modelId
             + "\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr/>";
         if (!shape.paragraphs.isEmpty())
-            xml += "<dsp:txBody><a:bodyPr/><a:lstStyle/>" + drawingParagraphs(shape.paragraphs)
-                + "</dsp:txBody>";
+            xml += textBody("dsp:txBody", shape.paragraphs);
         xml += "</dsp:sp>";
     }
     return xml + "</dsp:spTree></dsp:drawing>";
