@@ -222,11 +222,11 @@ void Job::Private::sendReady()
 {
     while (!stopping && !queue.isEmpty()) {
         const qint64 pending = queue.characters();
-        const bool lastTexts = next >= paths.size() && !anyReading();
         // With no document being read (the window is full and every document in it queued), nothing
         // more comes until answers free room: what fills a request goes at once, and the rest once
         // no request is out.
         const bool nothingComing = !anyReading();
+        const bool lastTexts = next >= paths.size() && nothingComing;
         const bool ready = pending >= qint64(kPoolRequests) * maxChars || lastTexts
             || (nothingComing && (pending >= maxChars || outstanding == 0));
         if (!ready)
