@@ -127,11 +127,12 @@ void Job::Private::pump()
 void Job::Private::admit()
 {
     while (!stopping && next < paths.size()) {
+        // Counted first: a full window needs no look at the next file, asked again after every answer.
+        if (!window.empty() && int(window.size()) >= qMax(1, options.windowDocuments))
+            return;
         const QString path = paths.at(next);
         const qint64 weight = memoryEstimate(path);
-        const bool full = int(window.size()) >= qMax(1, options.windowDocuments)
-            || windowWeight + weight > options.windowBytes;
-        if (!window.empty() && full)
+        if (!window.empty() && windowWeight + weight > options.windowBytes)
             return;
         const int index = next++;
         Document &document = window[index];
