@@ -19,6 +19,7 @@
 #include "engine/packer.h"
 #include "engine/pipeline.h"
 #include "largedoc.h"
+#include "runjob.h"
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
@@ -27,8 +28,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -113,18 +112,6 @@ struct MemoryRow
 };
 std::vector<MemoryRow> g_memory;
 
-// Runs the job over paths to its end; the seconds it took.
-double runJob(engine::Job &job, const QStringList &paths)
-{
-    QEventLoop loop;
-    QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    job.start(paths);
-    loop.exec();
-    return timer.elapsed() / 1000.0;
-}
-
 // What a dry run of the folder plans to send, as requests and characters.
 void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
 {
@@ -133,7 +120,7 @@ void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
     options.maxChars = tier.maxChars;
     options.dryRun = true;
     engine::Job job(options, nullptr, nullptr);
-    runJob(job, paths);
+    bench::runJob(job, paths);
     for (const engine::DocumentReport &report : job.reports()) {
         row->plannedRequests += report.requests;
         row->plannedCharacters += report.charactersSent;
@@ -184,7 +171,7 @@ Row runFolder(const service::Tier &tier, int documents, bool limited)
     options.windowDocuments = envInt("BENCH_WINDOW", options.windowDocuments);
     QDir().mkpath(options.outputDir);
     engine::Job job(options, &paced, nullptr);
-    row.seconds = runJob(job, paths);
+    row.seconds = bench::runJob(job, paths);
 
     for (const engine::DocumentReport &report : job.reports())
         row.saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
@@ -271,7 +258,7 @@ int memoryRun(const QString &dir, int n, const QString &out)
     options.maxChars = 6000;
     options.outputDir = out;
     engine::Job job(options, &translator, nullptr);
-    const double seconds = runJob(job, paths);
+    const double seconds = bench::runJob(job, paths);
     int saved = 0;
     for (const engine::DocumentReport &report : job.reports())
         saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "engine/job.h"
 #include "engine/workthread.h"
 #include "largedoc.h"
+#include "runjob.h"
 #include "service/clock.h"
 #include "service/diagnostics.h"
 #include "service/httptranslator.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -90,13 +90,7 @@ void BM_FastJob(benchmark::State &state)
         options.outputDir = folder().filePath(QLatin1String(tier.name));
         QDir().mkpath(options.outputDir);
         engine::Job job(options, &paced, nullptr);
-        QEventLoop loop;
-        QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
-        job.start({ input });
-        loop.exec();
-        const double seconds = timer.elapsed() / 1000.0;
+        const double seconds = bench::runJob(job, { input });
         state.SetIterationTime(seconds);
 
         const engine::DocumentReport report = job.reports().value(0);

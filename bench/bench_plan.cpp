@@ -8,10 +8,10 @@
 #include "engine/packer.h"
 #include "engine/plan.h"
 #include "largedoc.h"
+#include "runjob.h"
 #include "service/translator.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -97,10 +97,7 @@ void BM_JobLargeDocument(benchmark::State &state)
     options.outputDir = workDir().path();
     for (auto _ : state) {
         engine::Job job(options, &translator, nullptr);
-        QEventLoop loop;
-        QObject::connect(&job, &engine::Job::finished, &loop, &QEventLoop::quit);
-        job.start({ largeDocument() });
-        loop.exec();
+        bench::runJob(job, { largeDocument() });
         if (job.reports().value(0).result != engine::DocumentReport::Result::Saved) {
             state.SkipWithError("not saved");
             return;

@@ -127,11 +127,12 @@ void Job::Private::pump()
 void Job::Private::admit()
 {
     while (!stopping && next < paths.size()) {
+        // Counted first: a full window needs no look at the next file, asked again after every answer.
+        if (!window.empty() && int(window.size()) >= qMax(1, options.windowDocuments))
+            return;
         const QString path = paths.at(next);
         const qint64 weight = memoryEstimate(path);
-        const bool full = int(window.size()) >= qMax(1, options.windowDocuments)
-            || windowWeight + weight > options.windowBytes;
-        if (!window.empty() && full)
+        if (!window.empty() && windowWeight + weight > options.windowBytes)
             return;
         const int index = next++;
         Document &document = window[index];
@@ -222,11 +223,11 @@ void Job::Private::sendReady()
 {
     while (!stopping && !queue.isEmpty()) {
         const qint64 pending = queue.characters();
-        const bool lastTexts = next >= paths.size() && !anyReading();
         // With no document being read (the window is full and every document in it queued), nothing
         // more comes until answers free room: what fills a request goes at once, and the rest once
         // no request is out.
         const bool nothingComing = !anyReading();
+        const bool lastTexts = next >= paths.size() && nothingComing;
         const bool ready = pending >= qint64(kPoolRequests) * maxChars || lastTexts
             || (nothingComing && (pending >= maxChars || outstanding == 0));
         if (!ready)
@@ -247,9 +248,10 @@ void Job::Private::send(const QStringList &texts, bool fromQueue)
         if (report)
             report->charactersSent -= 1;
     } else {
-        progressState.charactersTotal += queryChars(texts);
+        const qint64 characters = queryChars(texts);
+        progressState.charactersTotal += characters;
         if (report)
-            report->charactersSent += queryChars(texts);
+            report->charactersSent += characters;
     }
     if (report)
         ++report->requests;
@@ -281,22 +283,20 @@ void Job::Private::answered(int gen, const QStringList &texts, const service::Tr
     if (gen != generation)
         return;
     --outstanding;
-    if (stopping) {
-        // A request sent before a stop: its translations are kept for the next run, nothing more.
-        if (cache && result.ok() && service::lineCountError(texts.size(), result.texts.size()).ok())
-            cache->store(options.from, options.to, options.termBase, texts, result.texts);
-        later([](Private *p) { p->pump(); });
-        return;
-    }
-    progressState.charactersDone += queryChars(texts);
     service::TranslateError error = result.error;
     // Results are matched by position, so a reply of another length is never written.
     if (error.ok())
         error = service::lineCountError(texts.size(), result.texts.size());
+    // Stored before any document is written: once paid for, a translation is kept.
+    if (error.ok() && cache && !options.dryRun)
+        cache->store(options.from, options.to, options.termBase, texts, result.texts);
+    if (stopping) {
+        // A request sent before a stop: its translations are kept for the next run, nothing more.
+        later([](Private *p) { p->pump(); });
+        return;
+    }
+    progressState.charactersDone += queryChars(texts);
     if (error.ok()) {
-        // Stored before any document is written: once paid for, a translation is kept.
-        if (cache && !options.dryRun)
-            cache->store(options.from, options.to, options.termBase, texts, result.texts);
         for (int i = 0; i < texts.size(); ++i)
             deliver(texts.at(i), result.texts.at(i));
     } else if (error.kind == service::TranslateError::Kind::Mismatch && texts.size() > 1) {

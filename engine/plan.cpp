@@ -24,6 +24,12 @@ QString trimmedText(const QString &s)
     return s.mid(begin, end - begin);
 }
 
+bool isSentenceCloser(uint c)
+{
+    return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
+        || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
+}
+
 QString normalizedText(const QString &text)
 {
     QString s = text;
@@ -89,20 +95,13 @@ namespace {
         return c == '.' || c == '!' || c == '?' || c == ';';
     }
 
-    // Quotes and brackets that may close a sentence after its end mark.
-    bool isCloser(uint c)
-    {
-        return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
-            || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
-    }
-
     // Whether chars[begin, e) ends with a sentence end that may be cut after.
     bool sentenceEndsAt(const QVector<uint> &chars, int begin, int e)
     {
-        if (e < chars.size() && isCloser(chars.at(e)))
+        if (e < chars.size() && isSentenceCloser(chars.at(e)))
             return false;
         int j = e - 1;
-        while (j >= begin && isCloser(chars.at(j)))
+        while (j >= begin && isSentenceCloser(chars.at(j)))
             --j;
         if (j < begin)
             return false;

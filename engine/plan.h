@@ -18,6 +18,9 @@ using service::codePoints;
 // Whitespace that the window's body pass trims at both ends of a text.
 bool isTrimmedSpace(char16_t c);
 
+// Quotes and brackets that may close a sentence after its end mark.
+bool isSentenceCloser(uint c);
+
 // The text without the whitespace isTrimmedSpace() finds at either end.
 QString trimmedText(const QString &text);
 

@@ -48,13 +48,6 @@ namespace {
         return view;
     }
 
-    bool isCloser(QChar c)
-    {
-        const char16_t u = c.unicode();
-        return u == '"' || u == '\'' || u == ')' || u == ']' || u == 0x201D || u == 0x2019 || u == 0x300D
-            || u == 0x300F || u == 0xFF09 || u == 0x3011 || u == 0x00BB;
-    }
-
     // Whether the character at i ends a sentence: a full-width end anywhere, an ASCII one before
     // whitespace or the end of the text (after any closing quotes and brackets).
     bool endsSentence(const QString &text, int i)
@@ -65,7 +58,7 @@ namespace {
         if (u != '.' && u != '!' && u != '?')
             return false;
         int j = i + 1;
-        while (j < text.size() && isCloser(text.at(j)))
+        while (j < text.size() && isSentenceCloser(text.at(j).unicode()))
             ++j;
         return j == text.size() || isTrimmedSpace(text.at(j).unicode());
     }
@@ -79,7 +72,7 @@ namespace {
             letters = letters || text.at(i).isLetter();
             if (letters && endsSentence(text, i)) {
                 int j = i + 1;
-                while (j < text.size() && isCloser(text.at(j)))
+                while (j < text.size() && isSentenceCloser(text.at(j).unicode()))
                     ++j;
                 ends.append(j);
                 letters = false;

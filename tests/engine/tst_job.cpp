@@ -7,6 +7,7 @@
 #include "engine/writeback.h"
 #include "faketranslator.h"
 #include "service/cache.h"
+#include "support/lines.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,12 +45,6 @@ QStringList texts(const QString &path)
     for (const docx::StoryParagraph &story : doc->storyParagraphs())
         all.append(story.paragraph.text());
     return all;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A new cache in dir; null (with the reason printed) when it cannot be opened.
