@@ -25,7 +25,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -49,22 +48,6 @@ namespace {
     const QString kSaved = QStringLiteral("已保存");
     const QString kNotStarted = QStringLiteral("未开始");
     const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
-
-    QString count(qint64 n)
-    {
-        return QLocale(QLocale::English).toString(n);
-    }
-
-    // "1:05:03" or "4:07".
-    QString clockText(double seconds)
-    {
-        const qint64 s = qMax<qint64>(0, qRound64(seconds));
-        const QString minutes
-            = QStringLiteral("%1:%2").arg((s / 60) % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-        return s >= 3600
-            ? QStringLiteral("%1:%2").arg(s / 3600).arg(minutes.rightJustified(5, QLatin1Char('0')))
-            : minutes;
-    }
 
     // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
     QString appidFromKeyFile()
@@ -227,7 +210,7 @@ void BatchWindow::buildWidgets()
         m_tier->addItem(QStringLiteral("%1（每秒 %2 次请求，每次 %3 字符）")
                             .arg(QString::fromUtf8(tier.label))
                             .arg(tier.qps)
-                            .arg(count(tier.maxChars)),
+                            .arg(engine::number(tier.maxChars)),
             QLatin1String(tier.name));
     // Rows of six, so that a new kind of text adds a row rather than widening the window.
     const int partsPerRow = 6;
@@ -515,7 +498,7 @@ void BatchWindow::documentEstimated(int generation, const engine::DocumentReport
     if (row < 0)
         return;
     if (report.result == engine::DocumentReport::Result::Planned) {
-        m_table->item(row, CharactersColumn)->setText(count(report.charactersSent));
+        m_table->item(row, CharactersColumn)->setText(engine::number(report.charactersSent));
     } else {
         m_table->item(row, CharactersColumn)->setText(QStringLiteral("—"));
         // A document that cannot be read says so before anything is sent; a run's own word stays.
@@ -546,9 +529,9 @@ void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> 
     m_estimateLabel->setText(
         QStringLiteral("预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
                        "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
-            .arg(count(m_estimate.characters))
-            .arg(count(m_estimate.requests))
-            .arg(clockText(m_estimate.seconds))
+            .arg(engine::number(m_estimate.characters))
+            .arg(engine::number(m_estimate.requests))
+            .arg(engine::clockText(m_estimate.seconds))
             .arg(m_estimate.price, 0, 'f', 2)
             .arg(engine::kPricePerMillion));
     emit estimateUpdated();
@@ -690,11 +673,12 @@ void BatchWindow::runProgress(const engine::Progress &progress)
         QStringLiteral("文档 %1 / %2 · 已发送 %3 / %4 个字符 · %5 · %6")
             .arg(progress.documentsDone)
             .arg(m_runDocuments.size())
-            .arg(count(progress.charactersDone), count(total))
-            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(count(qRound64(rate)))
+            .arg(engine::number(progress.charactersDone), engine::number(total))
+            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
                           : QStringLiteral("每秒 -- 字符"))
-            .arg(rate > 0 ? QStringLiteral("剩余约 ") + clockText((total - progress.charactersDone) / rate)
-                          : QStringLiteral("剩余 --")));
+            .arg(rate > 0
+                    ? QStringLiteral("剩余约 ") + engine::clockText((total - progress.charactersDone) / rate)
+                    : QStringLiteral("剩余 --")));
 }
 
 void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)

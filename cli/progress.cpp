@@ -1,15 +1,9 @@
 #include "cli/progress.h"
 
-#include <QLocale>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace cli {
-
-QString number(qint64 n)
-{
-    return QLocale(QLocale::English).toString(n);
-}
 
 namespace {
 
@@ -35,18 +29,6 @@ namespace {
     }
 
 } // namespace
-
-QString clockText(double seconds)
-{
-    const qint64 s = qint64(qMax(0.0, seconds) + 0.5);
-    const QChar zero(QLatin1Char('0'));
-    if (s >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(s / 3600)
-            .arg(s / 60 % 60, 2, 10, zero)
-            .arg(s % 60, 2, 10, zero);
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, zero);
-}
 
 QString progressLine(const engine::Progress &p, double elapsed, int width)
 {

@@ -4,6 +4,7 @@
 // elsewhere (a log file, a pipe, a CI job), where carriage returns would only pile up.
 
 #include "engine/job.h"
+#include "engine/report.h"
 
 #include <QString>
 #include <functional>
@@ -15,10 +16,8 @@ namespace cli {
 QString progressLine(const engine::Progress &progress, double elapsedSeconds, int width);
 // The same facts as one plain line, without the bar.
 QString plainProgressLine(const engine::Progress &progress, double elapsedSeconds);
-// "1:05:03" or "4:07".
-QString clockText(double seconds);
-// A count with thousands separators: 22,184.
-QString number(qint64 n);
+using engine::clockText;
+using engine::number;
 
 class ProgressDisplay
 {

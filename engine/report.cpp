@@ -8,11 +8,6 @@ namespace engine {
 
 namespace {
 
-    QString count(qint64 n)
-    {
-        return QLocale(QLocale::English).toString(n);
-    }
-
     bool counted(const DocumentReport &report)
     {
         return report.result == DocumentReport::Result::Saved
@@ -20,6 +15,23 @@ namespace {
     }
 
 } // namespace
+
+QString number(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+QString clockText(double seconds)
+{
+    const qint64 s = qint64(qMax(0.0, seconds) + 0.5);
+    const QChar zero(QLatin1Char('0'));
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, zero)
+            .arg(s % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, zero);
+}
 
 QString kindLabel(docx::StoryKind kind)
 {
@@ -95,14 +107,14 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
     lines.append(QStringLiteral("已保存 %1 / %2 个文档；发送 %3 个字符，%4 次请求，约 %5 元")
                      .arg(sum.saved)
                      .arg(sum.documents)
-                     .arg(count(sum.charactersSent))
+                     .arg(number(sum.charactersSent))
                      .arg(sum.requests)
                      .arg(price(sum.charactersSent, pricePerMillion), 0, 'f', 2));
     for (const KindCoverage &kind : coverageByKind(reports)) {
         QString line = kindLabel(kind.kind)
-            + QStringLiteral("：%1 段，%2 个字符").arg(count(kind.paragraphs), count(kind.characters));
+            + QStringLiteral("：%1 段，%2 个字符").arg(number(kind.paragraphs), number(kind.characters));
         if (kind.left > 0) {
-            line += QStringLiteral("；%1 段未翻译").arg(count(kind.left));
+            line += QStringLiteral("；%1 段未翻译").arg(number(kind.left));
             if (!kind.reasons.isEmpty())
                 line += QStringLiteral("（") + kind.reasons.join(QStringLiteral(", ")) + QStringLiteral("）");
         }
@@ -110,13 +122,13 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
     }
     if (sum.spans > 0)
         lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
-                         .arg(count(sum.spansPlaced), count(sum.spans)));
+                         .arg(number(sum.spansPlaced), number(sum.spans)));
     if (sum.fieldsLive + sum.fieldsKept > 0)
         lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
-                         .arg(count(sum.fieldsLive), count(sum.fieldsKept)));
+                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
     if (sum.marks > 0)
         lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
-                         .arg(count(sum.marksPlaced), count(sum.marks)));
+                         .arg(number(sum.marksPlaced), number(sum.marks)));
     for (const QString &part : skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + part);
     return lines;

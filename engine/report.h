@@ -17,6 +17,11 @@ namespace engine {
 constexpr double kPricePerMillion = 49; // CNY per million characters
 constexpr qint64 kFreeCharacters = 50000; // a month
 
+// A count with thousands separators: 22,184.
+QString number(qint64 n);
+// "1:05:03" or "4:07".
+QString clockText(double seconds);
+
 // The kind's label for people, in Chinese, from the table of kinds.
 QString kindLabel(docx::StoryKind kind);
 
