@@ -1,6 +1,7 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/words.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
 #include "engine/plan.h"
@@ -30,6 +31,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryFile>
@@ -43,10 +46,6 @@ namespace batch {
 
 namespace {
 
-    const QString kWaiting = QStringLiteral("等待");
-    const QString kQueued = QStringLiteral("等待下一次开始");
-    const QString kSaved = QStringLiteral("已保存");
-    const QString kNotStarted = QStringLiteral("未开始");
     const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
 
     // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
@@ -96,6 +95,7 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     qRegisterMetaType<QList<engine::DocumentReport>>();
     qRegisterMetaType<engine::Progress>();
     qRegisterMetaType<engine::DocumentReport>();
+    qRegisterMetaType<engine::DocumentProgress>();
     qRegisterMetaType<engine::CredentialCheck>();
 
     for (QObject *worker : { static_cast<QObject *>(m_lister), static_cast<QObject *>(m_estimator) }) {
@@ -112,6 +112,7 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
         m_summary->appendPlainText(message + QStringLiteral("（这次不使用缓存）"));
     });
     connect(m_runner, &Runner::progress, this, &BatchWindow::runProgress);
+    connect(m_runner, &Runner::documentProgress, this, &BatchWindow::runDocumentProgress);
     connect(m_runner, &Runner::documentFinished, this, &BatchWindow::runDocumentFinished);
     connect(m_runner, &Runner::finished, this, &BatchWindow::runEnded);
     m_workerThread->start();
@@ -138,16 +139,34 @@ BatchWindow::~BatchWindow()
 
 void BatchWindow::buildWidgets()
 {
+    // The list above, the settings and the run below; the user moves the line between them.
     auto *layout = new QVBoxLayout(this);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    auto *top = new QWidget(m_splitter);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bottom = new QWidget(m_splitter);
+    auto *bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter->addWidget(top);
+    m_splitter->addWidget(bottom);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    layout->addWidget(m_splitter);
 
     m_table = new QTableWidget(0, 4, this);
     m_table->setHorizontalHeaderLabels({ QStringLiteral("文档"), QStringLiteral("待发送字符"),
         QStringLiteral("状态"), QStringLiteral("译文") });
-    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The status takes what the other columns leave, so that a reason reads whole more often; the
+    // tooltip holds it whole when it does not fit.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setColumnWidth(NameColumn, 220);
     m_table->setColumnWidth(CharactersColumn, 90);
-    m_table->setColumnWidth(StatusColumn, 160);
+    m_table->setColumnWidth(OutputColumn, 240);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
@@ -155,13 +174,17 @@ void BatchWindow::buildWidgets()
     // Paths keep their start and their file name when the column is narrow.
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setWordWrap(false);
-    layout->addWidget(m_table, 1);
+    topLayout->addWidget(m_table, 1);
+    // Delete removes the selected rows, as the button does.
+    auto *deleteRows = new QShortcut(QKeySequence::Delete, m_table);
+    deleteRows->setContext(Qt::WidgetShortcut);
+    connect(deleteRows, &QShortcut::activated, this, &BatchWindow::removeSelected);
 
     auto *listButtons = new QHBoxLayout;
     auto *addFiles = new QPushButton(QStringLiteral("添加文件…"), this);
     auto *addFolder = new QPushButton(QStringLiteral("添加文件夹…"), this);
-    auto *remove = new QPushButton(QStringLiteral("移除"), this);
-    auto *clear = new QPushButton(QStringLiteral("清空"), this);
+    auto *remove = m_remove = new QPushButton(QStringLiteral("移除"), this);
+    auto *clear = m_clear = new QPushButton(QStringLiteral("清空"), this);
     addFiles->setObjectName(QStringLiteral("addFiles"));
     addFolder->setObjectName(QStringLiteral("addFolder"));
     remove->setObjectName(QStringLiteral("remove"));
@@ -173,7 +196,7 @@ void BatchWindow::buildWidgets()
     for (QPushButton *button : { addFiles, addFolder, remove, clear })
         listButtons->addWidget(button);
     listButtons->addStretch(1);
-    layout->addLayout(listButtons);
+    topLayout->addLayout(listButtons);
 
     m_estimateLabel = new QLabel(this);
     m_estimateLabel->setObjectName(QStringLiteral("estimate"));
@@ -181,7 +204,7 @@ void BatchWindow::buildWidgets()
     // Room for two lines, so that the list and the settings stay put when the estimate changes length.
     m_estimateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_estimateLabel->setMinimumHeight(2 * m_estimateLabel->fontMetrics().lineSpacing());
-    layout->addWidget(m_estimateLabel);
+    topLayout->addWidget(m_estimateLabel);
 
     auto *settings = new QGroupBox(QStringLiteral("设置"), this);
     auto *form = new QGridLayout(settings);
@@ -201,7 +224,10 @@ void BatchWindow::buildWidgets()
         m_from->addItem(label, code);
         m_to->addItem(label, code);
     }
+    m_from->setObjectName(QStringLiteral("from"));
+    m_to->setObjectName(QStringLiteral("to"));
     m_mode = new QComboBox(settings);
+    m_mode->setObjectName(QStringLiteral("mode"));
     m_mode->addItem(QStringLiteral("双语对照：译文在原文之下"), true);
     m_mode->addItem(QStringLiteral("仅译文：译文替换原文"), false);
     m_tier = new QComboBox(settings);
@@ -258,7 +284,7 @@ void BatchWindow::buildWidgets()
     form->addLayout(outputRow, row++, 1, 1, 3);
     form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
-    layout->addWidget(settings);
+    bottomLayout->addWidget(settings);
 
     auto *runRow = new QHBoxLayout;
     m_start = new QPushButton(QStringLiteral("开始"), this);
@@ -269,7 +295,7 @@ void BatchWindow::buildWidgets()
     m_openOutput->setObjectName(QStringLiteral("openOutput"));
     connect(m_start, &QPushButton::clicked, this, &BatchWindow::start);
     connect(m_stop, &QPushButton::clicked, this, &BatchWindow::stop);
-    connect(m_openOutput, &QPushButton::clicked, this, [this] { dialogs().showFolder(outputFolder()); });
+    connect(m_openOutput, &QPushButton::clicked, this, &BatchWindow::openOutputFolder);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
@@ -278,10 +304,10 @@ void BatchWindow::buildWidgets()
     runRow->addWidget(m_stop);
     runRow->addWidget(m_progress, 1);
     runRow->addWidget(m_openOutput);
-    layout->addLayout(runRow);
+    bottomLayout->addLayout(runRow);
     m_progressText = new QLabel(this);
     m_progressText->setObjectName(QStringLiteral("progressText"));
-    layout->addWidget(m_progressText);
+    bottomLayout->addWidget(m_progressText);
 
     m_summary = new QPlainTextEdit(this);
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -289,8 +315,8 @@ void BatchWindow::buildWidgets()
     m_summary->setPlaceholderText(
         QStringLiteral("翻译结束后，这里显示保存了几个文档、发送了多少字符、费用，以及每种内容翻译了多少。"));
     m_summary->setMaximumBlockCount(2000);
-    m_summary->setFixedHeight(110);
-    layout->addWidget(m_summary);
+    m_summary->setMinimumHeight(4 * m_summary->fontMetrics().lineSpacing());
+    bottomLayout->addWidget(m_summary, 1);
 
     for (QComboBox *box : { m_from, m_to, m_mode, m_tier })
         connect(
@@ -328,13 +354,24 @@ void BatchWindow::loadSettings()
     m_termBase->setChecked(settings.value(QStringLiteral("termBase"), false).toBool());
     m_inlineFormatting->setChecked(settings.value(QStringLiteral("inlineFormatting"), true).toBool());
     m_output->setText(settings.value(QStringLiteral("outputDir"), defaultOutputFolder()).toString());
+    if (settings.contains(QStringLiteral("geometry")))
+        restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    if (settings.contains(QStringLiteral("columns")))
+        m_table->horizontalHeader()->restoreState(settings.value(QStringLiteral("columns")).toByteArray());
+    if (settings.contains(QStringLiteral("splitter")))
+        m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
     m_loading = false;
 }
 
-void BatchWindow::saveSettings() const
+void BatchWindow::saveSettings(bool withAppid) const
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("appid"), m_appid->text().trimmed());
+    const QString appid = m_appid->text().trimmed();
+    if (withAppid && appid != m_refusedAppid)
+        settings.setValue(QStringLiteral("appid"), appid);
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("columns"), m_table->horizontalHeader()->saveState());
+    settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     settings.setValue(QStringLiteral("from"), m_from->currentData());
     settings.setValue(QStringLiteral("to"), m_to->currentData());
     settings.setValue(QStringLiteral("bilingual"), m_mode->currentData());
@@ -416,9 +453,13 @@ void BatchWindow::appendDocument(const QString &path)
     auto *characters = new QTableWidgetItem(QStringLiteral("…"));
     characters->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_table->setItem(row, CharactersColumn, characters);
-    m_table->setItem(row, StatusColumn, new QTableWidgetItem(m_running ? kQueued : kWaiting));
+    m_table->setItem(row, StatusColumn, new QTableWidgetItem);
     m_table->setItem(row, OutputColumn, new QTableWidgetItem);
     m_rows.insert(path, row);
+    RowState state;
+    state.queued = m_running;
+    m_states.insert(path, state);
+    showState(path);
 }
 
 QStringList BatchWindow::documents() const
@@ -441,10 +482,59 @@ void BatchWindow::indexRows()
         m_rows.insert(m_table->item(row, NameColumn)->data(Qt::UserRole).toString(), row);
 }
 
-void BatchWindow::setStatus(int row, const QString &status)
+void BatchWindow::showState(const QString &path)
 {
-    if (row >= 0)
-        m_table->item(row, StatusColumn)->setText(status);
+    const int row = rowOf(path);
+    if (row < 0)
+        return;
+    const RowState state = m_states.value(path);
+    QString text;
+    if (state.queued)
+        text = QStringLiteral("等待下一次开始");
+    else if (state.state == engine::DocumentState::Translating
+        || state.state == engine::DocumentState::Saving)
+        text = stateWords(state.state) + QStringLiteral(" %1%").arg(state.percent);
+    else if (!state.label.isEmpty())
+        text = state.label;
+    else
+        text = stateWords(state.state);
+    QTableWidgetItem *item = m_table->item(row, StatusColumn);
+    item->setText(text);
+    // The column may cut a long reason: the tooltip and the summary hold it whole.
+    item->setToolTip(text);
+    emit rowChanged(path);
+}
+
+QString BatchWindow::settingsKey(const engine::FastRunOptions &options)
+{
+    const engine::JobOptions &job = options.job;
+    QStringList parts;
+    for (docx::StoryKind kind : job.parts)
+        parts.append(docx::storyKindName(kind));
+    return QStringList { job.from, job.to,
+        job.bilingual ? QStringLiteral("bilingual") : QStringLiteral("single"), parts.join(QLatin1Char(',')),
+        QDir::cleanPath(QDir(job.outputDir).absolutePath()),
+        job.inlineFormatting ? QStringLiteral("inline") : QStringLiteral("plain"),
+        job.termBase ? QStringLiteral("terms") : QStringLiteral("no terms") }
+        .join(QLatin1Char('\n'));
+}
+
+QStringList BatchWindow::documentsToRun() const
+{
+    const QString key = settingsKey(runOptions());
+    const QStringList all = documents();
+    QStringList run;
+    for (const QString &path : all) {
+        const RowState state = m_states.value(path);
+        if (state.state != engine::DocumentState::Saved || state.savedUnder != key)
+            run.append(path);
+    }
+    return run;
+}
+
+int BatchWindow::skippedAsSaved() const
+{
+    return documents().size() - documentsToRun().size();
 }
 
 bool BatchWindow::isRunning() const
@@ -466,11 +556,14 @@ void BatchWindow::settingsChanged()
 void BatchWindow::requestEstimate()
 {
     ++m_generation;
-    const QStringList paths = documents();
+    const QStringList paths = documentsToRun();
+    m_estimateSkipped = documents().size() - paths.size();
     const engine::FastRunOptions options = runOptions();
     // No box ticked would mean every kind to the job: the window sends nothing instead.
     const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
-        : paths.isEmpty() ? QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用下面的按钮添加。")
+        : m_estimateSkipped > 0 && paths.isEmpty()
+        ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_estimateSkipped)
+        : paths.isEmpty() ? QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
                           : QString();
     if (!nothingToSend.isEmpty()) {
         m_estimate = Estimate();
@@ -498,13 +591,19 @@ void BatchWindow::documentEstimated(int generation, const engine::DocumentReport
     if (row < 0)
         return;
     if (report.result == engine::DocumentReport::Result::Planned) {
-        m_table->item(row, CharactersColumn)->setText(engine::number(report.charactersSent));
+        m_table->item(row, CharactersColumn)->setText(engine::number(report.charactersPlanned));
     } else {
         m_table->item(row, CharactersColumn)->setText(QStringLiteral("—"));
         // A document that cannot be read says so before anything is sent; a run's own word stays.
-        const QString status = m_table->item(row, StatusColumn)->text();
-        if (!m_running && (status == kWaiting || status.startsWith(QStringLiteral("无法打开"))))
-            setStatus(row, engine::resultLabel(report));
+        RowState &state = m_states[report.input];
+        if (!m_running
+            && (state.state == engine::DocumentState::Waiting
+                || state.reason == engine::Reason::CannotOpen)) {
+            state.state = engine::finalState(report.result);
+            state.reason = engine::reasonOf(report);
+            state.label = resultLabel(report);
+            showState(report.input);
+        }
     }
 }
 
@@ -515,26 +614,46 @@ void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> 
     const engine::RunTotals sum = engine::totals(reports);
     const engine::FastRunOptions options = runOptions();
     m_estimate.ready = true;
-    m_estimate.characters = sum.charactersSent;
-    m_estimate.requests = sum.requests;
-    m_estimate.seconds = sum.requests > 0 ? engine::estimateSeconds(sum.requests, options.job.qps) : 0;
-    m_estimate.price = engine::price(sum.charactersSent, engine::kPricePerMillion);
+    m_estimate.characters = sum.charactersPlanned;
+    m_estimate.requests = sum.requestsPlanned;
+    m_estimate.seconds
+        = sum.requestsPlanned > 0 ? engine::estimateSeconds(sum.requestsPlanned, options.job.qps) : 0;
+    m_estimate.price = engine::price(sum.charactersPlanned, engine::kPricePerMillion);
     m_estimatedGeneration = generation;
+    const QString skipped = m_estimateSkipped > 0
+        ? QStringLiteral("%1 个文档已按当前设置保存，这次跳过。").arg(m_estimateSkipped)
+        : QString();
     if (m_estimate.characters == 0) {
-        m_estimateLabel->setText(QStringLiteral(
-            "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
+        m_estimateLabel->setText(skipped
+            + QStringLiteral(
+                "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
         emit estimateUpdated();
         return;
     }
-    m_estimateLabel->setText(
-        QStringLiteral("预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
-                       "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
-            .arg(engine::number(m_estimate.characters))
-            .arg(engine::number(m_estimate.requests))
-            .arg(engine::clockText(m_estimate.seconds))
-            .arg(m_estimate.price, 0, 'f', 2)
-            .arg(engine::kPricePerMillion));
+    m_estimateLabel->setText(skipped
+        + QStringLiteral(
+            "预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
+            "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
+              .arg(engine::number(m_estimate.characters))
+              .arg(engine::number(m_estimate.requests))
+              .arg(engine::clockText(m_estimate.seconds))
+              .arg(m_estimate.price, 0, 'f', 2)
+              .arg(engine::kPricePerMillion));
     emit estimateUpdated();
+}
+
+void BatchWindow::openOutputFolder()
+{
+    const QString folder = outputFolder();
+    if (!QFileInfo(folder).isDir()) {
+        showMessage(QMessageBox::Information,
+            QStringLiteral("输出文件夹还不存在：%1").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    if (!dialogs().showFolder(folder))
+        showMessage(QMessageBox::Information,
+            QStringLiteral("没有找到可以打开文件夹的文件管理器。译文保存在：%1")
+                .arg(QDir::toNativeSeparators(folder)));
 }
 
 void BatchWindow::showMessage(int icon, const QString &text)
@@ -546,14 +665,13 @@ void BatchWindow::start()
 {
     if (m_running)
         return;
-    QStringList runDocuments;
-    QStringList all = documents();
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->item(row, StatusColumn)->text() != kSaved)
-            runDocuments.append(all.at(row));
+    // What the estimate priced: the rows not saved under the settings as they stand.
+    const QStringList runDocuments = documentsToRun();
+    if (runDocuments.isEmpty() && !documents().isEmpty()) {
+        showMessage(QMessageBox::Information,
+            QStringLiteral("列表中的文档都已按当前设置保存。要重新翻译，请更改设置，或移除后重新添加文档。"));
+        return;
     }
-    if (runDocuments.isEmpty())
-        runDocuments = all;
     if (runDocuments.isEmpty()) {
         showMessage(
             QMessageBox::Information, QStringLiteral("列表中还没有文档：请先添加 .docx 文件或文件夹。"));
@@ -586,18 +704,19 @@ void BatchWindow::start()
     }
     probe.close();
 
-    saveSettings();
+    // The APPID is kept once the service accepts it (see runChecked), never before.
+    saveSettings(false);
     m_summary->clear();
 
     m_runDocuments = runDocuments;
+    m_runKey = settingsKey(options);
     for (const QString &path : runDocuments) {
+        m_states[path] = RowState();
+        showState(path);
         const int row = rowOf(path);
-        setStatus(row, kWaiting);
         m_table->item(row, OutputColumn)->setText(QString());
         m_table->item(row, OutputColumn)->setToolTip(QString());
     }
-    m_currentRow = -1;
-    m_doneAtDocumentStart = m_totalAtDocumentStart = m_lastTotal = 0;
     m_stopping = false;
     m_progress->setValue(0);
     m_progressText->setText(QStringLiteral("正在核对 APPID 和密钥…"));
@@ -633,12 +752,17 @@ void BatchWindow::setRunning(bool running)
         widget->setEnabled(!running);
     for (const auto &part : qAsConst(m_parts))
         part.second->setEnabled(!running);
+    // Rows can be added during a run (they wait for the next), not removed.
+    for (QPushButton *button : { m_remove, m_clear })
+        button->setEnabled(!running);
 }
 
 void BatchWindow::runChecked(const engine::CredentialCheck &check)
 {
     if (check.result == engine::CredentialCheck::Result::Pass) {
         m_progressText->setText(QStringLiteral("正在翻译…"));
+        m_refusedAppid.clear();
+        QSettings().setValue(QStringLiteral("appid"), m_appid->text().trimmed());
         // Only a key the service accepted replaces the entry, which the first window reads too. The
         // field cannot change during a run.
         if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
@@ -647,30 +771,34 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
     }
     if (m_stopping)
         return;
+    // An APPID the service refused never replaces the one kept.
+    if (check.result == engine::CredentialCheck::Result::Rejected)
+        m_refusedAppid = m_appid->text().trimmed();
+    m_progressText->setText(QStringLiteral("没有开始：APPID 或密钥未通过核对"));
     showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
+}
+
+void BatchWindow::runDocumentProgress(const engine::DocumentProgress &progress)
+{
+    if (!m_states.contains(progress.input))
+        return;
+    RowState &state = m_states[progress.input];
+    // The report that follows a document's end words it; until then the engine's state stands.
+    if (state.state == engine::DocumentState::Saved || state.state == engine::DocumentState::Failed)
+        return;
+    state.state = progress.state;
+    state.percent = progress.percent();
+    showState(progress.input);
 }
 
 void BatchWindow::runProgress(const engine::Progress &progress)
 {
-    // A document's characters join the total when it is planned: from then on it is the one in progress.
-    if (progress.charactersTotal > m_lastTotal && progress.documentsDone < m_runDocuments.size()) {
-        m_currentRow = rowOf(m_runDocuments.at(progress.documentsDone));
-        m_totalAtDocumentStart = m_lastTotal;
-        m_doneAtDocumentStart = progress.charactersDone;
-        m_lastTotal = progress.charactersTotal;
-    }
-    const qint64 documentTotal = m_lastTotal - m_totalAtDocumentStart;
-    if (m_currentRow >= 0 && documentTotal > 0)
-        setStatus(m_currentRow,
-            QStringLiteral("翻译中 %1%")
-                .arg((progress.charactersDone - m_doneAtDocumentStart) * 100 / documentTotal));
-
     const qint64 total = qMax(progress.charactersTotal, m_estimate.characters);
     m_progress->setValue(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
     const double seconds = m_runClock.elapsed() / 1000.0;
     const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
     m_progressText->setText(
-        QStringLiteral("文档 %1 / %2 · 已发送 %3 / %4 个字符 · %5 · %6")
+        QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
             .arg(progress.documentsDone)
             .arg(m_runDocuments.size())
             .arg(engine::number(progress.charactersDone), engine::number(total))
@@ -686,7 +814,13 @@ void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
     const int row = rowOf(report.input);
     if (row < 0)
         return;
-    setStatus(row, engine::resultLabel(report));
+    RowState &state = m_states[report.input];
+    state.state = engine::finalState(report.result);
+    state.percent = state.state == engine::DocumentState::Saved ? 100 : state.percent;
+    state.reason = engine::reasonOf(report);
+    state.label = resultLabel(report);
+    state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
+    showState(report.input);
     QTableWidgetItem *output = m_table->item(row, OutputColumn);
     output->setText(QDir::toNativeSeparators(report.output));
     output->setToolTip(output->text());
@@ -699,35 +833,50 @@ void BatchWindow::runEnded(
         runDocumentFinished(report);
     // Documents the run never reached (the check failed, or it stopped before them).
     for (const QString &path : qAsConst(m_runDocuments)) {
-        const int row = rowOf(path);
-        const QString status = m_table->item(row, StatusColumn)->text();
-        if (status == kWaiting || status.startsWith(QStringLiteral("翻译中")))
-            setStatus(row, kNotStarted);
+        if (!m_states.contains(path))
+            continue;
+        RowState &state = m_states[path];
+        switch (state.state) {
+        case engine::DocumentState::Waiting:
+        case engine::DocumentState::Reading:
+        case engine::DocumentState::Translating:
+        case engine::DocumentState::Saving:
+            state.state = engine::DocumentState::Stopped;
+            state.reason = engine::Reason::NotStarted;
+            state.label = reasonWords(state.reason);
+            showState(path);
+            break;
+        default:
+            break;
+        }
     }
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (m_table->item(row, StatusColumn)->text() == kQueued)
-            setStatus(row, kWaiting);
+    for (auto it = m_states.begin(); it != m_states.end(); ++it) {
+        if (it->queued) {
+            it->queued = false;
+            showState(it.key());
+        }
     }
     const bool stopped = m_stopping;
     setRunning(false);
     m_stopping = false;
     if (!reports.isEmpty()) {
-        for (const QString &line : engine::summaryLines(reports))
+        for (const QString &line : summaryLines(reports))
             m_summary->appendPlainText(line);
     }
-    if (stopped) {
+    if (stopped || !stopError.ok()) {
         m_summary->appendPlainText(
             QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。"));
     }
     // The summary opens at its first line, the documents saved and the cost, however many lines follow.
     m_summary->moveCursor(QTextCursor::Start);
     m_summary->ensureCursorVisible();
-    m_progressText->setText(stopped ? QStringLiteral("已停止") : QStringLiteral("已结束"));
+    m_progressText->setText(!stopError.ok() ? QStringLiteral("账户无法继续，已停止")
+            : stopped                       ? QStringLiteral("已停止")
+                                            : QStringLiteral("已结束"));
     requestEstimate(); // the cache now holds what was paid for
+    // The service's sentence says what happened and what to do; the summary says what was kept.
     if (!stopError.ok())
-        showMessage(QMessageBox::Critical,
-            QStringLiteral("翻译已停止。\n") + stopError.message()
-                + QStringLiteral("\n已收到的译文保存在缓存中，再次开始时不会重复收费。"));
+        showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + stopError.message());
     emit runFinished();
 }
 
@@ -739,8 +888,10 @@ void BatchWindow::removeSelected()
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : qAsConst(rows))
+    for (int row : qAsConst(rows)) {
+        m_states.remove(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
         m_table->removeRow(row);
+    }
     indexRows();
     if (!rows.isEmpty())
         requestEstimate();
@@ -752,6 +903,7 @@ void BatchWindow::clearList()
         return;
     m_table->setRowCount(0);
     m_rows.clear();
+    m_states.clear();
     requestEstimate();
 }
 
@@ -795,7 +947,7 @@ void BatchWindow::dropEvent(QDropEvent *event)
 
 void BatchWindow::closeEvent(QCloseEvent *event)
 {
-    saveSettings();
+    saveSettings(true);
     stop();
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include "docx/document.h"
 #include "engine/fastrun.h"
 #include "engine/job.h"
+#include "engine/report.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QThread;
 
@@ -76,6 +78,22 @@ public:
     // Whether the latest estimate is in for the list and the settings as they stand.
     bool estimateReady() const;
 
+    // Where a row's document stands: a value the window keeps, never read back from what it shows.
+    struct RowState
+    {
+        engine::DocumentState state = engine::DocumentState::Waiting;
+        int percent = 0; // 0 to 100, of its characters answered
+        engine::Reason reason = engine::Reason::None; // when it ended without a copy
+        QString label; // the full words of its end, for the tooltip
+        QString savedUnder; // the settings its copy was saved under, when saved
+        bool queued = false; // added during a run: waits for the next
+    };
+    RowState rowState(const QString &path) const { return m_states.value(path); }
+    // The documents Start sends: those not saved under the settings as they stand.
+    QStringList documentsToRun() const;
+    // The documents the estimate leaves out, saved under the settings as they stand.
+    int skippedAsSaved() const;
+
 public slots:
     void start();
     void stop();
@@ -84,6 +102,8 @@ signals:
     void estimateUpdated();
     void runFinished();
     void listingDone();
+    // A row's state or share answered changed.
+    void rowChanged(const QString &path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -93,7 +113,8 @@ protected:
 private:
     void buildWidgets();
     void loadSettings();
-    void saveSettings() const;
+    void saveSettings(bool withAppid) const;
+    void openOutputFolder();
     void listed(const Listing &listing);
     void appendDocument(const QString &path);
     void settingsChanged();
@@ -102,12 +123,15 @@ private:
     void estimated(int generation, const QList<engine::DocumentReport> &reports);
     void runChecked(const engine::CredentialCheck &check);
     void runProgress(const engine::Progress &progress);
+    void runDocumentProgress(const engine::DocumentProgress &progress);
     void runDocumentFinished(const engine::DocumentReport &report);
     void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
     void setRunning(bool running);
     int rowOf(const QString &path) const;
     void indexRows();
-    void setStatus(int row, const QString &status);
+    void showState(const QString &path);
+    // What the run options mean for a copy: two runs under the same key write the same copies.
+    static QString settingsKey(const engine::FastRunOptions &options);
     void removeSelected();
     void clearList();
     void chooseFiles();
@@ -138,6 +162,9 @@ private:
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;
     QPushButton *m_openOutput = nullptr;
+    QPushButton *m_remove = nullptr;
+    QPushButton *m_clear = nullptr;
+    QSplitter *m_splitter = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_progressText = nullptr;
     QPlainTextEdit *m_summary = nullptr;
@@ -148,13 +175,13 @@ private:
     bool m_running = false;
     bool m_stopping = false;
     QStringList m_runDocuments;
-    int m_currentRow = -1;
-    qint64 m_doneAtDocumentStart = 0;
-    qint64 m_totalAtDocumentStart = 0;
-    qint64 m_lastTotal = 0;
+    QString m_runKey; // settingsKey() of the run going on
     QElapsedTimer m_runClock;
     bool m_loading = false; // settings being filled in; no estimate yet
+    QString m_refusedAppid; // the APPID the service refused last, never kept
     QHash<QString, int> m_rows; // the row of each document's path
+    QHash<QString, RowState> m_states; // by document path
+    int m_estimateSkipped = 0; // rows the latest estimate left out as saved
 };
 
 } // namespace batch

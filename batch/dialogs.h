@@ -20,8 +20,8 @@ struct Dialogs
     std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)> openFiles;
     // The chosen folder, or an empty string when cancelled.
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir)> folder;
-    // Shows a folder in the file manager.
-    std::function<void(const QString &folder)> showFolder;
+    // Shows a folder in the file manager; false when none could be started.
+    std::function<bool(const QString &folder)> showFolder;
 };
 
 // The real dialogs.

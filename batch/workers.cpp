@@ -85,6 +85,7 @@ void Runner::run(const QStringList &documents, const engine::FastRunOptions &opt
     m_run = std::make_unique<engine::FastRun>(options, m_clock);
     engine::FastRun *run = m_run.get();
     connect(run, &engine::FastRun::progress, this, &Runner::progress);
+    connect(run, &engine::FastRun::documentProgress, this, &Runner::documentProgress);
     connect(run, &engine::FastRun::documentFinished, this, &Runner::documentFinished);
     connect(run, &engine::FastRun::finished, this,
         [this, run] { emit finished(run->reports(), run->stopError()); });

@@ -86,6 +86,7 @@ signals:
     void checked(const engine::CredentialCheck &check);
     void cacheRefused(const QString &message);
     void progress(const engine::Progress &progress);
+    void documentProgress(const engine::DocumentProgress &progress);
     void documentFinished(const engine::DocumentReport &report);
     // stopError is set when an error of the account stopped the run.
     void finished(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);

@@ -1,9 +1,11 @@
 #include "cli/cli.h"
 
 #include "cli/interrupt.h"
+#include "cli/jsonreport.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "cli/words.h"
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
@@ -123,6 +125,9 @@ QString helpText()
         "                    the characters to send, the requests, the time at the tier's pace and\n"
         "                    the price; sends nothing, writes nothing, needs no credentials\n"
         "  --price N         CNY per million characters for the dry run's price (default %3)\n"
+        "  --report FILE     also write the run's report as JSON: per document its input, outputs,\n"
+        "                    result and reason, characters and requests planned and sent, price;\n"
+        "                    then the totals (see the README for the fields)\n"
         "  --classic         the desktop window's job on one FILE: body and table paragraphs, --to\n"
         "                    among %5, with the window's requests and pauses\n"
         "  --version         print the version\n"
@@ -218,12 +223,13 @@ int credentials(const Output &output, engine::FastRun &run)
     case engine::CredentialCheck::Result::Rejected:
         output.err(prefix()
             + QStringLiteral("the service rejected the credential check (%1): ").arg(check.error.serviceCode)
-            + check.message());
+            + errorWords(check.error));
         return CredentialsRejected;
     case engine::CredentialCheck::Result::Unreachable:
         break;
     }
-    output.err(prefix() + QStringLiteral("the translation service cannot be reached: ") + check.message());
+    output.err(
+        prefix() + QStringLiteral("the translation service cannot be reached: ") + errorWords(check.error));
     return ServiceUnreachable;
 }
 
@@ -279,8 +285,8 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
                 const QString name = QFileInfo(report.input).fileName();
                 if (report.result == engine::DocumentReport::Result::Saved)
                     display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
-                else if (!report.message.isEmpty())
-                    display.message(name + QStringLiteral(": ") + report.message, clock.elapsed());
+                else if (report.result != engine::DocumentReport::Result::NotStarted)
+                    display.message(name + QStringLiteral(": ") + resultWords(report), clock.elapsed());
             });
     }
     QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
@@ -293,9 +299,19 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
 int runFast(const Options &options, const Output &output, service::Clock &clock)
 {
     QStringList documents;
-    const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
+    engine::InputNotes notes;
+    const engine::InputError inputError = engine::expandInputs(options.paths, &documents, &notes);
     if (!inputError.ok())
         return usageError(output, inputError.message());
+    for (const QString &duplicate : qAsConst(notes.duplicates))
+        output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
+    if (!notes.otherWordFiles.isEmpty()) {
+        QStringList names;
+        for (const QString &path : qAsConst(notes.otherWordFiles))
+            names.append(QFileInfo(path).fileName());
+        output.err(prefix() + QStringLiteral("skipped, not .docx (save them as .docx to translate them): ")
+            + names.join(QStringLiteral(", ")));
+    }
     if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
         return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
 
@@ -315,18 +331,32 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     runOptions.cachePath = options.cachePath;
     engine::FastRun run(runOptions, clock);
 
+    // The report for scripts, written whatever the end: what the service received is in it.
+    ReportContext context;
+    context.dryRun = options.dryRun;
+    context.pricePerMillion = options.price;
+    const auto writeReport = [&](const QList<engine::DocumentReport> &reports) {
+        QString error;
+        if (!options.reportPath.isEmpty()
+            && !writeJsonReport(options.reportPath, jsonReport(reports, context), &error))
+            output.err(prefix() + error);
+    };
+
     // The credentials first: a run that cannot send must not open the cache or read a document.
     if (!options.dryRun) {
         const int status = credentials(output, run);
-        if (status != Translated)
+        if (status != Translated) {
+            context.stopCode = QStringLiteral("credentials-refused");
+            writeReport({});
             return status;
+        }
     }
-    const QString cacheRefused = run.openCache();
-    if (!cacheRefused.isEmpty())
-        output.err(prefix() + cacheRefused + QStringLiteral(" (the job goes on without the cache)"));
+    if (!run.openCache().isEmpty())
+        output.err(prefix() + QStringLiteral("the cache cannot be used; the job goes on without the cache"));
 
     if (options.dryRun) {
-        runJob(run, documents, output, false);
+        context.elapsedSeconds = runJob(run, documents, output, false);
+        writeReport(run.reports());
         PlanRate rate;
         rate.tierName = options.tier;
         rate.paceSet = options.paceSet;
@@ -350,10 +380,24 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
         output.out(line);
     for (const QString &line : coverageLines(reports))
         output.out(line);
+    output.out(QString());
+    for (const QString &line : runLines(reports, options.price))
+        output.out(line);
 
     const service::TranslateError stop = run.stopError();
+    context.elapsedSeconds = seconds;
     if (!stop.ok()) {
-        output.err(prefix() + stop.message());
+        context.stopCode = engine::reasonCode(engine::Reason::AccountStopped);
+        context.serviceCode = stop.serviceCode;
+    } else if (interrupt.interrupted()) {
+        context.stopCode = engine::reasonCode(engine::Reason::Interrupted);
+    }
+    writeReport(reports);
+    if (!stop.ok()) {
+        output.err(prefix() + QStringLiteral("stopped (%1): ").arg(stop.serviceCode) + errorWords(stop)
+            + (run.hasCache() ? QStringLiteral("; the translations received are in the cache, so the same "
+                                               "command sends only the rest")
+                              : QString()));
         return AccountStopped;
     }
     if (interrupt.interrupted()) {

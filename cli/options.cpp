@@ -72,8 +72,9 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption maxChars = valued("max-chars", "N");
     const QCommandLineOption price = valued("price", "N");
     const QCommandLineOption cache = valued("cache", "FILE");
+    const QCommandLineOption report = valued("report", "FILE");
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
-        parts, outputDir, tier, qps, maxChars, price, cache });
+        parts, outputDir, tier, qps, maxChars, price, cache, report });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -101,7 +102,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
         for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
-                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache }) {
+                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache, &report }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
@@ -195,6 +196,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     }
     if (parser.isSet(cache) && options->cachePath.isEmpty()) {
         *error = QStringLiteral("--cache needs a file");
+        return false;
+    }
+    options->reportPath = parser.value(report);
+    if (parser.isSet(report) && options->reportPath.isEmpty()) {
+        *error = QStringLiteral("--report needs a file");
         return false;
     }
     if (options->paths.isEmpty()) {

@@ -32,6 +32,7 @@ struct Options
     bool paceSet = false; // --qps or --max-chars given
     double price = engine::kPricePerMillion; // CNY per million characters
     QString cachePath; // empty: the default path (unless noCache)
+    QString reportPath; // --report: where the run's report goes as JSON; empty: none
     QStringList paths;
 };
 

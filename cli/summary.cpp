@@ -2,38 +2,36 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/words.h"
 #include "engine/plan.h"
 
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <cmath>
 
 namespace cli {
 
 namespace {
 
-    QString resultText(const engine::DocumentReport &report)
+    // A document's share of requests: whole numbers as such, parts of one with a decimal.
+    QString share(double requests)
     {
-        using Result = engine::DocumentReport::Result;
-        switch (report.result) {
-        case Result::Saved:
-            return QStringLiteral("saved");
-        case Result::Planned:
-            return QStringLiteral("planned");
-        case Result::OpenFailed:
-            return QStringLiteral("cannot open: ") + report.message;
-        case Result::SaveFailed:
-            return QStringLiteral("cannot save: ") + report.message;
-        case Result::Stopped:
-            return QStringLiteral("stopped: ") + report.message;
-        case Result::Interrupted:
-            return QStringLiteral("interrupted");
-        case Result::Failed:
-            return QStringLiteral("failed: ") + report.message;
-        case Result::NotStarted:
-            return QStringLiteral("not started");
-        }
-        return QString();
+        if (std::abs(requests - std::round(requests)) < 0.05)
+            return number(qint64(std::llround(requests)));
+        return QString::number(requests, 'f', 1);
+    }
+
+    // A file name for the table's first column: a long one keeps its start and its end, the full
+    // path is in the line printed when it was saved.
+    constexpr int kNameWidth = 40;
+    QString shortName(const QString &path)
+    {
+        const QString name = QFileInfo(path).fileName();
+        if (name.size() <= kNameWidth)
+            return name;
+        const int tail = (kNameWidth - 1) / 2;
+        return name.left(kNameWidth - 1 - tail) + QChar(0x2026) + name.right(tail);
     }
 
     // Columns padded to their widest cell; every column but the first and the last is a number,
@@ -77,9 +75,8 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
         QStringLiteral("requests"), QStringLiteral("seconds"), QStringLiteral("result") });
     qint64 paragraphs = 0, characters = 0;
     for (const engine::DocumentReport &report : reports) {
-        rows.append(
-            { QFileInfo(report.input).fileName(), number(report.paragraphs), number(report.characters),
-                number(report.requests), QString::number(report.seconds, 'f', 1), resultText(report) });
+        rows.append({ shortName(report.input), number(report.paragraphs), number(report.characters),
+            share(report.requestsSent), QString::number(report.seconds, 'f', 1), resultWords(report) });
         paragraphs += report.paragraphs;
         characters += report.characters;
     }
@@ -103,13 +100,18 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
                 + (sum.spans == 1 ? QStringLiteral(" formatted span") : QStringLiteral(" formatted spans"));
         if (sum.left > 0) {
             line += QStringLiteral("; ") + number(sum.left) + QStringLiteral(" left");
-            if (!sum.reasons.isEmpty())
-                line += QStringLiteral(": ") + sum.reasons.join(QStringLiteral(", "));
+            QStringList why;
+            for (engine::Leave leave : sum.leaves)
+                why.append(leaveWords(leave));
+            if (!why.isEmpty())
+                line += QStringLiteral(": ") + why.join(QStringLiteral(", "));
         }
         lines.append(line);
     }
+    // A part's line ends in the document layer's reason, which is worded for the windows.
     for (const QString &part : engine::skippedParts(reports))
-        lines.append(QStringLiteral("skipped in ") + part);
+        lines.append(QStringLiteral("skipped in ") + part.section(QStringLiteral(": "), 0, 1)
+            + QStringLiteral(" (could not be read)"));
     const engine::RunTotals sum = engine::totals(reports);
     if (sum.spans > 0)
         lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
@@ -124,25 +126,61 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     return lines;
 }
 
+QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion)
+{
+    const engine::RunTotals sum = engine::totals(reports);
+    QStringList lines;
+    lines.append(
+        QStringLiteral("sent: %1 characters in %2 %3; translated: %4 characters, %5")
+            .arg(number(sum.charactersSent), number(sum.requests),
+                sum.requests == 1 ? QStringLiteral("request") : QStringLiteral("requests"),
+                number(sum.charactersPaid), money(engine::price(sum.charactersPaid, pricePerMillion))));
+    if (sum.charactersLeft > 0 || sum.notStarted > 0) {
+        QString left
+            = QStringLiteral("left: %1 characters, %2, of the documents read")
+                  .arg(number(sum.charactersLeft), money(engine::price(sum.charactersLeft, pricePerMillion)));
+        if (sum.notStarted > 0)
+            left += QStringLiteral("; %1 %2 not read yet (--dry-run prices them)")
+                        .arg(sum.notStarted)
+                        .arg(sum.notStarted == 1 ? QStringLiteral("document") : QStringLiteral("documents"));
+        lines.append(left);
+    }
+    for (const engine::ReasonGroup &group : engine::notSaved(reports)) {
+        QStringList names;
+        for (const QString &input : group.inputs)
+            names.append(QFileInfo(input).fileName());
+        lines.append(QStringLiteral("%1 (%2): %3")
+                         .arg(reasonWords(group.reason))
+                         .arg(group.inputs.size())
+                         .arg(names.join(QStringLiteral(", "))));
+    }
+    return lines;
+}
+
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate)
 {
     QList<QStringList> rows;
-    rows.append({ QStringLiteral("document"), QStringLiteral("segments"), QStringLiteral("characters"),
-        QStringLiteral("requests"), QStringLiteral("time"), QStringLiteral("price") });
-    qint64 segments = 0;
+    rows.append({ QStringLiteral("document"), QStringLiteral("paragraphs"), QStringLiteral("segments"),
+        QStringLiteral("characters"), QStringLiteral("requests"), QStringLiteral("time"),
+        QStringLiteral("price") });
+    qint64 segments = 0, paragraphs = 0;
     for (const engine::DocumentReport &report : reports) {
         const bool planned = report.result == engine::DocumentReport::Result::Planned;
-        rows.append(
-            { QFileInfo(report.input).fileName(), number(report.segments), number(report.charactersSent),
-                number(report.requests), clockText(engine::estimateSeconds(report.requests, rate.qps)),
-                planned ? money(engine::price(report.charactersSent, rate.pricePerMillion))
-                        : resultText(report) });
+        // A request may carry the texts of several documents: each has its share of the requests,
+        // and of the time they take at the pace.
+        rows.append({ shortName(report.input), number(report.paragraphs), number(report.segments),
+            number(report.charactersPlanned), share(report.requestsPlanned),
+            clockText(rate.qps > 0 ? report.requestsPlanned / rate.qps : report.requestsPlanned),
+            planned ? money(engine::price(report.charactersPlanned, rate.pricePerMillion))
+                    : resultWords(report) });
         segments += report.segments;
+        paragraphs += report.paragraphs;
     }
     const engine::RunTotals sum = engine::totals(reports);
-    rows.append({ QStringLiteral("total"), number(segments), number(sum.charactersSent), number(sum.requests),
-        clockText(engine::estimateSeconds(sum.requests, rate.qps)),
-        money(engine::price(sum.charactersSent, rate.pricePerMillion)) });
+    rows.append(
+        { QStringLiteral("total"), number(paragraphs), number(segments), number(sum.charactersPlanned),
+            number(sum.requestsPlanned), clockText(engine::estimateSeconds(sum.requestsPlanned, rate.qps)),
+            money(engine::price(sum.charactersPlanned, rate.pricePerMillion)) });
     QStringList lines = layout(rows);
     lines.append(QString());
     lines.append(

@@ -23,6 +23,11 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
 // spans placed"; then one line per part that could not be read.
 QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 
+// After the table and the coverage lines of a run: what was sent, what the service translated and
+// its price, what is left and its price, and the documents not saved, by reason, each reason once:
+// "sent: 7,994 characters in 8 requests; translated: 7,994 characters, 0.39 CNY".
+QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion);
+
 struct PlanRate
 {
     QString tierName; // e.g. "standard"
@@ -33,8 +38,8 @@ struct PlanRate
     qint64 freeCharacters = engine::kFreeCharacters;
 };
 
-// The dry run's plan: one row per document (document, segments, characters to send, requests,
-// estimated time, price), the total, and how the time and price were reckoned.
+// The dry run's plan: one row per document (document, paragraphs, segments, characters to send, its
+// share of the requests, of the time, price), the total, and how the time and price were reckoned.
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate);
 
 } // namespace cli

@@ -134,6 +134,7 @@ void FastRun::start(const QStringList &documents)
     d->job = std::make_unique<Job>(d->options.job, translator, d->cache.get());
     connect(d->job.get(), &Job::progress, this, &FastRun::progress);
     connect(d->job.get(), &Job::documentFinished, this, &FastRun::documentFinished);
+    connect(d->job.get(), &Job::documentProgress, this, &FastRun::documentProgress);
     connect(d->job.get(), &Job::finished, this, &FastRun::finished);
     d->job->start(documents);
 }

@@ -75,6 +75,7 @@ signals:
     void credentialsChecked(const engine::CredentialCheck &check);
     void progress(const engine::Progress &progress);
     void documentFinished(const engine::DocumentReport &report);
+    void documentProgress(const engine::DocumentProgress &progress);
     void finished();
 
 private:

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace engine {
 
@@ -72,19 +73,45 @@ InputError findSameNames(const QStringList &documents)
 
 InputError expandInputs(const QStringList &paths, QStringList *documents)
 {
+    return expandInputs(paths, documents, nullptr);
+}
+
+InputError expandInputs(const QStringList &paths, QStringList *documents, InputNotes *notes)
+{
     documents->clear();
+    QSet<QString> seen; // canonical paths
+    const auto take = [&](const QString &document) {
+        const QString canonical = QFileInfo(document).canonicalFilePath();
+        if (seen.contains(canonical)) {
+            if (notes && !notes->duplicates.contains(document))
+                notes->duplicates.append(document);
+            return;
+        }
+        seen.insert(canonical);
+        documents->append(document);
+    };
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (!info.exists())
             return { InputError::Kind::Missing, path, {} };
         if (!info.isDir()) {
-            documents->append(path);
+            take(path);
             continue;
         }
         const QStringList found = folderDocuments(path);
         if (found.isEmpty())
             return { InputError::Kind::NoDocuments, path, {} };
-        *documents += found;
+        for (const QString &document : found)
+            take(document);
+        if (notes) {
+            const QDir dir(path);
+            for (const QString &name : dir.entryList(
+                     { QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+                     QDir::Files | QDir::Hidden, QDir::Name)) {
+                if (!name.startsWith(QLatin1String("~$")))
+                    notes->otherWordFiles.append(dir.filePath(name));
+            }
+        }
     }
     return findSameNames(*documents);
 }

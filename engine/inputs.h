@@ -33,8 +33,17 @@ QStringList folderDocuments(const QString &folder);
 // Documents that share a file name: their outputs, translated-<name>, would overwrite each other.
 InputError findSameNames(const QStringList &documents);
 
-// The documents named by paths: a file as given, a folder as folderDocuments(). Refuses a path that
-// does not exist, a folder that holds no document, and two documents of one file name.
+// What expanding the paths passed over, for the front ends to name.
+struct InputNotes
+{
+    QStringList duplicates; // documents named more than once (by any spelling): taken once
+    QStringList otherWordFiles; // a folder's Word files that are not .docx (.docm, .dotx, .dotm)
+};
+
+// The documents named by paths: a file as given, a folder as folderDocuments(); a document named
+// twice is taken once. Refuses a path that does not exist, a folder that holds no document, and two
+// documents of one file name. notes (may be null) gets what was passed over.
 InputError expandInputs(const QStringList &paths, QStringList *documents);
+InputError expandInputs(const QStringList &paths, QStringList *documents, InputNotes *notes);
 
 } // namespace engine

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QVector>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -27,6 +28,38 @@ namespace {
     constexpr int kPoolRequests = 2;
 
 } // namespace
+
+DocumentState finalState(DocumentReport::Result result)
+{
+    using Result = DocumentReport::Result;
+    switch (result) {
+    case Result::Saved:
+        return DocumentState::Saved;
+    case Result::Planned:
+        return DocumentState::Planned;
+    case Result::OpenFailed:
+    case Result::SaveFailed:
+    case Result::Failed:
+        return DocumentState::Failed;
+    case Result::Stopped:
+    case Result::Interrupted:
+    case Result::NotStarted:
+        break;
+    }
+    return DocumentState::Stopped;
+}
+
+int DocumentProgress::percent() const
+{
+    if (charactersAwaited <= 0) {
+        // Nothing to wait for: all there once it is being saved.
+        return state == DocumentState::Saving || state == DocumentState::Saved
+                || state == DocumentState::Planned
+            ? 100
+            : 0;
+    }
+    return int(qBound<qint64>(0, charactersAnswered * 100 / charactersAwaited, 100));
+}
 
 class Job::Private
 {
@@ -43,6 +76,27 @@ public:
         std::shared_ptr<OpenedDocument> opened;
         QHash<QString, QString> translations; // of its pieces, as they come
         QSet<QString> missing; // its pieces still awaited
+        qint64 awaited = 0; // characters of the pieces it awaited when it joined the queue
+        qint64 answered = 0; // of those, answered
+        int shownPercent = 0; // of those, in the last documentProgress
+    };
+
+    // What the service was asked for a document, kept by input position: requests answered after
+    // the document was reported (a stop awaits those already sent) still count.
+    struct Account
+    {
+        qint64 charactersPlanned = 0;
+        double requestsPlanned = 0;
+        qint64 charactersSent = 0;
+        double requestsSent = 0;
+        qint64 charactersPaid = 0;
+    };
+
+    // A request made: the documents whose texts it carries, with their characters in it.
+    struct Request
+    {
+        QVector<QPair<int, qint64>> shares;
+        qint64 characters = 0;
     };
 
     Private(Job *job, const JobOptions &options, service::Translator *translator,
@@ -62,17 +116,23 @@ public:
     // Whether a document in the window is still to join the queue.
     bool anyReading() const;
     void send(const QStringList &texts, bool fromQueue);
+    void count(const Request &request, const service::TranslateResult &result);
+    DocumentReport withAccount(int index, DocumentReport report) const;
+    void emitState(int index, DocumentState state);
     void planned(int index, const std::shared_ptr<OpenedDocument> &opened);
     void enqueue(int index);
-    void answered(int gen, const QStringList &texts, const service::TranslateResult &result);
+    void answered(int gen, int id, const QStringList &texts, const service::TranslateResult &result);
     void deliver(const QString &text, const QString &translation);
     void startSave(int index);
     void saved(int index);
-    void failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message);
-    void failDocument(int index, DocumentReport::Result result, const QString &message);
+    void failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message,
+        const service::TranslateError &error);
+    void failDocument(int index, DocumentReport::Result result, const QString &message,
+        const service::TranslateError &error);
     // keepSent: requests already sent are still answered, and their translations stored (the
     // service charges for them); the job finishes once they are in.
-    void stopAll(DocumentReport::Result result, const QString &message, bool keepSent = false);
+    void stopAll(DocumentReport::Result result, const QString &message, bool keepSent,
+        const service::TranslateError &error);
     void complete(int index);
     void maybeFinish();
     void later(std::function<void(Private *)> step);
@@ -90,6 +150,9 @@ public:
     std::shared_ptr<const QSet<QString>> inputFiles;
     QVector<DocumentReport> results; // by input position
     QVector<bool> done;
+    QVector<Account> accounts; // by input position
+    QHash<int, Request> made; // requests not yet answered, by id
+    int nextRequest = 0;
     int next = 0; // the first document not yet admitted
     std::map<int, Document> window;
     qint64 windowWeight = 0;
@@ -140,6 +203,7 @@ void Job::Private::admit()
         document.timer.start();
         document.report.input = path;
         windowWeight += weight;
+        emitState(index, DocumentState::Reading);
         const JobOptions *opts = &options;
         const service::TranslationCache *store = cache;
         pool.start([this, index, path, opts, store]() {
@@ -202,10 +266,13 @@ void Job::Private::enqueue(int index)
         waiting.insert(piece, { index });
         queue.add(piece);
         const int characters = codePoints(piece) + 1;
-        document.report.charactersSent += characters;
+        accounts[index].charactersPlanned += characters;
         progressState.charactersTotal += characters;
     }
+    for (const QString &piece : qAsConst(document.missing))
+        document.awaited += codePoints(piece);
     emitProgress();
+    emitState(index, DocumentState::Translating);
     if (document.missing.isEmpty())
         startSave(index);
 }
@@ -238,23 +305,36 @@ void Job::Private::sendReady()
 
 void Job::Private::send(const QStringList &texts, bool fromQueue)
 {
-    // The request counts for the document of its first text.
-    const int owner = waiting.value(texts.first()).value(0, -1);
-    const auto found = window.find(owner);
-    DocumentReport *report = found != window.end() ? &found->second.report : nullptr;
+    // Each text counts for the first document awaiting it, with the line feed that follows it.
+    Request sentOut;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int owner = waiting.value(texts.at(i)).value(0, -1);
+        const qint64 characters = codePoints(texts.at(i)) + (i + 1 < texts.size() ? 1 : 0);
+        sentOut.characters += characters;
+        if (owner < 0)
+            continue;
+        auto share = std::find_if(sentOut.shares.begin(), sentOut.shares.end(),
+            [owner](const QPair<int, qint64> &s) { return s.first == owner; });
+        if (share == sentOut.shares.end())
+            sentOut.shares.append({ owner, characters });
+        else
+            share->second += characters;
+    }
     if (fromQueue) {
         // The queue counted each text with a line feed after it; the last one has none.
         progressState.charactersTotal -= 1;
-        if (report)
-            report->charactersSent -= 1;
+        const int last = waiting.value(texts.last()).value(0, -1);
+        if (last >= 0)
+            accounts[last].charactersPlanned -= 1;
     } else {
-        const qint64 characters = queryChars(texts);
-        progressState.charactersTotal += characters;
-        if (report)
-            report->charactersSent += characters;
+        progressState.charactersTotal += sentOut.characters;
+        for (const auto &share : qAsConst(sentOut.shares))
+            accounts[share.first].charactersPlanned += share.second;
     }
-    if (report)
-        ++report->requests;
+    for (const auto &share : qAsConst(sentOut.shares))
+        accounts[share.first].requestsPlanned += double(share.second) / qMax<qint64>(1, sentOut.characters);
+    const int id = nextRequest++;
+    made.insert(id, sentOut);
     ++requests;
     ++outstanding;
 
@@ -263,7 +343,7 @@ void Job::Private::send(const QStringList &texts, bool fromQueue)
         // A dry run packs as a real one does and answers each text with itself.
         service::TranslateResult result;
         result.texts = texts;
-        later([gen, texts, result](Private *d) { d->answered(gen, texts, result); });
+        later([gen, id, texts, result](Private *d) { d->answered(gen, id, texts, result); });
         return;
     }
     service::TranslateRequest request;
@@ -272,14 +352,34 @@ void Job::Private::send(const QStringList &texts, bool fromQueue)
     request.to = options.to;
     request.termBase = options.termBase;
     QPointer<Job> guard(q);
-    translator->translate(request, [guard, gen, texts](const service::TranslateResult &result) {
+    translator->translate(request, [guard, gen, id, texts](const service::TranslateResult &result) {
         if (guard)
-            guard->d->answered(gen, texts, result);
+            guard->d->answered(gen, id, texts, result);
     });
 }
 
-void Job::Private::answered(int gen, const QStringList &texts, const service::TranslateResult &result)
+void Job::Private::count(const Request &request, const service::TranslateResult &result)
 {
+    // A request answered Interrupted never left: the translator dropped it before sending it. Any
+    // other answer came from the service, which charges for the translations it gave.
+    if (options.dryRun || !translator || result.error.kind == service::TranslateError::Kind::Interrupted)
+        return;
+    for (const auto &share : request.shares) {
+        Account &account = accounts[share.first];
+        account.charactersSent += share.second;
+        account.requestsSent += double(share.second) / qMax<qint64>(1, request.characters);
+        if (result.error.ok())
+            account.charactersPaid += share.second;
+    }
+}
+
+void Job::Private::answered(int gen, int id, const QStringList &texts, const service::TranslateResult &result)
+{
+    const auto request = made.find(id);
+    if (request != made.end()) {
+        count(request.value(), result);
+        made.erase(request);
+    }
     if (gen != generation)
         return;
     --outstanding;
@@ -306,12 +406,14 @@ void Job::Private::answered(int gen, const QStringList &texts, const service::Tr
         send(texts.mid(0, half), false);
         send(texts.mid(half), false);
     } else if (error.kind == service::TranslateError::Kind::Interrupted) {
-        failPieces(texts, DocumentReport::Result::Interrupted, error.message());
+        failPieces(texts, DocumentReport::Result::Interrupted, error.message(), error);
     } else if (!error.temporary() && error.kind != service::TranslateError::Kind::Mismatch) {
         stopError = error;
-        stopAll(DocumentReport::Result::Stopped, error.message());
+        // The requests already sent are answered still: what the service translated is paid for
+        // and kept in the cache, and what it refused is counted as sent.
+        stopAll(DocumentReport::Result::Stopped, error.message(), true, error);
     } else {
-        failPieces(texts, DocumentReport::Result::Failed, error.message());
+        failPieces(texts, DocumentReport::Result::Failed, error.message(), error);
     }
     emitProgress();
     pump();
@@ -326,9 +428,15 @@ void Job::Private::deliver(const QString &text, const QString &translation)
             continue;
         Document &document = found->second;
         document.translations.insert(text, translation);
-        document.missing.remove(text);
-        if (document.missing.isEmpty())
+        if (document.missing.remove(text))
+            document.answered += codePoints(text);
+        if (document.missing.isEmpty()) {
             startSave(index);
+        } else if (document.answered * 100 / qMax<qint64>(1, document.awaited) != document.shownPercent) {
+            // Told when its whole percent moves, not at every text.
+            document.shownPercent = int(document.answered * 100 / qMax<qint64>(1, document.awaited));
+            emitState(index, DocumentState::Translating);
+        }
     }
 }
 
@@ -336,6 +444,7 @@ void Job::Private::startSave(int index)
 {
     Document &document = window.at(index);
     document.stage = Stage::Saving;
+    emitState(index, DocumentState::Saving);
     if (options.dryRun) {
         document.report.result = DocumentReport::Result::Planned;
         complete(index);
@@ -369,7 +478,8 @@ void Job::Private::saved(int index)
     pump();
 }
 
-void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message)
+void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message,
+    const service::TranslateError &error)
 {
     QVector<int> documents;
     for (const QString &text : texts) {
@@ -381,15 +491,17 @@ void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result r
     for (int index : documents) {
         const auto found = window.find(index);
         if (found != window.end() && found->second.stage == Stage::Translating)
-            failDocument(index, result, message);
+            failDocument(index, result, message, error);
     }
 }
 
-void Job::Private::failDocument(int index, DocumentReport::Result result, const QString &message)
+void Job::Private::failDocument(
+    int index, DocumentReport::Result result, const QString &message, const service::TranslateError &error)
 {
     Document &document = window.at(index);
     document.report.result = result;
     document.report.message = message;
+    document.report.error = error;
     // Its texts that no other document awaits are not sent; those in flight are still stored.
     for (const QString &piece : qAsConst(document.missing)) {
         auto awaited = waiting.find(piece);
@@ -407,7 +519,8 @@ void Job::Private::failDocument(int index, DocumentReport::Result result, const 
     complete(index);
 }
 
-void Job::Private::stopAll(DocumentReport::Result result, const QString &message, bool keepSent)
+void Job::Private::stopAll(DocumentReport::Result result, const QString &message, bool keepSent,
+    const service::TranslateError &error)
 {
     stopping = true;
     if (keepSent && translator && !options.dryRun) {
@@ -432,6 +545,7 @@ void Job::Private::stopAll(DocumentReport::Result result, const QString &message
         Document &document = window.at(index);
         document.report.result = result;
         document.report.message = message;
+        document.report.error = error;
         complete(index);
     }
     // Every document the job will not reach is still reported, so that none goes missing.
@@ -439,6 +553,7 @@ void Job::Private::stopAll(DocumentReport::Result result, const QString &message
         results[next].input = paths.at(next);
         results[next].result = DocumentReport::Result::NotStarted;
         done[next] = true;
+        emitState(next, DocumentState::Stopped);
     }
 }
 
@@ -447,14 +562,47 @@ void Job::Private::complete(int index)
     const auto found = window.find(index);
     Document &document = found->second;
     document.report.seconds = document.timer.elapsed() / 1000.0;
-    const DocumentReport report = document.report;
+    const DocumentReport report = withAccount(index, document.report);
+    DocumentProgress state;
+    state.index = index;
+    state.input = report.input;
+    state.state = finalState(report.result);
+    state.charactersAwaited = document.awaited;
+    state.charactersAnswered = document.answered;
     windowWeight -= document.weight;
     window.erase(found);
     results[index] = report;
     done[index] = true;
     ++progressState.documentsDone;
     emitProgress();
+    emit q->documentProgress(state);
     emit q->documentFinished(report);
+}
+
+DocumentReport Job::Private::withAccount(int index, DocumentReport report) const
+{
+    const Account &account = accounts.at(index);
+    report.charactersPlanned = account.charactersPlanned;
+    report.requestsPlanned = account.requestsPlanned;
+    report.charactersSent = account.charactersSent;
+    report.requestsSent = account.requestsSent;
+    report.requests = qRound(account.requestsSent);
+    report.charactersPaid = account.charactersPaid;
+    return report;
+}
+
+void Job::Private::emitState(int index, DocumentState state)
+{
+    DocumentProgress progress;
+    progress.index = index;
+    progress.input = paths.value(index);
+    progress.state = state;
+    const auto found = window.find(index);
+    if (found != window.end()) {
+        progress.charactersAwaited = found->second.awaited;
+        progress.charactersAnswered = found->second.answered;
+    }
+    emit q->documentProgress(progress);
 }
 
 void Job::Private::maybeFinish()
@@ -472,6 +620,7 @@ Job::Job(const JobOptions &options, service::Translator *translator, service::Tr
 {
     qRegisterMetaType<engine::Progress>();
     qRegisterMetaType<engine::DocumentReport>();
+    qRegisterMetaType<engine::DocumentProgress>();
 }
 
 Job::~Job()
@@ -493,6 +642,7 @@ void Job::start(const QStringList &documents)
     d->running = true;
     d->paths = documents;
     d->results.resize(documents.size());
+    d->accounts.resize(documents.size());
     d->done.fill(false, documents.size());
     auto inputs = std::make_shared<QSet<QString>>();
     for (const QString &path : documents) {
@@ -510,7 +660,7 @@ void Job::stop()
         return;
     service::TranslateError interrupted;
     interrupted.kind = service::TranslateError::Kind::Interrupted;
-    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message(), true);
+    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message(), true, interrupted);
     // finished() comes from the event loop, once the documents being saved are.
     d->later([](Private *p) { p->pump(); });
 }
@@ -530,7 +680,7 @@ QList<DocumentReport> Job::reports() const
     QList<DocumentReport> list;
     for (int i = 0; i < d->results.size(); ++i) {
         if (d->done.at(i))
-            list.append(d->results.at(i));
+            list.append(d->withAccount(i, d->results.at(i)));
     }
     return list;
 }

@@ -7,6 +7,7 @@
 // back and saved on a worker thread as soon as its last text is answered.
 
 #include "docx/document.h"
+#include "engine/plan.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -46,6 +47,7 @@ struct Coverage
     qint64 characters = 0; // of source text translated
     int left = 0; // paragraphs with text that were not sent
     QString leftReason; // why, e.g. "page numbers"
+    QList<Leave> leaves; // why, as codes, each once, in the order of the codes
     int spans = 0; // formatted spans sent as segments of their own
 };
 
@@ -56,18 +58,27 @@ struct DocumentReport
     // the job here (see Job::stopError). Interrupted: stop() was called. Failed: a request failed
     // for good (the service kept failing, or its reply never matched the request).
     // NotStarted: a document the job had not yet read when it stopped.
-    // A request may carry the texts of several documents: requests and charactersSent count each
-    // request once, for the document of its first text, so that their sums are the run's.
     enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
     QString output; // the saved file's absolute path, when saved
     Result result = Result::Saved;
     QString message; // why, when not saved or planned
+    bool overwritesInput = false; // SaveFailed: the copy's name is one of the inputs'
     int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
     int segments = 0; // distinct texts after deduplication
     qint64 characters = 0; // source characters of those paragraphs
-    qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
-    int requests = 0; // requests sent (or to send)
+    // What the document asked of the service. A request may carry the texts of several documents:
+    // each text counts for the first document that asked for it (with the line feed after it, as the
+    // service counts), and each request for every document in it by its share of the request's
+    // characters, so that the sums over the documents are the run's.
+    // Planned: to send after the cache look-up (what a dry run prices). Sent: reached the service
+    // (zero in a dry run). Paid: of those, answered with a translation, which the service charges.
+    qint64 charactersSent = 0;
+    int requests = 0; // requestsSent, rounded
+    qint64 charactersPlanned = 0;
+    double requestsPlanned = 0;
+    double requestsSent = 0;
+    qint64 charactersPaid = 0;
     int spans = 0; // formatted spans of the paragraphs written
     int spansPlaced = 0; // of those, found in their paragraph's translation
     int fieldsLive = 0; // fields of the paragraphs written whose result is their translation's, live
@@ -77,6 +88,25 @@ struct DocumentReport
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each
+    // Why a request of the document failed, when result is Stopped or Failed.
+    service::TranslateError error;
+};
+
+// Where one document stands in a run.
+enum class DocumentState { Waiting, Reading, Translating, Saving, Saved, Planned, Failed, Stopped };
+
+// The state a finished document's result stands for.
+DocumentState finalState(DocumentReport::Result result);
+
+struct DocumentProgress
+{
+    int index = -1; // its position among the documents given to Job::start()
+    QString input;
+    DocumentState state = DocumentState::Waiting;
+    qint64 charactersAnswered = 0; // of the characters it awaits from the service
+    qint64 charactersAwaited = 0; // its texts not in the cache when it was planned
+    // 0 to 100: the share of its awaited characters answered; 100 once nothing is awaited.
+    int percent() const;
 };
 
 struct Progress
@@ -122,6 +152,8 @@ signals:
     // finish, whatever their order.
     void progress(const engine::Progress &progress);
     void documentFinished(const engine::DocumentReport &report);
+    // A document's state changed, or more of its characters were answered.
+    void documentProgress(const engine::DocumentProgress &progress);
     void finished();
 
 private:
@@ -134,3 +166,4 @@ private:
 
 Q_DECLARE_METATYPE(engine::Progress)
 Q_DECLARE_METATYPE(engine::DocumentReport)
+Q_DECLARE_METATYPE(engine::DocumentProgress)

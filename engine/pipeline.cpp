@@ -44,6 +44,7 @@ namespace {
             for (Leave leave : why)
                 words.append(leaveText(leave));
             it->leftReason = words.join(QStringLiteral(", "));
+            it->leaves = why;
             list.append(it.value());
         }
         return list;
@@ -128,6 +129,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     if (inputs.contains(path)) {
         report.result = DocumentReport::Result::SaveFailed;
         report.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
+        report.overwritesInput = true;
         return;
     }
     QString error;

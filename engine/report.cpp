@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -60,6 +62,12 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
             if (coverage.left > 0 && !coverage.leftReason.isEmpty()
                 && !sum.reasons.contains(coverage.leftReason))
                 sum.reasons.append(coverage.leftReason);
+            if (coverage.left > 0) {
+                for (Leave leave : coverage.leaves) {
+                    if (!sum.leaves.contains(leave))
+                        sum.leaves.append(leave);
+                }
+            }
         }
     }
     QList<KindCoverage> list;
@@ -67,6 +75,8 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
         if (sum.paragraphs > 0 || sum.left > 0)
             list.append(sum);
     }
+    for (KindCoverage &sum : list)
+        std::sort(sum.leaves.begin(), sum.leaves.end());
     return list;
 }
 
@@ -83,11 +93,16 @@ QStringList skippedParts(const QList<DocumentReport> &reports)
 RunTotals totals(const QList<DocumentReport> &reports)
 {
     RunTotals sum;
+    double requestsSent = 0, requestsPlanned = 0;
     for (const DocumentReport &report : reports) {
         ++sum.documents;
         sum.saved += report.result == DocumentReport::Result::Saved ? 1 : 0;
+        sum.notStarted += report.result == DocumentReport::Result::NotStarted ? 1 : 0;
         sum.charactersSent += report.charactersSent;
-        sum.requests += report.requests;
+        sum.charactersPlanned += report.charactersPlanned;
+        sum.charactersPaid += report.charactersPaid;
+        requestsSent += report.requestsSent;
+        requestsPlanned += report.requestsPlanned;
         if (report.result == DocumentReport::Result::Saved) {
             sum.spans += report.spans;
             sum.spansPlaced += report.spansPlaced;
@@ -97,65 +112,90 @@ RunTotals totals(const QList<DocumentReport> &reports)
             sum.marksPlaced += report.marksPlaced;
         }
     }
+    // Each request is shared out over its documents: the shares add up to whole requests.
+    sum.requests = int(std::lround(requestsSent));
+    sum.requestsPlanned = int(std::lround(requestsPlanned));
+    sum.charactersLeft = qMax<qint64>(0, sum.charactersPlanned - sum.charactersPaid);
     return sum;
 }
 
-QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMillion)
-{
-    const RunTotals sum = totals(reports);
-    QStringList lines;
-    lines.append(QStringLiteral("已保存 %1 / %2 个文档；发送 %3 个字符，%4 次请求，约 %5 元")
-                     .arg(sum.saved)
-                     .arg(sum.documents)
-                     .arg(number(sum.charactersSent))
-                     .arg(sum.requests)
-                     .arg(price(sum.charactersSent, pricePerMillion), 0, 'f', 2));
-    for (const KindCoverage &kind : coverageByKind(reports)) {
-        QString line = kindLabel(kind.kind)
-            + QStringLiteral("：%1 段，%2 个字符").arg(number(kind.paragraphs), number(kind.characters));
-        if (kind.left > 0) {
-            line += QStringLiteral("；%1 段未翻译").arg(number(kind.left));
-            if (!kind.reasons.isEmpty())
-                line += QStringLiteral("（") + kind.reasons.join(QStringLiteral(", ")) + QStringLiteral("）");
-        }
-        lines.append(line);
-    }
-    if (sum.spans > 0)
-        lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
-                         .arg(number(sum.spansPlaced), number(sum.spans)));
-    if (sum.fieldsLive + sum.fieldsKept > 0)
-        lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
-                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
-    if (sum.marks > 0)
-        lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
-                         .arg(number(sum.marksPlaced), number(sum.marks)));
-    for (const QString &part : skippedParts(reports))
-        lines.append(QStringLiteral("未能读取：") + part);
-    return lines;
-}
-
-QString resultLabel(const DocumentReport &report)
+Reason reasonOf(const DocumentReport &report)
 {
     using Result = DocumentReport::Result;
     switch (report.result) {
     case Result::Saved:
-        return QStringLiteral("已保存");
     case Result::Planned:
-        return QStringLiteral("等待");
+        return Reason::None;
     case Result::OpenFailed:
-        return QStringLiteral("无法打开：") + report.message;
+        return Reason::CannotOpen;
     case Result::SaveFailed:
-        return QStringLiteral("无法保存：") + report.message;
+        return report.overwritesInput ? Reason::WouldOverwriteInput : Reason::CannotSave;
     case Result::Stopped:
-        return QStringLiteral("已停止：") + report.message;
+        return Reason::AccountStopped;
     case Result::Interrupted:
-        return QStringLiteral("已中止，未保存");
+        return Reason::Interrupted;
     case Result::Failed:
-        return QStringLiteral("失败：") + report.message;
+        return report.error.kind == service::TranslateError::Kind::Mismatch ? Reason::LinesMismatch
+                                                                            : Reason::RequestFailed;
     case Result::NotStarted:
-        return QStringLiteral("未开始");
+        return Reason::NotStarted;
+    }
+    return Reason::None;
+}
+
+QString reasonCode(Reason reason)
+{
+    switch (reason) {
+    case Reason::None:
+        break;
+    case Reason::CannotOpen:
+        return QStringLiteral("cannot-open");
+    case Reason::CannotSave:
+        return QStringLiteral("cannot-save");
+    case Reason::WouldOverwriteInput:
+        return QStringLiteral("would-overwrite-input");
+    case Reason::AccountStopped:
+        return QStringLiteral("account-stopped");
+    case Reason::RequestFailed:
+        return QStringLiteral("request-failed");
+    case Reason::LinesMismatch:
+        return QStringLiteral("lines-mismatch");
+    case Reason::Interrupted:
+        return QStringLiteral("interrupted");
+    case Reason::NotStarted:
+        return QStringLiteral("not-started");
     }
     return QString();
+}
+
+QString leaveCode(Leave leave)
+{
+    switch (leave) {
+    case Leave::PageNumbers:
+        return QStringLiteral("page-numbers");
+    case Leave::Fields:
+        return QStringLiteral("fields");
+    case Leave::NoLetters:
+        return QStringLiteral("no-letters");
+    case Leave::No:
+    case Leave::Blank:
+        break;
+    }
+    return QString();
+}
+
+QList<ReasonGroup> notSaved(const QList<DocumentReport> &reports)
+{
+    QMap<int, ReasonGroup> groups; // in the order of the reasons
+    for (const DocumentReport &report : reports) {
+        const Reason reason = reasonOf(report);
+        if (reason == Reason::None)
+            continue;
+        ReasonGroup &group = groups[int(reason)];
+        group.reason = reason;
+        group.inputs.append(report.input);
+    }
+    return groups.values();
 }
 
 } // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 
-// What both front ends of the fast job say about it: what a
-// run covered of each kind, the totals of a run and the price of what is sent. The command line words
-// these in English for a terminal, the batch window in Chinese; the figures come from here.
+// What both front ends of the fast job say about it: what a run covered of each kind, the totals of a
+// run (planned, sent, paid, left) and their price, and why documents were not saved, as codes. The
+// command line words these in English, the batch window in Chinese, each from a table of its own;
+// the figures and the codes come from here.
 
 #include "docx/document.h"
 #include "engine/job.h"
@@ -38,6 +39,7 @@ struct KindCoverage
     int left = 0;
     int spans = 0; // formatted spans sent as segments of their own
     QStringList reasons; // why paragraphs were left, each once
+    QList<Leave> leaves; // the same, as codes, in the order of the codes
 };
 
 // One entry per kind that held any text, in the order of the kinds.
@@ -49,8 +51,15 @@ struct RunTotals
 {
     int documents = 0;
     int saved = 0;
-    qint64 charactersSent = 0;
-    int requests = 0;
+    qint64 charactersSent = 0; // reached the service
+    int requests = 0; // sent
+    qint64 charactersPlanned = 0; // to send, after the cache, for the documents read
+    int requestsPlanned = 0;
+    qint64 charactersPaid = 0; // of those sent, answered with a translation
+    // Planned and not paid: what another run still sends for the documents read (those not read
+    // yet come on top).
+    qint64 charactersLeft = 0;
+    int notStarted = 0; // documents not read when the run stopped
     int spans = 0; // formatted spans of the saved documents
     int spansPlaced = 0; // of those, found in their paragraph's translation
     int fieldsLive = 0; // fields of the saved documents whose result is their translation's, live
@@ -60,11 +69,29 @@ struct RunTotals
 };
 RunTotals totals(const QList<DocumentReport> &reports);
 
-// The batch window's summary of a finished run: documents saved, characters sent and their price,
-// then one line per kind of text covered and per part that could not be read.
-QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMillion = kPricePerMillion);
+// Why a document was not saved (None when it was, or was planned).
+enum class Reason {
+    None,
+    CannotOpen, // the document layer could not read it (message says why)
+    CannotSave, // its copy could not be written (message says why)
+    WouldOverwriteInput, // its copy would replace one of the inputs
+    AccountStopped, // the service refused the account (error says which code)
+    RequestFailed, // a request of it failed for good (the service kept failing or garbled)
+    LinesMismatch, // the service's reply never matched the request, even line by line
+    Interrupted, // the user stopped the run
+    NotStarted, // the run stopped before it was read
+};
+Reason reasonOf(const DocumentReport &report);
+// The code a script reads: "cannot-open", "account-stopped" ...; empty for None.
+QString reasonCode(Reason reason);
+QString leaveCode(Leave leave); // "page-numbers", "fields", "no-letters"
 
-// The batch window's word for how a document ended: "已保存", "失败：…", "未开始" ...
-QString resultLabel(const DocumentReport &report);
+// The documents not saved, grouped by reason in the order of the reasons, each reason once.
+struct ReasonGroup
+{
+    Reason reason = Reason::None;
+    QStringList inputs;
+};
+QList<ReasonGroup> notSaved(const QList<DocumentReport> &reports);
 
 } // namespace engine

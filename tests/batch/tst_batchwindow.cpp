@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
@@ -51,6 +52,21 @@ qint64 sentCharacters(const FakeService &fake)
     return n;
 }
 
+// Latin words of a text that is meant to be all Chinese, with the names it may quote left out: file
+// names, the service's APPID and the name of the file format.
+QStringList englishWords(QString text, const QStringList &names)
+{
+    for (const QString &name : names)
+        text.remove(name);
+    text.remove(QStringLiteral("APPID"));
+    text.remove(QStringLiteral("docx"));
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured());
+    return found;
+}
+
 } // namespace
 
 class TestBatchWindow : public QObject
@@ -75,6 +91,14 @@ private slots:
     void emptyFolder();
     void droppedWhileRunning();
     void settingsRemembered();
+    void rowsFollowTheirDocuments();
+    void summaryCountsWhatWasSent_data();
+    void summaryCountsWhatWasSent();
+    void startAfterSettingsChange_data();
+    void startAfterSettingsChange();
+    void deleteKeyAndControlsDuringARun();
+    void refusedAppidNotKept();
+    void outputFolderThatCannotOpen();
 
 private:
     void drop(const QStringList &paths);
@@ -93,6 +117,7 @@ private:
     std::unique_ptr<batch::BatchWindow> m_window;
     QList<Box> m_boxes;
     QStringList m_shownFolders;
+    bool m_fileManager = true; // whether showing a folder succeeds
 };
 
 void TestBatchWindow::initTestCase()
@@ -130,7 +155,10 @@ void TestBatchWindow::initTestCase()
     };
     seams.openFiles = [](QWidget *, const QString &, const QString &) { return QStringList(); };
     seams.folder = [](QWidget *, const QString &, const QString &) { return QString(); };
-    seams.showFolder = [this](const QString &folder) { m_shownFolders.append(folder); };
+    seams.showFolder = [this](const QString &folder) {
+        m_shownFolders.append(folder);
+        return m_fileManager;
+    };
     batch::setDialogs(seams);
 }
 
@@ -150,6 +178,7 @@ void TestBatchWindow::init()
     m_harness.fake.setLatency(0);
     m_boxes.clear();
     m_shownFolders.clear();
+    m_fileManager = true;
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     // Settings and the cache of this test alone, never the user's.
@@ -285,9 +314,9 @@ void TestBatchWindow::estimateMatchesDryRun()
         &status);
     QCOMPARE(status, int(cli::Translated));
     const QStringList total = tableRow(plan, QStringLiteral("total"));
-    QCOMPARE(estimate.characters, total.value(2).toLongLong());
-    QCOMPARE(estimate.requests, total.value(3).toInt());
-    QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text().contains(total.value(3)));
+    QCOMPARE(estimate.characters, total.value(3).toLongLong());
+    QCOMPARE(estimate.requests, total.value(4).toInt());
+    QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text().contains(total.value(4)));
     QCOMPARE(m_harness.fake.requests().size(), 0);
 
     // Changing a setting estimates again: fewer kinds, fewer characters.
@@ -406,6 +435,8 @@ void TestBatchWindow::accountError()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().icon, QMessageBox::Critical);
     QVERIFY2(m_boxes.first().text.contains(QString::number(code)), qPrintable(m_boxes.first().text));
+    // One sentence per fact: the box never says twice that nothing is paid twice.
+    QVERIFY2(m_boxes.first().text.count(QStringLiteral("重复收费")) <= 1, qPrintable(m_boxes.first().text));
     QCOMPARE(m_harness.fake.requests().size(), after + 1); // nothing after the error
     QVERIFY(!QDir(m_home->filePath(QStringLiteral("out"))).exists(QStringLiteral("translated-x.docx")));
     QVERIFY(!statuses().contains(QStringLiteral("已保存")));
@@ -517,6 +548,209 @@ void TestBatchWindow::settingsRemembered()
     QVERIFY(options.job.parts.contains(docx::StoryKind::Headers));
     QCOMPARE(options.job.outputDir, m_home->filePath(QStringLiteral("out")));
     QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("appid"))->text(), JobHarness::appid());
+}
+
+// Documents packed into shared requests: each row shows its own share answered, between 0 and 100,
+// and 100 once saved.
+void TestBatchWindow::rowsFollowTheirDocuments()
+{
+    drop({ input("two"), input("long.docx"), input("late"), input("small.docx") });
+    QVERIFY(waitEstimate());
+    const QStringList documents = m_window->documents();
+    QCOMPARE(documents.size(), 6);
+    QMap<QString, QList<int>> percents;
+    QMap<QString, QList<engine::DocumentState>> states;
+    connect(m_window.get(), &batch::BatchWindow::rowChanged, this, [&](const QString &path) {
+        const batch::BatchWindow::RowState state = m_window->rowState(path);
+        percents[path].append(state.percent);
+        states[path].append(state.state);
+    });
+    QVERIFY(run());
+    QVERIFY(m_harness.fake.requests().size() > 3);
+    for (const QString &path : documents) {
+        QVERIFY2(states.value(path).contains(engine::DocumentState::Translating), qPrintable(path));
+        QCOMPARE(states.value(path).last(), engine::DocumentState::Saved);
+        QCOMPARE(percents.value(path).last(), 100);
+        for (int percent : percents.value(path))
+            QVERIFY2(percent >= 0 && percent <= 100, qPrintable(path));
+    }
+    // The long document's share grew request by request, not in one step.
+    QVERIFY(
+        QSet<int>(percents.value(input("long.docx")).begin(), percents.value(input("long.docx")).end()).size()
+        > 3);
+    for (const QString &text : statuses())
+        QCOMPARE(text, QStringLiteral("已保存"));
+}
+
+void TestBatchWindow::summaryCountsWhatWasSent_data()
+{
+    QTest::addColumn<int>("stopAfter"); // requests received before Stop is pressed; 0: no Stop
+    QTest::addColumn<int>("code"); // the service's error from request `after` on; 0: none
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("Stop after 4") << 4 << 0 << 0;
+    QTest::newRow("balance spent after 3") << 0 << 54004 << 4;
+    QTest::newRow("APPID refused at the check") << 0 << 52003 << 0;
+}
+
+// After Stop or an error of the account, the summary says what the service received, what it
+// translated and what is left, in Chinese only; so does the box.
+void TestBatchWindow::summaryCountsWhatWasSent()
+{
+    QFETCH(int, stopAfter);
+    QFETCH(int, code);
+    QFETCH(int, after);
+
+    m_harness.fake.setLatency(20);
+    drop({ input("long.docx"), input("mixed") });
+    QVERIFY(waitEstimate());
+    if (code)
+        m_harness.fake.setErrorAfter(code, after);
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    if (stopAfter) {
+        QVERIFY(QTest::qWaitFor([&] { return m_harness.fake.requests().size() >= stopAfter + 1; }, 30000));
+        m_window->findChild<QPushButton *>(QStringLiteral("stop"))->click();
+    }
+    QVERIFY(finished.wait(30000));
+
+    const QList<FakeService::Request> received = m_harness.fake.requests().mid(1);
+    qint64 translated = 0;
+    for (int i = 0; i < received.size(); ++i) {
+        if (!code || i + 1 < after)
+            translated += received.at(i).q.toUcs4().size();
+    }
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    if (code == 52003) {
+        QVERIFY(received.isEmpty());
+        QCOMPARE(m_boxes.size(), 1);
+    } else {
+        QVERIFY(!received.isEmpty());
+        const QString sent = QStringLiteral("已发送 %1 个字符，%2 次请求；翻译服务译出 %3 个字符")
+                                 .arg(engine::number(sentCharacters(m_harness.fake)))
+                                 .arg(received.size())
+                                 .arg(engine::number(translated));
+        QVERIFY2(summary.contains(sent), qPrintable(summary + QLatin1Char('\n') + sent));
+        QVERIFY2(summary.contains(QStringLiteral("尚未翻译：")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("无法打开（2 个）：broken.docx、protected.docx")),
+            qPrintable(summary));
+        QCOMPARE(m_boxes.size(), code ? 1 : 0);
+    }
+    QStringList texts { summary, m_window->findChild<QLabel *>(QStringLiteral("progressText"))->text() };
+    for (const Box &box : qAsConst(m_boxes))
+        texts.append(box.text);
+    texts += statuses();
+    QStringList names;
+    for (const QString &path : m_window->documents())
+        names.append(QFileInfo(path).fileName());
+    const QStringList english = englishWords(texts.join(QLatin1Char('\n')), names);
+    QVERIFY2(english.isEmpty(),
+        qPrintable(english.join(QLatin1Char(' ')) + QLatin1Char('\n') + texts.join(QLatin1Char('\n'))));
+}
+
+void TestBatchWindow::startAfterSettingsChange_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("target language") << QStringLiteral("to");
+    QTest::newRow("output folder") << QStringLiteral("output");
+    QTest::newRow("nothing") << QString();
+}
+
+// Start translates what the settings ask for: a document saved under other settings again, one saved
+// under the same ones not; what goes out is what the estimate said.
+void TestBatchWindow::startAfterSettingsChange()
+{
+    QFETCH(QString, change);
+
+    setTier("premium");
+    drop({ input("two") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    m_harness.reset();
+
+    QString out = m_home->filePath(QStringLiteral("out"));
+    if (change == QLatin1String("to")) {
+        auto *to = m_window->findChild<QComboBox *>(QStringLiteral("to"));
+        to->setCurrentIndex(to->findData(QStringLiteral("de")));
+    } else if (change == QLatin1String("output")) {
+        out = m_home->filePath(QStringLiteral("elsewhere"));
+        auto *output = m_window->findChild<QLineEdit *>(QStringLiteral("output"));
+        output->setText(out);
+        emit output->editingFinished();
+    }
+    QVERIFY(waitEstimate());
+    const QString label = m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text();
+    if (change.isEmpty()) {
+        QVERIFY2(label.contains(QStringLiteral("都已按当前设置保存")), qPrintable(label));
+        m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+        QVERIFY(!m_window->isRunning());
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_harness.fake.requests().size(), 0);
+        return;
+    }
+    const qint64 estimated = m_window->estimate().characters;
+    const int requests = m_window->estimate().requests;
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    QCOMPARE(sentCharacters(m_harness.fake), estimated);
+    QCOMPARE(m_harness.fake.requests().size() - 1, requests);
+    for (const char *name : { "translated-x.docx", "translated-y.docx" })
+        QVERIFY2(QFile::exists(QDir(out).filePath(QLatin1String(name))), name);
+    if (change == QLatin1String("to")) {
+        QVERIFY(estimated > 0);
+        QCOMPARE(m_harness.fake.requests().last().to, QStringLiteral("de"));
+    }
+}
+
+// Delete removes the selected rows; during a run the list keeps its rows, and its buttons say so.
+void TestBatchWindow::deleteKeyAndControlsDuringARun()
+{
+    drop({ input("two"), input("small.docx") });
+    auto *table = m_window->findChild<QTableWidget *>();
+    table->setFocus();
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(m_window->documents(), QStringList({ input("two/y.docx"), input("small.docx") }));
+
+    m_harness.fake.setLatency(50);
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(m_window->isRunning());
+    for (const char *name : { "remove", "clear" })
+        QVERIFY2(!m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(m_window->documents().size(), 2);
+    QVERIFY(finished.wait(30000));
+    for (const char *name : { "remove", "clear" })
+        QVERIFY2(m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+}
+
+// An APPID the service refused never replaces the one kept.
+void TestBatchWindow::refusedAppidNotKept()
+{
+    drop({ input("small.docx") });
+    m_window->findChild<QLineEdit *>(QStringLiteral("appid"))->setText(QStringLiteral("20249999999999999"));
+    QVERIFY(run());
+    QCOMPARE(m_boxes.size(), 1);
+    m_window->close();
+    QCOMPARE(QSettings().value(QStringLiteral("appid")).toString(), JobHarness::appid());
+}
+
+// "打开输出文件夹" that cannot show the folder says so, in a box.
+void TestBatchWindow::outputFolderThatCannotOpen()
+{
+    auto *open = m_window->findChild<QPushButton *>(QStringLiteral("openOutput"));
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("out"))));
+    m_fileManager = false;
+    open->setEnabled(true);
+    open->click();
+    QCOMPARE(m_shownFolders.size(), 1);
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes.first().text.contains(QStringLiteral("文件管理器")), qPrintable(m_boxes.first().text));
+    QVERIFY(englishWords(m_boxes.first().text, { m_home->filePath(QStringLiteral("out")) }).isEmpty());
 }
 
 QTEST_MAIN(TestBatchWindow)

@@ -5,6 +5,7 @@
 #include "docx/document.h"
 #include "engine/docxfixture.h"
 #include "engine/jobharness.h"
+#include "engine/report.h"
 #include "service/clock.h"
 #include "support/lines.h"
 #include "support/scaledclock.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -207,6 +210,9 @@ private slots:
     void secondRunFromCache();
     void resumeAfterKill();
     void interrupted();
+    void reportsWhatWasSent_data();
+    void inputsNamedOnce();
+    void reportsWhatWasSent();
     void unusableCache();
     void requestFields_data();
     void requestFields();
@@ -377,6 +383,9 @@ void TestFastRun::exitStatus()
     QVERIFY(!result.all().contains(JobHarness::secretKey()));
     // Every wait of the fast job goes by its clock, none through the fixed pauses of the window's job.
     QCOMPARE(m_harness.pauses(), QList<int> {});
+    // In English only, whatever went wrong.
+    QVERIFY2(
+        !result.all().contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(result.all()));
 }
 
 void TestFastRun::dryRunMatchesRun_data()
@@ -411,13 +420,13 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(m_harness.fake.requests().size(), 0);
     QVERIFY(outputs().isEmpty());
     const QStringList total = tableRow(plan.out, QStringLiteral("total"));
-    QCOMPARE(total.size(), 7); // total, segments, characters, requests, time, price, CNY
-    QVERIFY2(tableRow(plan.out, QStringLiteral("small.docx")).value(1) == QLatin1String("2"),
+    QCOMPARE(total.size(), 8); // total, paragraphs, segments, characters, requests, time, price, CNY
+    QVERIFY2(tableRow(plan.out, QStringLiteral("small.docx")).value(2) == QLatin1String("2"),
         qPrintable(plan.all()));
-    const qint64 characters = total.at(2).toLongLong();
-    const int requests = total.at(3).toInt();
+    const qint64 characters = total.at(3).toLongLong();
+    const int requests = total.at(4).toInt();
     QVERIFY(requests > 1);
-    QCOMPARE(total.at(5), QString::number(characters * 49 / 1e6, 'f', 2));
+    QCOMPARE(total.at(6), QString::number(characters * 49 / 1e6, 'f', 2));
 
     const Run real
         = run(QStringList { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache") }
@@ -430,13 +439,23 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(sent.size(), requests);
     QCOMPARE(sentCharacters, characters);
     QCOMPARE(tableRow(real.out, QStringLiteral("total")).value(3).toInt(), requests);
+    // The dry run counts paragraphs as the run does.
+    QCOMPARE(tableRow(real.out, QStringLiteral("total")).value(1), total.at(1));
 
-    // After the table, one coverage line per kind of text the documents hold.
+    // After the table, one coverage line per kind of text the documents hold, up to the blank line
+    // before what was sent.
     QStringList covered;
-    for (const QString &line :
-        real.out.mid(real.out.indexOf(QRegularExpression(QStringLiteral("total .*"))) + 1))
+    const int first = real.out.indexOf(QRegularExpression(QStringLiteral("total .*"))) + 1;
+    for (const QString &line : real.out.mid(first, real.out.indexOf(QString(), first) - first))
         covered.append(line.section(QLatin1Char(':'), 0, 0));
     QCOMPARE(covered, kinds);
+    // The command line speaks English only, whatever the documents hold.
+    QVERIFY2(!real.all().contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(real.all()));
+    QVERIFY2(real.out.contains(
+                 QStringLiteral("sent: %1 characters in %2 requests; translated: %1 characters, %3 CNY")
+                     .arg(engine::number(characters), engine::number(requests))
+                     .arg(characters * 49 / 1e6, 0, 'f', 2)),
+        qPrintable(real.all()));
 }
 
 void TestFastRun::secondRunFromCache()
@@ -460,7 +479,7 @@ void TestFastRun::secondRunFromCache()
     const Run plan = run(QStringList { QStringLiteral("--dry-run"), QStringLiteral("--cache"), cache,
                              QStringLiteral("@corpus") },
         false);
-    QCOMPARE(tableRow(plan.out, QStringLiteral("total")).mid(2, 2), words("0 0"));
+    QCOMPARE(tableRow(plan.out, QStringLiteral("total")).mid(3, 2), words("0 0"));
     const Run second = run(arguments);
     QCOMPARE(second.status, int(cli::Translated));
     QCOMPARE(m_harness.fake.requests().size(), 1); // the probe alone
@@ -546,6 +565,132 @@ void TestFastRun::interrupted()
     QCOMPARE(process.exitCode(), int(cli::Interrupted));
     QVERIFY(process.readAllStandardError().contains("interrupted: the documents in progress were not saved"));
     QVERIFY(outputs().isEmpty());
+}
+
+void TestFastRun::reportsWhatWasSent_data()
+{
+    QTest::addColumn<int>("errorAt"); // the request (the check is 0) from which on 54004 answers; 0: none
+    QTest::addColumn<int>("checkError"); // the check's error code; 0: none
+    QTest::addColumn<bool>("interrupt"); // Ctrl-C once a few requests are in
+    QTest::addColumn<int>("status");
+
+    // clang-format off
+    QTest::newRow("balance spent after 3") << 4 << 0     << false << int(cli::AccountStopped);
+    QTest::newRow("balance spent at once") << 1 << 0     << false << int(cli::AccountStopped);
+    QTest::newRow("APPID refused")         << 0 << 52003 << false << int(cli::CredentialsRejected);
+    QTest::newRow("Ctrl-C")                << 0 << 0     << true  << int(cli::Interrupted);
+    // clang-format on
+}
+
+// Whatever ends a run, the summary and --report say what the service received: characters and
+// requests sent, the characters it translated, and what is left.
+void TestFastRun::reportsWhatWasSent()
+{
+    QFETCH(int, errorAt);
+    QFETCH(int, checkError);
+    QFETCH(bool, interrupt);
+    QFETCH(int, status);
+
+    QVERIFY(QDir(m_harness.inputs.path()).mkpath(QStringLiteral("resume")));
+    const QString doc = corpus(QStringLiteral("resume"), "poi__test-data_document_IllustrativeCases.docx");
+    QVERIFY(!doc.isEmpty());
+    const QString reportPath = m_harness.inputs.filePath(QStringLiteral("report.json"));
+    QFile::remove(reportPath);
+    const QStringList arguments = words("--qps 20 --max-chars 100 --no-cache --report")
+        + QStringList { reportPath, doc, m_harness.inputs.filePath(QStringLiteral("two")) };
+    if (errorAt > 0)
+        m_harness.fake.setErrorAfter(54004, errorAt);
+    if (checkError)
+        m_harness.fake.enqueueError(checkError);
+
+    QStringList out;
+    int exitCode = -1;
+    if (interrupt) {
+        m_harness.fake.setLatency(20);
+        QProcess process;
+        QVERIFY(startProcess(&process, arguments));
+        QTRY_VERIFY_WITH_TIMEOUT(m_harness.fake.requests().size() >= 4, 30000);
+        process.terminate();
+        QVERIFY(process.waitForFinished());
+        exitCode = process.exitCode();
+        out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    } else {
+        const Run result = run(arguments);
+        exitCode = result.status;
+        out = result.out;
+    }
+    QCOMPARE(exitCode, status);
+
+    // What the service received, the credential check left out; and what it translated.
+    const QList<FakeService::Request> received = m_harness.fake.requests().mid(1);
+    qint64 characters = 0, translated = 0;
+    for (int i = 0; i < received.size(); ++i) {
+        characters += codePoints(received.at(i).q);
+        if (errorAt == 0 || i + 1 < errorAt)
+            translated += codePoints(received.at(i).q);
+    }
+    if (checkError)
+        QVERIFY(received.isEmpty());
+    else
+        QVERIFY(!received.isEmpty());
+
+    const QJsonObject root = QJsonDocument::fromJson(fileBytes(reportPath)).object();
+    const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
+    QVERIFY2(!root.isEmpty(), qPrintable(reportPath));
+    QCOMPARE(qint64(totals.value(QStringLiteral("charactersSent")).toDouble()), characters);
+    QCOMPARE(totals.value(QStringLiteral("requestsSent")).toInt(), received.size());
+    QCOMPARE(qint64(totals.value(QStringLiteral("charactersPaid")).toDouble()), translated);
+    if (checkError) {
+        QCOMPARE(root.value(QStringLiteral("stopped")).toString(), QStringLiteral("credentials-refused"));
+        return;
+    }
+    QCOMPARE(root.value(QStringLiteral("stopped")).toString(),
+        interrupt ? QStringLiteral("interrupted") : QStringLiteral("account-stopped"));
+    const qint64 left = qint64(totals.value(QStringLiteral("charactersLeft")).toDouble());
+    QCOMPARE(left, qint64(totals.value(QStringLiteral("charactersPlanned")).toDouble()) - translated);
+    QVERIFY(left > 0);
+    const QString sent
+        = QStringLiteral("sent: %1 characters in %2 %3; translated: %4 characters")
+              .arg(engine::number(characters), engine::number(received.size()),
+                  received.size() == 1 ? QStringLiteral("request") : QStringLiteral("requests"),
+                  engine::number(translated));
+    QVERIFY2(
+        out.filter(sent).size() == 1, qPrintable(out.join(QLatin1Char('\n')) + QLatin1Char('\n') + sent));
+    QCOMPARE(
+        out.filter(QStringLiteral("left: ") + engine::number(left) + QStringLiteral(" characters")).size(),
+        1);
+    // The command line speaks English only.
+    QVERIFY(!out.join(QString()).contains(QRegularExpression(QStringLiteral("\\p{Han}"))));
+}
+
+// A document named twice is translated once, with a note; a folder's Word files that are not .docx
+// are named in one line; a long name is shortened in the table's middle.
+void TestFastRun::inputsNamedOnce()
+{
+    const QDir inputs(m_harness.inputs.path());
+    QVERIFY(inputs.mkpath(QStringLiteral("word")));
+    const QString longName
+        = QStringLiteral("a rather long file name that would push the columns of the table apart.docx");
+    for (const QString &name :
+        { QStringLiteral("x.docx"), QStringLiteral("m.docm"), QStringLiteral("t.dotx"), longName })
+        QVERIFY(fixture::writeDocx(inputs.filePath(QStringLiteral("word/") + name),
+            fixture::paragraphs({ QStringLiteral("Hello") })));
+    const Run plan
+        = run({ QStringLiteral("--dry-run"), QStringLiteral("--no-cache"), QStringLiteral("@word"),
+                  QStringLiteral("@word/x.docx"), inputs.filePath(QStringLiteral("word/../word/x.docx")) },
+            false);
+    QCOMPARE(plan.status, int(cli::Translated));
+    QCOMPARE(plan.err.filter(QStringLiteral("named more than once")).size(), 2); // one per repeat
+    QCOMPARE(plan.err.filter(QStringLiteral("skipped, not .docx")),
+        QStringList {
+            QStringLiteral("docx-translator-cli: skipped, not .docx (save them as .docx to translate "
+                           "them): m.docm, t.dotx") });
+    QCOMPARE(plan.out.filter(QStringLiteral("x.docx")).size(), 1);
+    // The long name does not push the columns apart: the first is at most 40 characters wide.
+    const QStringList table = plan.out.mid(0, plan.out.indexOf(QString()));
+    QCOMPARE(table.size(), 4); // header, two documents, total
+    QVERIFY2(table.first().indexOf(QStringLiteral("paragraphs")) <= 42, qPrintable(table.first()));
+    QVERIFY(plan.out.filter(QStringLiteral("a rather long file")).first().contains(QChar(0x2026)));
 }
 
 // A cache that cannot be opened is reported, and the job goes on without it.

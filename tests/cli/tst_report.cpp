@@ -1,10 +1,14 @@
 // What the command line shows of a job: the progress bar, its plain form, the summary table, the
 // coverage lines and the dry run's plan.
 
+#include "cli/jsonreport.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
 #include "support/terminal.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<engine::Coverage>)
+Q_DECLARE_METATYPE(QList<engine::DocumentReport>)
 
 namespace {
 
@@ -35,8 +40,15 @@ engine::DocumentReport report(const char *input, engine::DocumentReport::Result 
     r.paragraphs = paragraphs;
     r.segments = paragraphs;
     r.characters = characters;
-    r.charactersSent = characters;
-    r.requests = requests;
+    // Sent and paid as planned; a dry run's reports plan only.
+    r.charactersPlanned = characters;
+    r.requestsPlanned = requests;
+    if (result != engine::DocumentReport::Result::Planned) {
+        r.charactersSent = characters;
+        r.requestsSent = requests;
+        r.requests = requests;
+        r.charactersPaid = characters;
+    }
     r.seconds = seconds;
     return r;
 }
@@ -50,14 +62,14 @@ void twoReports(bool secondSaved, engine::DocumentReport *first, engine::Documen
 }
 
 engine::Coverage covered(
-    docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, const char *why = "")
+    docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, QList<engine::Leave> why = {})
 {
     engine::Coverage c;
     c.kind = kind;
     c.paragraphs = paragraphs;
     c.characters = characters;
     c.left = left;
-    c.leftReason = QString::fromUtf8(why);
+    c.leaves = why;
     return c;
 }
 
@@ -73,6 +85,9 @@ private slots:
     void plainLines();
     void inPlaceOnTerminal();
     void summary();
+    void runLines_data();
+    void runLines();
+    void jsonFields();
     void coverage_data();
     void coverage();
     void inlineFormatting_data();
@@ -174,7 +189,7 @@ void TestReport::summary()
     using Result = engine::DocumentReport::Result;
     const QList<engine::DocumentReport> reports {
         report("report.docx", Result::Saved, 120, 15300, 16, 15.25),
-        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, "无法打开文档"),
+        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, "文档受密码保护"),
         report("b.docx", Result::Saved, 3, 41, 1, 0.3),
     };
     // The documents were in flight together: the run took less than the sum of their times.
@@ -182,11 +197,103 @@ void TestReport::summary()
     const QStringList expected {
         QStringLiteral("document     paragraphs  characters  requests  seconds  result"),
         QStringLiteral("report.docx         120      15,300        16     15.3  saved"),
-        QStringLiteral("broken.docx           0           0         0      0.0  cannot open: 无法打开文档"),
+        QStringLiteral("broken.docx           0           0         0      0.0  cannot open: the document is "
+                       "protected by a password"),
         QStringLiteral("b.docx                3          41         1      0.3  saved"),
         QStringLiteral("total               123      15,341        17     15.4  2 of 3 saved"),
     };
     QCOMPARE(cli::summaryTable(reports, elapsed), expected);
+}
+
+void TestReport::runLines_data()
+{
+    QTest::addColumn<QList<engine::DocumentReport>>("reports");
+    QTest::addColumn<QStringList>("lines");
+
+    using Result = engine::DocumentReport::Result;
+    engine::DocumentReport stopped = report("half.docx", Result::Interrupted, 10, 3000, 0, 1);
+    stopped.charactersPlanned = 3000;
+    stopped.charactersSent = 1000;
+    stopped.charactersPaid = 1000;
+    stopped.requestsSent = 1;
+    engine::DocumentReport refused = report("refused.docx", Result::Stopped, 2, 200, 0, 1);
+    refused.charactersPlanned = 200;
+    refused.charactersSent = 200;
+    refused.charactersPaid = 0;
+    refused.requestsSent = 1;
+    const engine::DocumentReport later = report("later.docx", Result::NotStarted, 0, 0, 0, 0);
+    const engine::DocumentReport broken = report("broken.docx", Result::OpenFailed, 0, 0, 0, 0);
+    const engine::DocumentReport broken2 = report("broken2.docx", Result::OpenFailed, 0, 0, 0, 0);
+    // clang-format off
+    QTest::newRow("all saved") << QList<engine::DocumentReport> { report("a.docx", Result::Saved, 3, 41, 1, 0.3) }
+        << QStringList { QStringLiteral("sent: 41 characters in 1 request; translated: 41 characters, 0.00 CNY") };
+    QTest::newRow("stopped half way") << QList<engine::DocumentReport> { report("a.docx", Result::Saved, 1, 20000, 1, 1), stopped, later }
+        << QStringList { QStringLiteral("sent: 21,000 characters in 2 requests; translated: 21,000 characters, 1.03 CNY"),
+                         QStringLiteral("left: 2,000 characters, 0.10 CNY, of the documents read; 1 document not read yet (--dry-run prices them)"),
+                         QStringLiteral("interrupted (1): half.docx"),
+                         QStringLiteral("not started (1): later.docx") };
+    QTest::newRow("refused, each reason once") << QList<engine::DocumentReport> { broken, refused, broken2 }
+        << QStringList { QStringLiteral("sent: 200 characters in 1 request; translated: 0 characters, 0.00 CNY"),
+                         QStringLiteral("left: 200 characters, 0.01 CNY, of the documents read"),
+                         QStringLiteral("cannot open (2): broken.docx, broken2.docx"),
+                         QStringLiteral("stopped by the account (1): refused.docx") };
+    // clang-format on
+}
+
+void TestReport::runLines()
+{
+    QFETCH(QList<engine::DocumentReport>, reports);
+    QFETCH(QStringList, lines);
+    QCOMPARE(cli::runLines(reports, engine::kPricePerMillion), lines);
+}
+
+// The report for scripts holds the figures of the summary, per document and in total.
+void TestReport::jsonFields()
+{
+    using Result = engine::DocumentReport::Result;
+    engine::DocumentReport saved = report("a.docx", Result::Saved, 3, 1000, 0, 0.5);
+    saved.output = QStringLiteral("/out/translated-a.docx");
+    saved.charactersPlanned = 1000;
+    saved.requestsPlanned = 0.5;
+    saved.charactersSent = 1000;
+    saved.requestsSent = 0.5;
+    saved.charactersPaid = 1000;
+    engine::DocumentReport refused = report("b.docx", Result::Stopped, 2, 1000, 0, 0.5);
+    refused.error.kind = service::TranslateError::Kind::Service;
+    refused.error.serviceCode = 54004;
+    refused.charactersPlanned = 3000;
+    refused.requestsPlanned = 1.5;
+    refused.charactersSent = 1000;
+    refused.requestsSent = 0.5;
+    refused.charactersPaid = 0;
+    cli::ReportContext context;
+    context.stopCode = QStringLiteral("account-stopped");
+    context.serviceCode = 54004;
+    const QJsonObject root = QJsonDocument::fromJson(cli::jsonReport({ saved, refused }, context)).object();
+    QCOMPARE(root.value(QStringLiteral("stopped")).toString(), QStringLiteral("account-stopped"));
+    const QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
+    QCOMPARE(documents.size(), 2);
+    const QJsonObject a = documents.at(0).toObject();
+    QCOMPARE(a.value(QStringLiteral("input")).toString(), QStringLiteral("/in/a.docx"));
+    QCOMPARE(a.value(QStringLiteral("outputs")).toArray().first().toString(), saved.output);
+    QCOMPARE(a.value(QStringLiteral("result")).toString(), QStringLiteral("saved"));
+    QVERIFY(a.value(QStringLiteral("reason")).isNull());
+    QCOMPARE(a.value(QStringLiteral("requestsSent")).toDouble(), 0.5);
+    QCOMPARE(a.value(QStringLiteral("price")).toDouble(), 0.05);
+    const QJsonObject b = documents.at(1).toObject();
+    QCOMPARE(b.value(QStringLiteral("result")).toString(), QStringLiteral("stopped"));
+    QCOMPARE(b.value(QStringLiteral("reason")).toString(), QStringLiteral("account-stopped"));
+    QCOMPARE(b.value(QStringLiteral("serviceCode")).toInt(), 54004);
+    QVERIFY(b.value(QStringLiteral("outputs")).toArray().isEmpty());
+    const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
+    QCOMPARE(totals.value(QStringLiteral("charactersPlanned")).toDouble(), 4000.0);
+    QCOMPARE(totals.value(QStringLiteral("requestsPlanned")).toInt(), 2);
+    QCOMPARE(totals.value(QStringLiteral("charactersSent")).toDouble(), 2000.0);
+    QCOMPARE(totals.value(QStringLiteral("requestsSent")).toInt(), 1);
+    QCOMPARE(totals.value(QStringLiteral("charactersPaid")).toDouble(), 1000.0);
+    QCOMPARE(totals.value(QStringLiteral("charactersLeft")).toDouble(), 3000.0);
+    QCOMPARE(totals.value(QStringLiteral("priceLeft")).toDouble(), 0.15);
+    QCOMPARE(totals.value(QStringLiteral("saved")).toInt(), 1);
 }
 
 void TestReport::coverage_data()
@@ -201,24 +308,24 @@ void TestReport::coverage_data()
     const QList<engine::Coverage> none;
     // clang-format off
     QTest::newRow("one kind")
-        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, "page numbers") } << none << QStringList {} << true
+        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, { engine::Leave::PageNumbers }) } << none << QStringList {} << true
         << QStringList { QStringLiteral("footers: 3 paragraphs, 41 characters; 2 left: page numbers") };
     QTest::newRow("summed, in kind order")
         << QList<engine::Coverage> { covered(Kind::Comments, 1, 1), covered(Kind::Body, 10, 1200) }
-        << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, "fields"), covered(Kind::Headers, 0, 0) }
+        << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, { engine::Leave::Fields }), covered(Kind::Headers, 0, 0) }
         << QStringList {} << true
         << QStringList { QStringLiteral("body: 15 paragraphs, 1,500 characters; 1 left: fields"),
                          QStringLiteral("comments: 1 paragraph, 1 character") };
     QTest::newRow("reasons merged")
-        << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, "page numbers") }
-        << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, "fields"), covered(Kind::Footers, 0, 0, 1, "page numbers") }
+        << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, { engine::Leave::PageNumbers }) }
+        << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, { engine::Leave::Fields }), covered(Kind::Footers, 0, 0, 1, { engine::Leave::PageNumbers }) }
         << QStringList {} << true
         << QStringList { QStringLiteral("footers: 1 paragraph, 5 characters; 4 left: page numbers, fields") };
     QTest::newRow("skipped parts")
         << QList<engine::Coverage> { covered(Kind::TextBoxes, 2, 20) } << none
         << QStringList { QStringLiteral("word/footer1.xml: 无法读取") } << true
         << QStringList { QStringLiteral("textboxes: 2 paragraphs, 20 characters"),
-                         QStringLiteral("skipped in second.docx: word/footer1.xml: 无法读取") };
+                         QStringLiteral("skipped in second.docx: word/footer1.xml (could not be read)") };
     QTest::newRow("unsaved copies do not count")
         << QList<engine::Coverage> { covered(Kind::Body, 2, 20) }
         << QList<engine::Coverage> { covered(Kind::Body, 7, 700), covered(Kind::Footnotes, 1, 10) }
@@ -305,11 +412,12 @@ void TestReport::plan()
     rate.tierName = QStringLiteral("standard");
 
     const QStringList lines = cli::planTable(reports, rate);
+    // Each document's time is its share of the requests at the pace; the total adds the last answer.
     const QStringList table {
-        QStringLiteral("document  segments  characters  requests  time  price"),
-        QStringLiteral("a.docx         250      20,000        21  0:22  0.98 CNY"),
-        QStringLiteral("b.docx           5       1,500         2  0:03  0.07 CNY"),
-        QStringLiteral("total          255      21,500        23  0:24  1.05 CNY"),
+        QStringLiteral("document  paragraphs  segments  characters  requests  time  price"),
+        QStringLiteral("a.docx           300       250      20,000        21  0:21  0.98 CNY"),
+        QStringLiteral("b.docx             5         5       1,500         2  0:02  0.07 CNY"),
+        QStringLiteral("total            305       255      21,500        23  0:24  1.05 CNY"),
     };
     QCOMPARE(lines.mid(0, 4), table);
     const QString notes = lines.mid(4).join(QLatin1Char('\n'));
@@ -323,7 +431,8 @@ void TestReport::plan()
     rate.pricePerMillion = 100;
     rate.paceSet = true;
     const QStringList custom = cli::planTable(reports, rate);
-    QCOMPARE(custom.at(3), QStringLiteral("total          255      21,500        23  0:03  2.15 CNY"));
+    QCOMPARE(
+        custom.at(3), QStringLiteral("total            305       255      21,500        23  0:03  2.15 CNY"));
     QVERIFY(custom.join(QLatin1Char('\n')).contains(QStringLiteral("--qps")));
 }
 

@@ -4,6 +4,7 @@
 #include "docxfixture.h"
 #include "engine/job.h"
 #include "engine/plan.h"
+#include "engine/report.h"
 #include "engine/writeback.h"
 #include "faketranslator.h"
 #include "service/cache.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 using Result = engine::DocumentReport::Result;
 Q_DECLARE_METATYPE(QList<QStringList>)
@@ -103,6 +105,8 @@ private slots:
     void partsAndCoverage();
     void stopDropsTheDocument();
     void stopKeepsWhatWasSent();
+    void sharedRequestsCountedPerDocument_data();
+    void sharedRequestsCountedPerDocument();
     void outputNeverReplacesAnInput();
     void corpusDocumentEndToEnd();
     void everyStoryOfCorpusFiles_data();
@@ -650,19 +654,27 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QVERIFY(run(real, { first, second }));
 
     qint64 planned = 0;
-    int plannedRequests = 0;
+    double plannedRequests = 0;
     for (const engine::DocumentReport &report : dry.reports()) {
         QCOMPARE(report.result, Result::Planned);
-        planned += report.charactersSent;
-        plannedRequests += report.requests;
+        // A dry run sends nothing.
+        QCOMPARE(report.charactersSent, qint64(0));
+        QCOMPARE(report.requestsSent, 0.0);
+        planned += report.charactersPlanned;
+        plannedRequests += report.requestsPlanned;
     }
     QVERIFY(planned > 1000);
     QCOMPARE(translator.charactersSent(), planned);
-    QCOMPARE(translator.requests.size(), plannedRequests);
-    QCOMPARE(dry.estimatedSeconds(), plannedRequests / opts.qps + 1.0);
+    QCOMPARE(qRound(plannedRequests), translator.requests.size());
+    QCOMPARE(engine::totals(dry.reports()).requestsPlanned, translator.requests.size());
+    QCOMPARE(dry.estimatedSeconds(), translator.requests.size() / opts.qps + 1.0);
+    // The run sends and pays for what the dry run planned, document by document.
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);
         QCOMPARE(real.reports().at(i).characters, dry.reports().at(i).characters);
+        QCOMPARE(real.reports().at(i).charactersSent, dry.reports().at(i).charactersPlanned);
+        QCOMPARE(real.reports().at(i).charactersPaid, dry.reports().at(i).charactersPlanned);
+        QVERIFY(qAbs(real.reports().at(i).requestsSent - dry.reports().at(i).requestsPlanned) < 1e-9);
     }
 }
 
@@ -683,8 +695,8 @@ void TestJob::cacheAskedBeforePacking()
     FakeTranslator unused;
     engine::Job dry(opts, &unused, cache.get());
     QVERIFY(run(dry, { path }));
-    QCOMPARE(dry.reports().first().charactersSent, qint64(5));
-    QCOMPARE(dry.reports().first().requests, 1);
+    QCOMPARE(dry.reports().first().charactersPlanned, qint64(5));
+    QCOMPARE(dry.reports().first().requestsPlanned, 1.0);
 
     // The job stores what the service answers, so a second run sends nothing.
     opts.dryRun = false;
@@ -752,6 +764,78 @@ void TestJob::stopDropsTheDocument()
 
 // A request already sent is paid for: a stop waits for its answer and keeps it for the next run, but
 // writes no document with it.
+void TestJob::sharedRequestsCountedPerDocument_data()
+{
+    QTest::addColumn<int>("failAt"); // the request answered with 54004; -1: none
+    QTest::addColumn<int>("saved");
+
+    QTest::newRow("all answered") << -1 << 4;
+    QTest::newRow("balance spent at the second") << 1 << 1; // the first request held all of one document
+}
+
+// Documents packed into shared requests: each row's progress stays within 0..100 and reaches 100 on
+// the document saved; what each document sent and paid adds up to what the translator received.
+void TestJob::sharedRequestsCountedPerDocument()
+{
+    QFETCH(int, failAt);
+    QFETCH(int, saved);
+
+    QStringList paths;
+    for (int d = 0; d < 4; ++d) {
+        QStringList paragraphs;
+        for (int i = 0; i < 3; ++i)
+            paragraphs.append(QStringLiteral("Document %1 says thing number %2").arg(d).arg(i));
+        paths.append(input(QStringLiteral("shared%1.docx").arg(d), fixture::paragraphs(paragraphs)));
+    }
+    FakeTranslator translator;
+    translator.keepSentOnStop = true;
+    for (int i = 0; i < failAt; ++i)
+        translator.script.append(FakeTranslator::Step());
+    if (failAt >= 0)
+        translator.script.append(FakeTranslator::serviceError(54004));
+    engine::JobOptions opts = options();
+    opts.maxChars = 150; // a request holds texts of two documents
+    engine::Job job(opts, &translator, nullptr);
+    QMap<QString, QList<engine::DocumentProgress>> seen;
+    connect(&job, &engine::Job::documentProgress, this,
+        [&seen](const engine::DocumentProgress &progress) { seen[progress.input].append(progress); });
+    QVERIFY(run(job, paths));
+
+    QVERIFY(translator.requests.size() > 1);
+    const QList<engine::DocumentReport> reports = job.reports();
+    const engine::RunTotals sum = engine::totals(reports);
+    QCOMPARE(sum.saved, saved);
+    QCOMPARE(sum.charactersSent, translator.charactersSent());
+    QCOMPARE(sum.requests, translator.requests.size());
+    qint64 refused = 0;
+    if (failAt >= 0)
+        refused = translator.requests.at(failAt).texts.join(QLatin1Char('\n')).toUcs4().size();
+    QCOMPARE(sum.charactersPaid, translator.charactersSent() - refused);
+    QCOMPARE(sum.charactersLeft, sum.charactersPlanned - sum.charactersPaid);
+    int shared = 0;
+    for (const engine::DocumentReport &report : reports) {
+        QVERIFY(report.charactersSent > 0);
+        shared += report.requestsSent != std::floor(report.requestsSent) ? 1 : 0;
+        const QList<engine::DocumentProgress> states = seen.value(report.input);
+        QVERIFY(!states.isEmpty());
+        int last = 0;
+        for (const engine::DocumentProgress &progress : states) {
+            QVERIFY2(progress.percent() >= 0 && progress.percent() <= 100, qPrintable(report.input));
+            // A document's share answered only grows while it is translated.
+            if (progress.state == engine::DocumentState::Translating) {
+                QVERIFY(progress.percent() >= last);
+                last = progress.percent();
+            }
+        }
+        QCOMPARE(states.last().state, engine::finalState(report.result));
+        if (report.result == engine::DocumentReport::Result::Saved)
+            QCOMPARE(states.last().percent(), 100);
+        else
+            QVERIFY(states.last().percent() < 100);
+    }
+    QVERIFY(shared > 0); // some documents had a part of a request
+}
+
 void TestJob::stopKeepsWhatWasSent()
 {
     const QString first = input(QStringLiteral("kept.docx"), fixture::paragraphs(utf8({ "One" })));

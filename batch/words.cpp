@@ -1,0 +1,187 @@
+#include "batch/words.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace batch {
+
+namespace {
+
+    QString yuan(double cny)
+    {
+        return QStringLiteral("约 %1 元").arg(cny, 0, 'f', 2);
+    }
+
+    // What a document's detail adds to the words of its reason: the document layer's message, or
+    // the service's. Both are Chinese sentences already.
+    QString detail(const engine::DocumentReport &report)
+    {
+        switch (engine::reasonOf(report)) {
+        case engine::Reason::CannotOpen:
+        case engine::Reason::CannotSave:
+        case engine::Reason::WouldOverwriteInput:
+            return report.message;
+        case engine::Reason::AccountStopped:
+        case engine::Reason::RequestFailed:
+        case engine::Reason::LinesMismatch:
+            return report.error.ok() ? report.message : report.error.message();
+        case engine::Reason::None:
+        case engine::Reason::Interrupted:
+        case engine::Reason::NotStarted:
+            break;
+        }
+        return QString();
+    }
+
+} // namespace
+
+QString stateWords(engine::DocumentState state)
+{
+    using State = engine::DocumentState;
+    switch (state) {
+    case State::Waiting:
+        return QStringLiteral("等待");
+    case State::Reading:
+        return QStringLiteral("读取中");
+    case State::Translating:
+        return QStringLiteral("翻译中");
+    case State::Saving:
+        return QStringLiteral("保存中");
+    case State::Saved:
+        return QStringLiteral("已保存");
+    case State::Planned:
+        return QStringLiteral("等待");
+    case State::Failed:
+        return QStringLiteral("失败");
+    case State::Stopped:
+        return QStringLiteral("已停止");
+    }
+    return QString();
+}
+
+QString reasonWords(engine::Reason reason)
+{
+    using Reason = engine::Reason;
+    switch (reason) {
+    case Reason::None:
+        break;
+    case Reason::CannotOpen:
+        return QStringLiteral("无法打开");
+    case Reason::CannotSave:
+        return QStringLiteral("无法保存");
+    case Reason::WouldOverwriteInput:
+        return QStringLiteral("译文会覆盖输入文件，未保存");
+    case Reason::AccountStopped:
+        return QStringLiteral("账户无法继续，已停止");
+    case Reason::RequestFailed:
+        return QStringLiteral("翻译请求失败");
+    case Reason::LinesMismatch:
+        return QStringLiteral("译文与原文对不上，未保存");
+    case Reason::Interrupted:
+        return QStringLiteral("已中止，未保存");
+    case Reason::NotStarted:
+        return QStringLiteral("未开始");
+    }
+    return QString();
+}
+
+QString leaveWords(engine::Leave leave)
+{
+    switch (leave) {
+    case engine::Leave::PageNumbers:
+        return QStringLiteral("页码");
+    case engine::Leave::Fields:
+        return QStringLiteral("域");
+    case engine::Leave::NoLetters:
+        return QStringLiteral("没有文字");
+    case engine::Leave::No:
+    case engine::Leave::Blank:
+        break;
+    }
+    return QString();
+}
+
+QString resultLabel(const engine::DocumentReport &report)
+{
+    const engine::Reason reason = engine::reasonOf(report);
+    if (reason == engine::Reason::None)
+        return stateWords(engine::finalState(report.result));
+    const QString why = detail(report);
+    return why.isEmpty() ? reasonWords(reason) : reasonWords(reason) + QStringLiteral("：") + why;
+}
+
+QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pricePerMillion)
+{
+    using engine::number;
+    const engine::RunTotals sum = engine::totals(reports);
+    QStringList lines;
+    lines.append(QStringLiteral("已保存 %1 / %2 个文档。").arg(sum.saved).arg(sum.documents));
+    lines.append(QStringLiteral("已发送 %1 个字符，%2 次请求；翻译服务译出 %3 个字符，%4。")
+                     .arg(number(sum.charactersSent), number(sum.requests), number(sum.charactersPaid),
+                         yuan(engine::price(sum.charactersPaid, pricePerMillion))));
+    if (sum.charactersLeft > 0 || sum.notStarted > 0) {
+        QString left
+            = QStringLiteral("尚未翻译：%1 个字符，%2")
+                  .arg(number(sum.charactersLeft), yuan(engine::price(sum.charactersLeft, pricePerMillion)));
+        if (sum.notStarted > 0)
+            left += QStringLiteral("；另有 %1 个文档尚未读取").arg(sum.notStarted);
+        lines.append(left + QStringLiteral("。"));
+    }
+    for (const engine::ReasonGroup &group : engine::notSaved(reports)) {
+        QStringList names;
+        for (const QString &input : group.inputs)
+            names.append(QFileInfo(input).fileName());
+        lines.append(QStringLiteral("%1（%2 个）：%3")
+                         .arg(reasonWords(group.reason))
+                         .arg(group.inputs.size())
+                         .arg(names.join(QStringLiteral("、"))));
+    }
+    for (const engine::KindCoverage &kind : engine::coverageByKind(reports)) {
+        QString line = engine::kindLabel(kind.kind)
+            + QStringLiteral("：%1 段，%2 个字符").arg(number(kind.paragraphs), number(kind.characters));
+        if (kind.left > 0) {
+            line += QStringLiteral("；%1 段未翻译").arg(number(kind.left));
+            QStringList why;
+            for (engine::Leave leave : kind.leaves)
+                why.append(leaveWords(leave));
+            if (!why.isEmpty())
+                line += QStringLiteral("（") + why.join(QStringLiteral("、")) + QStringLiteral("）");
+        }
+        lines.append(line);
+    }
+    if (sum.spans > 0)
+        lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
+                         .arg(number(sum.spansPlaced), number(sum.spans)));
+    if (sum.fieldsLive + sum.fieldsKept > 0)
+        lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
+                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
+    if (sum.marks > 0)
+        lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
+                         .arg(number(sum.marksPlaced), number(sum.marks)));
+    for (const QString &part : engine::skippedParts(reports))
+        lines.append(QStringLiteral("未能读取：") + part);
+    return lines;
+}
+
+} // namespace batch
+
+bool batch::loadQtTranslations(QCoreApplication *application)
+{
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    // The window speaks Chinese: Qt's words follow the system's variant of it, or simplified Chinese.
+    const QLocale system = QLocale::system();
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const QLocale &locale : { system.language() == QLocale::Chinese ? system : chinese, chinese }) {
+        auto *translator = new QTranslator(application);
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            application->installTranslator(translator);
+            return true;
+        }
+        delete translator;
+    }
+    return false;
+}

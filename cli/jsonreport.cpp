@@ -1,0 +1,118 @@
+#include "cli/jsonreport.h"
+
+#include "engine/report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+    // Money to the fen, as the summary shows it.
+    double cny(double value)
+    {
+        return std::round(value * 100) / 100;
+    }
+
+    // A share of requests to a tenth, the precision the table shows.
+    double requestShare(double value)
+    {
+        return std::round(value * 10) / 10;
+    }
+
+    QString resultCode(engine::DocumentReport::Result result)
+    {
+        using Result = engine::DocumentReport::Result;
+        switch (result) {
+        case Result::Saved:
+            return QStringLiteral("saved");
+        case Result::Planned:
+            return QStringLiteral("planned");
+        case Result::OpenFailed:
+        case Result::SaveFailed:
+        case Result::Failed:
+            return QStringLiteral("failed");
+        case Result::Stopped:
+        case Result::Interrupted:
+        case Result::NotStarted:
+            break;
+        }
+        return QStringLiteral("stopped");
+    }
+
+} // namespace
+
+QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const ReportContext &context)
+{
+    QJsonArray documents;
+    for (const engine::DocumentReport &report : reports) {
+        QJsonObject document;
+        document.insert(QStringLiteral("input"), report.input);
+        QJsonArray outputs;
+        if (!report.output.isEmpty())
+            outputs.append(report.output);
+        document.insert(QStringLiteral("outputs"), outputs);
+        document.insert(QStringLiteral("result"), resultCode(report.result));
+        const engine::Reason reason = engine::reasonOf(report);
+        document.insert(QStringLiteral("reason"),
+            reason == engine::Reason::None ? QJsonValue() : QJsonValue(engine::reasonCode(reason)));
+        if (report.error.kind == service::TranslateError::Kind::Service)
+            document.insert(QStringLiteral("serviceCode"), report.error.serviceCode);
+        document.insert(QStringLiteral("paragraphs"), report.paragraphs);
+        document.insert(QStringLiteral("characters"), double(report.characters));
+        document.insert(QStringLiteral("charactersPlanned"), double(report.charactersPlanned));
+        document.insert(QStringLiteral("requestsPlanned"), requestShare(report.requestsPlanned));
+        document.insert(QStringLiteral("charactersSent"), double(report.charactersSent));
+        document.insert(QStringLiteral("requestsSent"), requestShare(report.requestsSent));
+        document.insert(QStringLiteral("charactersPaid"), double(report.charactersPaid));
+        document.insert(QStringLiteral("price"),
+            cny(engine::price(
+                context.dryRun ? report.charactersPlanned : report.charactersPaid, context.pricePerMillion)));
+        document.insert(QStringLiteral("seconds"), std::round(report.seconds * 10) / 10);
+        documents.append(document);
+    }
+    const engine::RunTotals sum = engine::totals(reports);
+    QJsonObject totals;
+    totals.insert(QStringLiteral("documents"), sum.documents);
+    totals.insert(QStringLiteral("saved"), sum.saved);
+    totals.insert(QStringLiteral("notStarted"), sum.notStarted);
+    totals.insert(QStringLiteral("charactersPlanned"), double(sum.charactersPlanned));
+    totals.insert(QStringLiteral("requestsPlanned"), sum.requestsPlanned);
+    totals.insert(QStringLiteral("charactersSent"), double(sum.charactersSent));
+    totals.insert(QStringLiteral("requestsSent"), sum.requests);
+    totals.insert(QStringLiteral("charactersPaid"), double(sum.charactersPaid));
+    totals.insert(QStringLiteral("price"),
+        cny(engine::price(
+            context.dryRun ? sum.charactersPlanned : sum.charactersPaid, context.pricePerMillion)));
+    totals.insert(QStringLiteral("charactersLeft"), double(context.dryRun ? 0 : sum.charactersLeft));
+    totals.insert(QStringLiteral("priceLeft"),
+        cny(context.dryRun ? 0 : engine::price(sum.charactersLeft, context.pricePerMillion)));
+    totals.insert(QStringLiteral("seconds"), std::round(context.elapsedSeconds * 10) / 10);
+
+    QJsonObject root;
+    root.insert(QStringLiteral("dryRun"), context.dryRun);
+    root.insert(QStringLiteral("pricePerMillion"), context.pricePerMillion);
+    root.insert(
+        QStringLiteral("stopped"), context.stopCode.isEmpty() ? QJsonValue() : QJsonValue(context.stopCode));
+    if (context.serviceCode != 0)
+        root.insert(QStringLiteral("serviceCode"), context.serviceCode);
+    root.insert(QStringLiteral("documents"), documents);
+    root.insert(QStringLiteral("totals"), totals);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool writeJsonReport(const QString &path, const QByteArray &json, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli
