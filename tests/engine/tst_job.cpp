@@ -100,6 +100,7 @@ private slots:
     void brokenFileBetweenGoodOnes();
     void dryRunCountsWhatARealRunSends();
     void cacheAskedBeforePacking();
+    void humanEntryIsNeverSent();
     void partsAndCoverage();
     void stopDropsTheDocument();
     void stopKeepsWhatWasSent();
@@ -698,6 +699,34 @@ void TestJob::cacheAskedBeforePacking()
                 QStringLiteral("Hello\nWorld\n你好\nzh:World") }));
         QCOMPARE(job.reports().first().requests, 1 - round);
     }
+}
+
+void TestJob::humanEntryIsNeverSent()
+{
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    const QString from = QStringLiteral("auto");
+    const QString to = QStringLiteral("zh");
+    // A machine answer under the other term-base setting, and a person's correction.
+    QVERIFY(cache->store(from, to, false, { QStringLiteral("Hello"), QStringLiteral("World") },
+        { QStringLiteral("machine hello"), QStringLiteral("machine world") }));
+    QVERIFY(cache->storeHuman(from, to, { QStringLiteral("World") }, { QStringLiteral("世界") }));
+    const QString path
+        = input(QStringLiteral("corrected.docx"), fixture::paragraphs(utf8({ "Hello", "World" })));
+
+    engine::JobOptions opts = options();
+    opts.termBase = true;
+    FakeTranslator translator;
+    engine::Job job(opts, &translator, cache.get());
+    QVERIFY(run(job, { path }));
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Hello") });
+    QCOMPARE(texts(job.reports().first().output),
+        (QStringList { QStringLiteral("Hello\nzh:Hello"), QStringLiteral("World\n世界") }));
+    const service::MemoryEntry kept
+        = cache->lookupEntries(from, to, true, { QStringLiteral("World") }).value(QStringLiteral("World"));
+    QCOMPARE(kept.translation, QStringLiteral("世界"));
+    QCOMPARE(kept.origin, service::Origin::Human);
 }
 
 void TestJob::partsAndCoverage()
