@@ -199,7 +199,7 @@ TmxExport exportTmx(
         sourceLanguage = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
     }
     if (sourceLanguage.isEmpty())
-        sourceLanguage = QStringLiteral("*all*");
+        sourceLanguage = from.isEmpty() ? QStringLiteral("*all*") : tagOf(from);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
