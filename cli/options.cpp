@@ -72,8 +72,10 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption maxChars = valued("max-chars", "N");
     const QCommandLineOption price = valued("price", "N");
     const QCommandLineOption cache = valued("cache", "FILE");
+    const QCommandLineOption exportXliff = valued("export-xliff", "DIR");
+    const QCommandLineOption importReview(QStringLiteral("import-review"));
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
-        parts, outputDir, tier, qps, maxChars, price, cache });
+        parts, outputDir, tier, qps, maxChars, price, cache, exportXliff, importReview });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -101,7 +103,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
         for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
-                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache }) {
+                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache, &exportXliff, &importReview }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
@@ -195,6 +197,25 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     }
     if (parser.isSet(cache) && options->cachePath.isEmpty()) {
         *error = QStringLiteral("--cache needs a file");
+        return false;
+    }
+    options->exportXliff = parser.value(exportXliff);
+    options->importReview = parser.isSet(importReview);
+    if (parser.isSet(exportXliff) && options->exportXliff.isEmpty()) {
+        *error = QStringLiteral("--export-xliff needs a folder");
+        return false;
+    }
+    if (parser.isSet(exportXliff) && options->importReview) {
+        *error = QStringLiteral("--export-xliff and --import-review exclude each other");
+        return false;
+    }
+    if ((parser.isSet(exportXliff) || options->importReview) && (options->noCache || options->dryRun)) {
+        *error = QStringLiteral("--export-xliff and --import-review work on the cache: not with --")
+            + (options->noCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
+        return false;
+    }
+    if (options->importReview && options->paths.isEmpty()) {
+        *error = QStringLiteral("expected at least one review file (.xlf or a side-by-side .docx)");
         return false;
     }
     if (options->paths.isEmpty()) {

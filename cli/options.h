@@ -32,6 +32,10 @@ struct Options
     bool paceSet = false; // --qps or --max-chars given
     double price = engine::kPricePerMillion; // CNY per million characters
     QString cachePath; // empty: the default path (unless noCache)
+    // Review: write an XLIFF file per document into this folder from the cache, sending nothing.
+    QString exportXliff;
+    // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
+    bool importReview = false;
     QStringList paths;
 };
 
