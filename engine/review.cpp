@@ -174,8 +174,17 @@ namespace {
         return unit;
     }
 
-    // The units of a document read and planned, in reading order.
-    QList<UnitModel> unitModels(const OpenedDocument &document, bool inlineFormatting)
+    // Where each unit of a document stands: its id, its story paragraph, its place among its kind's.
+    struct UnitPlace
+    {
+        QString id;
+        int story = 0;
+        int place = 0;
+    };
+
+    // The units of a document read and planned, in reading order. Their models are built one at a
+    // time, so that a long document's units are not all held at once.
+    QList<UnitPlace> unitPlaces(const OpenedDocument &document)
     {
         QList<docx::StoryKind> kinds;
         QStringList texts;
@@ -193,13 +202,16 @@ namespace {
             stories.append(i);
         }
         const QStringList ids = unitIds(kinds, texts);
-        QList<UnitModel> units;
+        QList<UnitPlace> units;
         units.reserve(ids.size());
-        for (int u = 0; u < ids.size(); ++u) {
-            const int i = stories.at(u);
-            units.append(unitModel(ids.at(u), document.stories.at(i), placeOf.at(i), inlineFormatting));
-        }
+        for (int u = 0; u < ids.size(); ++u)
+            units.append({ ids.at(u), stories.at(u), placeOf.at(stories.at(u)) });
         return units;
+    }
+
+    UnitModel unitModel(const OpenedDocument &document, const UnitPlace &unit, bool inlineFormatting)
+    {
+        return unitModel(unit.id, document.stories.at(unit.story), unit.place, inlineFormatting);
     }
 
     QString noteOf(const UnitModel &unit)
@@ -608,7 +620,7 @@ namespace {
         const QHash<QString, QString> translations
             = segmentTranslations(opened->plan, opened->cached, spaced);
         QHash<QString, int> byId;
-        const QList<UnitModel> units = unitModels(*opened, file.inlineFormatting);
+        const QList<UnitPlace> units = unitPlaces(*opened);
         for (int i = 0; i < units.size(); ++i)
             byId.insert(units.at(i).id, i);
         const bool anyKnown = std::any_of(file.units.begin(), file.units.end(),
@@ -621,19 +633,8 @@ namespace {
                       .arg(QFileInfo(document).fileName());
             return;
         }
-
-        // Span texts need the memory's translations too, to know which the reviewer changed.
-        QStringList spanKeys;
-        for (const UnitModel &unit : units) {
-            for (const docx::Span &span : unit.spans)
-                spanKeys.append(trimmedText(span.text));
-        }
-        QHash<QString, QString> known = opened->cached;
-        if (!spanKeys.isEmpty()) {
-            const QHash<QString, QString> more = memory->lookup(file.from, file.to, file.termBase, spanKeys);
-            for (auto it = more.constBegin(); it != more.constEnd(); ++it)
-                known.insert(it.key(), it.value());
-        }
+        // The memory's translations of the document's pieces, those of its spans among them.
+        const QHash<QString, QString> &known = opened->cached;
 
         Corrections corrections;
         QSet<QString> done;
@@ -668,7 +669,7 @@ namespace {
                 refuse(report, unit.id, Refusal::EmptyTarget);
                 continue;
             }
-            const UnitModel &model = units.at(found.value());
+            const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
             // Unchanged: the target as the export wrote it from the memory.
             const auto current = translations.constFind(model.text);
             const Content exported = current == translations.constEnd()
@@ -898,7 +899,8 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     file.to = options.to;
     file.termBase = options.termBase;
     file.inlineFormatting = options.inlineFormatting;
-    for (const UnitModel &model : unitModels(*opened, options.inlineFormatting)) {
+    for (const UnitPlace &place : unitPlaces(*opened)) {
+        const UnitModel model = unitModel(*opened, place, options.inlineFormatting);
         xliff::Unit unit;
         unit.id = model.id;
         unit.source = model.source;

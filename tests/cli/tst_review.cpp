@@ -97,6 +97,7 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void changedCopySendsOnlyTheChange();
     void readByToolkit_data();
     void readByToolkit();
 
@@ -225,6 +226,49 @@ void TestReviewLoop::roundTrip()
     const QStringList output = describe(fixture::entryBytes(
         m_harness.work.filePath(QStringLiteral("translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);
+}
+
+void TestReviewLoop::changedCopySendsOnlyTheChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")) };
+    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document }).status, 0);
+    const QString path = dir.filePath(QStringLiteral("contract.xlf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    file.close();
+    QVERIFY(xliff.contains(QLatin1String("de:Plain de:text de:one.")));
+    xliff.replace(QLatin1String("de:Plain de:text de:one."), QLatin1String("Klartext eins."));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xliff.toUtf8());
+    file.close();
+    QCOMPARE(cli(common + QStringList { "--import-review"_s, path }).status, 0);
+
+    // A new version of the document: its last paragraph changed, the others as they were.
+    const QString copy = dir.filePath(QStringLiteral("contract.docx"));
+    QByteArray xml = fixture::entryBytes(m_document, "word/document.xml");
+    QVERIFY(xml.contains("Plain text two."));
+    xml.replace("Plain text two.", "Plain text four.");
+    const int body = xml.indexOf("<w:body>") + 8;
+    QVERIFY(fixture::writeDocx(copy, QString::fromUtf8(xml.mid(body, xml.indexOf("<w:sectPr/>") - body))));
+    const int before = m_harness.fake.requests().size();
+    QCOMPARE(
+        cli(common + QStringList { "--output-dir"_s, dir.filePath(QStringLiteral("out")), copy }).status, 0);
+    QStringList sent;
+    const QList<FakeService::Request> requests = m_harness.fake.requests();
+    for (int i = before; i < requests.size(); ++i) {
+        if (requests.at(i).to == QLatin1String("de"))
+            sent += requests.at(i).q.split(QLatin1Char('\n'));
+    }
+    QCOMPARE(sent, QStringList { "Plain text four."_s });
+    const QStringList output = describe(fixture::entryBytes(
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    QCOMPARE(output.value(2), "Klartext eins."_s);
+    QCOMPARE(output.value(3), "de:Plain de:text de:four."_s);
 }
 
 void TestReviewLoop::readByToolkit_data()
