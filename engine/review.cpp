@@ -468,12 +468,14 @@ namespace {
         report.refused.append({ unit, reason, detail });
     }
 
+    // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
+    // settings of their language pair.
     bool storeAll(ReviewImport &report, service::TranslationCache *memory, const QString &from,
-        const QString &to, bool termBase, const Corrections &corrections)
+        const QString &to, const Corrections &corrections)
     {
         if (corrections.keys().isEmpty())
             return true;
-        if (!memory->store(from, to, termBase, corrections.keys(), corrections.values())) {
+        if (!memory->storeHuman(from, to, corrections.keys(), corrections.values())) {
             report.error = ReviewImport::Error::StoreFailed;
             report.message
                 = QStringLiteral("the translation memory refused the corrections, none was stored: ")
@@ -734,7 +736,7 @@ namespace {
                                      "were split by the sentence rule"));
             ++report.imported;
         }
-        storeAll(report, memory, file.from, file.to, file.termBase, corrections);
+        storeAll(report, memory, file.from, file.to, corrections);
     }
 
     // The hash part of a unit id ("body-3f2a9c0d41be-1" -> "3f2a9c0d41be").
@@ -829,7 +831,7 @@ namespace {
             }
             ++report.imported;
         }
-        storeAll(report, memory, first.from, first.to, first.termBase, corrections);
+        storeAll(report, memory, first.from, first.to, corrections);
     }
 
 } // namespace
@@ -892,6 +894,16 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     }
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
+    // Which pieces a person translated: a unit all of whose pieces are is reviewed already.
+    QSet<QString> human;
+    if (memory && !opened->plan.pieces.isEmpty()) {
+        const QHash<QString, service::MemoryEntry> entries
+            = memory->lookupEntries(options.from, options.to, options.termBase, opened->plan.pieces);
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            if (it->origin == service::Origin::Human)
+                human.insert(it.key());
+        }
+    }
     xliff::File file;
     file.original = QFileInfo(document).fileName();
     file.documentPath = QFileInfo(document).absoluteFilePath();
@@ -909,7 +921,10 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
         if (found != translations.constEnd()) {
             unit.hasTarget = true;
             unit.target = targetContent(model, found.value(), translations, spaced);
-            unit.state = QStringLiteral("needs-review-translation");
+            const QStringList pieces = cutSegment(model.text, qMax(1, options.maxChars)).pieces;
+            const bool reviewed = std::all_of(pieces.begin(), pieces.end(),
+                [&human](const QString &piece) { return human.contains(piece); });
+            unit.state = reviewed ? QStringLiteral("translated") : QStringLiteral("needs-review-translation");
             ++result.translated;
         }
         file.units.append(unit);

@@ -188,7 +188,7 @@ void TestReviewLoop::roundTrip()
     QVERIFY(dir.isValid());
     const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
     const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
-        cache };
+        cache, "--output-dir"_s, dir.filePath(QStringLiteral("out")) };
     QCOMPARE(cli(common + QStringList { m_document }).status, 0);
     const Run exported = cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
     QCOMPARE(exported.status, 0);
@@ -219,12 +219,24 @@ void TestReviewLoop::roundTrip()
         QVERIFY2(report.out.contains(QStringLiteral("  ") + refused),
             qPrintable(report.out.join(QLatin1Char('\n'))));
 
+    // Exported again, the corrected units are a person's.
+    QTemporaryDir again;
+    QVERIFY(again.isValid());
+    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, again.path(), m_document }).status, 0);
+    QFile reexported(again.filePath(QStringLiteral("contract.xlf")));
+    QVERIFY(reexported.open(QIODevice::ReadOnly));
+    QCOMPARE(engine::xliff::read(reexported.readAll(), &units, &message), engine::xliff::ReadError::None);
+    const int human = static_cast<int>(std::count_if(units.units.begin(), units.units.end(),
+        [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
+    QCOMPARE(human, imported);
+
     // The next run takes everything from the cache.
     const int before = requestsInto(QStringLiteral("de"));
-    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    const Run rebuilt = cli(common + QStringList { m_document });
+    QCOMPARE(rebuilt.status, 0);
     QCOMPARE(requestsInto(QStringLiteral("de")), before);
     const QStringList output = describe(fixture::entryBytes(
-        m_harness.work.filePath(QStringLiteral("translated-contract.docx")), "word/document.xml"));
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);
 }
 
