@@ -8,6 +8,7 @@
 #include "engine/job.h"
 #include "engine/report.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -86,6 +87,9 @@ public:
         engine::Reason reason = engine::Reason::None; // when it ended without a copy
         QString label; // the full words of its end, for the tooltip
         QString savedUnder; // the settings its copy was saved under, when saved
+        QString output; // the copy saved, with its time and size then: a copy changed since is
+        QDateTime outputTime; // the user's, and the document is translated again (and the copy
+        qint64 outputSize = -1; // kept or replaced as the user answers)
         bool queued = false; // added during a run: waits for the next
     };
     RowState rowState(const QString &path) const { return m_states.value(path); }
@@ -138,6 +142,9 @@ private:
     void chooseFolder();
     void chooseOutput();
     void showMessage(int icon, const QString &text);
+    // When outputs of the run were edited since the tool wrote them: whether to replace them, asked
+    // once; false when the user cancels the run.
+    bool askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options);
     QString outputFolder() const;
 
     service::Clock &m_clock;

@@ -28,6 +28,11 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 // "sent: 7,994 characters in 8 requests; translated: 7,994 characters, 0.39 CNY".
 QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion);
 
+// What became of the memory's part in the run: one line per output kept because it was edited
+// (or is not the tool's), naming the numbered copy written beside it; after a run from the memory
+// alone, the paragraphs left in their source text.
+QStringList memoryLines(const QList<engine::DocumentReport> &reports, bool memoryOnly);
+
 struct PlanRate
 {
     QString tierName; // e.g. "standard"
