@@ -429,7 +429,8 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     }
     writeReport(reports);
     if (!stop.ok()) {
-        output.err(prefix() + QStringLiteral("stopped (%1): ").arg(stop.serviceCode) + errorWords(stop)
+        output.err(prefix() + QStringLiteral("stopped (%1): ").arg(stop.serviceCode)
+            + QStringLiteral("the service refuses the requests of this run; its list of error codes says why")
             + (run.hasCache() ? QStringLiteral("; the translations received are in the cache, so the same "
                                                "command sends only the rest")
                               : QString()));

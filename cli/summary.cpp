@@ -14,11 +14,14 @@ namespace cli {
 
 namespace {
 
-    // A document's share of requests: whole numbers as such, parts of one with a decimal.
+    // A document's share of requests: whole numbers as such, parts of one with a decimal, and a
+    // small part that would round to nothing as such.
     QString share(double requests)
     {
-        if (std::abs(requests - std::round(requests)) < 0.05)
+        if (std::abs(requests - std::round(requests)) < 1e-6)
             return number(qint64(std::llround(requests)));
+        if (requests < 0.05)
+            return QStringLiteral("<0.1");
         return QString::number(requests, 'f', 1);
     }
 

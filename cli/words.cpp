@@ -95,7 +95,7 @@ QString errorWords(const service::TranslateError &error)
     case Kind::Interrupted:
         return QStringLiteral("interrupted");
     case Kind::Service:
-        return QStringLiteral("the service answered error %1").arg(error.serviceCode);
+        return QStringLiteral("the service refused the request (error %1)").arg(error.serviceCode);
     }
     return QString();
 }

@@ -15,7 +15,7 @@ namespace cli {
 QString reasonWords(engine::Reason reason);
 // "page numbers", "fields", "no letters"; empty for No and Blank.
 QString leaveWords(engine::Leave leave);
-// What went wrong with a request, e.g. "the service answered error 54004".
+// What went wrong with a request, e.g. "the service refused the request (error 54004)".
 QString errorWords(const service::TranslateError &error);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
