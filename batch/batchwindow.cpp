@@ -398,7 +398,7 @@ engine::FastRunOptions BatchWindow::runOptions() const
     engine::JobOptions &job = options.job;
     job.from = m_from->currentData().toString();
     job.to = m_to->currentData().toString();
-    job.bilingual = m_mode->currentData().toBool();
+    job.layouts = { m_mode->currentData().toBool() ? engine::Layout::Bilingual : engine::Layout::Single };
     for (const auto &part : m_parts) {
         if (part.second->isChecked())
             job.parts.append(part.first);

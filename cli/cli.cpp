@@ -109,8 +109,12 @@ QString helpText()
         "  --from LANG       source language, or auto (default) to let the service tell\n"
         "  --to LANG         target language (default zh), any of the service's codes:\n"
         "                    %1\n"
-        "  --mode MODE       bilingual (default): each translation under its source text;\n"
-        "                    single: the translation replaces the source text\n"
+        "  --mode LIST       one layout or a comma list of them, each saved from the same run:\n"
+        "                    bilingual (default): each translation under its source text;\n"
+        "                    single: the translation replaces the source text;\n"
+        "                    side-by-side: the body as a table, source left, translation right.\n"
+        "                    With several, each copy's name shows its layout:\n"
+        "                    translated-<name>.side-by-side.docx\n"
         "  --inline-formatting on|off\n"
         "                    on (default): bold, italic, underlined ... words and links are sent\n"
         "                    on their own too and keep their formatting in the translation;\n"
@@ -268,7 +272,7 @@ int runClassic(const Options &options, const Output &output)
     worker.appid = appid;
     worker.secretkey = secretKey;
     worker.dstindex = service::DST.indexOf(options.to);
-    worker.modelindex = options.bilingual ? 1 : 0;
+    worker.modelindex = options.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
     worker.fpath = options.paths.first();
 
     // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
@@ -343,7 +347,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     engine::JobOptions &jobOptions = runOptions.job;
     jobOptions.from = options.from;
     jobOptions.to = options.to;
-    jobOptions.bilingual = options.bilingual;
+    jobOptions.layouts = options.layouts;
     jobOptions.inlineFormatting = options.inlineFormatting;
     jobOptions.parts = options.parts;
     jobOptions.maxChars = options.maxChars;
@@ -534,7 +538,7 @@ engine::JobOptions reviewOptions(const Options &options)
     engine::JobOptions job;
     job.from = options.from;
     job.to = options.to;
-    job.bilingual = options.bilingual;
+    job.layouts = options.layouts;
     job.inlineFormatting = options.inlineFormatting;
     job.parts = options.parts;
     job.maxChars = options.maxChars;

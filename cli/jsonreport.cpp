@@ -53,7 +53,11 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
         QJsonObject document;
         document.insert(QStringLiteral("input"), report.input);
         QJsonArray outputs;
-        if (!report.output.isEmpty())
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            if (!output.path.isEmpty())
+                outputs.append(output.path);
+        }
+        if (outputs.isEmpty() && !report.output.isEmpty())
             outputs.append(report.output);
         document.insert(QStringLiteral("outputs"), outputs);
         document.insert(QStringLiteral("result"), resultCode(report.result));

@@ -210,7 +210,7 @@ void TestJob::writeBack()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = bilingual;
+    opts.layouts = { bilingual ? engine::Layout::Bilingual : engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -238,7 +238,7 @@ void TestJob::inlineFormattingOff()
     const QString path = input(QStringLiteral("off.docx"), body);
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.inlineFormatting = false;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -277,7 +277,7 @@ void TestJob::writtenTextByModel()
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QCOMPARE(engine::writtenText(QStringLiteral("Apple"), QStringLiteral("苹果"),
-                 bilingual ? engine::Mode::Bilingual : engine::Mode::Single, model),
+                 bilingual ? engine::Layout::Bilingual : engine::Layout::Single, model),
         expected);
 }
 
@@ -290,7 +290,7 @@ void TestJob::sameTextSentOnceWrittenEverywhere()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -321,7 +321,7 @@ void TestJob::textSharedByThreeDocuments()
             fixture::paragraphs({ QString::fromLatin1(own), shared })));
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.windowDocuments = window;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, paths));
@@ -465,7 +465,7 @@ void TestJob::longParagraphCutAndJoined()
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.to = to;
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.maxChars = 14;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -510,7 +510,7 @@ void TestJob::mismatchRetriedInHalves()
     FakeTranslator translator;
     translator.script = script;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { first, second }));
 
