@@ -508,11 +508,12 @@ void BatchWindow::showState(const QString &path)
 QString BatchWindow::settingsKey(const engine::FastRunOptions &options)
 {
     const engine::JobOptions &job = options.job;
-    QStringList parts;
+    QStringList parts, layouts;
     for (docx::StoryKind kind : job.parts)
         parts.append(docx::storyKindName(kind));
-    return QStringList { job.from, job.to,
-        job.bilingual ? QStringLiteral("bilingual") : QStringLiteral("single"), parts.join(QLatin1Char(',')),
+    for (engine::Layout layout : job.layouts)
+        layouts.append(engine::layoutName(layout));
+    return QStringList { job.from, job.to, layouts.join(QLatin1Char(',')), parts.join(QLatin1Char(',')),
         QDir::cleanPath(QDir(job.outputDir).absolutePath()),
         job.inlineFormatting ? QStringLiteral("inline") : QStringLiteral("plain"),
         job.termBase ? QStringLiteral("terms") : QStringLiteral("no terms") }
