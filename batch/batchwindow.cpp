@@ -315,7 +315,7 @@ void BatchWindow::buildWidgets()
     m_summary->setPlaceholderText(
         QStringLiteral("翻译结束后，这里显示保存了几个文档、发送了多少字符、费用，以及每种内容翻译了多少。"));
     m_summary->setMaximumBlockCount(2000);
-    m_summary->setMinimumHeight(4 * m_summary->fontMetrics().lineSpacing());
+    m_summary->setMinimumHeight(6 * m_summary->fontMetrics().lineSpacing());
     bottomLayout->addWidget(m_summary, 1);
 
     for (QComboBox *box : { m_from, m_to, m_mode, m_tier })
@@ -327,6 +327,9 @@ void BatchWindow::buildWidgets()
         connect(box, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
     connect(m_output, &QLineEdit::editingFinished, this, &BatchWindow::settingsChanged);
     resize(defaultSize());
+    // The list takes the room the settings and the summary leave at their least; the user moves the
+    // line from there, and the window keeps where it was.
+    m_splitter->setSizes({ defaultSize().height(), bottom->minimumSizeHint().height() });
 }
 
 void BatchWindow::loadSettings()

@@ -185,8 +185,9 @@ void TestOptions::expansion_data()
     QTest::newRow("folder and file")     << words("lone.docx b")          << words("lone.docx b/one.docx b/three.docx") << QStringLiteral("");
     QTest::newRow("earlier output")      << words("a/translated-one.docx")   << words("a/translated-one.docx")      << QStringLiteral("");
     QTest::newRow("same name, folders")  << words("a b")                  << words("")                               << QStringLiteral("one.docx");
-    QTest::newRow("same file twice")     << words("lone.docx lone.docx")  << words("")                               << QStringLiteral("lone.docx");
-    QTest::newRow("file and its folder") << words("a/two.docx a")         << words("")                               << QStringLiteral("two.docx");
+    // A document named twice, by any spelling of its path, is one document.
+    QTest::newRow("same file twice")     << words("lone.docx lone.docx")  << words("lone.docx")                      << QStringLiteral("");
+    QTest::newRow("file and its folder") << words("a/two.docx a")         << words("a/two.docx a/one.docx")          << QStringLiteral("");
     QTest::newRow("empty folder")        << words("empty")                   << words("")                               << QStringLiteral("empty");
     QTest::newRow("missing")             << words("gone.docx")               << words("")                               << QStringLiteral("gone.docx");
     // clang-format on
