@@ -226,10 +226,19 @@ void BM_RebuildFolder(benchmark::State &state)
     bench::EchoTranslator translator;
     build(paths, memory.get(), false, workDir().filePath(QStringLiteral("out-fill")), &translator);
     for (auto _ : state) {
-        const Build full
-            = build(paths, memory.get(), false, workDir().filePath(QStringLiteral("out-full")), &translator);
-        const Build only
-            = build(paths, memory.get(), true, workDir().filePath(QStringLiteral("out-only")), nullptr);
+        // Each build twice, in turns, and the faster of each: the machine is shared.
+        Build full;
+        Build only;
+        for (int round = 0; round < 2; ++round) {
+            const Build a = build(
+                paths, memory.get(), false, workDir().filePath(QStringLiteral("out-full")), &translator);
+            const Build b
+                = build(paths, memory.get(), true, workDir().filePath(QStringLiteral("out-only")), nullptr);
+            if (round == 0 || a.seconds < full.seconds)
+                full = a;
+            if (round == 0 || b.seconds < only.seconds)
+                only = b;
+        }
         g_figures.documents = paths.size();
         g_figures.fullSeconds = full.seconds;
         g_figures.fullSaved = full.saved;

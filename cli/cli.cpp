@@ -8,6 +8,7 @@
 #include "engine/inputs.h"
 #include "engine/job.h"
 #include "engine/report.h"
+#include "engine/review.h"
 #include "engine/tmx.h"
 #include "engine/workthread.h"
 #include "service/cache.h"
@@ -141,6 +142,13 @@ QString helpText()
         "  --price N         CNY per million characters for the dry run's price (default %3)\n"
         "  --classic         the desktop window's job on one FILE: body and table paragraphs, --to\n"
         "                    among %5, with the window's requests and pauses\n"
+        "  --export-xliff DIR\n"
+        "                    review: write DIR/NAME.xlf (XLIFF 1.2) for each document, one unit per\n"
+        "                    paragraph to send, the cache's translation as its target; sends\n"
+        "                    nothing, needs no credentials\n"
+        "  --import-review   review: the PATHs are corrected .xlf files and edited side-by-side\n"
+        "                    documents; each corrected target goes into the cache (one file, one\n"
+        "                    transaction), and a report per file names each unit refused\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -474,6 +482,74 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     return status;
 }
 
+engine::JobOptions reviewOptions(const Options &options)
+{
+    engine::JobOptions job;
+    job.from = options.from;
+    job.to = options.to;
+    job.bilingual = options.bilingual;
+    job.inlineFormatting = options.inlineFormatting;
+    job.parts = options.parts;
+    job.maxChars = options.maxChars;
+    job.termBase = options.termBase;
+    return job;
+}
+
+int runExport(const Options &options, const Output &output)
+{
+    QStringList documents;
+    const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
+    if (!inputError.ok())
+        return usageError(output, inputError.message());
+    if (!QDir().mkpath(options.exportXliff))
+        return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
+    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    int status = Translated;
+    for (const QString &document : documents) {
+        const engine::ReviewExport exported
+            = engine::exportXliff(document, options.exportXliff, reviewOptions(options), memory.get());
+        if (!exported.ok) {
+            output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ") + exported.message);
+            status = DocumentFailed;
+            continue;
+        }
+        output.out(QStringLiteral("%1: %2 units, %3 with a translation")
+                       .arg(QDir::toNativeSeparators(exported.file))
+                       .arg(exported.units)
+                       .arg(exported.translated));
+    }
+    return status;
+}
+
+int runImport(const Options &options, const Output &output)
+{
+    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    int status = Translated;
+    for (const QString &path : options.paths) {
+        const engine::ReviewImport report = engine::importReview(path, reviewOptions(options), memory.get());
+        if (report.error != engine::ReviewImport::Error::None) {
+            output.err(prefix() + path + QStringLiteral(": ") + report.message
+                + QStringLiteral("; nothing imported"));
+            status = DocumentFailed;
+            continue;
+        }
+        output.out(QStringLiteral("%1: %2 imported, %3 unchanged, %4 refused")
+                       .arg(path)
+                       .arg(report.imported)
+                       .arg(report.unchanged)
+                       .arg(report.refused.size()));
+        for (const engine::RefusedUnit &refused : report.refused)
+            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+        for (const QString &warning : report.warnings)
+            output.out(QStringLiteral("  warning ") + warning);
+    }
+    return status;
+}
+
 } // namespace
 
 int cli::run(const QStringList &arguments, const Output &output, service::Clock &clock)
@@ -490,6 +566,10 @@ int cli::run(const QStringList &arguments, const Output &output, service::Clock 
         output.out(QStringLiteral("docx-translator-cli " DOCX_TRANSLATOR_VERSION));
         return Translated;
     }
+    if (!options.exportXliff.isEmpty())
+        return runExport(options, output);
+    if (options.importReview)
+        return runImport(options, output);
     return options.classic ? runClassic(options, output) : runFast(options, output, clock);
 }
 

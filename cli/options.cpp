@@ -76,8 +76,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption memoryOnly(QStringLiteral("memory-only"));
     const QCommandLineOption importTmx = valued("import-tmx", "FILE");
     const QCommandLineOption exportTmx = valued("export-tmx", "FILE");
+    const QCommandLineOption exportXliff = valued("export-xliff", "DIR");
+    const QCommandLineOption importReview(QStringLiteral("import-review"));
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
-        parts, outputDir, tier, qps, maxChars, price, cache, overwrite, memoryOnly, importTmx, exportTmx });
+        parts, outputDir, tier, qps, maxChars, price, cache, overwrite, memoryOnly, importTmx, exportTmx,
+        exportXliff, importReview });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -104,9 +107,9 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
-        for (const QCommandLineOption *option :
-            { &dryRun, &noCache, &termBase, &from, &inlineFormatting, &parts, &outputDir, &tier, &qps,
-                &maxChars, &price, &cache, &overwrite, &memoryOnly, &importTmx, &exportTmx }) {
+        for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
+                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache, &overwrite, &memoryOnly,
+                 &importTmx, &exportTmx, &exportXliff, &importReview }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
@@ -202,6 +205,25 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("--cache needs a file");
         return false;
     }
+    options->exportXliff = parser.value(exportXliff);
+    options->importReview = parser.isSet(importReview);
+    if (parser.isSet(exportXliff) && options->exportXliff.isEmpty()) {
+        *error = QStringLiteral("--export-xliff needs a folder");
+        return false;
+    }
+    if (parser.isSet(exportXliff) && options->importReview) {
+        *error = QStringLiteral("--export-xliff and --import-review exclude each other");
+        return false;
+    }
+    if ((parser.isSet(exportXliff) || options->importReview) && (options->noCache || options->dryRun)) {
+        *error = QStringLiteral("--export-xliff and --import-review work on the cache: not with --")
+            + (options->noCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
+        return false;
+    }
+    if (options->importReview && options->paths.isEmpty()) {
+        *error = QStringLiteral("expected at least one review file (.xlf or a side-by-side .docx)");
+        return false;
+    }
     options->overwrite = parser.isSet(overwrite);
     options->memoryOnly = parser.isSet(memoryOnly);
     options->importTmx = parser.value(importTmx);
@@ -231,7 +253,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("expected at least one .docx file or folder");
         return false;
     }
-    if (options->paths.isEmpty() && (options->memoryOnly || options->dryRun)) {
+    if (options->paths.isEmpty()
+        && (options->memoryOnly || options->dryRun || !options->exportXliff.isEmpty())) {
         *error = QStringLiteral("expected at least one .docx file or folder");
         return false;
     }

@@ -38,6 +38,10 @@ struct Options
     QString exportTmx; // a TMX file to write the memory to once the run is over
     bool fromSet = false; // --from given: the export takes that source language only
     bool toSet = false; // --to given: the export takes that target language only
+    // Review: write an XLIFF file per document into this folder from the cache, sending nothing.
+    QString exportXliff;
+    // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
+    bool importReview = false;
     QStringList paths;
 };
 
