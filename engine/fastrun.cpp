@@ -1,11 +1,14 @@
 #include "engine/fastrun.h"
 
+#include "engine/output.h"
+#include "engine/outputclaim.h"
 #include "service/cache.h"
 #include "service/client.h"
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
 
@@ -85,6 +88,20 @@ bool FastRun::hasCache() const
     return d->cache != nullptr;
 }
 
+QStringList FastRun::keptOutputs(const QStringList &documents) const
+{
+    const QDir dir(d->options.job.outputDir.isEmpty() ? QDir::currentPath() : d->options.job.outputDir);
+    QStringList outputs;
+    for (const QString &path : documents)
+        outputs.append(QDir::cleanPath(dir.absoluteFilePath(outputName(path))));
+    return engine::keptOutputs(outputs, d->cache.get());
+}
+
+void FastRun::setOverwrite(bool overwrite)
+{
+    d->options.job.overwrite = overwrite;
+}
+
 void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 {
     d->job.reset();
@@ -129,7 +146,9 @@ void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 
 void FastRun::start(const QStringList &documents)
 {
-    service::Translator *translator = !d->options.job.dryRun ? d->paced.get() : nullptr;
+    // A run from the memory alone has no translator: nothing can be sent.
+    service::Translator *translator
+        = !d->options.job.dryRun && !d->options.job.memoryOnly ? d->paced.get() : nullptr;
     // The job alone asks the cache: before packing, and storing each reply as it arrives.
     d->job = std::make_unique<Job>(d->options.job, translator, d->cache.get());
     connect(d->job.get(), &Job::progress, this, &FastRun::progress);

@@ -56,6 +56,12 @@ public:
     QString openCache();
     bool hasCache() const;
 
+    // After openCache(): the existing outputs of documents that the run would keep (edited since
+    // the tool wrote them, or not the tool's), saving its copies beside them under numbered names.
+    QStringList keptOutputs(const QStringList &documents) const;
+    // Replace those anyway (before start()).
+    void setOverwrite(bool overwrite);
+
     // Builds the chain with the credentials and sends the check (one word into English) as its
     // first request, so that it counts against the account's rate like every other; it is retried
     // like every other too. credentialsChecked() follows on the event loop within

@@ -157,7 +157,7 @@ std::unique_ptr<OpenedDocument> readDocument(
 }
 
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
-    const JobOptions &options, const QSet<QString> &inputs)
+    const JobOptions &options, const OutputPolicy &outputs)
 {
     DocumentReport &report = document.report;
     const DocumentPlan &plan = document.plan;
@@ -171,8 +171,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (segment < 0)
             continue;
         const auto found = translations.constFind(plan.segments.at(segment));
-        if (found == translations.constEnd())
+        if (found == translations.constEnd()) {
+            ++report.untranslated;
             continue;
+        }
         const docx::StoryParagraph &story = document.stories.at(i);
         PlacedStory &p = placed[i];
         p.translated = true;
@@ -212,7 +214,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
                 continue;
             }
         }
-        if (inputs.contains(path)) {
+        if (outputs.inputs.contains(path)) {
             output.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
             firstError = firstError.isEmpty() ? output.message : firstError;
             report.outputs.append(output);
@@ -254,17 +256,22 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
                 continue;
             }
         }
+        const OutputChoice choice = chooseOutput(path, outputs);
         QString error;
-        if (!target->save(path, &error)) {
+        if (!target->save(choice.path, &error)) {
             output.message = error;
             firstError = firstError.isEmpty() ? output.message : firstError;
             report.outputs.append(output);
             continue;
         }
-        output.path = path;
+        recordOutput(choice.path, outputs.memory);
+        output.path = choice.path;
+        output.kept = choice.kept;
         report.outputs.append(output);
-        if (report.output.isEmpty())
-            report.output = path;
+        if (report.output.isEmpty()) {
+            report.output = choice.path;
+            report.kept = choice.kept;
+        }
     }
     if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
