@@ -92,8 +92,12 @@ QStringList FastRun::keptOutputs(const QStringList &documents) const
 {
     const QDir dir(d->options.job.outputDir.isEmpty() ? QDir::currentPath() : d->options.job.outputDir);
     QStringList outputs;
-    for (const QString &path : documents)
-        outputs.append(QDir::cleanPath(dir.absoluteFilePath(outputName(path))));
+    const QList<Layout> &layouts = d->options.job.layouts;
+    for (const QString &path : documents) {
+        for (Layout layout : layouts)
+            outputs.append(
+                QDir::cleanPath(dir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+    }
     return engine::keptOutputs(outputs, d->cache.get());
 }
 
