@@ -23,7 +23,6 @@ struct OpenedDocument
 {
     std::unique_ptr<docx::Document> document; // null when it could not be opened
     QList<docx::StoryParagraph> stories; // of the kinds asked for, in the order of plan's inputs
-    QStringList sentTexts; // per story: its text as sent (PlanInput::text)
     DocumentPlan plan;
     // input, coverage, paragraphs, characters, segments and skipped; OpenFailed and why.
     DocumentReport report;
