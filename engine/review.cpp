@@ -226,7 +226,7 @@ namespace {
         const QHash<QString, QString> &translations, bool spacedTarget)
     {
         const FormattedText formatted = formattedText(
-            unit.fullText, translation, unit.spans, translations, Mode::Single, spacedTarget, unit.objects);
+            unit.fullText, translation, unit.spans, translations, Layout::Single, spacedTarget, unit.objects);
         QList<Event> events;
         for (const docx::Stretch &stretch : formatted.stretches) {
             const int id = unit.spanCode.value(stretch.span);
