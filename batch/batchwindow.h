@@ -132,7 +132,7 @@ private:
     QLineEdit *m_secret = nullptr;
     QComboBox *m_from = nullptr;
     QComboBox *m_to = nullptr;
-    QComboBox *m_mode = nullptr;
+    QList<QPair<engine::Layout, QCheckBox *>> m_layouts; // one box per layout, at least one ticked
     QComboBox *m_tier = nullptr;
     QList<QPair<docx::StoryKind, QCheckBox *>> m_parts;
     QCheckBox *m_termBase = nullptr;

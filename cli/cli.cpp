@@ -305,9 +305,16 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
         QObject::connect(
             &job, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
                 const QString name = QFileInfo(report.input).fileName();
-                if (report.result == engine::DocumentReport::Result::Saved)
-                    display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
-                else if (!report.message.isEmpty())
+                if (report.result == engine::DocumentReport::Result::Saved) {
+                    // One line per layout: the file saved, or why that layout was not.
+                    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+                        const QString line = output.path.isEmpty()
+                            ? QString(name + QStringLiteral(" (") + engine::layoutName(output.layout)
+                                + QStringLiteral("): ") + output.message)
+                            : QString(QStringLiteral("saved: ") + output.path);
+                        display.message(line, clock.elapsed());
+                    }
+                } else if (!report.message.isEmpty())
                     display.message(name + QStringLiteral(": ") + report.message, clock.elapsed());
             });
     }
