@@ -382,12 +382,10 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
 // The cache the fast job uses, for review files; null with the reason printed when it cannot be used.
 std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    engine::FastRunOptions run;
+    run.cachePath = options.cachePath;
     QString message;
-    std::unique_ptr<service::TranslationCache> memory
-        = service::TranslationCache::open(path, &error, &message);
+    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;
