@@ -88,18 +88,23 @@ bool FastRun::hasCache() const
     return d->cache != nullptr;
 }
 
-QStringList FastRun::keptOutputs(const QStringList &documents) const
+QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents)
 {
-    const QDir dir(d->options.job.outputDir.isEmpty() ? QDir::currentPath() : d->options.job.outputDir);
+    if (options.job.overwrite)
+        return {};
+    const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
     QStringList outputs;
     for (const QString &path : documents)
         outputs.append(QDir::cleanPath(dir.absoluteFilePath(outputName(path))));
-    return engine::keptOutputs(outputs, d->cache.get());
-}
-
-void FastRun::setOverwrite(bool overwrite)
-{
-    d->options.job.overwrite = overwrite;
+    std::unique_ptr<service::TranslationCache> memory;
+    const QString path
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    if (options.useCache && QFileInfo::exists(path)) {
+        service::TranslationCache::Error error = service::TranslationCache::Error::None;
+        QString message;
+        memory = service::TranslationCache::open(path, &error, &message);
+    }
+    return keptOutputs(outputs, memory.get());
 }
 
 void FastRun::checkCredentials(const QString &appid, const QString &secretKey)

@@ -39,6 +39,11 @@ struct CredentialCheck
     QString message() const;
 };
 
+// The existing outputs of documents that a run with options would keep (edited since the tool
+// wrote them, or not the tool's), saving its copies beside them under numbered names; none when
+// options.job.overwrite. Reads the memory, if there is one, and never creates it.
+QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents);
+
 class FastRun : public QObject
 {
     Q_OBJECT
@@ -55,12 +60,6 @@ public:
     // that says why (in Chinese, from the cache): the run goes on without a cache.
     QString openCache();
     bool hasCache() const;
-
-    // After openCache(): the existing outputs of documents that the run would keep (edited since
-    // the tool wrote them, or not the tool's), saving its copies beside them under numbered names.
-    QStringList keptOutputs(const QStringList &documents) const;
-    // Replace those anyway (before start()).
-    void setOverwrite(bool overwrite);
 
     // Builds the chain with the credentials and sends the check (one word into English) as its
     // first request, so that it counts against the account's rate like every other; it is retried

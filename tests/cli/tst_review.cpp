@@ -230,11 +230,11 @@ void TestReviewLoop::roundTrip()
         [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
     QCOMPARE(human, imported);
 
-    // The next run takes everything from the cache.
-    const int before = requestsInto(QStringLiteral("de"));
-    const Run rebuilt = cli(common + QStringList { m_document });
+    // Rebuilt from the cache alone: nothing is sent.
+    const int before = m_harness.fake.requests().size();
+    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
     QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(requestsInto(QStringLiteral("de")), before);
+    QCOMPARE(m_harness.fake.requests().size(), before);
     const QStringList output = describe(fixture::entryBytes(
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);
