@@ -103,7 +103,6 @@ private slots:
 
 private:
     Run cli(const QStringList &arguments);
-    int requestsInto(const QString &to) const;
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -135,14 +134,6 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
-}
-
-int TestReviewLoop::requestsInto(const QString &to) const
-{
-    int count = 0;
-    for (const FakeService::Request &request : m_harness.fake.requests())
-        count += request.to == to ? 1 : 0;
-    return count;
 }
 
 void TestReviewLoop::roundTrip_data()
