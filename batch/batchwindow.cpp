@@ -1,6 +1,7 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/review.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
 #include "engine/plan.h"
@@ -286,6 +287,12 @@ void BatchWindow::buildWidgets()
     runRow->addWidget(m_stop);
     runRow->addWidget(m_progress, 1);
     runRow->addWidget(m_openOutput);
+    m_review = new ReviewActions(
+        this, [this] { return runOptions(); }, [this] { return documents(); });
+    connect(m_review, &ReviewActions::rebuildStarted, this, [this] { setRunning(true); });
+    connect(m_review, &ReviewActions::finished, this, [this] { setRunning(false); });
+    runRow->addWidget(m_review->exportButton());
+    runRow->addWidget(m_review->importButton());
     layout->addLayout(runRow);
     m_progressText = new QLabel(this);
     m_progressText->setObjectName(QStringLiteral("progressText"));
@@ -691,6 +698,8 @@ void BatchWindow::setRunning(bool running)
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
     m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    if (m_review)
+        m_review->setEnabled(!running);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              m_appid, m_secret, m_from, m_to, m_tier, m_termBase, m_inlineFormatting, m_output })
         widget->setEnabled(!running);

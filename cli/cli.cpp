@@ -414,15 +414,14 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     return Translated;
 }
 
-// The translation memory the options name, for TMX in and out; null (with the reason printed) when
-// it cannot be opened.
+// The translation memory the options name, for TMX and review files in and out; null (with the reason
+// printed) when it cannot be opened.
 std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    engine::FastRunOptions run;
+    run.cachePath = options.cachePath;
     QString message;
-    auto memory = service::TranslationCache::open(path, &error, &message);
+    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;
