@@ -496,7 +496,7 @@ void Job::start(const QStringList &documents)
     d->done.fill(false, documents.size());
     auto inputs = std::make_shared<QSet<QString>>();
     for (const QString &path : documents) {
-        if (QFileInfo(path).fileName().startsWith(outputName(QString())))
+        if (isOutputName(QFileInfo(path).fileName()))
             inputs->insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     }
     d->inputFiles = inputs;
