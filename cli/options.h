@@ -32,6 +32,16 @@ struct Options
     bool paceSet = false; // --qps or --max-chars given
     double price = engine::kPricePerMillion; // CNY per million characters
     QString cachePath; // empty: the default path (unless noCache)
+    bool overwrite = false; // replace outputs a person edited, in place of a numbered name
+    bool memoryOnly = false; // build the outputs from the memory alone, sending nothing
+    QString importTmx; // a TMX file to store in the memory before anything else
+    QString exportTmx; // a TMX file to write the memory to once the run is over
+    bool fromSet = false; // --from given: the export takes that source language only
+    bool toSet = false; // --to given: the export takes that target language only
+    // Review: write an XLIFF file per document into this folder from the cache, sending nothing.
+    QString exportXliff;
+    // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
+    bool importReview = false;
     QStringList paths;
 };
 

@@ -47,6 +47,7 @@ public:
     static std::unique_ptr<DocumentData> load(const QString &path, QString *error);
     bool save(const QString &path, QString *error) const;
     QList<StoryParagraph> stories(QStringList *skipped);
+    QList<TaggedContent> taggedContents() const;
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
@@ -134,6 +135,46 @@ QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
     return m_stories->list(skipped);
+}
+
+QList<TaggedContent> DocumentData::taggedContents() const
+{
+    QList<TaggedContent> list;
+    const wml::Names &names = m_main->names();
+    const pugi::xml_node body = m_main->root().child(names.body().c_str());
+    std::vector<pugi::xml_node> stack { body };
+    while (!stack.empty()) {
+        const pugi::xml_node node = stack.back();
+        stack.pop_back();
+        // Children in reverse, so that they come off the stack in document order.
+        for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling()) {
+            if (child.type() == pugi::node_element && !names.is(child, "p"))
+                stack.push_back(child);
+        }
+        if (!names.is(node, "sdt"))
+            continue;
+        pugi::xml_node tag;
+        pugi::xml_node content;
+        for (pugi::xml_node child : node.children()) {
+            if (names.is(child, "sdtPr")) {
+                for (pugi::xml_node property : child.children()) {
+                    if (names.is(property, "tag"))
+                        tag = property;
+                }
+            } else if (names.is(child, "sdtContent")) {
+                content = child;
+            }
+        }
+        const char *value = tag ? wml::attributeValue(tag, "val") : nullptr;
+        if (!value || !content)
+            continue;
+        TaggedContent tagged;
+        tagged.tag = QString::fromUtf8(value);
+        for (pugi::xml_node paragraph : wml::blockChildren(names, content, "p"))
+            tagged.paragraphs.append(m_main->paragraph(paragraph));
+        list.append(tagged);
+    }
+    return list;
 }
 
 bool DocumentData::save(const QString &path, QString *error) const
@@ -242,6 +283,15 @@ QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
     } catch (const std::bad_alloc &) {
         if (skipped)
             *skipped = QStringList { errors::outOfMemory() };
+        return {};
+    }
+}
+
+QList<TaggedContent> Document::taggedContents() const
+{
+    try {
+        return m_data->taggedContents();
+    } catch (const std::bad_alloc &) {
         return {};
     }
 }

@@ -168,6 +168,14 @@ struct StoryParagraph
     QList<Paragraph> copies;
 };
 
+// A block-level content control of the main part that carries a tag (w:sdt with w:sdtPr/w:tag
+// w:val), with the paragraphs of its content in order (inside a table cell, for example).
+struct TaggedContent
+{
+    QString tag;
+    QList<Paragraph> paragraphs;
+};
+
 // A .docx package held in memory. The main part is parsed on opening; the parts of the other
 // stories when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
 // every other entry is written back byte for byte.
@@ -209,6 +217,10 @@ public:
     // deep. A SmartArt drawing part that is missing is not named: Word draws the diagram anew. Parsed parts
     // are kept, so the handles of a second call equal those of the first.
     QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
+
+    // The main part's block-level content controls that carry a tag, in document order (a control
+    // inside another is listed after it).
+    QList<TaggedContent> taggedContents() const;
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed
     // into place once complete: a failed save leaves no partial file and an existing file intact.

@@ -36,6 +36,12 @@ struct JobOptions
     int windowDocuments = 256;
     qint64 windowBytes = qint64(256) * 1024 * 1024;
     bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
+    // Replace an existing output even when it is not what the tool wrote there (a person edited
+    // it); otherwise the copy takes a numbered name beside it.
+    bool overwrite = false;
+    // Build the outputs from the translation memory alone: nothing is sent, and a paragraph whose
+    // text the memory lacks keeps its source text (counted in DocumentReport::untranslated).
+    bool memoryOnly = false;
 };
 
 // What the job did with one kind of story in one document.
@@ -61,6 +67,9 @@ struct DocumentReport
     enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
     QString output; // the saved file's absolute path, when saved
+    // An existing output not replaced (edited since the tool wrote it, or not the tool's): output
+    // is then a numbered name beside it.
+    QString kept;
     Result result = Result::Saved;
     QString message; // why, when not saved or planned
     int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
@@ -74,6 +83,7 @@ struct DocumentReport
     int fieldsKept = 0; // fields that keep their source result
     int marks = 0; // note and comment marks, pictures, symbols of the paragraphs written
     int marksPlaced = 0; // of those, placed by the sentence rule
+    int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

@@ -96,7 +96,7 @@ std::unique_ptr<OpenedDocument> readDocument(
 }
 
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
-    const JobOptions &options, const QSet<QString> &inputs)
+    const JobOptions &options, const OutputPolicy &outputs)
 {
     DocumentReport &report = document.report;
     const DocumentPlan &plan = document.plan;
@@ -108,8 +108,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (segment < 0)
             continue;
         const auto found = translations.constFind(plan.segments.at(segment));
-        if (found == translations.constEnd())
+        if (found == translations.constEnd()) {
+            ++report.untranslated;
             continue;
+        }
         docx::StoryParagraph &story = document.stories[i];
         const SpanCount count = writeFormatted(
             story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
@@ -124,20 +126,23 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     }
 
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
-    const QString path = QDir::cleanPath(dir.absoluteFilePath(outputName(report.input)));
-    if (inputs.contains(path)) {
+    const QString wanted = QDir::cleanPath(dir.absoluteFilePath(outputName(report.input)));
+    if (outputs.inputs.contains(wanted)) {
         report.result = DocumentReport::Result::SaveFailed;
-        report.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
+        report.message = QStringLiteral("译文文件会覆盖输入文件：") + wanted;
         return;
     }
+    const OutputChoice choice = chooseOutput(wanted, outputs);
     QString error;
-    if (!document.document->save(path, &error)) {
+    if (!document.document->save(choice.path, &error)) {
         report.result = DocumentReport::Result::SaveFailed;
         report.message = error;
         return;
     }
+    recordOutput(choice.path, outputs.memory);
     report.result = DocumentReport::Result::Saved;
-    report.output = path;
+    report.output = choice.path;
+    report.kept = choice.kept;
 }
 
 qint64 memoryEstimate(const QString &path)

@@ -4,6 +4,7 @@
 // and writing its translations back and saving it. Each works on its own document only.
 
 #include "engine/job.h"
+#include "engine/outputclaim.h"
 #include "engine/plan.h"
 
 #include <QHash>
@@ -34,10 +35,12 @@ std::unique_ptr<OpenedDocument> readDocument(
     const QString &path, const JobOptions &options, const service::TranslationCache *cache);
 
 // Writes the translations into every paragraph whose pieces all have one and saves the copy as
-// options.outputDir/translated-<name>, never over one of inputs (clean absolute paths). Sets
-// report.result to Saved (and report.output) or SaveFailed (and report.message).
+// options.outputDir/translated-<name>, never over one of outputs.inputs, nor over a file the tool
+// did not write as it stands (then under a numbered name, in report.kept); records what it wrote in
+// outputs.memory. Sets report.result to Saved (and report.output) or SaveFailed (and
+// report.message).
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
-    const JobOptions &options, const QSet<QString> &inputs);
+    const JobOptions &options, const OutputPolicy &outputs);
 
 // What a document of this file is expected to take in memory while it is in flight: the package
 // is held whole, and its inflated parts are parsed into trees several times their zipped size.

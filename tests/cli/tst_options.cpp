@@ -49,6 +49,12 @@ void TestOptions::accepted_data()
     QTest::newRow("classic")         << words("--classic --to wyw a.docx")       << words("classic=1 to=wyw");
     QTest::newRow("help alone")      << words("--help")                                    << words("help=1");
     QTest::newRow("version alone")   << words("--version")                                 << words("version=1");
+    QTest::newRow("memory defaults") << words("a.docx")                                   << words("overwrite=0 memoryOnly=0 importTmx= exportTmx= fromSet=0 toSet=0");
+    QTest::newRow("overwrite")       << words("--overwrite a.docx")                       << words("overwrite=1");
+    QTest::newRow("memory only")     << words("--memory-only a.docx")                     << words("memoryOnly=1 cache=1");
+    QTest::newRow("import alone")    << words("--import-tmx m.tmx")                       << words("importTmx=m.tmx paths=");
+    QTest::newRow("export a pair")   << words("--export-tmx m.tmx --from en --to de")     << words("exportTmx=m.tmx fromSet=1 toSet=1 from=en to=de");
+    QTest::newRow("import, run")     << words("--import-tmx m.tmx --memory-only a.docx")  << words("importTmx=m.tmx memoryOnly=1 paths=a.docx");
     // clang-format on
 }
 
@@ -84,6 +90,12 @@ void TestOptions::accepted()
         { QStringLiteral("outputDir"), options.outputDir },
         { QStringLiteral("inline"), QString::number(options.inlineFormatting) },
         { QStringLiteral("paths"), options.paths.join(QLatin1Char(',')) },
+        { QStringLiteral("overwrite"), QString::number(options.overwrite) },
+        { QStringLiteral("memoryOnly"), QString::number(options.memoryOnly) },
+        { QStringLiteral("importTmx"), options.importTmx },
+        { QStringLiteral("exportTmx"), options.exportTmx },
+        { QStringLiteral("fromSet"), QString::number(options.fromSet) },
+        { QStringLiteral("toSet"), QString::number(options.toSet) },
     };
     for (const QString &fact : facts) {
         const QString key = fact.section(QLatin1Char('='), 0, 0);
@@ -120,6 +132,12 @@ void TestOptions::refused_data()
     QTest::newRow("classic, tier")     << words("--classic --tier premium a")   << QStringLiteral("--tier");
     QTest::newRow("classic, inline")   << words("--classic --inline-formatting on a") << QStringLiteral("--inline-formatting");
     QTest::newRow("classic, dry run")  << words("--classic --dry-run a.docx")      << QStringLiteral("--dry-run");
+    QTest::newRow("classic, overwrite") << words("--classic --overwrite a.docx")   << QStringLiteral("--overwrite");
+    QTest::newRow("memory, no cache")  << words("--memory-only --no-cache a.docx") << QStringLiteral("--memory-only");
+    QTest::newRow("memory, dry run")   << words("--memory-only --dry-run a.docx")  << QStringLiteral("--dry-run");
+    QTest::newRow("memory, no path")   << words("--memory-only --import-tmx m.tmx") << QStringLiteral("at least one");
+    QTest::newRow("import, no cache")  << words("--import-tmx m.tmx --no-cache")   << QStringLiteral("--import-tmx");
+    QTest::newRow("export, no file")   << words("--export-tmx= a.docx")            << QStringLiteral("--export-tmx");
     // clang-format on
 }
 
