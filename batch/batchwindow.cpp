@@ -4,6 +4,7 @@
 #include "batch/review.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
+#include "engine/output.h"
 #include "engine/plan.h"
 #include "engine/report.h"
 #include "secrets/secretstore.h"
@@ -33,7 +34,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QThread>
@@ -620,15 +620,17 @@ void BatchWindow::start()
         showMessage(QMessageBox::Warning, same.label());
         return;
     }
+    // An empty field would mean the working directory to the engine; the window asks for a folder.
     const QString folder = outputFolder();
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".docx-translator-XXXXXX")));
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !probe.open()) {
-        showMessage(QMessageBox::Warning,
-            QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
-                .arg(QDir::toNativeSeparators(folder)));
+    if (folder.isEmpty()) {
+        showMessage(QMessageBox::Warning, QStringLiteral("请先选择输出文件夹。"));
         return;
     }
-    probe.close();
+    const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
+    if (!folderError.ok()) {
+        showMessage(QMessageBox::Warning, folderError.label());
+        return;
+    }
     if (!askAboutEditedOutputs(runDocuments, &options))
         return;
 

@@ -7,6 +7,7 @@
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
+#include "engine/output.h"
 #include "engine/report.h"
 #include "engine/review.h"
 #include "engine/tmx.h"
@@ -331,8 +332,11 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
     if (!inputError.ok())
         return usageError(output, inputError.message());
-    if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
-        return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
+    if (!options.dryRun) {
+        const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
+        if (!folderError.ok())
+            return usageError(output, folderError.message());
+    }
 
     engine::FastRunOptions runOptions;
     engine::JobOptions &jobOptions = runOptions.job;
