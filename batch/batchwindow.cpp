@@ -349,8 +349,14 @@ void BatchWindow::loadSettings()
         : QStringList { engine::layoutName(settings.value(QStringLiteral("bilingual"), true).toBool()
                 ? engine::Layout::Bilingual
                 : engine::Layout::Single) };
-    for (const auto &layout : qAsConst(m_layouts))
-        layout.second->setChecked(layoutNames.contains(engine::layoutName(layout.first)));
+    // The remembered boxes are ticked before the others are cleared: at least one box stays ticked at
+    // every step, so clearing first would tick the first box again.
+    for (const bool ticked : { true, false }) {
+        for (const auto &layout : qAsConst(m_layouts)) {
+            if (layoutNames.contains(engine::layoutName(layout.first)) == ticked)
+                layout.second->setChecked(ticked);
+        }
+    }
     if (std::none_of(m_layouts.cbegin(), m_layouts.cend(),
             [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); }))
         m_layouts.first().second->setChecked(true);

@@ -72,7 +72,7 @@ void TestBatchReview::openWindow()
     settings.clear();
     settings.setValue(QStringLiteral("appid"), JobHarness::appid());
     settings.setValue(QStringLiteral("to"), QStringLiteral("de"));
-    settings.setValue(QStringLiteral("bilingual"), false);
+    settings.setValue(QStringLiteral("layouts"), QStringList { QStringLiteral("single") });
     settings.setValue(QStringLiteral("tier"), QStringLiteral("premium"));
     settings.setValue(QStringLiteral("outputDir"), m_home->filePath(QStringLiteral("out")));
     settings.sync();
@@ -134,7 +134,9 @@ void TestBatchReview::exportThenImport()
     QCOMPARE(m_harness.fake.requests().size(), sent);
     const QByteArray output = fixture::entryBytes(
         m_home->filePath(QStringLiteral("out/translated-notice.docx")), "word/document.xml");
-    QVERIFY2(output.contains("Klartext eins."), output.constData());
+    QVERIFY2(output.contains("Klartext eins."),
+        qPrintable(text
+            + QDir(m_home->filePath(QStringLiteral("out"))).entryList(QDir::Files).join(QLatin1Char(' '))));
     QVERIFY(output.contains("de:Plain de:text de:two."));
 }
 
