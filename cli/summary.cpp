@@ -130,10 +130,18 @@ QStringList memoryLines(const QList<engine::DocumentReport> &reports, bool memor
     qint64 untranslated = 0;
     int documents = 0;
     for (const engine::DocumentReport &report : reports) {
-        if (!report.kept.isEmpty()) {
+        // Each layout's copy may keep a file of its own.
+        QList<QPair<QString, QString>> kept;
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            if (!output.kept.isEmpty() && !output.path.isEmpty())
+                kept.append({ output.kept, output.path });
+        }
+        if (report.outputs.isEmpty() && !report.kept.isEmpty())
+            kept.append({ report.kept, report.output });
+        for (const auto &file : kept) {
             lines.append(QStringLiteral("kept %1: changed since this tool wrote it (or not its file); "
                                         "the new copy is %2 (--overwrite replaces it)")
-                             .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
+                             .arg(QFileInfo(file.first).fileName(), QFileInfo(file.second).fileName()));
         }
         untranslated += report.untranslated;
         documents += report.untranslated > 0 ? 1 : 0;

@@ -130,7 +130,13 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
         lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
                          .arg(number(sum.marksPlaced), number(sum.marks)));
     for (const DocumentReport &report : reports) {
-        if (!report.kept.isEmpty())
+        for (const DocumentReport::LayoutOutput &output : report.outputs) {
+            if (!output.kept.isEmpty() && !output.path.isEmpty())
+                lines.append(
+                    QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
+                        .arg(QFileInfo(output.kept).fileName(), QFileInfo(output.path).fileName()));
+        }
+        if (report.outputs.isEmpty() && !report.kept.isEmpty())
             lines.append(
                 QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
                     .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
