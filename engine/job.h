@@ -7,6 +7,7 @@
 // back and saved on a worker thread as soon as its last text is answered.
 
 #include "docx/document.h"
+#include "engine/placementcounts.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -68,12 +69,7 @@ struct DocumentReport
     qint64 characters = 0; // source characters of those paragraphs
     qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
     int requests = 0; // requests sent (or to send)
-    int spans = 0; // formatted spans of the paragraphs written
-    int spansPlaced = 0; // of those, found in their paragraph's translation
-    int fieldsLive = 0; // fields of the paragraphs written whose result is their translation's, live
-    int fieldsKept = 0; // fields that keep their source result
-    int marks = 0; // note and comment marks, pictures, symbols of the paragraphs written
-    int marksPlaced = 0; // of those, placed by the sentence rule
+    PlacementCounts placement; // of the paragraphs written
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

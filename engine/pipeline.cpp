@@ -80,8 +80,10 @@ std::unique_ptr<OpenedDocument> readDocument(
             + sentFieldTexts(text, objects);
         // A field result that could not be found in the translation is not sent, so that it never
         // stands frozen in the text next to the field that keeps it.
-        inputs.append(
-            { sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(), spans });
+        // The words before a mark in the middle of a sentence, by which single mode places it.
+        const QStringList anchors = options.bilingual ? QStringList() : anchorTexts(text, objects);
+        inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
+            spans, anchors });
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
@@ -111,14 +113,8 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (found == translations.constEnd())
             continue;
         docx::StoryParagraph &story = document.stories[i];
-        const SpanCount count = writeFormatted(
+        report.placement += writeFormatted(
             story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
-        report.spans += count.spans;
-        report.spansPlaced += count.placed;
-        report.fieldsLive += count.fieldsLive;
-        report.fieldsKept += count.fieldsKept;
-        report.marks += count.marks;
-        report.marksPlaced += count.marksPlaced;
         for (docx::Paragraph &copy : story.copies)
             writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
     }

@@ -185,7 +185,11 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         verbatim.append(text);
     }
     QList<Placement> found = placeSpans(translation, needles, spacedTarget);
+    // A stretch very like the translation (another ending) before the words as they stand, a stretch
+    // only somewhat like it after them.
+    found = placeNearest(translation, needles, spacedTarget, found, kCloseLikeness);
     found = placeSpans(translation, verbatim, spacedTarget, found);
+    found = placeNearest(translation, needles, spacedTarget, found);
     if (spans.size() == 1 && trimmedText(spans.first().text) == trimmedText(source)) {
         // The whole paragraph is one span (one link, all italics): the whole translation takes it.
         const QString t = trimmedText(translation);
@@ -193,17 +197,19 @@ FormattedText formattedText(const QString &source, const QString &translation, c
     }
 
     FormattedText out;
+    out.counts.spans = spans.size();
     out.text = writtenText(source, translation, mode);
     const int offset = out.text.size() - translation.size();
     for (int i = 0; i < spans.size(); ++i) {
         const Placement &p = found.at(i);
         if (p.begin >= 0) {
             out.stretches.append({ offset + p.begin, p.length, i });
-            ++out.placed;
+            ++(p.nearest ? out.counts.spansNearest : out.counts.spansExact);
         } else if (spans.at(i).link && !needles.at(i).isEmpty()) {
             out.text += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
             out.stretches.append({ out.text.size(), needles.at(i).size(), i });
             out.text += needles.at(i);
+            ++out.counts.spansAdded;
             out.text += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
         }
     }
@@ -219,33 +225,48 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         fieldVerbatim.append(text);
     }
     QList<Placement> fields = placeSpans(translation, fieldNeedles, spacedTarget);
+    fields = placeNearest(translation, fieldNeedles, spacedTarget, fields, kCloseLikeness);
     fields = placeSpans(translation, fieldVerbatim, spacedTarget, fields);
+    fields = placeNearest(translation, fieldNeedles, spacedTarget, fields);
+    // In single mode a mark in the middle of a sentence goes after the words it followed, found like
+    // a span through their own translation.
+    QStringList anchorNeedles;
+    for (int i = 0; i < objects.size(); ++i) {
+        const QString anchor = mode == Mode::Single ? markAnchor(source, objects, i) : QString();
+        anchorNeedles.append(anchor.isEmpty() ? QString() : trimmedText(translations.value(anchor)));
+    }
+    QList<Placement> anchors = placeSpans(translation, anchorNeedles, spacedTarget);
+    anchors = placeNearest(translation, anchorNeedles, spacedTarget, anchors);
     for (int i = 0; i < objects.size(); ++i) {
         const docx::InlineObject &object = objects.at(i);
         const bool field = object.kind == docx::InlineObject::Kind::Field;
         docx::ObjectPlace place;
         if (field && fields.at(i).begin >= 0) {
             place = { offset + fields.at(i).begin, fields.at(i).length };
-            ++out.fieldsLive;
+            ++out.counts.fieldsLive;
         } else if (object.fixed) {
-            field ? ++out.fieldsKept : ++out.marks;
+            field ? ++out.counts.fieldsKept : ++out.counts.marks;
         } else if (field) {
             place.begin
                 = offset + sentencePlace(source, object.begin, object.begin + object.length, translation);
-            ++out.fieldsKept;
+            ++out.counts.fieldsKept;
         } else {
-            ++out.marks;
+            ++out.counts.marks;
             bool byRule = true;
-            if (mode == Mode::Single)
+            if (anchors.at(i).begin >= 0) {
+                place.begin = anchors.at(i).begin + anchors.at(i).length;
+                ++out.counts.marksAnchored;
+            } else if (mode == Mode::Single) {
                 place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
-            out.marksPlaced += byRule ? 1 : 0;
+            }
+            out.counts.marksPlaced += byRule ? 1 : 0;
         }
         out.places.append(place);
     }
     return out;
 }
 
-SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
@@ -258,8 +279,7 @@ SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const FormattedText formatted
         = formattedText(source, translation, spans, translations, mode, spacedTarget, paragraph.objects());
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
-    return { spans.size(), formatted.placed, formatted.fieldsLive, formatted.fieldsKept, formatted.marks,
-        formatted.marksPlaced };
+    return formatted.counts;
 }
 
 QStringList filledResults(const QStringList &results, const QStringList &texts)

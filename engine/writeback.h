@@ -4,6 +4,8 @@
 
 #include "docx/inline.h"
 #include "docx/storykinds.h"
+#include "engine/matching.h"
+#include "engine/placementcounts.h"
 
 #include <QHash>
 #include <QList>
@@ -29,13 +31,6 @@ QString writtenText(const QString &source, const QString &translation, Mode mode
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode);
 
-// Where a span's translation stands in the translation of its paragraph.
-struct Placement
-{
-    int begin = -1; // -1: not found
-    int length = 0;
-};
-
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
 // taken in order and each takes the first stretch that no earlier needle took. With a spaced target
@@ -60,12 +55,8 @@ struct FormattedText
 {
     QString text;
     QList<docx::Stretch> stretches;
-    int placed = 0; // spans found in the translation
     QList<docx::ObjectPlace> places; // per object
-    int fieldsLive = 0; // fields whose result was found in the translation and stays live
-    int fieldsKept = 0; // fields that keep their source result
-    int marks = 0; // marks without text
-    int marksPlaced = 0; // of those, placed by the sentence rule (in bilingual mode: kept in the source)
+    PlacementCounts counts; // of the spans and objects given
 };
 
 // The text writtenText() gives, with each span whose translation is found in the paragraph's
@@ -84,21 +75,11 @@ FormattedText formattedText(const QString &source, const QString &translation, c
     const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
     const QList<docx::InlineObject> &objects = {});
 
-struct SpanCount
-{
-    int spans = 0;
-    int placed = 0;
-    int fieldsLive = 0;
-    int fieldsKept = 0;
-    int marks = 0;
-    int marksPlaced = 0;
-};
-
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
 // with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
 // are placed in either case. Paragraphs of the other
 // text models (drawings, alternative text, properties) are written as writeBack() writes them.
-SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
