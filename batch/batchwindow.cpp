@@ -361,7 +361,7 @@ engine::FastRunOptions BatchWindow::runOptions() const
     engine::JobOptions &job = options.job;
     job.from = m_from->currentData().toString();
     job.to = m_to->currentData().toString();
-    job.bilingual = m_mode->currentData().toBool();
+    job.layouts = { m_mode->currentData().toBool() ? engine::Layout::Bilingual : engine::Layout::Single };
     for (const auto &part : m_parts) {
         if (part.second->isChecked())
             job.parts.append(part.first);
@@ -559,7 +559,7 @@ void BatchWindow::start()
             QMessageBox::Information, QStringLiteral("列表中还没有文档：请先添加 .docx 文件或文件夹。"));
         return;
     }
-    const engine::FastRunOptions options = runOptions();
+    engine::FastRunOptions options = runOptions();
     if (options.job.parts.isEmpty()) {
         showMessage(QMessageBox::Information, kNoKind);
         return;
@@ -585,6 +585,8 @@ void BatchWindow::start()
         return;
     }
     probe.close();
+    if (!askAboutEditedOutputs(runDocuments, &options))
+        return;
 
     saveSettings();
     m_summary->clear();
@@ -608,6 +610,30 @@ void BatchWindow::start()
         runner,
         [runner, runDocuments, options, appid, secret] { runner->run(runDocuments, options, appid, secret); },
         Qt::QueuedConnection);
+}
+
+bool BatchWindow::askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options)
+{
+    // Asked once per run, before anything is sent: a person's edits are kept unless they say so.
+    const QStringList kept = engine::keptOutputs(*options, runDocuments);
+    if (kept.isEmpty())
+        return true;
+    QStringList names;
+    for (int i = 0; i < kept.size() && i < 10; ++i)
+        names.append(QFileInfo(kept.at(i)).fileName());
+    if (kept.size() > 10)
+        names.append(QStringLiteral("…（共 %1 个）").arg(kept.size()));
+    const QString text = QStringLiteral("%1 个已有的译文在本程序保存后被修改过，或不是本程序写的：\n%2\n\n"
+                                        "要替换它们吗？选“否”则保留这些文件，新译文另存为带编号的文件名"
+                                        "（例如 translated-名称 (2).docx）。")
+                             .arg(kept.size())
+                             .arg(names.join(QLatin1Char('\n')));
+    const QMessageBox::StandardButton answer = dialogs().question(
+        this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return false;
+    options->job.overwrite = answer == QMessageBox::Yes;
+    return true;
 }
 
 void BatchWindow::stop()

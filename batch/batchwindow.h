@@ -114,6 +114,9 @@ private:
     void chooseFolder();
     void chooseOutput();
     void showMessage(int icon, const QString &text);
+    // When outputs of the run were edited since the tool wrote them: whether to replace them, asked
+    // once; false when the user cancels the run.
+    bool askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options);
     QString outputFolder() const;
 
     service::Clock &m_clock;

@@ -23,6 +23,13 @@ Dialogs systemDialogs()
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
     };
+    d.question = [](QWidget *parent, const QString &title, const QString &text,
+                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+        QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+        box.setDefaultButton(defaultButton);
+        const int answer = box.exec();
+        return answer == 0 ? QMessageBox::Cancel : QMessageBox::StandardButton(answer);
+    };
     d.openFiles = [](QWidget *parent, const QString &caption, const QString &filter) {
         return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
     };
@@ -43,6 +50,7 @@ void setDialogs(const Dialogs &replacement)
     const Dialogs real = systemDialogs();
     Dialogs &d = current();
     d.message = replacement.message ? replacement.message : real.message;
+    d.question = replacement.question ? replacement.question : real.question;
     d.openFiles = replacement.openFiles ? replacement.openFiles : real.openFiles;
     d.folder = replacement.folder ? replacement.folder : real.folder;
     d.showFolder = replacement.showFolder ? replacement.showFolder : real.showFolder;

@@ -16,6 +16,10 @@ struct Dialogs
     // One box with an OK button: what happened and what to do.
     std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)>
         message;
+    // A box with a question and the given buttons: the button chosen (Cancel when closed).
+    std::function<QMessageBox::StandardButton(QWidget *parent, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>
+        question;
     // The chosen files, or none when cancelled.
     std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)> openFiles;
     // The chosen folder, or an empty string when cancelled.

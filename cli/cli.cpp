@@ -7,7 +7,11 @@
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
+#include "engine/report.h"
+#include "engine/review.h"
+#include "engine/tmx.h"
 #include "engine/workthread.h"
+#include "service/cache.h"
 #include "service/client.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -103,8 +107,12 @@ QString helpText()
         "  --from LANG       source language, or auto (default) to let the service tell\n"
         "  --to LANG         target language (default zh), any of the service's codes:\n"
         "                    %1\n"
-        "  --mode MODE       bilingual (default): each translation under its source text;\n"
-        "                    single: the translation replaces the source text\n"
+        "  --mode LIST       one layout or a comma list of them, each saved from the same run:\n"
+        "                    bilingual (default): each translation under its source text;\n"
+        "                    single: the translation replaces the source text;\n"
+        "                    side-by-side: the body as a table, source left, translation right.\n"
+        "                    With several, each copy's name shows its layout:\n"
+        "                    translated-<name>.side-by-side.docx\n"
         "  --inline-formatting on|off\n"
         "                    on (default): bold, italic, underlined ... words and links are sent\n"
         "                    on their own too and keep their formatting in the translation;\n"
@@ -119,12 +127,32 @@ QString helpText()
         "  --cache FILE      the translation cache\n"
         "                    (default $XDG_CACHE_HOME/docx-translator/translations.sqlite)\n"
         "  --no-cache        neither read nor fill the cache\n"
+        "  --overwrite       replace an existing translated copy even when it was changed since\n"
+        "                    this tool wrote it (by default such a file is kept, and the new copy\n"
+        "                    is saved beside it as translated-<name> (2).docx, (3) ...)\n"
+        "  --memory-only     build the copies from the cache alone: nothing is sent and no\n"
+        "                    credentials are needed; a paragraph the cache lacks keeps its source\n"
+        "                    text, and the summary counts them\n"
+        "  --import-tmx FILE store the translation units of a TMX file in the cache before the\n"
+        "                    run (PATHs may then be left out): as corrections by a person, unless\n"
+        "                    a unit says <prop type=\"x-origin\">machine</prop>; language tags are\n"
+        "                    read as the service's codes (en-US as en, zh-TW as cht, und as auto),\n"
+        "                    and pairs the service does not offer are counted and skipped\n"
+        "  --export-tmx FILE write the cache to a TMX 1.4b file after the run (PATHs may be left\n"
+        "                    out): every language pair, or those of --from and --to when given\n"
         "  --dry-run         read the documents and print, per document and in total, the segments,\n"
         "                    the characters to send, the requests, the time at the tier's pace and\n"
         "                    the price; sends nothing, writes nothing, needs no credentials\n"
         "  --price N         CNY per million characters for the dry run's price (default %3)\n"
         "  --classic         the desktop window's job on one FILE: body and table paragraphs, --to\n"
         "                    among %5, with the window's requests and pauses\n"
+        "  --export-xliff DIR\n"
+        "                    review: write DIR/NAME.xlf (XLIFF 1.2) for each document, one unit per\n"
+        "                    paragraph to send, the cache's translation as its target; sends\n"
+        "                    nothing, needs no credentials\n"
+        "  --import-review   review: the PATHs are corrected .xlf files and edited side-by-side\n"
+        "                    documents; each corrected target goes into the cache (one file, one\n"
+        "                    transaction), and a report per file names each unit refused\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -238,7 +266,7 @@ int runClassic(const Options &options, const Output &output)
     worker.appid = appid;
     worker.secretkey = secretKey;
     worker.dstindex = service::DST.indexOf(options.to);
-    worker.modelindex = options.bilingual ? 1 : 0;
+    worker.modelindex = options.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
     worker.fpath = options.paths.first();
 
     // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
@@ -290,7 +318,7 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
     return clock.elapsed() / 1000.0;
 }
 
-int runFast(const Options &options, const Output &output, service::Clock &clock)
+int runDocuments(const Options &options, const Output &output, service::Clock &clock)
 {
     QStringList documents;
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
@@ -303,7 +331,7 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     engine::JobOptions &jobOptions = runOptions.job;
     jobOptions.from = options.from;
     jobOptions.to = options.to;
-    jobOptions.bilingual = options.bilingual;
+    jobOptions.layouts = options.layouts;
     jobOptions.inlineFormatting = options.inlineFormatting;
     jobOptions.parts = options.parts;
     jobOptions.maxChars = options.maxChars;
@@ -311,17 +339,24 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     jobOptions.outputDir = options.outputDir;
     jobOptions.termBase = options.termBase;
     jobOptions.dryRun = options.dryRun;
+    jobOptions.overwrite = options.overwrite;
+    jobOptions.memoryOnly = options.memoryOnly;
     runOptions.useCache = !options.noCache;
     runOptions.cachePath = options.cachePath;
     engine::FastRun run(runOptions, clock);
 
-    // The credentials first: a run that cannot send must not open the cache or read a document.
-    if (!options.dryRun) {
+    // The credentials first: a run that cannot send must not open the cache or read a document. A
+    // run from the memory alone sends nothing and needs none.
+    if (!options.dryRun && !options.memoryOnly) {
         const int status = credentials(output, run);
         if (status != Translated)
             return status;
     }
     const QString cacheRefused = run.openCache();
+    if (!cacheRefused.isEmpty() && options.memoryOnly) {
+        output.err(prefix() + cacheRefused);
+        return DocumentFailed;
+    }
     if (!cacheRefused.isEmpty())
         output.err(prefix() + cacheRefused + QStringLiteral(" (the job goes on without the cache)"));
 
@@ -350,6 +385,8 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
         output.out(line);
     for (const QString &line : coverageLines(reports))
         output.out(line);
+    for (const QString &line : memoryLines(reports, options.memoryOnly))
+        output.out(line);
 
     const service::TranslateError stop = run.stopError();
     if (!stop.ok()) {
@@ -370,6 +407,153 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     return Translated;
 }
 
+// The translation memory the options name, for TMX in and out; null (with the reason printed) when
+// it cannot be opened.
+std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
+{
+    const QString path
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    auto memory = service::TranslationCache::open(path, &error, &message);
+    if (!memory)
+        output.err(prefix() + message);
+    return memory;
+}
+
+int importTmx(const Options &options, const Output &output)
+{
+    const auto memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory);
+    const QString name = QDir::toNativeSeparators(options.importTmx);
+    if (imported.error != engine::TmxError::None) {
+        output.err(prefix() + imported.message(name));
+        return DocumentFailed;
+    }
+    output.out(QStringLiteral("imported %1: %2 unit(s); %3 entr(ies) added, %4 changed, %5 already there")
+                   .arg(name, engine::number(imported.units), engine::number(imported.added),
+                       engine::number(imported.replaced), engine::number(imported.unchanged)));
+    if (imported.keptHuman > 0)
+        output.out(QStringLiteral("  %1 machine translation(s) not stored over a person's")
+                       .arg(engine::number(imported.keptHuman)));
+    if (imported.refused > 0)
+        output.out(QStringLiteral("  %1 unit(s) refused: no source text or no translation")
+                       .arg(engine::number(imported.refused)));
+    if (imported.skipped > 0)
+        output.out(
+            QStringLiteral("  %1 translation(s) skipped: language pairs the service does not offer (%2)")
+                .arg(engine::number(imported.skipped), imported.skippedPairs.join(QStringLiteral(", "))));
+    return Translated;
+}
+
+int exportTmx(const Options &options, const Output &output)
+{
+    const auto memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    // --from and --to, when given, choose the pairs; otherwise every pair of the memory.
+    const engine::TmxExport exported = engine::exportTmx(options.exportTmx, *memory,
+        options.fromSet ? options.from : QString(), options.toSet ? options.to : QString());
+    const QString name = QDir::toNativeSeparators(options.exportTmx);
+    if (exported.error != engine::TmxError::None) {
+        output.err(prefix() + exported.message(name));
+        return DocumentFailed;
+    }
+    output.out(QStringLiteral("exported %1 unit(s) of %2 language pair(s) to %3")
+                   .arg(engine::number(exported.units), engine::number(exported.pairs), name));
+    if (exported.notWritable > 0)
+        output.err(prefix()
+            + QStringLiteral("%1 entr(ies) hold characters XML cannot carry and were left out")
+                  .arg(engine::number(exported.notWritable)));
+    return Translated;
+}
+
+// A TMX file into the memory first, then the documents, then the memory out to a TMX file.
+int runFast(const Options &options, const Output &output, service::Clock &clock)
+{
+    int status = Translated;
+    if (!options.importTmx.isEmpty() && (status = importTmx(options, output)) != Translated)
+        return status;
+    if (!options.paths.isEmpty())
+        status = runDocuments(options, output, clock);
+    if (!options.exportTmx.isEmpty() && (status == Translated || status == DocumentFailed)) {
+        const int exported = exportTmx(options, output);
+        if (status == Translated)
+            status = exported;
+    }
+    return status;
+}
+
+engine::JobOptions reviewOptions(const Options &options)
+{
+    engine::JobOptions job;
+    job.from = options.from;
+    job.to = options.to;
+    job.layouts = options.layouts;
+    job.inlineFormatting = options.inlineFormatting;
+    job.parts = options.parts;
+    job.maxChars = options.maxChars;
+    job.termBase = options.termBase;
+    return job;
+}
+
+int runExport(const Options &options, const Output &output)
+{
+    QStringList documents;
+    const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
+    if (!inputError.ok())
+        return usageError(output, inputError.message());
+    if (!QDir().mkpath(options.exportXliff))
+        return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
+    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    int status = Translated;
+    for (const QString &document : documents) {
+        const engine::ReviewExport exported
+            = engine::exportXliff(document, options.exportXliff, reviewOptions(options), memory.get());
+        if (!exported.ok) {
+            output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ") + exported.message);
+            status = DocumentFailed;
+            continue;
+        }
+        output.out(QStringLiteral("%1: %2 units, %3 with a translation")
+                       .arg(QDir::toNativeSeparators(exported.file))
+                       .arg(exported.units)
+                       .arg(exported.translated));
+    }
+    return status;
+}
+
+int runImport(const Options &options, const Output &output)
+{
+    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    if (!memory)
+        return DocumentFailed;
+    int status = Translated;
+    for (const QString &path : options.paths) {
+        const engine::ReviewImport report = engine::importReview(path, reviewOptions(options), memory.get());
+        if (report.error != engine::ReviewImport::Error::None) {
+            output.err(prefix() + path + QStringLiteral(": ") + report.message
+                + QStringLiteral("; nothing imported"));
+            status = DocumentFailed;
+            continue;
+        }
+        output.out(QStringLiteral("%1: %2 imported, %3 unchanged, %4 refused")
+                       .arg(path)
+                       .arg(report.imported)
+                       .arg(report.unchanged)
+                       .arg(report.refused.size()));
+        for (const engine::RefusedUnit &refused : report.refused)
+            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+        for (const QString &warning : report.warnings)
+            output.out(QStringLiteral("  warning ") + warning);
+    }
+    return status;
+}
+
 } // namespace
 
 int cli::run(const QStringList &arguments, const Output &output, service::Clock &clock)
@@ -386,6 +570,10 @@ int cli::run(const QStringList &arguments, const Output &output, service::Clock 
         output.out(QStringLiteral("docx-translator-cli " DOCX_TRANSLATOR_VERSION));
         return Translated;
     }
+    if (!options.exportXliff.isEmpty())
+        return runExport(options, output);
+    if (options.importReview)
+        return runImport(options, output);
     return options.classic ? runClassic(options, output) : runFast(options, output, clock);
 }
 

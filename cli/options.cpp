@@ -72,8 +72,15 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption maxChars = valued("max-chars", "N");
     const QCommandLineOption price = valued("price", "N");
     const QCommandLineOption cache = valued("cache", "FILE");
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"));
+    const QCommandLineOption memoryOnly(QStringLiteral("memory-only"));
+    const QCommandLineOption importTmx = valued("import-tmx", "FILE");
+    const QCommandLineOption exportTmx = valued("export-tmx", "FILE");
+    const QCommandLineOption exportXliff = valued("export-xliff", "DIR");
+    const QCommandLineOption importReview(QStringLiteral("import-review"));
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
-        parts, outputDir, tier, qps, maxChars, price, cache });
+        parts, outputDir, tier, qps, maxChars, price, cache, overwrite, memoryOnly, importTmx, exportTmx,
+        exportXliff, importReview });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -88,12 +95,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     options->paths = parser.positionalArguments();
 
     if (parser.isSet(mode)) {
-        const QString value = parser.value(mode);
-        if (value != QLatin1String("bilingual") && value != QLatin1String("single")) {
-            *error = QStringLiteral("unknown mode for --mode: ") + value;
+        QString unknown;
+        if (!engine::parseLayouts(parser.value(mode), &options->layouts, &unknown)) {
+            *error = QStringLiteral("unknown mode for --mode: ") + unknown;
             return false;
         }
-        options->bilingual = value == QLatin1String("bilingual");
     }
     if (parser.isSet(to))
         options->to = parser.value(to);
@@ -101,12 +107,18 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
         for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
-                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache }) {
+                 &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache, &overwrite, &memoryOnly,
+                 &importTmx, &exportTmx, &exportXliff, &importReview }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
                 return false;
             }
+        }
+        // The window's job writes its one layout, bilingual or single.
+        if (options->layouts.size() != 1 || options->layouts.first() == engine::Layout::SideBySide) {
+            *error = QStringLiteral("--classic takes one --mode, bilingual or single");
+            return false;
         }
         if (!service::DST.contains(options->to)) {
             *error = QStringLiteral("unknown language for --to: ") + options->to;
@@ -197,7 +209,56 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("--cache needs a file");
         return false;
     }
-    if (options->paths.isEmpty()) {
+    options->exportXliff = parser.value(exportXliff);
+    options->importReview = parser.isSet(importReview);
+    if (parser.isSet(exportXliff) && options->exportXliff.isEmpty()) {
+        *error = QStringLiteral("--export-xliff needs a folder");
+        return false;
+    }
+    if (parser.isSet(exportXliff) && options->importReview) {
+        *error = QStringLiteral("--export-xliff and --import-review exclude each other");
+        return false;
+    }
+    if ((parser.isSet(exportXliff) || options->importReview) && (options->noCache || options->dryRun)) {
+        *error = QStringLiteral("--export-xliff and --import-review work on the cache: not with --")
+            + (options->noCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
+        return false;
+    }
+    if (options->importReview && options->paths.isEmpty()) {
+        *error = QStringLiteral("expected at least one review file (.xlf or a side-by-side .docx)");
+        return false;
+    }
+    options->overwrite = parser.isSet(overwrite);
+    options->memoryOnly = parser.isSet(memoryOnly);
+    options->importTmx = parser.value(importTmx);
+    options->exportTmx = parser.value(exportTmx);
+    options->fromSet = parser.isSet(from);
+    options->toSet = parser.isSet(to);
+    for (const QCommandLineOption *option : { &importTmx, &exportTmx }) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            *error = QStringLiteral("--") + option->names().first() + QStringLiteral(" needs a file");
+            return false;
+        }
+    }
+    // The memory is what these options work on: without it they have nothing to read or fill.
+    for (const QCommandLineOption *option : { &memoryOnly, &importTmx, &exportTmx }) {
+        if (options->noCache && parser.isSet(*option)) {
+            *error = QStringLiteral("--no-cache and --") + option->names().first()
+                + QStringLiteral(" exclude each other");
+            return false;
+        }
+    }
+    if (options->memoryOnly && options->dryRun) {
+        *error = QStringLiteral("--memory-only sends nothing already: it excludes --dry-run");
+        return false;
+    }
+    const bool tmxOnly = !options->importTmx.isEmpty() || !options->exportTmx.isEmpty();
+    if (options->paths.isEmpty() && !tmxOnly) {
+        *error = QStringLiteral("expected at least one .docx file or folder");
+        return false;
+    }
+    if (options->paths.isEmpty()
+        && (options->memoryOnly || options->dryRun || !options->exportXliff.isEmpty())) {
         *error = QStringLiteral("expected at least one .docx file or folder");
         return false;
     }

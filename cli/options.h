@@ -4,6 +4,7 @@
 // is decided before anything is read or sent.
 
 #include "docx/document.h"
+#include "engine/layouts.h"
 #include "engine/report.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ struct Options
     bool termBase = false;
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
-    bool bilingual = true;
+    QList<engine::Layout> layouts = { engine::Layout::Bilingual }; // --mode, in the order given
     bool inlineFormatting = true; // --inline-formatting on|off
     QList<docx::StoryKind> parts; // empty: every kind
     QString outputDir; // empty: the working directory
@@ -32,6 +33,16 @@ struct Options
     bool paceSet = false; // --qps or --max-chars given
     double price = engine::kPricePerMillion; // CNY per million characters
     QString cachePath; // empty: the default path (unless noCache)
+    bool overwrite = false; // replace outputs a person edited, in place of a numbered name
+    bool memoryOnly = false; // build the outputs from the memory alone, sending nothing
+    QString importTmx; // a TMX file to store in the memory before anything else
+    QString exportTmx; // a TMX file to write the memory to once the run is over
+    bool fromSet = false; // --from given: the export takes that source language only
+    bool toSet = false; // --to given: the export takes that target language only
+    // Review: write an XLIFF file per document into this folder from the cache, sending nothing.
+    QString exportXliff;
+    // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
+    bool importReview = false;
     QStringList paths;
 };
 

@@ -134,6 +134,30 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     return lines;
 }
 
+QStringList memoryLines(const QList<engine::DocumentReport> &reports, bool memoryOnly)
+{
+    QStringList lines;
+    qint64 untranslated = 0;
+    int documents = 0;
+    for (const engine::DocumentReport &report : reports) {
+        if (!report.kept.isEmpty()) {
+            lines.append(QStringLiteral("kept %1: changed since this tool wrote it (or not its file); "
+                                        "the new copy is %2 (--overwrite replaces it)")
+                             .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
+        }
+        untranslated += report.untranslated;
+        documents += report.untranslated > 0 ? 1 : 0;
+    }
+    if (memoryOnly) {
+        lines.append(untranslated == 0
+                ? QStringLiteral("from the memory alone: every paragraph was in the memory")
+                : QStringLiteral("from the memory alone: %1 paragraph(s) of %2 document(s) not in the memory "
+                                 "kept their source text")
+                      .arg(number(untranslated), number(documents)));
+    }
+    return lines;
+}
+
 QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRate &rate)
 {
     QList<QStringList> rows;

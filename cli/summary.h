@@ -24,6 +24,11 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
 // could not be read.
 QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 
+// What became of the memory's part in the run: one line per output kept because it was edited
+// (or is not the tool's), naming the numbered copy written beside it; after a run from the memory
+// alone, the paragraphs left in their source text.
+QStringList memoryLines(const QList<engine::DocumentReport> &reports, bool memoryOnly);
+
 struct PlanRate
 {
     QString tierName; // e.g. "standard"

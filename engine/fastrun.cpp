@@ -1,11 +1,14 @@
 #include "engine/fastrun.h"
 
+#include "engine/output.h"
+#include "engine/outputclaim.h"
 #include "service/cache.h"
 #include "service/client.h"
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
 
@@ -85,6 +88,30 @@ bool FastRun::hasCache() const
     return d->cache != nullptr;
 }
 
+QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents)
+{
+    if (options.job.overwrite)
+        return {};
+    const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
+    QStringList outputs;
+    const QList<Layout> layouts
+        = options.job.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.job.layouts;
+    for (const QString &path : documents) {
+        for (Layout layout : layouts)
+            outputs.append(
+                QDir::cleanPath(dir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+    }
+    std::unique_ptr<service::TranslationCache> memory;
+    const QString path
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    if (options.useCache && QFileInfo::exists(path)) {
+        service::TranslationCache::Error error = service::TranslationCache::Error::None;
+        QString message;
+        memory = service::TranslationCache::open(path, &error, &message);
+    }
+    return keptOutputs(outputs, memory.get());
+}
+
 void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 {
     d->job.reset();
@@ -129,7 +156,9 @@ void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 
 void FastRun::start(const QStringList &documents)
 {
-    service::Translator *translator = !d->options.job.dryRun ? d->paced.get() : nullptr;
+    // A run from the memory alone has no translator: nothing can be sent.
+    service::Translator *translator
+        = !d->options.job.dryRun && !d->options.job.memoryOnly ? d->paced.get() : nullptr;
     // The job alone asks the cache: before packing, and storing each reply as it arrives.
     d->job = std::make_unique<Job>(d->options.job, translator, d->cache.get());
     connect(d->job.get(), &Job::progress, this, &FastRun::progress);

@@ -39,6 +39,11 @@ struct CredentialCheck
     QString message() const;
 };
 
+// The existing outputs of documents that a run with options would keep (edited since the tool
+// wrote them, or not the tool's), saving its copies beside them under numbered names; none when
+// options.job.overwrite. Reads the memory, if there is one, and never creates it.
+QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents);
+
 class FastRun : public QObject
 {
     Q_OBJECT

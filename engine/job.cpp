@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
 #include <QVector>
@@ -85,9 +86,10 @@ public:
     service::TranslationCache *cache;
 
     QStringList paths;
-    // The inputs an output could replace (absolute paths): only those named as outputs are, so that
-    // a folder of any size keeps few of them here.
-    std::shared_ptr<const QSet<QString>> inputFiles;
+    // Where outputs go. Its inputs are those an output could replace (absolute paths): only those
+    // named as outputs are; its planned outputs only those with a numbered name. So a folder of any
+    // size keeps few of them here.
+    std::shared_ptr<const OutputPolicy> outputPolicy;
     QVector<DocumentReport> results; // by input position
     QVector<bool> done;
     int next = 0; // the first document not yet admitted
@@ -193,6 +195,8 @@ void Job::Private::enqueue(int index)
             document.translations.insert(piece, translation);
             continue;
         }
+        if (options.memoryOnly)
+            continue; // not in the memory: the paragraphs that need it keep their source text
         document.missing.insert(piece);
         auto awaited = waiting.find(piece);
         if (awaited != waiting.end()) {
@@ -346,12 +350,12 @@ void Job::Private::startSave(int index)
     opened->report = document.report;
     QHash<QString, QString> translations;
     translations.swap(document.translations);
-    const std::shared_ptr<const QSet<QString>> inputs = inputFiles;
+    const std::shared_ptr<const OutputPolicy> outputs = outputPolicy;
     const JobOptions *opts = &options;
     // Saves and reads take turns in the order they come: saves first would starve the queue of texts
     // while the window drains, and the pacer would run dry.
-    pool.start([this, index, opened, translations, inputs, opts]() {
-        saveDocument(*opened, translations, *opts, *inputs);
+    pool.start([this, index, opened, translations, outputs, opts]() {
+        saveDocument(*opened, translations, *opts, *outputs);
         const DocumentReport report = opened->report;
         // The parsed document is freed here, on the worker, not on the job's thread.
         opened->document.reset();
@@ -494,12 +498,25 @@ void Job::start(const QStringList &documents)
     d->paths = documents;
     d->results.resize(documents.size());
     d->done.fill(false, documents.size());
-    auto inputs = std::make_shared<QSet<QString>>();
+    auto outputs = std::make_shared<OutputPolicy>();
+    outputs->memory = d->cache;
+    outputs->overwrite = d->options.overwrite;
+    const QDir outputDir(d->options.outputDir.isEmpty() ? QDir::currentPath() : d->options.outputDir);
+    // "name (2).docx": its output could be another document's numbered name.
+    const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)\\.[^.]*$"));
+    const QList<Layout> layouts
+        = d->options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : d->options.layouts;
     for (const QString &path : documents) {
-        if (QFileInfo(path).fileName().startsWith(outputName(QString())))
-            inputs->insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(outputName(QString())))
+            outputs->inputs.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        if (numbered.match(name).hasMatch()) {
+            for (Layout layout : layouts)
+                outputs->planned.insert(QDir::cleanPath(
+                    outputDir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+        }
     }
-    d->inputFiles = inputs;
+    d->outputPolicy = outputs;
     d->progressState.documentsTotal = documents.size();
     d->later([](Private *p) { p->pump(); });
 }

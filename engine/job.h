@@ -7,6 +7,7 @@
 // back and saved on a worker thread as soon as its last text is answered.
 
 #include "docx/document.h"
+#include "engine/layouts.h"
 #include "engine/placementcounts.h"
 #include "service/translator.h"
 
@@ -25,11 +26,13 @@ struct JobOptions
 {
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
-    bool bilingual = true;
+    // The layouts to save, each once, from the same translations (no request is sent for a second
+    // layout); at least one. With several, each file's name shows its layout (layoutOutputName()).
+    QList<Layout> layouts = { Layout::Bilingual };
     QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
     int maxChars = 1000; // characters per request, as the service counts them (at least 1)
     double qps = 1.0; // requests per second, for the estimate
-    QString outputDir; // where translated-<name> is saved; empty: the working directory
+    QString outputDir; // where the copies are saved; empty: the working directory
     bool termBase = false;
     bool dryRun = false; // plan and estimate only: no request, no output
     // Documents in flight (read or being read, not yet saved) at most: so many, and so many bytes of
@@ -37,6 +40,12 @@ struct JobOptions
     int windowDocuments = 256;
     qint64 windowBytes = qint64(256) * 1024 * 1024;
     bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
+    // Replace an existing output even when it is not what the tool wrote there (a person edited
+    // it); otherwise the copy takes a numbered name beside it.
+    bool overwrite = false;
+    // Build the outputs from the translation memory alone: nothing is sent, and a paragraph whose
+    // text the memory lacks keeps its source text (counted in DocumentReport::untranslated).
+    bool memoryOnly = false;
 };
 
 // What the job did with one kind of story in one document.
@@ -61,7 +70,21 @@ struct DocumentReport
     // request once, for the document of its first text, so that their sums are the run's.
     enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
-    QString output; // the saved file's absolute path, when saved
+    QString output; // the saved file's absolute path, when saved (the first layout's, with several)
+    // One entry per layout asked for, in the order asked: the file saved, or why it was not (a
+    // document the side-by-side layout cannot be built for keeps its other layouts).
+    struct LayoutOutput
+    {
+        Layout layout = Layout::Bilingual;
+        QString path; // absolute; empty when not saved
+        QString message; // why not
+        // An existing output not replaced (edited since the tool wrote it, or not the tool's): path
+        // is then a numbered name beside it.
+        QString kept;
+    };
+    QList<LayoutOutput> outputs;
+    // The first layout's kept file, when any (see LayoutOutput::kept).
+    QString kept;
     Result result = Result::Saved;
     QString message; // why, when not saved or planned
     int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
@@ -70,6 +93,7 @@ struct DocumentReport
     qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
     int requests = 0; // requests sent (or to send)
     PlacementCounts placement; // of the paragraphs written
+    int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;
     QList<Coverage> coverage;
     QStringList skipped; // parts of the package that could not be read, one line each

@@ -1,12 +1,16 @@
 #include "engine/pipeline.h"
 
+#include "docx/blocks.h"
 #include "engine/output.h"
+#include "engine/unitid.h"
 #include "engine/writeback.h"
 #include "service/cache.h"
+#include "service/languages.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QVector>
 #include <algorithm>
 
 namespace engine {
@@ -52,6 +56,55 @@ namespace {
     // The zipped parts of a document inflate and parse into some ten times their size.
     constexpr qint64 kParsedPerZippedByte = 10;
 
+    // The document's stories of the kinds asked for.
+    QList<docx::StoryParagraph> storiesOf(
+        const docx::Document &document, const JobOptions &options, QStringList *skipped)
+    {
+        QList<docx::StoryParagraph> stories;
+        for (const docx::StoryParagraph &story : document.storyParagraphs(skipped)) {
+            if (options.parts.isEmpty() || options.parts.contains(story.kind))
+                stories.append(story);
+        }
+        return stories;
+    }
+
+    // Where a story's translation goes, in the paragraph and in each of its copies.
+    struct PlacedStory
+    {
+        bool translated = false;
+        Placed paragraph;
+        QList<Placed> copies;
+    };
+
+    // The column headings of the side-by-side layout: "原文（英语）", "译文（中文）".
+    QString heading(const QString &word, const QString &code)
+    {
+        const QString name = service::languageName(code);
+        return name.isEmpty() ? word : word + QStringLiteral("（") + name + QStringLiteral("）");
+    }
+
+    // The review tag of each paragraph sent, by story; empty for the others.
+    QStringList reviewTags(const OpenedDocument &document, const JobOptions &options)
+    {
+        QList<docx::StoryKind> kinds;
+        QStringList texts;
+        for (int i = 0; i < document.stories.size(); ++i) {
+            if (document.plan.segmentOf.at(i) >= 0) {
+                kinds.append(document.stories.at(i).kind);
+                texts.append(document.sentTexts.at(i));
+            }
+        }
+        const QStringList ids = unitIds(kinds, texts);
+        QStringList tags;
+        int next = 0;
+        for (int i = 0; i < document.stories.size(); ++i) {
+            tags.append(document.plan.segmentOf.at(i) >= 0
+                    ? reviewTag({ options.from, options.to, options.termBase, ids.at(next++) })
+                    : QString());
+        }
+        return tags;
+    }
+
 } // namespace
 
 std::unique_ptr<OpenedDocument> readDocument(
@@ -67,11 +120,12 @@ std::unique_ptr<OpenedDocument> readDocument(
         report.message = error;
         return opened;
     }
-    for (const docx::StoryParagraph &story : opened->document->storyParagraphs(&report.skipped)) {
-        if (options.parts.isEmpty() || options.parts.contains(story.kind))
-            opened->stories.append(story);
-    }
+    opened->stories = storiesOf(*opened->document, options, &report.skipped);
     QList<PlanInput> inputs;
+    // Anchors for marks are sent only when a layout writes the translation alone: bilingual keeps
+    // the marks in the source.
+    const bool alone = std::any_of(options.layouts.begin(), options.layouts.end(),
+        [](Layout layout) { return layout != Layout::Bilingual; });
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
         const QList<docx::InlineObject> objects = story.paragraph.objects();
@@ -80,10 +134,12 @@ std::unique_ptr<OpenedDocument> readDocument(
             + sentFieldTexts(text, objects);
         // A field result that could not be found in the translation is not sent, so that it never
         // stands frozen in the text next to the field that keeps it.
-        // The words before a mark in the middle of a sentence, by which single mode places it.
-        const QStringList anchors = options.bilingual ? QStringList() : anchorTexts(text, objects);
+        // The words before a mark in the middle of a sentence, by which a layout that writes the
+        // translation alone places it.
+        const QStringList anchors = alone ? anchorTexts(text, objects) : QStringList();
         inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
             spans, anchors });
+        opened->sentTexts.append(inputs.last().text);
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
@@ -98,42 +154,126 @@ std::unique_ptr<OpenedDocument> readDocument(
 }
 
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
-    const JobOptions &options, const QSet<QString> &inputs)
+    const JobOptions &options, const OutputPolicy &outputs)
 {
     DocumentReport &report = document.report;
     const DocumentPlan &plan = document.plan;
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
-    const Mode mode = options.bilingual ? Mode::Bilingual : Mode::Single;
+
+    // Placed once, whatever the layouts.
+    QVector<PlacedStory> placed(document.stories.size());
     for (int i = 0; i < document.stories.size(); ++i) {
         const int segment = plan.segmentOf.at(i);
         if (segment < 0)
             continue;
         const auto found = translations.constFind(plan.segments.at(segment));
-        if (found == translations.constEnd())
+        if (found == translations.constEnd()) {
+            ++report.untranslated;
             continue;
-        docx::StoryParagraph &story = document.stories[i];
-        report.placement += writeFormatted(
-            story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
-        for (docx::Paragraph &copy : story.copies)
-            writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
+        }
+        const docx::StoryParagraph &story = document.stories.at(i);
+        PlacedStory &p = placed[i];
+        p.translated = true;
+        p.paragraph
+            = placedParagraph(story.paragraph, found.value(), translations, options.inlineFormatting, spaced);
+        for (const docx::Paragraph &copy : story.copies)
+            p.copies.append(
+                placedParagraph(copy, found.value(), translations, options.inlineFormatting, spaced));
     }
 
+    const QList<Layout> layouts
+        = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
-    const QString path = QDir::cleanPath(dir.absoluteFilePath(outputName(report.input)));
-    if (inputs.contains(path)) {
-        report.result = DocumentReport::Result::SaveFailed;
-        report.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
-        return;
+    QString firstError;
+    for (int k = 0; k < layouts.size(); ++k) {
+        const Layout layout = layouts.at(k);
+        const LayoutInfo &info = layoutInfo(layout);
+        DocumentReport::LayoutOutput output;
+        output.layout = layout;
+        const QString path = QDir::cleanPath(
+            dir.absoluteFilePath(layoutOutputName(report.input, layout, layouts.size() > 1)));
+        // The first layout is written into the document as read, the others into copies parsed anew.
+        std::unique_ptr<docx::Document> reopened;
+        docx::Document *target = document.document.get();
+        QList<docx::StoryParagraph> stories = document.stories;
+        if (k > 0) {
+            QString error;
+            reopened = document.document->reopened(&error);
+            if (reopened) {
+                target = reopened.get();
+                stories = storiesOf(*target, options, nullptr);
+            }
+            if (!reopened || stories.size() != document.stories.size()) {
+                output.message = reopened ? QStringLiteral("文档无法再次读取") : error;
+                firstError = firstError.isEmpty() ? output.message : firstError;
+                report.outputs.append(output);
+                continue;
+            }
+        }
+        if (outputs.inputs.contains(path)) {
+            output.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
+            firstError = firstError.isEmpty() ? output.message : firstError;
+            report.outputs.append(output);
+            continue;
+        }
+        docx::SideBySide sideBySide;
+        const QStringList tags = info.twoColumns ? reviewTags(document, options) : QStringList();
+        for (int i = 0; i < stories.size(); ++i) {
+            const PlacedStory &p = placed.at(i);
+            if (!p.translated)
+                continue;
+            docx::StoryParagraph &story = stories[i];
+            if (info.twoColumns && story.kind == docx::StoryKind::Body
+                && story.paragraph.model() == docx::TextModel::WordprocessingML) {
+                // The body's paragraph stays as it is; its translation goes into a cell beside it.
+                const FormattedText cell = composed(p.paragraph, layout);
+                sideBySide.cells.append(
+                    { story.paragraph, cell.text, cell.stretches, cell.places, tags.at(i) });
+                if (k == 0)
+                    report.placement += cell.counts;
+                continue;
+            }
+            const PlacementCounts count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
+            if (k == 0)
+                report.placement += count;
+            for (int c = 0; c < story.copies.size() && c < p.copies.size(); ++c)
+                writeComposed(story.copies[c], p.copies.at(c), info.inPlace);
+        }
+        if (info.twoColumns) {
+            sideBySide.leftHeading = heading(QStringLiteral("原文"), options.from);
+            sideBySide.rightHeading = heading(QStringLiteral("译文"), options.to);
+            const docx::SideBySideResult built = target->writeSideBySide(sideBySide);
+            if (!built.ok) {
+                output.message = built.error;
+                firstError = firstError.isEmpty() ? output.message : firstError;
+                report.outputs.append(output);
+                continue;
+            }
+        }
+        const OutputChoice choice = chooseOutput(path, outputs);
+        QString error;
+        if (!target->save(choice.path, &error)) {
+            output.message = error;
+            firstError = firstError.isEmpty() ? output.message : firstError;
+            report.outputs.append(output);
+            continue;
+        }
+        recordOutput(choice.path, outputs.memory);
+        output.path = choice.path;
+        output.kept = choice.kept;
+        report.outputs.append(output);
+        if (report.output.isEmpty())
+            report.output = choice.path;
+        if (report.kept.isEmpty())
+            report.kept = choice.kept;
     }
-    QString error;
-    if (!document.document->save(path, &error)) {
+    if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
-        report.message = error;
+        report.message = firstError;
         return;
     }
     report.result = DocumentReport::Result::Saved;
-    report.output = path;
 }
 
 qint64 memoryEstimate(const QString &path)

@@ -189,6 +189,13 @@ bool isMatchedField(const QString &text, const docx::InlineObject &object)
 
 QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects)
 {
+    return sentParagraphText(text, objects, nullptr);
+}
+
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept)
+{
+    if (kept)
+        kept->fill(false, text.size());
     QVector<bool> drop(text.size(), false);
     for (const docx::InlineObject &object : objects) {
         if (object.kind != docx::InlineObject::Kind::Field || isMatchedField(text, object))
@@ -207,6 +214,8 @@ QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &
         if (space && i > 0 && drop.at(i - 1) && !sent.isEmpty() && isTrimmedSpace(sent.back().unicode()))
             continue;
         sent.append(text.at(i));
+        if (kept)
+            (*kept)[i] = true;
     }
     return sent;
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace engine {
 
@@ -77,6 +78,8 @@ bool isMatchedField(const QString &text, const docx::InlineObject &object);
 // (such a field keeps its source result, so the translation must not hold a copy of it). Where the
 // result stood between two whitespace characters, one of them goes too.
 QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects);
+// The same, and *kept receives for each character of text whether the text as sent holds it.
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept);
 
 // The results of the fields with letters that are found again (a reference to a heading), sent as
 // segments of their own so that each can be found in its paragraph's translation.

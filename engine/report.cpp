@@ -132,6 +132,12 @@ QStringList summaryLines(const QList<DocumentReport> &reports, double pricePerMi
             QStringLiteral("脚注、批注、图片和符号：%1 / %2 处放到原位（%3 处紧随原来的词语，%4 处按句子）")
                 .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
                     number(placed.marksPlaced - placed.marksAnchored)));
+    for (const DocumentReport &report : reports) {
+        if (!report.kept.isEmpty())
+            lines.append(
+                QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
+                    .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
+    }
     for (const QString &part : skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + part);
     return lines;

@@ -117,16 +117,16 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
     return place;
 }
 
-QString writtenText(const QString &source, const QString &translation, Mode mode, docx::TextModel model)
+QString writtenText(const QString &source, const QString &translation, Layout mode, docx::TextModel model)
 {
-    if (mode == Mode::Single || model == docx::TextModel::Attribute)
+    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute)
         return translation;
     if (model == docx::TextModel::Property)
         return source + QStringLiteral(" / ") + translation;
     return source + QLatin1Char('\n') + translation;
 }
 
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode)
+void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode)
 {
     paragraph.setText(writtenText(source, translation, mode, paragraph.model()));
 }
@@ -171,9 +171,8 @@ QList<Placement> placeSpans(
     return found;
 }
 
-FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
-    const QList<docx::InlineObject> &objects)
+Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, bool spacedTarget, const QList<docx::InlineObject> &objects)
 {
     // Spans that were sent are looked for as their translation, then as they stand (a name, a URL,
     // code the service keeps); the others as they stand.
@@ -196,21 +195,21 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         found[0] = { t.isEmpty() ? -1 : translation.indexOf(t), t.size() };
     }
 
-    FormattedText out;
+    Placed out;
+    out.source = source;
     out.counts.spans = spans.size();
-    out.text = writtenText(source, translation, mode);
-    const int offset = out.text.size() - translation.size();
+    out.translation = translation;
     for (int i = 0; i < spans.size(); ++i) {
         const Placement &p = found.at(i);
         if (p.begin >= 0) {
-            out.stretches.append({ offset + p.begin, p.length, i });
+            out.stretches.append({ p.begin, p.length, i });
             ++(p.nearest ? out.counts.spansNearest : out.counts.spansExact);
         } else if (spans.at(i).link && !needles.at(i).isEmpty()) {
-            out.text += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
-            out.stretches.append({ out.text.size(), needles.at(i).size(), i });
-            out.text += needles.at(i);
+            out.translation += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
+            out.stretches.append({ out.translation.size(), needles.at(i).size(), i });
             ++out.counts.spansAdded;
-            out.text += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
+            out.translation += needles.at(i);
+            out.translation += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
         }
     }
 
@@ -228,11 +227,11 @@ FormattedText formattedText(const QString &source, const QString &translation, c
     fields = placeNearest(translation, fieldNeedles, spacedTarget, fields, kCloseLikeness);
     fields = placeSpans(translation, fieldVerbatim, spacedTarget, fields);
     fields = placeNearest(translation, fieldNeedles, spacedTarget, fields);
-    // In single mode a mark in the middle of a sentence goes after the words it followed, found like
-    // a span through their own translation.
+    // A mark in the middle of a sentence goes after the words it followed, found like a span through
+    // their own translation (sent when a layout writes the translation alone).
     QStringList anchorNeedles;
     for (int i = 0; i < objects.size(); ++i) {
-        const QString anchor = mode == Mode::Single ? markAnchor(source, objects, i) : QString();
+        const QString anchor = markAnchor(source, objects, i);
         anchorNeedles.append(anchor.isEmpty() ? QString() : trimmedText(translations.value(anchor)));
     }
     QList<Placement> anchors = placeSpans(translation, anchorNeedles, spacedTarget);
@@ -241,45 +240,103 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         const docx::InlineObject &object = objects.at(i);
         const bool field = object.kind == docx::InlineObject::Kind::Field;
         docx::ObjectPlace place;
+        bool moving = false;
         if (field && fields.at(i).begin >= 0) {
-            place = { offset + fields.at(i).begin, fields.at(i).length };
+            place = { fields.at(i).begin, fields.at(i).length };
             ++out.counts.fieldsLive;
         } else if (object.fixed) {
             field ? ++out.counts.fieldsKept : ++out.counts.marks;
         } else if (field) {
-            place.begin
-                = offset + sentencePlace(source, object.begin, object.begin + object.length, translation);
+            place.begin = sentencePlace(source, object.begin, object.begin + object.length, translation);
             ++out.counts.fieldsKept;
         } else {
             ++out.counts.marks;
-            bool byRule = true;
+            moving = true;
             if (anchors.at(i).begin >= 0) {
                 place.begin = anchors.at(i).begin + anchors.at(i).length;
                 ++out.counts.marksAnchored;
-            } else if (mode == Mode::Single) {
+                ++out.counts.marksPlaced;
+            } else {
+                bool byRule = true;
                 place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
+                out.counts.marksPlaced += byRule ? 1 : 0;
             }
-            out.counts.marksPlaced += byRule ? 1 : 0;
         }
         out.places.append(place);
+        out.movingMarks.append(moving);
     }
     return out;
 }
 
-PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
-    const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget)
+FormattedText composed(const Placed &placed, Layout mode)
+{
+    FormattedText out;
+    out.text = writtenText(placed.source, placed.translation, mode);
+    const int offset = out.text.size() - placed.translation.size();
+    for (docx::Stretch stretch : placed.stretches) {
+        stretch.begin += offset;
+        out.stretches.append(stretch);
+    }
+    out.counts = placed.counts;
+    int moving = 0;
+    for (int i = 0; i < placed.places.size(); ++i) {
+        docx::ObjectPlace place = placed.places.at(i);
+        if (placed.movingMarks.at(i)) {
+            ++moving;
+            // In bilingual mode marks stay in the source line, and the translation gets none.
+            if (mode == Layout::Bilingual)
+                place = docx::ObjectPlace();
+        } else if (place.begin >= 0) {
+            place.begin += offset;
+        }
+        out.places.append(place);
+    }
+    // A mark kept in the source counts as placed.
+    if (mode == Layout::Bilingual) {
+        out.counts.marksPlaced = moving;
+        out.counts.marksAnchored = 0;
+    }
+    return out;
+}
+
+FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
+    const QList<docx::InlineObject> &objects)
+{
+    return composed(placedTranslation(source, translation, spans, translations, spacedTarget, objects), mode);
+}
+
+Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
     if (paragraph.model() != docx::TextModel::WordprocessingML) {
-        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
-        writeBack(paragraph, source, translation, mode);
-        return {};
+        Placed placed;
+        placed.source = source;
+        placed.translation = translation;
+        return placed;
     }
     const QList<docx::Span> spans = inlineFormatting ? paragraph.spans() : QList<docx::Span>();
-    const FormattedText formatted
-        = formattedText(source, translation, spans, translations, mode, spacedTarget, paragraph.objects());
+    return placedTranslation(source, translation, spans, translations, spacedTarget, paragraph.objects());
+}
+
+PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode)
+{
+    if (paragraph.model() != docx::TextModel::WordprocessingML) {
+        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
+        writeBack(paragraph, placed.source, placed.translation, mode);
+        return {};
+    }
+    const FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
     return formatted.counts;
+}
+
+PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget)
+{
+    return writeComposed(paragraph,
+        placedParagraph(paragraph, translation, translations, inlineFormatting, spacedTarget), mode);
 }
 
 QStringList filledResults(const QStringList &results, const QStringList &texts)

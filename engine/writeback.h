@@ -4,6 +4,7 @@
 
 #include "docx/inline.h"
 #include "docx/storykinds.h"
+#include "engine/layouts.h"
 #include "engine/matching.h"
 #include "engine/placementcounts.h"
 
@@ -18,18 +19,16 @@ class Paragraph;
 
 namespace engine {
 
-enum class Mode { Bilingual, Single };
-
 // The text a paragraph gets: in bilingual mode the source as read, a line feed and the
 // translation (so the source runs stay untouched and the translation follows on a new line);
-// in single mode the translation alone. In bilingual mode an attribute (alternative text) gets the
-// translation alone, since it is read aloud whole, and a document property "source / translation",
-// since it is shown on one line.
-QString writtenText(const QString &source, const QString &translation, Mode mode,
+// in single mode, and in a side-by-side translation cell, the translation alone. In bilingual mode an
+// attribute (alternative text) gets the translation alone, since it is read aloud whole, and a document
+// property "source / translation", since it is shown on one line.
+QString writtenText(const QString &source, const QString &translation, Layout mode,
     docx::TextModel model = docx::TextModel::WordprocessingML);
 
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode);
+void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode);
 
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
@@ -56,11 +55,41 @@ struct FormattedText
     QString text;
     QList<docx::Stretch> stretches;
     QList<docx::ObjectPlace> places; // per object
-    PlacementCounts counts; // of the spans and objects given
+    // Of the spans and objects given; a mark counts as placed when it follows its word or the
+    // sentence rule placed it (in bilingual mode: kept in the source).
+    PlacementCounts counts;
 };
 
+// Where the stretches of a paragraph's translation go, worked out once whatever the layouts: the
+// translation (with the links that were not found added after it), the spans' stretches and the
+// objects' places in it. Each layout composes its text from this (composed()).
+struct Placed
+{
+    QString source;
+    QString translation; // with the links not found added after it, in parentheses
+    QList<docx::Stretch> stretches; // in translation
+    // Per object, in translation; a mark after the words it followed (when their translation, sent
+    // as an anchor, is found), else at its sentence place.
+    QList<docx::ObjectPlace> places;
+    QList<bool> movingMarks; // per object: a mark that is not fixed (its place depends on the layout)
+    // A mark that is not fixed counts as placed when it follows its word or one of the sentence rules
+    // placed it, as a layout that writes the translation alone has it.
+    PlacementCounts counts;
+};
+
+// Finds the paragraph's spans and objects in its translation, as formattedText() describes.
+Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, bool spacedTarget,
+    const QList<docx::InlineObject> &objects = {});
+
+// The paragraph's new text in a layout's way of writing it where it stands: bilingual puts the source
+// and a line feed before the translation and keeps the marks in the source; single and a side-by-side
+// translation cell hold the translation alone, marks at their sentence places.
+FormattedText composed(const Placed &placed, Layout mode);
+
 // The text writtenText() gives, with each span whose translation is found in the paragraph's
-// translation set as a stretch. A span that is sent (isSentSpan()) is looked for as its
+// translation set as a stretch: composed(placedTranslation(...), mode). A span that is sent
+// (isSentSpan()) is looked for as its
 // translation (the entry of its trimmed text in translations), then as it stands; the others as they
 // stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
 // after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
@@ -70,9 +99,13 @@ struct FormattedText
 // number), else as its translation, then as it stands; found, that stretch becomes its live result, in both
 // modes. A field not found keeps its source result at the place sentencePlace() gives. In single mode each
 // mark goes where sentencePlace() puts it; in bilingual mode marks stay in the source and the translation
-// gets none. Fixed objects stay where they stand.
+// gets none. A mark in the middle of a sentence whose anchor (markAnchor(), sent in single mode) has a
+// translation found in the paragraph's goes right after that stretch instead. Spans, fields with
+// letters and anchors not found as they stand are looked for as the stretch most like their
+// translation (placeNearest()): a very like one before the words as they stand, any other after them.
+// Fixed objects stay where they stand.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
+    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
     const QList<docx::InlineObject> &objects = {});
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
@@ -80,7 +113,15 @@ FormattedText formattedText(const QString &source, const QString &translation, c
 // are placed in either case. Paragraphs of the other
 // text models (drawings, alternative text, properties) are written as writeBack() writes them.
 PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
-    const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);
+    const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
+
+// writeFormatted() in two steps, so that a run writing several layouts places each paragraph once:
+// where its translation's stretches go (of any text model: the others keep source and translation
+// only), then each layout's text written into a paragraph of the same markup (the paragraph itself,
+// or the same paragraph of the document read again).
+Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget);
+PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

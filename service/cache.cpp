@@ -22,7 +22,7 @@ namespace {
 
     // The schema this version writes. Each entry of kMigrations takes the file from version i to i + 1,
     // so a later version adds an entry and older caches are brought up to date on open.
-    constexpr int kSchemaVersion = 1;
+    constexpr int kSchemaVersion = 2;
     const char *const kMigrations[kSchemaVersion] = {
         "CREATE TABLE translations ("
         " source_language TEXT NOT NULL,"
@@ -32,6 +32,17 @@ namespace {
         " translation TEXT NOT NULL,"
         " stored_at INTEGER NOT NULL," // seconds since 1970-01-01 UTC
         " PRIMARY KEY (source_language, target_language, term_base, source)"
+        ") WITHOUT ROWID",
+        // Each entry's origin (0 machine, 1 human) and the date it was first stored; stored_at is
+        // the date of its last change. Human entries are kept under term_base 0 and stand for both.
+        // The outputs the tool wrote, by their SHA-256, so that one a person edited is kept.
+        "ALTER TABLE translations ADD COLUMN origin INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE translations ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE translations SET created_at = stored_at;"
+        "CREATE TABLE outputs ("
+        " path TEXT NOT NULL PRIMARY KEY,"
+        " sha256 BLOB NOT NULL,"
+        " written_at INTEGER NOT NULL"
         ") WITHOUT ROWID",
     };
 
@@ -216,6 +227,7 @@ struct TranslationCache::Private
     Connection connection;
     Statement select;
     Statement insert;
+    Statement upsert;
     QString lastError;
     // The statements are shared, so calls from two threads take turns.
     QMutex mutex;
@@ -226,6 +238,40 @@ struct TranslationCache::Private
     {
         lastError = errorText(db());
         exec(db(), "ROLLBACK");
+    }
+
+    // The entries of (from, to, text), with from and to bound already, inside a transaction the
+    // caller holds: the human one and the machine one of termBase. Returns the SQLite code of the
+    // last step (SQLITE_DONE on success).
+    struct Found
+    {
+        bool human = false;
+        bool machine = false; // under the term-base setting asked
+        MemoryEntry humanEntry;
+        MemoryEntry machineEntry;
+    };
+    int find(const QString &text, bool termBase, Found *found)
+    {
+        select.bind(3, text);
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) {
+            sqlite3_stmt *row = select.get();
+            MemoryEntry entry;
+            entry.translation = select.text(0);
+            entry.origin = sqlite3_column_int(row, 1) == 1 ? Origin::Human : Origin::Machine;
+            entry.createdAt = sqlite3_column_int64(row, 2);
+            entry.changedAt = sqlite3_column_int64(row, 3);
+            const bool rowTermBase = sqlite3_column_int(row, 4) != 0;
+            if (entry.origin == Origin::Human) {
+                found->human = true;
+                found->humanEntry = entry;
+            } else if (rowTermBase == termBase) {
+                found->machine = true;
+                found->machineEntry = entry;
+            }
+        }
+        sqlite3_reset(select.get());
+        return rc;
     }
 };
 
@@ -299,15 +345,24 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
     Private &p = *cache->d;
     if (rc == SQLITE_OK)
         rc = p.select.prepare(connection.db,
-            "SELECT translation FROM translations"
-            " WHERE source_language = ?1 AND target_language = ?2 AND term_base = ?3 AND source = ?4");
+            "SELECT translation, origin, created_at, stored_at, term_base FROM translations"
+            " WHERE source_language = ?1 AND target_language = ?2 AND term_base IN (0, 1)"
+            " AND source = ?3");
     if (rc == SQLITE_OK)
         rc = p.insert.prepare(connection.db,
             "INSERT INTO translations"
-            " (source_language, target_language, term_base, source, translation, stored_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+            " (source_language, target_language, term_base, source, translation, stored_at, origin,"
+            " created_at)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?6)"
             " ON CONFLICT (source_language, target_language, term_base, source)"
-            " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at");
+            " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at"
+            " WHERE origin = 0");
+    if (rc == SQLITE_OK)
+        rc = p.upsert.prepare(connection.db,
+            "INSERT OR REPLACE INTO translations"
+            " (source_language, target_language, term_base, source, translation, stored_at, origin,"
+            " created_at)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     if (rc != SQLITE_OK)
         return failure(errorOf(rc), errorText(connection.db));
     p.connection.db = connection.release();
@@ -352,6 +407,17 @@ QHash<QString, QString> TranslationCache::lookup(
     const QString &from, const QString &to, bool termBase, const QStringList &texts) const
 {
     QHash<QString, QString> found;
+    const QHash<QString, MemoryEntry> entries = lookupEntries(from, to, termBase, texts);
+    found.reserve(entries.size());
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        found.insert(it.key(), it->translation);
+    return found;
+}
+
+QHash<QString, MemoryEntry> TranslationCache::lookupEntries(
+    const QString &from, const QString &to, bool termBase, const QStringList &texts) const
+{
+    QHash<QString, MemoryEntry> found;
     if (texts.isEmpty())
         return found;
     const QMutexLocker lock(&d->mutex);
@@ -363,19 +429,19 @@ QHash<QString, QString> TranslationCache::lookup(
     Statement &select = d->select;
     select.bind(1, from);
     select.bind(2, to);
-    select.bind(3, qint64(termBase));
-    int rc = SQLITE_OK;
+    int rc = SQLITE_DONE;
     for (const QString &text : texts) {
-        select.bind(4, text);
-        rc = select.step();
-        if (rc == SQLITE_ROW)
-            found.insert(text, select.text(0));
-        sqlite3_reset(select.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Private::Found entry;
+        rc = d->find(text, termBase, &entry);
+        if (rc != SQLITE_DONE)
             break;
+        if (entry.human)
+            found.insert(text, entry.humanEntry);
+        else if (entry.machine)
+            found.insert(text, entry.machineEntry);
     }
     select.reset();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE) {
         d->fail();
         return found;
     }
@@ -418,6 +484,195 @@ bool TranslationCache::store(const QString &from, const QString &to, bool termBa
     }
     d->lastError.clear();
     return true;
+}
+
+bool TranslationCache::storeHuman(const QString &from, const QString &to, const QStringList &texts,
+    const QStringList &translations, StoreCounts *counts)
+{
+    if (texts.size() != translations.size()) {
+        const QMutexLocker lock(&d->mutex);
+        d->lastError
+            = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
+        return false;
+    }
+    QVector<MemoryRecord> records;
+    records.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        records.append({ from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0 } });
+    return storeEntries(records, counts);
+}
+
+bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreCounts *counts)
+{
+    const QMutexLocker lock(&d->mutex);
+    for (const MemoryRecord &record : records) {
+        if (record.source.isEmpty() || record.entry.translation.isEmpty() || record.from.isEmpty()
+            || record.to.isEmpty()) {
+            d->lastError = QStringLiteral("an entry without its source, translation or languages");
+            return false;
+        }
+    }
+    if (exec(d->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+        d->fail();
+        return false;
+    }
+    StoreCounts done;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Statement &select = d->select;
+    Statement &upsert = d->upsert;
+    int rc = SQLITE_DONE;
+    for (const MemoryRecord &record : records) {
+        const bool human = record.entry.origin == Origin::Human;
+        const bool termBase = human ? false : record.termBase;
+        select.bind(1, record.from);
+        select.bind(2, record.to);
+        Private::Found found;
+        rc = d->find(record.source, termBase, &found);
+        if (rc != SQLITE_DONE)
+            break;
+        const bool present = human ? found.human : found.machine;
+        const MemoryEntry &existing = human ? found.humanEntry : found.machineEntry;
+        if (!human && found.human) {
+            ++done.keptHuman;
+            continue;
+        }
+        if (present && existing.translation == record.entry.translation) {
+            ++done.unchanged;
+            continue;
+        }
+        // A machine entry under this key is made human in place.
+        const bool replacing = present || (human && found.machine);
+        ++(replacing ? done.replaced : done.added);
+        const MemoryEntry &previous = present ? existing : found.machineEntry;
+        const qint64 created = record.entry.createdAt > 0 ? record.entry.createdAt
+            : replacing && previous.createdAt > 0         ? previous.createdAt
+                                                          : now;
+        upsert.bind(1, record.from);
+        upsert.bind(2, record.to);
+        upsert.bind(3, qint64(termBase));
+        upsert.bind(4, record.source);
+        upsert.bind(5, record.entry.translation);
+        upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
+        upsert.bind(7, qint64(human ? 1 : 0));
+        upsert.bind(8, created);
+        rc = upsert.step();
+        sqlite3_reset(upsert.get());
+        if (rc != SQLITE_DONE)
+            break;
+    }
+    select.reset();
+    upsert.reset();
+    if (rc != SQLITE_DONE || exec(d->db(), "COMMIT") != SQLITE_OK) {
+        d->fail();
+        return false;
+    }
+    if (counts)
+        *counts = done;
+    d->lastError.clear();
+    return true;
+}
+
+QVector<QPair<QString, QString>> TranslationCache::pairs() const
+{
+    QVector<QPair<QString, QString>> found;
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    int rc = statement.prepare(
+        d->db(), "SELECT DISTINCT source_language, target_language FROM translations ORDER BY 1, 2");
+    while (rc == SQLITE_OK && (rc = statement.step()) == SQLITE_ROW) {
+        found.append({ statement.text(0), statement.text(1) });
+        rc = SQLITE_OK;
+    }
+    d->lastError = rc == SQLITE_DONE ? QString() : errorText(d->db());
+    return found;
+}
+
+bool TranslationCache::forEachEntry(
+    const QString &from, const QString &to, const std::function<bool(const MemoryRecord &)> &visit) const
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    // Human first, then the latest machine entry: the first row of each source is the one kept.
+    int rc = statement.prepare(d->db(),
+        "SELECT source, translation, origin, created_at, stored_at, term_base FROM translations"
+        " WHERE source_language = ?1 AND target_language = ?2"
+        " ORDER BY source, origin DESC, stored_at DESC");
+    if (rc != SQLITE_OK) {
+        d->lastError = errorText(d->db());
+        return false;
+    }
+    statement.bind(1, from);
+    statement.bind(2, to);
+    MemoryRecord record;
+    record.from = from;
+    record.to = to;
+    bool first = true;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        QString source = statement.text(0);
+        if (!first && source == record.source)
+            continue;
+        first = false;
+        sqlite3_stmt *row = statement.get();
+        record.source = std::move(source);
+        record.entry.translation = statement.text(1);
+        record.entry.origin = sqlite3_column_int(row, 2) == 1 ? Origin::Human : Origin::Machine;
+        record.entry.createdAt = sqlite3_column_int64(row, 3);
+        record.entry.changedAt = sqlite3_column_int64(row, 4);
+        record.termBase = sqlite3_column_int(row, 5) != 0;
+        if (!visit(record)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    d->lastError = rc == SQLITE_DONE ? QString() : errorText(d->db());
+    return rc == SQLITE_DONE;
+}
+
+int TranslationCache::count(const QString &from, const QString &to) const
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    int rc = statement.prepare(d->db(),
+        "SELECT COUNT(DISTINCT source) FROM translations"
+        " WHERE source_language = ?1 AND target_language = ?2");
+    if (rc != SQLITE_OK)
+        return 0;
+    statement.bind(1, from);
+    statement.bind(2, to);
+    return statement.step() == SQLITE_ROW ? sqlite3_column_int(statement.get(), 0) : 0;
+}
+
+bool TranslationCache::recordOutput(const QString &path, const QByteArray &sha256)
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    int rc = statement.prepare(
+        d->db(), "INSERT OR REPLACE INTO outputs (path, sha256, written_at) VALUES (?1, ?2, ?3)");
+    if (rc == SQLITE_OK) {
+        statement.bind(1, path);
+        sqlite3_bind_blob(statement.get(), 2, sha256.constData(), sha256.size(), SQLITE_TRANSIENT);
+        statement.bind(3, QDateTime::currentSecsSinceEpoch());
+        rc = statement.step();
+    }
+    if (rc != SQLITE_DONE) {
+        d->lastError = errorText(d->db());
+        return false;
+    }
+    d->lastError.clear();
+    return true;
+}
+
+QByteArray TranslationCache::outputHash(const QString &path) const
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    if (statement.prepare(d->db(), "SELECT sha256 FROM outputs WHERE path = ?1") != SQLITE_OK)
+        return QByteArray();
+    statement.bind(1, path);
+    if (statement.step() != SQLITE_ROW)
+        return QByteArray();
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement.get(), 0));
+    return QByteArray(bytes, sqlite3_column_bytes(statement.get(), 0));
 }
 
 QString TranslationCache::lastError() const

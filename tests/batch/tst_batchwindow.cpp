@@ -75,6 +75,8 @@ private slots:
     void emptyFolder();
     void droppedWhileRunning();
     void settingsRemembered();
+    void editedOutputsAskedOnce_data();
+    void editedOutputsAskedOnce();
 
 private:
     void drop(const QStringList &paths);
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<batch::BatchWindow> m_window;
     QList<Box> m_boxes;
     QStringList m_shownFolders;
+    QStringList m_questions; // asked through the seam, answered with m_answer
+    QMessageBox::StandardButton m_answer = QMessageBox::Cancel;
 };
 
 void TestBatchWindow::initTestCase()
@@ -131,6 +135,11 @@ void TestBatchWindow::initTestCase()
     seams.openFiles = [](QWidget *, const QString &, const QString &) { return QStringList(); };
     seams.folder = [](QWidget *, const QString &, const QString &) { return QString(); };
     seams.showFolder = [this](const QString &folder) { m_shownFolders.append(folder); };
+    seams.question = [this](QWidget *, const QString &, const QString &text, QMessageBox::StandardButtons,
+                         QMessageBox::StandardButton) {
+        m_questions.append(text);
+        return m_answer;
+    };
     batch::setDialogs(seams);
 }
 
@@ -150,6 +159,8 @@ void TestBatchWindow::init()
     m_harness.fake.setLatency(0);
     m_boxes.clear();
     m_shownFolders.clear();
+    m_questions.clear();
+    m_answer = QMessageBox::Cancel;
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     // Settings and the cache of this test alone, never the user's.
@@ -517,6 +528,66 @@ void TestBatchWindow::settingsRemembered()
     QVERIFY(options.job.parts.contains(docx::StoryKind::Headers));
     QCOMPARE(options.job.outputDir, m_home->filePath(QStringLiteral("out")));
     QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("appid"))->text(), JobHarness::appid());
+}
+
+void TestBatchWindow::editedOutputsAskedOnce_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("files"); // the output folder after the run
+    QTest::addColumn<bool>("sent"); // the run went ahead
+
+    const QStringList kept { QStringLiteral("translated-x (2).docx"), QStringLiteral("translated-x.docx"),
+        QStringLiteral("translated-y (2).docx"), QStringLiteral("translated-y.docx") };
+    const QStringList replaced { QStringLiteral("translated-x.docx"), QStringLiteral("translated-y.docx") };
+    QTest::newRow("keep them") << int(QMessageBox::No) << kept << true;
+    QTest::newRow("replace them") << int(QMessageBox::Yes) << replaced << true;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << replaced << false;
+}
+
+// Outputs a person edited after the last run: the window asks once for the whole run whether to
+// replace them; unedited ones are replaced without a question.
+void TestBatchWindow::editedOutputsAskedOnce()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, files);
+    QFETCH(bool, sent);
+
+    drop({ input("two/x.docx"), input("two/y.docx") });
+    QVERIFY(run());
+    const QDir out(m_home->filePath(QStringLiteral("out")));
+    QCOMPARE(out.entryList(QDir::Files, QDir::Name),
+        (QStringList { QStringLiteral("translated-x.docx"), QStringLiteral("translated-y.docx") }));
+    QVERIFY(run()); // unedited: replaced, nothing asked
+    QVERIFY(m_questions.isEmpty());
+    QCOMPARE(out.entryList(QDir::Files).size(), 2);
+
+    for (const char *name : { "translated-x.docx", "translated-y.docx" }) {
+        QVERIFY(QFile::remove(out.filePath(QLatin1String(name))));
+        QVERIFY(fixture::writeDocx(
+            out.filePath(QLatin1String(name)), fixture::paragraphs({ QStringLiteral("已校对") })));
+    }
+    const QByteArray edited = fileBytes(out.filePath(QStringLiteral("translated-x.docx")));
+    m_harness.reset();
+    m_answer = QMessageBox::StandardButton(answer);
+    if (sent) {
+        QVERIFY(run());
+    } else {
+        m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+        QVERIFY(!m_window->isRunning());
+    }
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(
+        m_questions.first().startsWith(QStringLiteral("2 个已有的译文")), qPrintable(m_questions.first()));
+    QVERIFY(m_questions.first().contains(QStringLiteral("translated-y.docx")));
+    QCOMPARE(out.entryList(QDir::Files, QDir::Name), files);
+    QCOMPARE(m_harness.fake.requests().isEmpty(), !sent);
+    const bool keptEdited = answer != QMessageBox::Yes;
+    QCOMPARE(fileBytes(out.filePath(QStringLiteral("translated-x.docx"))) == edited, keptEdited);
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QCOMPARE(summary.contains(
+                 QStringLiteral("translated-x.docx 在本程序保存后被修改过（或不是本程序写的），已保留；"
+                                "新译文另存为 translated-x (2).docx")),
+        answer == QMessageBox::No);
 }
 
 QTEST_MAIN(TestBatchWindow)

@@ -206,6 +206,19 @@ QString inShortLine(
     return translated;
 }
 
+// The text of each paragraph of the document at path, or one line saying why it cannot be read.
+QStringList paragraphTexts(const QString &path)
+{
+    QString error;
+    const auto document = docx::Document::open(path, &error);
+    if (!document)
+        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+    QStringList texts;
+    for (const docx::StoryParagraph &story : document->storyParagraphs())
+        texts.append(story.paragraph.text());
+    return texts;
+}
+
 bool insideAWord(const QString &text, int pos)
 {
     return pos > 0 && pos < text.size() && text.at(pos - 1).isLetter() && text.at(pos).isLetter();
@@ -229,6 +242,9 @@ private slots:
     void resumeAfterKill();
     void interrupted();
     void unusableCache();
+    void editedOutputIsKept();
+    void memoryOnlySendsNothing();
+    void tmxOutAndIn();
     void requestFields_data();
     void requestFields();
     void probeCountsAgainstTheRate();
@@ -567,6 +583,131 @@ void TestFastRun::interrupted()
     QCOMPARE(process.exitCode(), int(cli::Interrupted));
     QVERIFY(process.readAllStandardError().contains("interrupted: the documents in progress were not saved"));
     QVERIFY(outputs().isEmpty());
+}
+
+// An output changed after the run is kept: the next run saves beside it under a numbered name and
+// says so; an unedited one is replaced; --overwrite replaces an edited one.
+void TestFastRun::editedOutputIsKept()
+{
+    const QString cache = m_harness.inputs.filePath(QStringLiteral("edited.sqlite"));
+    const QStringList arguments { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"),
+        cache, QStringLiteral("@one/small.docx") };
+    const QString output = m_harness.work.filePath(QStringLiteral("translated-small.docx"));
+    const QString numbered = m_harness.work.filePath(QStringLiteral("translated-small (2).docx"));
+    QCOMPARE(run(arguments).status, int(cli::Translated));
+    const QStringList translated = paragraphTexts(output);
+    QCOMPARE(translated.first(), QStringLiteral("Hello\nzh:Hello"));
+
+    // Unedited: replaced in place, nothing new beside it.
+    QCOMPARE(run(arguments).status, int(cli::Translated));
+    QCOMPARE(outputs(), QStringList { QStringLiteral("translated-small.docx") });
+
+    // A person corrects it in Word.
+    QVERIFY(QFile::remove(output));
+    QVERIFY(fixture::writeDocx(
+        output, fixture::paragraphs({ QStringLiteral("Hello\n你好"), QStringLiteral("World") })));
+    const QByteArray edited = fileBytes(output);
+    const Run kept = run(arguments);
+    QCOMPARE(kept.status, int(cli::Translated));
+    QCOMPARE(outputs(),
+        (QStringList {
+            QStringLiteral("translated-small (2).docx"), QStringLiteral("translated-small.docx") }));
+    QCOMPARE(fileBytes(output), edited);
+    QCOMPARE(paragraphTexts(numbered), translated);
+    QVERIFY2(kept.out.contains(
+                 QStringLiteral("kept translated-small.docx: changed since this tool wrote it (or not "
+                                "its file); the new copy is translated-small (2).docx (--overwrite "
+                                "replaces it)")),
+        qPrintable(kept.all()));
+    QVERIFY2(tableRow(kept.out, QStringLiteral("small.docx")).last() == QStringLiteral("saved"),
+        qPrintable(kept.all()));
+
+    // The numbered copy is the tool's own: the next run replaces it, and keeps the edited file.
+    QCOMPARE(run(arguments).status, int(cli::Translated));
+    QCOMPARE(outputs().size(), 2);
+    QCOMPARE(fileBytes(output), edited);
+
+    // --overwrite replaces the edited file; from then on it is the tool's again.
+    QCOMPARE(run(QStringList { QStringLiteral("--overwrite") } + arguments).status, int(cli::Translated));
+    QCOMPARE(paragraphTexts(output), translated);
+    QVERIFY(QFile::remove(numbered));
+    const Run again = run(arguments);
+    QCOMPARE(outputs(), QStringList { QStringLiteral("translated-small.docx") });
+    QVERIFY2(!again.all().contains(QStringLiteral("kept ")), qPrintable(again.all()));
+}
+
+// A run from the memory alone needs no credentials and sends nothing, not even the check: what the
+// memory holds is written, the rest keeps its source text and is counted.
+void TestFastRun::memoryOnlySendsNothing()
+{
+    const QString cache = m_harness.inputs.filePath(QStringLiteral("memory.sqlite"));
+    QCOMPARE(run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"), cache,
+                     QStringLiteral("@one/small.docx") })
+                 .status,
+        int(cli::Translated));
+    QVERIFY(QDir(m_harness.inputs.path()).mkpath(QStringLiteral("memory")));
+    const QString changed = m_harness.inputs.filePath(QStringLiteral("memory/changed.docx"));
+    QVERIFY(fixture::writeDocx(changed,
+        fixture::paragraphs(
+            { QStringLiteral("Hello"), QStringLiteral("A new paragraph"), QStringLiteral("World") })));
+
+    m_harness.reset();
+    const Run rebuilt
+        = run({ QStringLiteral("--memory-only"), QStringLiteral("--cache"), cache, changed }, false);
+    QCOMPARE(rebuilt.status, int(cli::Translated));
+    QVERIFY(m_harness.fake.requests().isEmpty());
+    QCOMPARE(paragraphTexts(m_harness.work.filePath(QStringLiteral("translated-changed.docx"))),
+        (QStringList { QStringLiteral("Hello\nzh:Hello"), QStringLiteral("A new paragraph"),
+            QStringLiteral("World\nzh:World") }));
+    QVERIFY2(rebuilt.out.contains(QStringLiteral("from the memory alone: 1 paragraph(s) of 1 document(s) not "
+                                                 "in the memory kept their source text")),
+        qPrintable(rebuilt.all()));
+    QCOMPARE(tableRow(rebuilt.out, QStringLiteral("total")).at(3), QStringLiteral("0")); // requests
+}
+
+// The memory goes out as TMX and comes back into another memory, which then builds the same copy
+// without a request.
+void TestFastRun::tmxOutAndIn()
+{
+    const QString first = m_harness.inputs.filePath(QStringLiteral("tmx-first.sqlite"));
+    const QString second = m_harness.inputs.filePath(QStringLiteral("tmx-second.sqlite"));
+    const QString tmx = m_harness.inputs.filePath(QStringLiteral("memory.tmx"));
+    const Run exported = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"),
+        first, QStringLiteral("--export-tmx"), tmx, QStringLiteral("@two/x.docx") });
+    QCOMPARE(exported.status, int(cli::Translated));
+    QVERIFY2(exported.out.contains(QStringLiteral("exported 2 unit(s) of 1 language pair(s) to ") + tmx),
+        qPrintable(exported.all()));
+    const QStringList written = paragraphTexts(m_harness.work.filePath(QStringLiteral("translated-x.docx")));
+
+    // Export alone, one pair that the memory does not have: a valid file with no unit.
+    const QString empty = m_harness.inputs.filePath(QStringLiteral("empty.tmx"));
+    const Run none = run({ QStringLiteral("--cache"), first, QStringLiteral("--to"), QStringLiteral("de"),
+                             QStringLiteral("--export-tmx"), empty },
+        false);
+    QCOMPARE(none.status, int(cli::Translated));
+    QVERIFY(none.out.contains(QStringLiteral("exported 0 unit(s) of 0 language pair(s) to ") + empty));
+
+    m_harness.reset();
+    QVERIFY(QFile::remove(m_harness.work.filePath(QStringLiteral("translated-x.docx"))));
+    const Run imported = run({ QStringLiteral("--cache"), second, QStringLiteral("--import-tmx"), tmx,
+                                 QStringLiteral("--memory-only"), QStringLiteral("@two/x.docx") },
+        false);
+    QCOMPARE(imported.status, int(cli::Translated));
+    QVERIFY2(
+        imported.out.contains(
+            QStringLiteral("imported %1: 2 unit(s); 2 entr(ies) added, 0 changed, 0 already there").arg(tmx)),
+        qPrintable(imported.all()));
+    QVERIFY(m_harness.fake.requests().isEmpty());
+    QCOMPARE(paragraphTexts(m_harness.work.filePath(QStringLiteral("translated-x.docx"))), written);
+
+    // A file that is not TMX changes nothing and says why.
+    const Run refused = run({ QStringLiteral("--cache"), second, QStringLiteral("--import-tmx"),
+                                QStringLiteral("@one/small.docx") },
+        false);
+    QCOMPARE(refused.status, int(cli::DocumentFailed));
+    QVERIFY2(
+        refused.err.join(QLatin1Char('\n')).contains(QStringLiteral("the translation memory is unchanged")),
+        qPrintable(refused.all()));
 }
 
 // A cache that cannot be opened is reported, and the job goes on without it.

@@ -38,7 +38,10 @@ void TestOptions::accepted_data()
     QTest::newRow("qps over tier")   << words("--tier premium --qps 2.5 a.docx") << words("qps=2.5 maxChars=6000");
     QTest::newRow("max-chars")       << words("--max-chars 300 a.docx")             << words("qps=1 maxChars=300");
     QTest::newRow("languages")       << words("--from en --to fra a.docx")    << words("from=en to=fra");
-    QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0");
+    QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0 layouts=single");
+    QTest::newRow("several layouts") << words("--mode single,side-by-side a.docx") << words("layouts=single,side-by-side");
+    QTest::newRow("layouts once")    << words("--mode side-by-side,bilingual,side-by-side a.docx") << words("layouts=side-by-side,bilingual");
+    QTest::newRow("classic, single") << words("--classic --mode single a.docx")    << words("classic=1 layouts=single");
     QTest::newRow("inline off")      << words("--inline-formatting off a.docx")     << words("inline=0");
     QTest::newRow("parts")           << words("--parts footers,body,footers a.docx") << words("parts=footers,body");
     QTest::newRow("parts all")       << words("--parts all a.docx")                 << words("parts=");
@@ -49,6 +52,12 @@ void TestOptions::accepted_data()
     QTest::newRow("classic")         << words("--classic --to wyw a.docx")       << words("classic=1 to=wyw");
     QTest::newRow("help alone")      << words("--help")                                    << words("help=1");
     QTest::newRow("version alone")   << words("--version")                                 << words("version=1");
+    QTest::newRow("memory defaults") << words("a.docx")                                   << words("overwrite=0 memoryOnly=0 importTmx= exportTmx= fromSet=0 toSet=0");
+    QTest::newRow("overwrite")       << words("--overwrite a.docx")                       << words("overwrite=1");
+    QTest::newRow("memory only")     << words("--memory-only a.docx")                     << words("memoryOnly=1 cache=1");
+    QTest::newRow("import alone")    << words("--import-tmx m.tmx")                       << words("importTmx=m.tmx paths=");
+    QTest::newRow("export a pair")   << words("--export-tmx m.tmx --from en --to de")     << words("exportTmx=m.tmx fromSet=1 toSet=1 from=en to=de");
+    QTest::newRow("import, run")     << words("--import-tmx m.tmx --memory-only a.docx")  << words("importTmx=m.tmx memoryOnly=1 paths=a.docx");
     // clang-format on
 }
 
@@ -62,6 +71,9 @@ void TestOptions::accepted()
     QVERIFY2(cli::parseOptions(
                  QStringList { QStringLiteral("docx-translator-cli") } + arguments, &options, &error),
         qPrintable(error));
+    QStringList layouts;
+    for (engine::Layout layout : options.layouts)
+        layouts.append(engine::layoutName(layout));
     QStringList parts;
     for (docx::StoryKind kind : options.parts)
         parts.append(docx::storyKindName(kind));
@@ -71,7 +83,9 @@ void TestOptions::accepted()
         { QStringLiteral("version"), QString::number(options.version) },
         { QStringLiteral("from"), options.from },
         { QStringLiteral("to"), options.to },
-        { QStringLiteral("bilingual"), QString::number(options.bilingual) },
+        { QStringLiteral("bilingual"),
+            QString::number(options.layouts == QList<engine::Layout> { engine::Layout::Bilingual }) },
+        { QStringLiteral("layouts"), layouts.join(QLatin1Char(',')) },
         { QStringLiteral("parts"), parts.join(QLatin1Char(',')) },
         { QStringLiteral("qps"), QString::number(options.qps) },
         { QStringLiteral("maxChars"), QString::number(options.maxChars) },
@@ -84,6 +98,12 @@ void TestOptions::accepted()
         { QStringLiteral("outputDir"), options.outputDir },
         { QStringLiteral("inline"), QString::number(options.inlineFormatting) },
         { QStringLiteral("paths"), options.paths.join(QLatin1Char(',')) },
+        { QStringLiteral("overwrite"), QString::number(options.overwrite) },
+        { QStringLiteral("memoryOnly"), QString::number(options.memoryOnly) },
+        { QStringLiteral("importTmx"), options.importTmx },
+        { QStringLiteral("exportTmx"), options.exportTmx },
+        { QStringLiteral("fromSet"), QString::number(options.fromSet) },
+        { QStringLiteral("toSet"), QString::number(options.toSet) },
     };
     for (const QString &fact : facts) {
         const QString key = fact.section(QLatin1Char('='), 0, 0);
@@ -109,6 +129,10 @@ void TestOptions::refused_data()
     QTest::newRow("unknown part")      << words("--parts body,margins a.docx")     << QStringLiteral("margins");
     QTest::newRow("empty part")        << words("--parts body, a.docx")            << QStringLiteral("--parts");
     QTest::newRow("unknown mode")      << words("--mode both a.docx")              << QStringLiteral("--mode");
+    QTest::newRow("unknown in list")   << words("--mode single,both a.docx")       << QStringLiteral("both");
+    QTest::newRow("empty in list")     << words("--mode single,,bilingual a.docx") << QStringLiteral("--mode");
+    QTest::newRow("classic, two modes") << words("--classic --mode single,bilingual a.docx") << QStringLiteral("--classic");
+    QTest::newRow("classic, side")     << words("--classic --mode side-by-side a.docx") << QStringLiteral("--classic");
     QTest::newRow("inline, no value")  << words("--inline-formatting no a.docx")   << QStringLiteral("--inline-formatting");
     QTest::newRow("unknown target")    << words("--to xx a.docx")                  << QStringLiteral("--to");
     QTest::newRow("auto as target")    << words("--to auto a.docx")                << QStringLiteral("--to");
@@ -120,6 +144,12 @@ void TestOptions::refused_data()
     QTest::newRow("classic, tier")     << words("--classic --tier premium a")   << QStringLiteral("--tier");
     QTest::newRow("classic, inline")   << words("--classic --inline-formatting on a") << QStringLiteral("--inline-formatting");
     QTest::newRow("classic, dry run")  << words("--classic --dry-run a.docx")      << QStringLiteral("--dry-run");
+    QTest::newRow("classic, overwrite") << words("--classic --overwrite a.docx")   << QStringLiteral("--overwrite");
+    QTest::newRow("memory, no cache")  << words("--memory-only --no-cache a.docx") << QStringLiteral("--memory-only");
+    QTest::newRow("memory, dry run")   << words("--memory-only --dry-run a.docx")  << QStringLiteral("--dry-run");
+    QTest::newRow("memory, no path")   << words("--memory-only --import-tmx m.tmx") << QStringLiteral("at least one");
+    QTest::newRow("import, no cache")  << words("--import-tmx m.tmx --no-cache")   << QStringLiteral("--import-tmx");
+    QTest::newRow("export, no file")   << words("--export-tmx= a.docx")            << QStringLiteral("--export-tmx");
     // clang-format on
 }
 

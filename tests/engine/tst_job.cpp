@@ -59,6 +59,12 @@ std::unique_ptr<service::TranslationCache> openCache(const QTemporaryDir &dir)
     return cache;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 QStringList joined(const QList<service::TranslateRequest> &requests)
 {
     QStringList queries;
@@ -100,6 +106,10 @@ private slots:
     void brokenFileBetweenGoodOnes();
     void dryRunCountsWhatARealRunSends();
     void cacheAskedBeforePacking();
+    void humanEntryIsNeverSent();
+    void memoryOnlySendsNothing();
+    void editedOutputIsNeverReplaced_data();
+    void editedOutputIsNeverReplaced();
     void partsAndCoverage();
     void stopDropsTheDocument();
     void stopKeepsWhatWasSent();
@@ -196,7 +206,7 @@ void TestJob::writeBack()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = bilingual;
+    opts.layouts = { bilingual ? engine::Layout::Bilingual : engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -224,7 +234,7 @@ void TestJob::inlineFormattingOff()
     const QString path = input(QStringLiteral("off.docx"), body);
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.inlineFormatting = false;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -263,7 +273,7 @@ void TestJob::writtenTextByModel()
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QCOMPARE(engine::writtenText(QStringLiteral("Apple"), QStringLiteral("苹果"),
-                 bilingual ? engine::Mode::Bilingual : engine::Mode::Single, model),
+                 bilingual ? engine::Layout::Bilingual : engine::Layout::Single, model),
         expected);
 }
 
@@ -276,7 +286,7 @@ void TestJob::sameTextSentOnceWrittenEverywhere()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -307,7 +317,7 @@ void TestJob::textSharedByThreeDocuments()
             fixture::paragraphs({ QString::fromLatin1(own), shared })));
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.windowDocuments = window;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, paths));
@@ -451,7 +461,7 @@ void TestJob::longParagraphCutAndJoined()
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.to = to;
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.maxChars = 14;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -496,7 +506,7 @@ void TestJob::mismatchRetriedInHalves()
     FakeTranslator translator;
     translator.script = script;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { first, second }));
 
@@ -697,6 +707,137 @@ void TestJob::cacheAskedBeforePacking()
             (QStringList { QStringLiteral("Hello\n你好"), QStringLiteral("World\nzh:World"),
                 QStringLiteral("Hello\nWorld\n你好\nzh:World") }));
         QCOMPARE(job.reports().first().requests, 1 - round);
+    }
+}
+
+void TestJob::humanEntryIsNeverSent()
+{
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    const QString from = QStringLiteral("auto");
+    const QString to = QStringLiteral("zh");
+    // A machine answer under the other term-base setting, and a person's correction.
+    QVERIFY(cache->store(from, to, false, { QStringLiteral("Hello"), QStringLiteral("World") },
+        { QStringLiteral("machine hello"), QStringLiteral("machine world") }));
+    QVERIFY(cache->storeHuman(from, to, { QStringLiteral("World") }, { QStringLiteral("世界") }));
+    const QString path
+        = input(QStringLiteral("corrected.docx"), fixture::paragraphs(utf8({ "Hello", "World" })));
+
+    engine::JobOptions opts = options();
+    opts.termBase = true;
+    FakeTranslator translator;
+    engine::Job job(opts, &translator, cache.get());
+    QVERIFY(run(job, { path }));
+    QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Hello") });
+    QCOMPARE(texts(job.reports().first().output),
+        (QStringList { QStringLiteral("Hello\nzh:Hello"), QStringLiteral("World\n世界") }));
+    const service::MemoryEntry kept
+        = cache->lookupEntries(from, to, true, { QStringLiteral("World") }).value(QStringLiteral("World"));
+    QCOMPARE(kept.translation, QStringLiteral("世界"));
+    QCOMPARE(kept.origin, service::Origin::Human);
+}
+
+void TestJob::memoryOnlySendsNothing()
+{
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    QVERIFY(cache->store(QStringLiteral("auto"), QStringLiteral("zh"), false, { QStringLiteral("Hello") },
+        { QStringLiteral("你好") }));
+    QVERIFY(cache->storeHuman(QStringLiteral("auto"), QStringLiteral("zh"), { QStringLiteral("Goodbye") },
+        { QStringLiteral("再见") }));
+    const QString path = input(
+        QStringLiteral("memory.docx"), fixture::paragraphs(utf8({ "Hello", "World", "Goodbye", "World" })));
+
+    engine::JobOptions opts = options();
+    opts.memoryOnly = true;
+    FakeTranslator translator;
+    engine::Job job(opts, &translator, cache.get());
+    QVERIFY(run(job, { path }));
+    QVERIFY(translator.requests.isEmpty());
+    const engine::DocumentReport report = job.reports().first();
+    QCOMPARE(report.result, engine::DocumentReport::Result::Saved);
+    QCOMPARE(report.requests, 0);
+    QCOMPARE(report.charactersSent, qint64(0));
+    QCOMPARE(report.untranslated, 2); // both "World" paragraphs
+    QCOMPARE(texts(report.output),
+        (QStringList { QStringLiteral("Hello\n你好"), QStringLiteral("World"),
+            QStringLiteral("Goodbye\n再见"), QStringLiteral("World") }));
+}
+
+void TestJob::editedOutputIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("between"); // what happens to the first run's output before the next
+    QTest::addColumn<bool>("memory"); // the runs record their outputs in a memory
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QStringList>("expected"); // the files after the second run, with the third's
+
+    const QStringList first { QStringLiteral("translated-doc.docx") };
+    const QStringList both { QStringLiteral("translated-doc (2).docx"),
+        QStringLiteral("translated-doc.docx") };
+    QTest::newRow("unedited: replaced") << "nothing" << true << false << first;
+    QTest::newRow("edited: kept") << "edit" << true << false << both;
+    QTest::newRow("edited, overwrite") << "edit" << true << true << first;
+    QTest::newRow("not the tool's: kept") << "replace" << true << false << both;
+    QTest::newRow("no memory: kept") << "nothing" << false << false << both;
+}
+
+void TestJob::editedOutputIsNeverReplaced()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, memory);
+    QFETCH(bool, overwrite);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir cacheDir;
+    const auto cache = openCache(cacheDir);
+    QVERIFY(cache);
+    service::TranslationCache *used = memory ? cache.get() : nullptr;
+    const QString path = input(QStringLiteral("doc.docx"), fixture::paragraphs(utf8({ "Hello" })));
+    const QString output = m_out.filePath(QStringLiteral("translated-doc.docx"));
+    FakeTranslator translator;
+    engine::JobOptions opts = options();
+    {
+        engine::Job job(opts, &translator, used);
+        QVERIFY(run(job, { path }));
+        QCOMPARE(job.reports().first().output, output);
+        QVERIFY(job.reports().first().kept.isEmpty());
+    }
+    if (between == QLatin1String("edit")) {
+        // A person's edit in place: the same package with one text changed.
+        QFile::remove(output);
+        const QString edited
+            = input(QStringLiteral("edited.docx"), fixture::paragraphs(utf8({ "Hello\n你好!" })));
+        QVERIFY(QFile::copy(edited, output));
+    } else if (between == QLatin1String("replace")) {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("another program's file") > 0);
+    }
+    const QByteArray before = readAll(output);
+
+    opts.overwrite = overwrite;
+    for (int round = 0; round < 2; ++round) {
+        // The second round finds its own numbered copy unedited, and replaces it.
+        engine::Job job(opts, &translator, used);
+        QVERIFY(run(job, { path }));
+        const engine::DocumentReport report = job.reports().first();
+        QCOMPARE(report.result, engine::DocumentReport::Result::Saved);
+        QCOMPARE(outputs(), expected);
+        const bool numbered = expected.size() == 2;
+        if (numbered) {
+            if (round == 0 || memory)
+                QCOMPARE(report.output, m_out.filePath(expected.first()));
+            QCOMPARE(report.kept, output);
+            QCOMPARE(readAll(output), before);
+        } else {
+            QCOMPARE(report.output, output);
+            QVERIFY(report.kept.isEmpty());
+        }
+        QCOMPARE(texts(report.output), QStringList { QStringLiteral("Hello\nzh:Hello") });
+        if (!memory)
+            break; // without a memory the numbered copy is not known as the tool's either
     }
 }
 

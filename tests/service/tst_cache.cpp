@@ -1,5 +1,6 @@
 #include "service/cache.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +11,10 @@
 #include <memory>
 #include <sqlite3.h>
 
+using service::MemoryEntry;
+using service::MemoryRecord;
+using service::Origin;
+using service::StoreCounts;
 using service::TranslationCache;
 
 Q_DECLARE_METATYPE(TranslationCache::Error)
@@ -97,6 +102,14 @@ private slots:
     void keyKeepsLanguagesAndTermBaseApart();
     void storeRefusesWhatIsNotATranslation();
 
+    void humanEntryWinsAndIsNeverOverwritten_data();
+    void humanEntryWinsAndIsNeverOverwritten();
+    void storeEntriesCountsWhatItDid();
+    void storeEntriesIsAllOrNothing();
+    void entriesAreEnumeratedPerPair();
+    void cacheOfTheFirstSchemaMigratesInPlace();
+    void outputsAreRecordedByHash();
+
     void newCacheUnderXdgCacheHome();
     void foreignFilesAreRefusedAndKept_data();
     void foreignFilesAreRefusedAndKept();
@@ -169,6 +182,189 @@ void CacheTest::storeRefusesWhatIsNotATranslation()
     QCOMPARE(cache->lookup(kEn, kZh, false, texts), expected);
 }
 
+void CacheTest::humanEntryWinsAndIsNeverOverwritten_data()
+{
+    QTest::addColumn<bool>("termBase"); // the setting of the machine answers and of the look-up
+
+    QTest::newRow("without the term base") << false;
+    QTest::newRow("with the term base") << true;
+}
+
+void CacheTest::humanEntryWinsAndIsNeverOverwritten()
+{
+    QFETCH(bool, termBase);
+    const QStringList text { QStringLiteral("Terms and conditions") };
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    {
+        auto cache = openOrFail(m_path);
+        QVERIFY(cache);
+        QVERIFY(cache->store(kEn, kZh, termBase, text, { QStringLiteral("machine draft") }));
+        QCOMPARE(cache->lookupEntries(kEn, kZh, termBase, text).value(text.first()).origin, Origin::Machine);
+        QVERIFY(cache->storeHuman(kEn, kZh, text, { QStringLiteral("条款与条件") }));
+        // A later answer of the service, as a run that asked before the import would store it.
+        QVERIFY(cache->store(kEn, kZh, termBase, text, { QStringLiteral("machine again") }));
+        QVERIFY(cache->store(kEn, kZh, !termBase, text, { QStringLiteral("machine other") }));
+    }
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    for (bool setting : { termBase, !termBase }) {
+        const MemoryEntry entry = cache->lookupEntries(kEn, kZh, setting, text).value(text.first());
+        QCOMPARE(entry.translation, QStringLiteral("条款与条件"));
+        QCOMPARE(entry.origin, Origin::Human);
+        QVERIFY(entry.createdAt >= before && entry.changedAt >= entry.createdAt);
+        QCOMPARE(cache->lookup(kEn, kZh, setting, text).value(text.first()), QStringLiteral("条款与条件"));
+    }
+    // Another pair is not touched by the correction.
+    QVERIFY(cache->lookup(kEn, QStringLiteral("jp"), termBase, text).isEmpty());
+}
+
+void CacheTest::storeEntriesCountsWhatItDid()
+{
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    QVERIFY(cache->store(kEn, kZh, false, { QStringLiteral("a"), QStringLiteral("b") },
+        { QStringLiteral("machine a"), QStringLiteral("machine b") }));
+    QVERIFY(cache->storeHuman(kEn, kZh, { QStringLiteral("c") }, { QStringLiteral("human c") }));
+
+    const auto record = [](const char *source, const char *translation, Origin origin) {
+        return MemoryRecord { kEn, kZh, false, QString::fromUtf8(source),
+            { QString::fromUtf8(translation), origin, 1000, 2000 } };
+    };
+    StoreCounts counts;
+    QVERIFY(cache->storeEntries({ record("a", "machine a", Origin::Machine), // unchanged
+                                    record("b", "human b", Origin::Human), // machine made human
+                                    record("c", "machine c", Origin::Machine), // human kept
+                                    record("c", "human c", Origin::Human), // unchanged
+                                    record("d", "machine d", Origin::Machine) }, // added
+        &counts));
+    QCOMPARE(counts.added, 1);
+    QCOMPARE(counts.replaced, 1);
+    QCOMPARE(counts.unchanged, 2);
+    QCOMPARE(counts.keptHuman, 1);
+
+    const QHash<QString, MemoryEntry> found = cache->lookupEntries(kEn, kZh, false,
+        { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
+    QCOMPARE(found.value(QStringLiteral("b")).translation, QStringLiteral("human b"));
+    QCOMPARE(found.value(QStringLiteral("b")).origin, Origin::Human);
+    QCOMPARE(found.value(QStringLiteral("c")).translation, QStringLiteral("human c"));
+    // Dates given with a record are kept, as a memory imported from another tool carries them.
+    QCOMPARE(found.value(QStringLiteral("d")).createdAt, qint64(1000));
+    QCOMPARE(found.value(QStringLiteral("d")).changedAt, qint64(2000));
+    QCOMPARE(found.value(QStringLiteral("d")).origin, Origin::Machine);
+}
+
+void CacheTest::storeEntriesIsAllOrNothing()
+{
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    const QStringList texts { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") };
+    QVERIFY(!cache->storeHuman(kEn, kZh, texts, { QStringLiteral("一"), QString(), QStringLiteral("三") }));
+    QVERIFY(!cache->lastError().isEmpty());
+    QVERIFY(!cache->storeHuman(kEn, kZh, texts, { QStringLiteral("一") }));
+    QVERIFY(cache->lookup(kEn, kZh, false, texts).isEmpty());
+    QCOMPARE(cache->count(kEn, kZh), 0);
+
+    StoreCounts counts;
+    QVERIFY(cache->storeHuman(
+        kEn, kZh, texts, { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三") }, &counts));
+    QCOMPARE(counts.added, 3);
+    QCOMPARE(cache->lookup(kEn, kZh, true, texts).size(), 3);
+}
+
+void CacheTest::entriesAreEnumeratedPerPair()
+{
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    QVERIFY(cache->store(kEn, kZh, false, { QStringLiteral("b") }, { QStringLiteral("machine b") }));
+    QVERIFY(cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
+                                      { QStringLiteral("machine a"), Origin::Machine, 1000, 1000 } },
+        { kEn, kZh, true, QStringLiteral("a"),
+            { QStringLiteral("termed a"), Origin::Machine, 1000, 2000 } } }));
+    QVERIFY(cache->storeHuman(kEn, kZh, { QStringLiteral("b") }, { QStringLiteral("human b") }));
+    QVERIFY(cache->store(kZh, kEn, false, { QStringLiteral("甲") }, { QStringLiteral("first") }));
+
+    const QVector<QPair<QString, QString>> expectedPairs { { kEn, kZh }, { kZh, kEn } };
+    QCOMPARE(cache->pairs(), expectedPairs);
+    QCOMPARE(cache->count(kEn, kZh), 2);
+
+    QStringList seen;
+    QVERIFY(cache->forEachEntry(kEn, kZh, [&](const MemoryRecord &record) {
+        seen << record.source + QLatin1Char('=') + record.entry.translation
+                + (record.entry.origin == Origin::Human ? QStringLiteral(" (human)") : QString());
+        return true;
+    }));
+    // One entry per source text, sorted; "a" has two machine entries and the latest is given.
+    QCOMPARE(seen, QStringList({ QStringLiteral("a=termed a"), QStringLiteral("b=human b (human)") }));
+
+    int visited = 0;
+    QVERIFY(cache->forEachEntry(kEn, kZh, [&](const MemoryRecord &) { return ++visited < 1; }));
+    QCOMPARE(visited, 1);
+}
+
+void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
+{
+    // A cache as the previous version wrote it, with that version's SQL.
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+        const char *sql = "PRAGMA application_id = 1146378307;"
+                          "PRAGMA journal_mode = WAL;"
+                          "CREATE TABLE translations ("
+                          " source_language TEXT NOT NULL, target_language TEXT NOT NULL,"
+                          " term_base INTEGER NOT NULL, source TEXT NOT NULL, translation TEXT NOT NULL,"
+                          " stored_at INTEGER NOT NULL,"
+                          " PRIMARY KEY (source_language, target_language, term_base, source)"
+                          ") WITHOUT ROWID;"
+                          "INSERT INTO translations VALUES ('en', 'zh', 0, 'Hello', '你好', 1700000000);"
+                          "INSERT INTO translations VALUES ('en', 'zh', 1, 'Hello', '您好', 1700000001);"
+                          "PRAGMA user_version = 1;";
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        const QString detail = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(detail));
+    }
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("2"));
+    const QStringList text { QStringLiteral("Hello") };
+    for (bool termBase : { false, true }) {
+        const MemoryEntry entry = cache->lookupEntries(kEn, kZh, termBase, text).value(text.first());
+        QCOMPARE(entry.translation, termBase ? QStringLiteral("您好") : QStringLiteral("你好"));
+        QCOMPARE(entry.origin, Origin::Machine);
+        QCOMPARE(entry.createdAt, termBase ? qint64(1700000001) : qint64(1700000000));
+        QCOMPARE(entry.changedAt, entry.createdAt);
+    }
+    // The migrated file takes what the new schema holds.
+    QVERIFY(cache->storeHuman(kEn, kZh, text, { QStringLiteral("哈喽") }));
+    QVERIFY(cache->recordOutput(QStringLiteral("/out/translated-a.docx"), QByteArray(32, 'x')));
+    cache.reset();
+    cache = openOrFail(m_path);
+    QVERIFY(cache);
+    QCOMPARE(cache->lookup(kEn, kZh, true, text).value(text.first()), QStringLiteral("哈喽"));
+    QCOMPARE(cache->outputHash(QStringLiteral("/out/translated-a.docx")), QByteArray(32, 'x'));
+}
+
+void CacheTest::outputsAreRecordedByHash()
+{
+    const QString first = QStringLiteral("/out/translated-a.docx");
+    const QString second = QStringLiteral("/out/translated-b.docx");
+    {
+        auto cache = openOrFail(m_path);
+        QVERIFY(cache);
+        QVERIFY(cache->outputHash(first).isEmpty());
+        QVERIFY(cache->recordOutput(first, QByteArray(32, 'a')));
+        QVERIFY(cache->recordOutput(second, QByteArray(32, 'b')));
+        QVERIFY(cache->recordOutput(first, QByteArray(32, 'c'))); // written again: the last one counts
+    }
+    auto cache = openOrFail(m_path);
+    QVERIFY(cache);
+    QCOMPARE(cache->outputHash(first), QByteArray(32, 'c'));
+    QCOMPARE(cache->outputHash(second), QByteArray(32, 'b'));
+    QVERIFY(cache->outputHash(QStringLiteral("/out/translated-c.docx")).isEmpty());
+}
+
 void CacheTest::newCacheUnderXdgCacheHome()
 {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
@@ -180,7 +376,7 @@ void CacheTest::newCacheUnderXdgCacheHome()
     QCOMPARE(path, m_dir->filePath(QStringLiteral("docx-translator/translations.sqlite")));
     QVERIFY(openOrFail(path));
     QCOMPARE(rawQuery(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("1"));
+    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("2"));
     QCOMPARE(rawQuery(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
     // Nothing but the database is left beside it.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("docx-translator"))).entryList(QDir::Files),

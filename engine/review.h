@@ -1,0 +1,108 @@
+#pragma once
+
+// Review of what the machine wrote: a document's units go out as an XLIFF 1.2 file, with the
+// memory's translations as targets, and corrected targets come back into the memory, from an
+// XLIFF file or from an edited side-by-side document (whose translation cells carry their units'
+// tags), so that the next run writes them.
+//
+// The memory keys translations by piece (one trimmed line of a paragraph, cut further when it is
+// longer than a request may carry), and a formatted span is a segment of its own. So a corrected
+// target is stored as the translations of its paragraph's pieces (split at the source's tabs and
+// line breaks, and a long line where its sentences meet), and the text inside each <g> pair the
+// reviewer changed as the translation of that span's text; the next run places the span's
+// translation in the paragraph's as it places any span.
+
+#include "engine/job.h"
+#include "engine/plan.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace service {
+class TranslationCache;
+}
+
+namespace engine {
+
+// Why a unit of a review file was not imported.
+enum class Refusal {
+    UnknownId, // no paragraph of the document has this id
+    MissingTarget,
+    EmptyTarget,
+    LanguagePair, // the unit's languages are not the file's
+    Codes, // a code id the source does not have, a code given twice, a <g> for an <x> ...
+    Conflict, // another unit of the file gives the same text another translation, or the unit twice
+};
+
+struct RefusedUnit
+{
+    QString unit;
+    Refusal reason = Refusal::UnknownId;
+    QString detail; // which code, which language ...
+    // "unknown id", "missing target" ..., with the detail.
+    QString message() const;
+};
+
+struct ReviewImport
+{
+    enum class Error {
+        None,
+        CannotRead, // the file cannot be opened or read
+        Empty,
+        TooLarge,
+        Malformed,
+        Dtd,
+        NotReviewFile, // neither XLIFF 1.2 nor a side-by-side document with tagged translation cells
+        UnknownLanguages, // the file's language pair is not one of the service's
+        DocumentMissing, // the document an XLIFF file was made from is not found
+        AnotherDocument, // none of the file's units is a unit of that document
+        NoMemory, // no translation memory to import into
+        StoreFailed, // the memory refused the transaction: nothing of the file was stored
+    };
+    QString file;
+    Error error = Error::None;
+    QString message; // when error is set: one sentence for the user
+    QString document; // the document the file was made from, when known
+    int units = 0; // units in the file
+    int imported = 0; // units whose corrections went into the memory
+    int unchanged = 0;
+    QList<RefusedUnit> refused;
+    QStringList warnings; // one line each, starting with the unit's id
+};
+
+struct ReviewExport
+{
+    QString document;
+    QString file; // the XLIFF file written
+    bool ok = false;
+    QString message; // when not ok
+    int units = 0;
+    int translated = 0; // units with a target
+};
+
+// The XLIFF file name of a document: NAME.xlf for NAME.docx.
+QString xliffName(const QString &document);
+
+// Writes dir/NAME.xlf for the document: one unit per paragraph sent under options (its kinds, its
+// inline formatting, its request size), with the memory's translation as target when the memory
+// (may be null) holds every piece of it. Sends nothing and writes nothing else.
+ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
+    const service::TranslationCache *memory);
+
+// Imports one review file into the memory, as one transaction: an XLIFF file (its languages and
+// settings are its own; options gives the request size the next run cuts long lines at) or an
+// edited side-by-side .docx. A file that cannot be used changes nothing.
+ReviewImport importReview(const QString &file, const JobOptions &options, service::TranslationCache *memory);
+
+// The translations of a segment's pieces (see Cut) from a corrected translation of the whole
+// segment, such that joinCut() gives it back: the corrected text is split at its tabs and line
+// breaks where the source's pieces are, and a line that the source cut into several pieces where
+// the previous translations (one per piece, or none) met, moved by the correction's edit, else at
+// the sentence end (or blank) nearest to where the source was cut. *byRule is false when the
+// corrected text does not have the source's tabs and line breaks between pieces, so that all of
+// it was split by that rule.
+QStringList splitCorrection(
+    const Cut &cut, const QString &corrected, const QStringList &previous, bool spacedTarget, bool *byRule);
+
+} // namespace engine

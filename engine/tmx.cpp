@@ -1,0 +1,418 @@
+#include "engine/tmx.h"
+
+#include "service/cache.h"
+#include "service/languages.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QVector>
+#include <QXmlStreamWriter>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace engine {
+
+namespace {
+
+    // TEMPORARY until the languages table carries each language's tag: the same tags, by code.
+    const char *const kTags[][2] = { { "zh", "zh-CN" }, { "en", "en-US" }, { "yue", "zh-HK" },
+        { "wyw", "zh-CN" }, { "jp", "ja-JP" }, { "kor", "ko-KR" }, { "fra", "fr-FR" }, { "spa", "es-ES" },
+        { "th", "th-TH" }, { "ara", "ar-SA" }, { "ru", "ru-RU" }, { "pt", "pt-PT" }, { "de", "de-DE" },
+        { "it", "it-IT" }, { "el", "el-GR" }, { "nl", "nl-NL" }, { "pl", "pl-PL" }, { "bul", "bg-BG" },
+        { "est", "et-EE" }, { "dan", "da-DK" }, { "fin", "fi-FI" }, { "cs", "cs-CZ" }, { "rom", "ro-RO" },
+        { "slo", "sl-SI" }, { "swe", "sv-SE" }, { "hu", "hu-HU" }, { "cht", "zh-TW" }, { "vie", "vi-VN" } };
+    QString proofingTag(const QString &code)
+    {
+        for (const auto &row : kTags) {
+            if (code == QLatin1String(row[0]))
+                return QLatin1String(row[1]);
+        }
+        return QString();
+    }
+    QString serviceCodeForTag(const QString &tag)
+    {
+        if (service::isLanguageCode(tag))
+            return tag;
+        const QString wanted = QString(tag).replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
+        const QString subtag = wanted.section(QLatin1Char('-'), 0, 0);
+        if (subtag.isEmpty())
+            return QString();
+        for (const auto &row : kTags) {
+            if (QString::fromLatin1(row[1]).toLower() == wanted)
+                return QLatin1String(row[0]);
+        }
+        for (const auto &row : kTags) {
+            if (QString::fromLatin1(row[1]).section(QLatin1Char('-'), 0, 0).toLower() == subtag)
+                return QLatin1String(row[0]);
+        }
+        return QString();
+    }
+
+    const char *const kCreationTool = "docx-translator";
+    const QString kUndetermined = QStringLiteral("und"); // BCP 47: a source the service detected
+    const QString kAuto = QStringLiteral("auto");
+
+    // BCP 47 for a service code: the table's proofing tag, unless that tag reads back as another
+    // code (Classical Chinese shares Chinese's), and then the code itself, which reads back as is.
+    QString tagOf(const QString &code)
+    {
+        if (code == kAuto)
+            return kUndetermined;
+        const QString tag = proofingTag(code);
+        return !tag.isEmpty() && serviceCodeForTag(tag) == code ? tag : code;
+    }
+
+    // The service code for a tag of the file; "auto" for an undetermined source; empty when the
+    // service has no such language.
+    QString codeOf(const QString &tag, bool source)
+    {
+        if (source && (tag.compare(kUndetermined, Qt::CaseInsensitive) == 0 || tag == QLatin1String("*all*")))
+            return kAuto;
+        return serviceCodeForTag(tag);
+    }
+
+    // TMX dates: "YYYYMMDDThhmmssZ", in UTC.
+    QString tmxDate(qint64 seconds)
+    {
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    }
+
+    qint64 secondsOf(const char *date)
+    {
+        const QDateTime parsed
+            = QDateTime::fromString(QString::fromLatin1(date), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!parsed.isValid())
+            return 0;
+        QDateTime utc = parsed;
+        utc.setTimeSpec(Qt::UTC);
+        return qMax<qint64>(0, utc.toSecsSinceEpoch());
+    }
+
+    // Whether XML 1.0 can carry every character of text.
+    bool writable(const QString &text)
+    {
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const ushort u = c.unicode();
+            if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+                return false;
+            if (u == 0xFFFE || u == 0xFFFF)
+                return false;
+            if (c.isHighSurrogate()) {
+                if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                    return false;
+                ++i;
+            } else if (c.isLowSurrogate()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The text of a seg: its characters and those of <hi> and <sub>, without the native codes that
+    // <bpt>, <ept>, <ph>, <it> and <ut> carry.
+    void appendSegText(const pugi::xml_node &node, QString *text)
+    {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                text->append(QString::fromUtf8(child.value()));
+            } else if (child.type() == pugi::node_element) {
+                const char *name = child.name();
+                if (std::strcmp(name, "hi") == 0 || std::strcmp(name, "sub") == 0)
+                    appendSegText(child, text);
+            }
+        }
+    }
+
+    QString langOf(const pugi::xml_node &tuv)
+    {
+        pugi::xml_attribute lang = tuv.attribute("xml:lang");
+        if (!lang)
+            lang = tuv.attribute("lang"); // TMX 1.1
+        return QString::fromUtf8(lang.value()).trimmed();
+    }
+
+} // namespace
+
+QString TmxExport::message(const QString &path) const
+{
+    switch (error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotWrite:
+        return QStringLiteral("cannot write %1: %2").arg(path, detail);
+    case TmxError::MemoryFailed:
+        return QStringLiteral("cannot read the translation memory: %1").arg(detail);
+    default:
+        return QStringLiteral("cannot export to %1: %2").arg(path, detail);
+    }
+}
+
+QString TmxImport::message(const QString &path) const
+{
+    QString sentence;
+    switch (error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotRead:
+        sentence = QStringLiteral("cannot read %1: %2").arg(path, detail);
+        break;
+    case TmxError::Malformed:
+        sentence = QStringLiteral("%1 is not well-formed XML (%2)").arg(path, detail);
+        break;
+    case TmxError::Doctype:
+        sentence = QStringLiteral("%1 declares a DTD of its own; such files are refused").arg(path);
+        break;
+    case TmxError::NotTmx:
+        sentence = QStringLiteral("%1 is not a TMX file (%2)").arg(path, detail);
+        break;
+    case TmxError::MemoryFailed:
+        sentence = QStringLiteral("the translation memory could not store %1 (%2)").arg(path, detail);
+        break;
+    case TmxError::CannotWrite:
+        sentence = detail;
+        break;
+    }
+    return sentence + QStringLiteral("; the translation memory is unchanged");
+}
+
+TmxExport exportTmx(
+    const QString &path, const service::TranslationCache &memory, const QString &from, const QString &to)
+{
+    TmxExport result;
+    QVector<QPair<QString, QString>> pairs;
+    for (const auto &pair : memory.pairs()) {
+        if ((from.isEmpty() || pair.first == from) && (to.isEmpty() || pair.second == to))
+            pairs.append(pair);
+    }
+    if (!memory.lastError().isEmpty()) {
+        result.error = TmxError::MemoryFailed;
+        result.detail = memory.lastError();
+        return result;
+    }
+    QString sourceLanguage;
+    for (const auto &pair : pairs) {
+        const QString tag = tagOf(pair.first);
+        sourceLanguage = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+    }
+    if (sourceLanguage.isEmpty())
+        sourceLanguage = from.isEmpty() ? QStringLiteral("*all*") : tagOf(from);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        return result;
+    }
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("tmx"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
+    xml.writeStartElement(QStringLiteral("header"));
+    xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
+    xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
+    xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
+    xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
+    xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
+    xml.writeAttribute(QStringLiteral("srclang"), sourceLanguage);
+    xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+    xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("body"));
+    const auto writeTuv = [&xml](const QString &lang, const QString &text, qint64 created, qint64 changed) {
+        xml.writeStartElement(QStringLiteral("tuv"));
+        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
+        if (created > 0)
+            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
+        if (changed > 0)
+            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
+        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
+        xml.writeTextElement(QStringLiteral("seg"), text);
+        xml.writeEndElement();
+    };
+    for (const auto &pair : qAsConst(pairs)) {
+        const QString sourceTag = tagOf(pair.first);
+        const QString targetTag = tagOf(pair.second);
+        int written = 0;
+        const bool read
+            = memory.forEachEntry(pair.first, pair.second, [&](const service::MemoryRecord &record) {
+                  const service::MemoryEntry &entry = record.entry;
+                  if (!writable(record.source) || !writable(entry.translation)) {
+                      ++result.notWritable;
+                      return true;
+                  }
+                  xml.writeStartElement(QStringLiteral("tu"));
+                  if (entry.createdAt > 0)
+                      xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(entry.createdAt));
+                  if (entry.changedAt > 0)
+                      xml.writeAttribute(QStringLiteral("changedate"), tmxDate(entry.changedAt));
+                  xml.writeStartElement(QStringLiteral("prop"));
+                  xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-origin"));
+                  xml.writeCharacters(entry.origin == service::Origin::Human ? QStringLiteral("human")
+                                                                             : QStringLiteral("machine"));
+                  xml.writeEndElement();
+                  writeTuv(sourceTag, record.source, entry.createdAt, 0);
+                  writeTuv(targetTag, entry.translation, entry.createdAt, entry.changedAt);
+                  xml.writeEndElement();
+                  ++written;
+                  return true;
+              });
+        if (!read) {
+            file.cancelWriting();
+            result.error = TmxError::MemoryFailed;
+            result.detail = memory.lastError();
+            return result;
+        }
+        result.units += written;
+        if (written > 0)
+            ++result.pairs;
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit()) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        result.units = result.pairs = 0;
+    }
+    return result;
+}
+
+TmxImport importTmx(const QString &path, service::TranslationCache &memory)
+{
+    TmxImport result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = TmxError::CannotRead;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = TmxError::CannotRead;
+        result.detail = file.errorString();
+        return result;
+    }
+    file.close();
+
+    pugi::xml_document document;
+    // parse_ws_pcdata: a seg of spaces is text. parse_doctype: a DTD is seen, then refused.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
+    const pugi::xml_parse_result parsed
+        = document.load_buffer(bytes.constData(), size_t(bytes.size()), options, pugi::encoding_auto);
+    if (!parsed) {
+        result.error = TmxError::Malformed;
+        result.detail
+            = QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+        return result;
+    }
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        // The standard's own reference (<!DOCTYPE tmx SYSTEM "tmx14.dtd">) declares nothing and is
+        // never fetched; a DTD with declarations of its own (entities) is refused.
+        if (node.type() == pugi::node_doctype && std::strchr(node.value(), '[')) {
+            result.error = TmxError::Doctype;
+            return result;
+        }
+    }
+    const pugi::xml_node tmx = document.document_element();
+    if (std::strcmp(tmx.name(), "tmx") != 0) {
+        result.error = TmxError::NotTmx;
+        result.detail = QStringLiteral("its root element is <%1>").arg(QString::fromUtf8(tmx.name()));
+        return result;
+    }
+    const pugi::xml_node body = tmx.child("body");
+    if (!body) {
+        result.error = TmxError::NotTmx;
+        result.detail = QStringLiteral("it has no <body>");
+        return result;
+    }
+    const QString headerSource
+        = QString::fromUtf8(tmx.child("header").attribute("srclang").value()).trimmed();
+
+    QVector<service::MemoryRecord> records;
+    for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
+        ++result.units;
+        service::Origin origin = service::Origin::Human;
+        for (pugi::xml_node prop = tu.child("prop"); prop; prop = prop.next_sibling("prop")) {
+            if (std::strcmp(prop.attribute("type").value(), "x-origin") == 0
+                && QString::fromUtf8(prop.text().get()).trimmed() == QLatin1String("machine"))
+                origin = service::Origin::Machine;
+        }
+        struct Variant
+        {
+            QString lang;
+            QString text;
+            qint64 created = 0;
+            qint64 changed = 0;
+        };
+        QVector<Variant> variants;
+        for (pugi::xml_node tuv = tu.child("tuv"); tuv; tuv = tuv.next_sibling("tuv")) {
+            Variant variant;
+            variant.lang = langOf(tuv);
+            appendSegText(tuv.child("seg"), &variant.text);
+            variant.created = secondsOf(tuv.attribute("creationdate").value());
+            variant.changed = secondsOf(tuv.attribute("changedate").value());
+            if (!variant.created)
+                variant.created = secondsOf(tu.attribute("creationdate").value());
+            if (!variant.changed)
+                variant.changed = secondsOf(tu.attribute("changedate").value());
+            variants.append(variant);
+        }
+        // The source is the header's source language when it names one, else the first variant.
+        int source = 0;
+        if (!headerSource.isEmpty() && headerSource != QLatin1String("*all*")) {
+            for (int i = 0; i < variants.size(); ++i) {
+                if (variants.at(i).lang.compare(headerSource, Qt::CaseInsensitive) == 0) {
+                    source = i;
+                    break;
+                }
+            }
+        }
+        if (variants.size() < 2 || variants.at(source).text.isEmpty() || variants.at(source).lang.isEmpty()) {
+            ++result.refused;
+            continue;
+        }
+        const Variant &from = variants.at(source);
+        const QString fromCode = codeOf(from.lang, true);
+        bool any = false;
+        for (int i = 0; i < variants.size(); ++i) {
+            if (i == source)
+                continue;
+            const Variant &target = variants.at(i);
+            if (target.text.isEmpty())
+                continue;
+            const QString toCode = codeOf(target.lang, false);
+            any = true;
+            if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
+                ++result.skipped;
+                const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
+                if (!result.skippedPairs.contains(pair))
+                    result.skippedPairs.append(pair);
+                continue;
+            }
+            records.append({ fromCode, toCode, false, from.text,
+                { target.text, origin, target.created, target.changed ? target.changed : target.created } });
+        }
+        if (!any)
+            ++result.refused;
+    }
+
+    service::StoreCounts counts;
+    if (!records.isEmpty() && !memory.storeEntries(records, &counts)) {
+        result.error = TmxError::MemoryFailed;
+        result.detail = memory.lastError();
+        return result;
+    }
+    result.added = counts.added;
+    result.replaced = counts.replaced;
+    result.unchanged = counts.unchanged;
+    result.keptHuman = counts.keptHuman;
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+
+// The translation memory in and out as TMX 1.4b, the file every translation tool exchanges its
+// memory in: one tu per entry, a tuv per language, the entry's dates and its origin as
+// <prop type="x-origin">machine|human</prop>. Language tags are the service's codes mapped to
+// BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"); a source of "auto" is "und" (undetermined).
+
+#include <QString>
+#include <QStringList>
+
+namespace service {
+class TranslationCache;
+}
+
+namespace engine {
+
+enum class TmxError {
+    None,
+    CannotRead, // the file cannot be opened or read
+    CannotWrite, // the file cannot be written (nothing is left half-written)
+    Malformed, // not well-formed XML
+    Doctype, // a DTD with declarations of its own
+    NotTmx, // XML, but not a TMX document
+    MemoryFailed, // the translation memory refused to read or store
+};
+
+struct TmxExport
+{
+    TmxError error = TmxError::None;
+    QString detail; // what the system or the parser said
+    int units = 0; // tu written
+    int pairs = 0; // language pairs written
+    int notWritable = 0; // entries holding characters XML cannot carry, left out
+    QString message(const QString &path) const; // one sentence in English; empty when none
+};
+
+struct TmxImport
+{
+    TmxError error = TmxError::None;
+    QString detail;
+    int units = 0; // tu read
+    int added = 0; // entries new to the memory
+    int replaced = 0; // entries that changed
+    int unchanged = 0; // entries the memory held already
+    int keptHuman = 0; // machine entries not stored over a person's
+    int refused = 0; // tu without a source and a non-empty translation
+    int skipped = 0; // translations of a language pair the service does not offer
+    QStringList skippedPairs; // those pairs, "xx-YY → zz" as the file names them
+    QString message(const QString &path) const; // one sentence in English; empty when none
+};
+
+// Writes the entries of the memory's pairs whose source is from and target is to (an empty string:
+// any) to path, replacing it only once complete.
+TmxExport exportTmx(const QString &path, const service::TranslationCache &memory,
+    const QString &from = QString(), const QString &to = QString());
+
+// Reads path and stores its entries in one transaction: human unless the tu says machine. A file
+// that cannot be read as a whole changes nothing.
+TmxImport importTmx(const QString &path, service::TranslationCache &memory);
+
+} // namespace engine

@@ -1,0 +1,341 @@
+// The review loop on the command line, in-process against the fake service: translate, export the
+// units as XLIFF, correct them, import, and run again: the corrections come from the cache with
+// their formatting, nothing is sent, and each unit refused is named. An independent reader (the
+// translate toolkit) reads every exported file with the same units and texts.
+
+#include "cli/cli.h"
+#include "engine/docxfixture.h"
+#include "engine/jobharness.h"
+#include "engine/xliff.h"
+#include "support/scaledclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+QString operator""_s(const char *text, std::size_t size)
+{
+    return QString::fromUtf8(text, static_cast<int>(size));
+}
+
+struct Run
+{
+    int status = -1;
+    QStringList out;
+    QStringList err;
+};
+
+QString run(const QString &look, const QString &text)
+{
+    return QStringLiteral("<w:r>")
+        + (look.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + look + QStringLiteral("</w:rPr>"))
+        + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
+}
+
+const QString kBold = QStringLiteral("<w:b/>");
+const QString kItalic = QStringLiteral("<w:i/>");
+
+// Each body paragraph of a package's document part as its runs read: plain text as it stands, a
+// bold run as [b:text], an italic one as [i:text], neighbours of one look merged.
+QStringList describe(const QByteArray &xml)
+{
+    QStringList paragraphs;
+    QString look;
+    QString current;
+    QString pendingLook;
+    QString pending;
+    auto flush = [&]() {
+        if (pending.isEmpty())
+            return;
+        current += pendingLook.isEmpty()
+            ? pending
+            : QLatin1Char('[') + pendingLook + QLatin1Char(':') + pending + QLatin1Char(']');
+        pending.clear();
+    };
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        const QStringRef name = r.name();
+        if (r.isStartElement()) {
+            if (name == QLatin1String("p")) {
+                current.clear();
+            } else if (name == QLatin1String("r")) {
+                look.clear();
+            } else if (name == QLatin1String("b") || name == QLatin1String("i")) {
+                look = name.toString();
+            } else if (name == QLatin1String("t") || name == QLatin1String("tab")) {
+                const QString text = name == QLatin1String("t") ? r.readElementText() : QStringLiteral("\t");
+                if (look != pendingLook)
+                    flush();
+                pendingLook = look;
+                pending += text;
+            }
+        } else if (r.isEndElement() && name == QLatin1String("p")) {
+            flush();
+            paragraphs.append(current);
+        }
+    }
+    return paragraphs;
+}
+
+} // namespace
+
+class TestReviewLoop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void changedCopySendsOnlyTheChange();
+    void readByToolkit_data();
+    void readByToolkit();
+
+private:
+    Run cli(const QStringList &arguments);
+    int requestsInto(const QString &to) const;
+
+    JobHarness m_harness;
+    QTemporaryDir m_cacheHome;
+    QString m_document;
+};
+
+void TestReviewLoop::initTestCase()
+{
+    QVERIFY(m_harness.start());
+    QVERIFY(m_cacheHome.isValid());
+    qputenv("XDG_CACHE_HOME", m_cacheHome.path().toUtf8());
+    // Each word translated on its own, so that a span's translation stands inside its paragraph's.
+    m_harness.fake.setWordByWord(FakeService::WordOrder::Kept);
+    m_document = m_harness.inputs.filePath(QStringLiteral("contract.docx"));
+    const QString body = QStringLiteral("<w:p>") + run({}, "The "_s) + run(kBold, "contract"_s)
+        + run({}, " ends in May."_s) + QStringLiteral("</w:p><w:p>") + run({}, "See the "_s)
+        + run(kItalic, "manual"_s) + run({}, " and the "_s) + run(kBold, "annex"_s) + run({}, " today."_s)
+        + QStringLiteral("</w:p>") + fixture::paragraphs({ "Plain text one."_s, "Plain text two."_s });
+    QVERIFY(fixture::writeDocx(m_document, body));
+}
+
+Run TestReviewLoop::cli(const QStringList &arguments)
+{
+    qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
+    qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
+    Run result;
+    const cli::Output output { [&result](const QString &line) { result.out.append(line); },
+        [&result](const QString &line) { result.err.append(line); }, -1 };
+    ScaledClock fast(50);
+    result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
+    return result;
+}
+
+int TestReviewLoop::requestsInto(const QString &to) const
+{
+    int count = 0;
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        count += request.to == to ? 1 : 0;
+    return count;
+}
+
+void TestReviewLoop::roundTrip_data()
+{
+    QTest::addColumn<QString>("from"); // in the exported file; {4} stands for the fourth unit's id
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("refused"); // the report's line for the fourth unit, when refused
+    QTest::addColumn<int>("paragraph"); // of the output to look at
+    QTest::addColumn<QString>("expected"); // as describe() gives it
+
+    const QString target
+        = QStringLiteral("<target xml:space=\"preserve\" state=\"needs-review-translation\">");
+    QTest::newRow("corrected word") << "de:Plain de:text de:one."_s
+                                    << "Klartext eins."_s << 1 << QString() << 2 << "Klartext eins."_s;
+    QTest::newRow("deleted <g> pair")
+        << "<g id=\"1\" ctype=\"x-format\">de:contract</g> de:ends"_s
+        << "Vertrag de:ends"_s << 1 << QString() << 0 << "de:The Vertrag de:ends de:in de:May."_s;
+    QTest::newRow("two swapped pairs")
+        << "<g id=\"1\" ctype=\"x-format\">de:manual</g> de:and de:the <g id=\"2\" ctype=\"x-format\">de:annex</g>"_s
+        << "<g id=\"2\" ctype=\"x-format\">Anhang</g> de:and de:the <g id=\"1\" ctype=\"x-format\">Handbuch</g>"_s
+        << 1 << QString() << 1 << "de:See de:the [b:Anhang] de:and de:the [i:Handbuch] de:today."_s;
+    QTest::newRow("unknown id") << "id=\"{4}\""_s
+                                << "id=\"body-000000000000-1\""_s << 0
+                                << "refused body-000000000000-1: unknown id"_s << 3
+                                << "de:Plain de:text de:two."_s;
+    QTest::newRow("missing target") << target + "de:Plain de:text de:two.</target>"_s << QString() << 0
+                                    << "refused {4}: missing target"_s << 3 << "de:Plain de:text de:two."_s;
+    QTest::newRow("empty target") << target + "de:Plain de:text de:two.</target>"_s << target + "</target>"_s
+                                  << 0 << "refused {4}: empty target"_s << 3 << "de:Plain de:text de:two."_s;
+}
+
+void TestReviewLoop::roundTrip()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, imported);
+    QFETCH(QString, refused);
+    QFETCH(int, paragraph);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
+    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        cache, "--output-dir"_s, dir.filePath(QStringLiteral("out")) };
+    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    const Run exported = cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
+    QCOMPARE(exported.status, 0);
+
+    const QString path = dir.filePath(QStringLiteral("contract.xlf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    file.close();
+    engine::xliff::File units;
+    QString message;
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &units, &message), engine::xliff::ReadError::None);
+    QCOMPARE(units.units.size(), 4);
+    const QString fourth = units.units.at(3).id;
+    from.replace(QLatin1String("{4}"), fourth);
+    refused.replace(QLatin1String("{4}"), fourth);
+    QVERIFY2(xliff.contains(from), qPrintable(from));
+    xliff.replace(from, to);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xliff.toUtf8());
+    file.close();
+
+    const Run report = cli(common + QStringList { "--import-review"_s, path });
+    QCOMPARE(report.status, 0);
+    QVERIFY2(report.out.value(0).startsWith(path + QStringLiteral(": %1 imported").arg(imported)),
+        qPrintable(report.out.join(QLatin1Char('\n'))));
+    if (!refused.isEmpty())
+        QVERIFY2(report.out.contains(QStringLiteral("  ") + refused),
+            qPrintable(report.out.join(QLatin1Char('\n'))));
+
+    // Exported again, the corrected units are a person's.
+    QTemporaryDir again;
+    QVERIFY(again.isValid());
+    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, again.path(), m_document }).status, 0);
+    QFile reexported(again.filePath(QStringLiteral("contract.xlf")));
+    QVERIFY(reexported.open(QIODevice::ReadOnly));
+    QCOMPARE(engine::xliff::read(reexported.readAll(), &units, &message), engine::xliff::ReadError::None);
+    const int human = static_cast<int>(std::count_if(units.units.begin(), units.units.end(),
+        [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
+    QCOMPARE(human, imported);
+
+    // The next run takes everything from the cache.
+    const int before = requestsInto(QStringLiteral("de"));
+    const Run rebuilt = cli(common + QStringList { m_document });
+    QCOMPARE(rebuilt.status, 0);
+    QCOMPARE(requestsInto(QStringLiteral("de")), before);
+    const QStringList output = describe(fixture::entryBytes(
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    QCOMPARE(output.value(paragraph), expected);
+}
+
+void TestReviewLoop::changedCopySendsOnlyTheChange()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")) };
+    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document }).status, 0);
+    const QString path = dir.filePath(QStringLiteral("contract.xlf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    file.close();
+    QVERIFY(xliff.contains(QLatin1String("de:Plain de:text de:one.")));
+    xliff.replace(QLatin1String("de:Plain de:text de:one."), QLatin1String("Klartext eins."));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xliff.toUtf8());
+    file.close();
+    QCOMPARE(cli(common + QStringList { "--import-review"_s, path }).status, 0);
+
+    // A new version of the document: its last paragraph changed, the others as they were.
+    const QString copy = dir.filePath(QStringLiteral("contract.docx"));
+    QByteArray xml = fixture::entryBytes(m_document, "word/document.xml");
+    QVERIFY(xml.contains("Plain text two."));
+    xml.replace("Plain text two.", "Plain text four.");
+    const int body = xml.indexOf("<w:body>") + 8;
+    QVERIFY(fixture::writeDocx(copy, QString::fromUtf8(xml.mid(body, xml.indexOf("<w:sectPr/>") - body))));
+    const int before = m_harness.fake.requests().size();
+    QCOMPARE(
+        cli(common + QStringList { "--output-dir"_s, dir.filePath(QStringLiteral("out")), copy }).status, 0);
+    QStringList sent;
+    const QList<FakeService::Request> requests = m_harness.fake.requests();
+    for (int i = before; i < requests.size(); ++i) {
+        if (requests.at(i).to == QLatin1String("de"))
+            sent += requests.at(i).q.split(QLatin1Char('\n'));
+    }
+    QCOMPARE(sent, QStringList { "Plain text four."_s });
+    const QStringList output = describe(fixture::entryBytes(
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    QCOMPARE(output.value(2), "Klartext eins."_s);
+    QCOMPARE(output.value(3), "de:Plain de:text de:four."_s);
+}
+
+void TestReviewLoop::readByToolkit_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("translate"); // first, so that the units have targets
+
+    QTest::newRow("formatted, translated") << m_document << true;
+    QTest::newRow("formatted, not translated") << m_document << false;
+    for (const char *name : { "docling__tests_data_docx_sources_textbox.docx",
+             "OpenXmlPowerTools__OpenXmlPowerToolsExamples_DocumentBuilder04_Jupiter.docx",
+             "docling__tests_data_docx_sources_word_tables.docx" })
+        QTest::newRow(name) << QStringLiteral(TEST_CORPUS_DIR "/") + QLatin1String(name) << true;
+}
+
+void TestReviewLoop::readByToolkit()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, translate);
+    QVERIFY(QFileInfo::exists(document));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList common { "--to"_s, "de"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")) };
+    if (translate)
+        QCOMPARE(cli(common + QStringList { document }).status, 0);
+    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, dir.path(), document }).status, 0);
+    const QString path = dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".xlf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File ours;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &ours, &message), engine::xliff::ReadError::None);
+    QVERIFY(!ours.units.isEmpty());
+
+    QProcess python;
+    python.start(QStringLiteral(TEST_PYTHON), { QStringLiteral(TEST_SOURCE_DIR "/cli/xliffdump.py"), path });
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray theirs = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QCOMPARE(theirs.size(), ours.units.size());
+    int targets = 0;
+    for (int i = 0; i < theirs.size(); ++i) {
+        const QJsonObject unit = theirs.at(i).toObject();
+        const engine::xliff::Unit &our = ours.units.at(i);
+        QCOMPARE(unit.value(QStringLiteral("id")).toString(), our.id);
+        QCOMPARE(unit.value(QStringLiteral("source")).toString(), our.source.text);
+        QCOMPARE(unit.value(QStringLiteral("target")).isNull(), !our.hasTarget);
+        if (our.hasTarget) {
+            QCOMPARE(unit.value(QStringLiteral("target")).toString(), our.target.text);
+            ++targets;
+        }
+    }
+    QCOMPARE(targets > 0, translate);
+}
+
+QTEST_GUILESS_MAIN(TestReviewLoop)
+#include "tst_review.moc"

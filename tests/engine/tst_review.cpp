@@ -1,0 +1,401 @@
+// Review files: XLIFF written and read back, corrections split into the memory's pieces, bad files
+// refused with the memory left as it was, and edited side-by-side documents read back.
+
+#include "docxfixture.h"
+#include "engine/review.h"
+#include "engine/unitid.h"
+#include "engine/xliff.h"
+#include "service/cache.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(engine::ReviewImport::Error)
+Q_DECLARE_METATYPE(engine::Refusal)
+
+namespace {
+
+QString operator""_s(const char *text, std::size_t size)
+{
+    return QString::fromUtf8(text, static_cast<int>(size));
+}
+
+const QString kFrom = QStringLiteral("auto");
+const QString kTo = QStringLiteral("de");
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString boldRun(const QString &text)
+{
+    return QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">") + text
+        + QStringLiteral("</w:t></w:r>");
+}
+
+QString plainRun(const QString &text)
+{
+    return QStringLiteral("<w:r><w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r>");
+}
+
+// A side-by-side row: the source paragraph, and the translation cell wrapped in a tagged control.
+QString sideBySideRow(const QString &source, const QString &tag, const QString &translation)
+{
+    return QStringLiteral("<w:tr><w:tc>") + fixture::paragraph(source)
+        + QStringLiteral("</w:tc><w:tc><w:sdt><w:sdtPr><w:tag w:val=\"") + tag
+        + QStringLiteral("\"/></w:sdtPr><w:sdtContent>") + fixture::paragraph(translation)
+        + QStringLiteral("</w:sdtContent></w:sdt></w:tc></w:tr>");
+}
+
+} // namespace
+
+class TestReview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void xliffRoundTrip();
+    void splitCorrection_data();
+    void splitCorrection();
+    void badFile_data();
+    void badFile();
+    void units_data();
+    void units();
+    void sideBySide_data();
+    void sideBySide();
+
+private:
+    std::unique_ptr<service::TranslationCache> openMemory(const QString &name);
+    // Exports the document into a fresh memory holding the machine's "de:" translations and
+    // returns the XLIFF text.
+    QString exported(service::TranslationCache *memory);
+
+    QTemporaryDir m_dir;
+    QString m_document;
+    engine::JobOptions m_options;
+};
+
+void TestReview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_document = m_dir.filePath(QStringLiteral("contract.docx"));
+    const QString body = QStringLiteral("<w:p>") + plainRun(QStringLiteral("The "))
+        + boldRun(QStringLiteral("contract")) + plainRun(QStringLiteral(" ends in May."))
+        + QStringLiteral("</w:p>")
+        + fixture::paragraphs({ QStringLiteral("Second line\twith a tab."), QStringLiteral("Third one.") });
+    QVERIFY(fixture::writeDocx(m_document, body));
+    m_options.from = kFrom;
+    m_options.to = kTo;
+}
+
+std::unique_ptr<service::TranslationCache> TestReview::openMemory(const QString &name)
+{
+    service::TranslationCache::Error error;
+    QString message;
+    QFile::remove(m_dir.filePath(name));
+    return service::TranslationCache::open(m_dir.filePath(name), &error, &message);
+}
+
+QString TestReview::exported(service::TranslationCache *memory)
+{
+    const QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
+        QStringLiteral("Second line"), QStringLiteral("with a tab."), QStringLiteral("Third one.") };
+    const QStringList translations { QStringLiteral("Der de:contract endet im Mai."),
+        QStringLiteral("de:contract"), QStringLiteral("Zweite Zeile"), QStringLiteral("mit Tab."),
+        QStringLiteral("Dritte.") };
+    if (!memory->store(kFrom, kTo, false, pieces, translations))
+        return {};
+    const engine::ReviewExport result = engine::exportXliff(m_document, m_dir.path(), m_options, memory);
+    if (!result.ok)
+        return {};
+    QFile file(result.file);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestReview::xliffRoundTrip()
+{
+    engine::xliff::File file;
+    file.original = QStringLiteral("a.docx");
+    file.from = kFrom;
+    file.to = kTo;
+    engine::xliff::Unit unit;
+    unit.id = QStringLiteral("body-0123456789ab-1");
+    using Code = engine::xliff::Code;
+    unit.source.text = QStringLiteral("A <b> & \"c\"  two  spaces");
+    unit.source.codes = { { Code::Type::Begin, 0, 1, QStringLiteral("x-format") },
+        { Code::Type::End, 1, 1, QString() }, { Code::Type::Point, 1, 2, QStringLiteral("x-tab") } };
+    unit.hasTarget = true;
+    unit.target = unit.source;
+    unit.state = QStringLiteral("translated");
+    unit.note = QStringLiteral("body paragraph 1");
+    file.units = { unit };
+
+    engine::xliff::File back;
+    QString message;
+    QCOMPARE(
+        engine::xliff::read(engine::xliff::write(file), &back, &message), engine::xliff::ReadError::None);
+    QCOMPARE(back.units.size(), 1);
+    const engine::xliff::Unit &read = back.units.first();
+    QCOMPARE(read.id, unit.id);
+    QCOMPARE(read.source.text, unit.source.text);
+    QCOMPARE(read.target.text, unit.source.text);
+    QCOMPARE(read.source.codes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(read.target.codes.at(i).type, unit.source.codes.at(i).type);
+        QCOMPARE(read.target.codes.at(i).pos, unit.source.codes.at(i).pos);
+        QCOMPARE(read.target.codes.at(i).id, unit.source.codes.at(i).id);
+    }
+    QCOMPARE(read.state, unit.state);
+    QCOMPARE(read.note, unit.note);
+    QCOMPARE(back.from, kFrom);
+    QCOMPARE(back.to, kTo);
+}
+
+void TestReview::splitCorrection_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("previous");
+    QTest::addColumn<QString>("corrected");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("byRule");
+
+    QTest::newRow("one line") << "Hello world."_s << 100 << QStringList() << "Hallo Welt."_s
+                              << QStringList { "Hallo Welt."_s } << true;
+    QTest::newRow("tab splits") << "One\tTwo"_s << 100 << QStringList() << "Eins\tZwei"_s
+                                << QStringList { "Eins"_s, "Zwei"_s } << true;
+    QTest::newRow("number kept before tab") << "1.\tIntroduction"_s << 100 << QStringList()
+                                            << "1.\tEinleitung"_s << QStringList { "Einleitung"_s } << true;
+    QTest::newRow("tab deleted: by rule")
+        << "First part.\tSecond part."_s << 100 << QStringList() << "Erster Teil. Zweiter Teil."_s
+        << QStringList { "Erster Teil."_s, "Zweiter Teil."_s } << false;
+    QTest::newRow("long line: edit before the cut")
+        << "Aaaa bbbb. Cccc dddd."_s << 12 << QStringList { "Xaaa bbbb."_s, "Yccc dddd."_s }
+        << "Zaaa bbbb qq. Yccc dddd."_s << QStringList { "Zaaa bbbb qq."_s, "Yccc dddd."_s } << true;
+    QTest::newRow("long line: edit after the cut")
+        << "Aaaa bbbb. Cccc dddd."_s << 12 << QStringList { "Xaaa bbbb."_s, "Yccc dddd."_s }
+        << "Xaaa bbbb. Yccc dddd ee."_s << QStringList { "Xaaa bbbb."_s, "Yccc dddd ee."_s } << true;
+    QTest::newRow("long line: no previous, sentence end")
+        << "Aaaa bbbb. Cccc dddd."_s << 12 << QStringList() << "Eins zwei drei. Vier."_s
+        << QStringList { "Eins zwei drei."_s, "Vier."_s } << true;
+}
+
+void TestReview::splitCorrection()
+{
+    QFETCH(QString, source);
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, previous);
+    QFETCH(QString, corrected);
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, byRule);
+    const engine::Cut cut = engine::cutSegment(source, maxChars);
+    bool rule = false;
+    QCOMPARE(engine::splitCorrection(cut, corrected, previous, true, &rule), pieces);
+    QCOMPARE(rule, byRule);
+}
+
+void TestReview::badFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // "%DOC%" stands for the document's path
+    QTest::addColumn<engine::ReviewImport::Error>("error");
+    QTest::addColumn<QString>("says");
+
+    using E = engine::ReviewImport::Error;
+    const QByteArray head = "<?xml version=\"1.0\"?><xliff version=\"1.2\" "
+                            "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">";
+    const QByteArray file
+        = "<file original=\"contract.docx\" source-language=\"auto\" target-language=\"de\" "
+          "datatype=\"x-docx\"><body>";
+    const QByteArray foreignUnit
+        = "<trans-unit id=\"body-000000000000-1\"><source>x</source><target>y</target></trans-unit>";
+    QTest::newRow("empty") << QByteArray() << E::Empty << "empty"_s;
+    QTest::newRow("whitespace") << QByteArray(" \n\t ") << E::Empty << "empty"_s;
+    QTest::newRow("malformed") << QByteArray(head + file + "<trans-unit>") << E::Malformed << "well-formed"_s;
+    QTest::newRow("dtd") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE xliff [<!ENTITY e \"boom\">]>"
+        + head.mid(21) + file + "</body></file></xliff>")
+                         << E::Dtd << "DOCTYPE"_s;
+    QTest::newRow("not xliff") << QByteArray("<?xml version=\"1.0\"?><tmx version=\"1.4\"/>")
+                               << E::NotReviewFile << "XLIFF 1.2"_s;
+    QTest::newRow("two files") << QByteArray(head + file + "</body></file>" + file + "</body></file></xliff>")
+                               << E::NotReviewFile << "2 <file>"_s;
+    QTest::newRow("unknown languages") << QByteArray(head
+        + "<file original=\"contract.docx\" source-language=\"auto\" target-language=\"xx\"><body>"
+        + "</body></file></xliff>") << E::UnknownLanguages
+                                       << "xx"_s;
+    QTest::newRow("document missing") << QByteArray(head
+        + "<file original=\"gone.docx\" source-language=\"auto\" target-language=\"de\"><body>" + foreignUnit
+        + "</body></file></xliff>") << E::DocumentMissing
+                                      << "gone.docx"_s;
+    QTest::newRow("another document") << QByteArray(head + file + foreignUnit + "</body></file></xliff>")
+                                      << E::AnotherDocument << "another document"_s;
+    QByteArray many = head + file;
+    for (int i = 0; i < 200000; ++i)
+        many += "<trans-unit id=\"body-ffffffffffff-" + QByteArray::number(i + 1)
+            + "\"><source>x</source><target>y</target></trans-unit>";
+    QTest::newRow("200,000 foreign units")
+        << QByteArray(many + "</body></file></xliff>") << E::AnotherDocument << "another document"_s;
+}
+
+void TestReview::badFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(engine::ReviewImport::Error, error);
+    QFETCH(QString, says);
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("bad.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(!exported(memory.get()).isEmpty());
+    const QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("Third one.") };
+    const QHash<QString, QString> before = memory->lookup(kFrom, kTo, false, pieces);
+
+    const QString path = m_dir.filePath(QStringLiteral("bad.xlf"));
+    QVERIFY(writeBytes(path, bytes));
+    const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
+    QCOMPARE(report.error, error);
+    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QCOMPARE(report.imported, 0);
+    QCOMPARE(memory->lookup(kFrom, kTo, false, pieces), before);
+}
+
+void TestReview::units_data()
+{
+    QTest::addColumn<QString>("from"); // replaced in the exported file ...
+    QTest::addColumn<QString>("to"); // ... by this
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<engine::Refusal>("refusal"); // of the first unit, when refused
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("piece"); // then in the memory ...
+    QTest::addColumn<QString>("translation"); // ... with this translation
+
+    using R = engine::Refusal;
+    const QString bold = QStringLiteral("<g id=\"1\" ctype=\"x-format\">de:contract</g>");
+    QTest::newRow("corrected word") << "endet im Mai."_s
+                                    << "läuft im Mai ab."_s << 1 << R::UnknownId << ""_s
+                                    << "The contract ends in May."_s
+                                    << "Der de:contract läuft im Mai ab."_s;
+    QTest::newRow("span corrected") << bold << "<g id=\"1\" ctype=\"x-format\">Vertrag</g>"_s << 1
+                                    << R::UnknownId << ""_s
+                                    << "contract"_s
+                                    << "Vertrag"_s;
+    QTest::newRow("span corrected, paragraph too")
+        << bold << "<g id=\"1\" ctype=\"x-format\">Vertrag</g>"_s << 1 << R::UnknownId << ""_s
+        << "The contract ends in May."_s
+        << "Der Vertrag endet im Mai."_s;
+    QTest::newRow("tab code moved") << "Zweite Zeile<x id=\"1\" ctype=\"x-tab\"/>mit Tab."_s
+                                    << "Zweite<x id=\"1\" ctype=\"x-tab\"/>Zeile mit Tab."_s << 1
+                                    << R::UnknownId << ""_s
+                                    << "with a tab."_s
+                                    << "Zeile mit Tab."_s;
+    QTest::newRow("unknown code id") << bold << "<g id=\"7\">Vertrag</g>"_s << 0 << R::Codes << "id 7"_s
+                                     << "contract"_s
+                                     << "de:contract"_s;
+    QTest::newRow("duplicated code id")
+        << bold << "<g id=\"1\">Ver</g><g id=\"1\">trag</g>"_s << 0 << R::Codes << "twice"_s
+        << "contract"_s
+        << "de:contract"_s;
+    QTest::newRow("x for a g") << bold << "<x id=\"1\"/>Vertrag"_s << 0 << R::Codes << "<g> pair"_s
+                               << "contract"_s
+                               << "de:contract"_s;
+    QTest::newRow("foreign element") << bold << "<ph id=\"1\">b</ph>Vertrag"_s << 0 << R::Codes << "<ph>"_s
+                                     << "contract"_s
+                                     << "de:contract"_s;
+    QTest::newRow("language pair") << "<target xml:space=\"preserve\" state"_s
+                                   << "<target xml:lang=\"fr\" state"_s << 0 << R::LanguagePair << "fr"_s
+                                   << "contract"_s
+                                   << "de:contract"_s;
+    QTest::newRow("missing target")
+        << "<target xml:space=\"preserve\" state=\"needs-review-translation\">Der "_s
+        << "<alt-trans><target>Der "_s << 0 << R::MissingTarget << ""_s
+        << "The contract ends in May."_s
+        << "Der de:contract endet im Mai."_s;
+}
+
+void TestReview::units()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, imported);
+    QFETCH(engine::Refusal, refusal);
+    QFETCH(QString, says);
+    QFETCH(QString, piece);
+    QFETCH(QString, translation);
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("units.sqlite"));
+    QVERIFY(memory);
+    QString xliff = exported(memory.get());
+    QVERIFY(xliff.contains(from));
+    xliff.replace(xliff.indexOf(from), from.size(), to);
+    if (to.startsWith(QLatin1String("<alt-trans>")))
+        xliff.replace(xliff.indexOf(QLatin1String("</target>")), 9, QStringLiteral("</target></alt-trans>"));
+    const QString path = m_dir.filePath(QStringLiteral("units.xlf"));
+    QVERIFY(writeBytes(path, xliff.toUtf8()));
+
+    const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.units, 3);
+    QCOMPARE(report.imported, imported);
+    QCOMPARE(report.unchanged + report.imported + report.refused.size(), 3);
+    if (imported == 0) {
+        QCOMPARE(report.refused.size(), 1);
+        QCOMPARE(report.refused.first().reason, refusal);
+        QVERIFY2(
+            report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
+    }
+    QCOMPARE(memory->lookup(kFrom, kTo, false, { piece }).value(piece), translation);
+}
+
+void TestReview::sideBySide_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QString>("says"); // the refusal, when none is imported
+    QTest::addColumn<QString>("translation"); // of the source in the memory afterwards
+
+    const QString unit = engine::unitId(docx::StoryKind::Body, QStringLiteral("The contract ends."), 1);
+    const QString tag = engine::reviewTag({ kFrom, kTo, false, unit });
+    QTest::newRow("corrected") << tag << "Der Vertrag endet."_s << 1 << ""_s
+                               << "Der Vertrag endet."_s;
+    QTest::newRow("unchanged") << tag << "de:The contract ends."_s << 0 << ""_s
+                               << "de:The contract ends."_s;
+    QTest::newRow("empty") << tag << ""_s << 0 << "empty target"_s
+                           << "de:The contract ends."_s;
+    QTest::newRow("unknown unit") << engine::reviewTag(
+        { kFrom, kTo, false, QStringLiteral("body-000000000000-1") })
+                                  << "Der Vertrag endet."_s << 0 << "unknown id"_s
+                                  << "de:The contract ends."_s;
+}
+
+void TestReview::sideBySide()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, cell);
+    QFETCH(int, imported);
+    QFETCH(QString, says);
+    QFETCH(QString, translation);
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("side.sqlite"));
+    QVERIFY(memory);
+    const QString source = QStringLiteral("The contract ends.");
+    QVERIFY(memory->store(kFrom, kTo, false, { source }, { QStringLiteral("de:") + source }));
+    const QString path = m_dir.filePath(QStringLiteral("side-by-side.docx"));
+    QVERIFY(fixture::writeDocx(path,
+        QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid/>") + sideBySideRow(source, tag, cell)
+            + QStringLiteral("</w:tbl>")));
+
+    const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.units, 1);
+    QCOMPARE(report.imported, imported);
+    if (!says.isEmpty()) {
+        QCOMPARE(report.refused.size(), 1);
+        QVERIFY2(
+            report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
+    }
+    QCOMPARE(memory->lookup(kFrom, kTo, false, { source }).value(source), translation);
+}
+
+QTEST_GUILESS_MAIN(TestReview)
+#include "tst_review.moc"
