@@ -50,8 +50,8 @@ public:
     std::unique_ptr<DocumentData> reloaded(QString *error) const;
     bool save(const QString &path, QString *error) const;
     QList<StoryParagraph> stories(QStringList *skipped);
-    QList<TaggedContent> taggedContents() const;
     SideBySideResult sideBySide(const SideBySide &layout);
+    QList<TaggedContent> taggedContents() const;
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
@@ -159,6 +159,19 @@ QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
     return m_stories->list(skipped);
 }
 
+SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
+{
+    if (!m_numbering) {
+        std::vector<opc::Relationship> relationships;
+        opc::readRelationships(*m_zip, m_main->name(), &relationships);
+        const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
+        QString ignored; // a list part that cannot be read leaves the copies in their source lists
+        if (index >= 0)
+            m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
+    }
+    return blocks::sideBySide(*m_main, m_numbering.get(), layout);
+}
+
 QList<TaggedContent> DocumentData::taggedContents() const
 {
     QList<TaggedContent> list;
@@ -197,19 +210,6 @@ QList<TaggedContent> DocumentData::taggedContents() const
         list.append(tagged);
     }
     return list;
-}
-
-SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
-{
-    if (!m_numbering) {
-        std::vector<opc::Relationship> relationships;
-        opc::readRelationships(*m_zip, m_main->name(), &relationships);
-        const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
-        QString ignored; // a list part that cannot be read leaves the copies in their source lists
-        if (index >= 0)
-            m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
-    }
-    return blocks::sideBySide(*m_main, m_numbering.get(), layout);
 }
 
 bool DocumentData::save(const QString &path, QString *error) const
@@ -341,15 +341,6 @@ QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
     }
 }
 
-QList<TaggedContent> Document::taggedContents() const
-{
-    try {
-        return m_data->taggedContents();
-    } catch (const std::bad_alloc &) {
-        return {};
-    }
-}
-
 SideBySideResult Document::writeSideBySide(const SideBySide &layout)
 {
     try {
@@ -358,6 +349,15 @@ SideBySideResult Document::writeSideBySide(const SideBySide &layout)
         SideBySideResult result;
         result.error = errors::outOfMemory();
         return result;
+    }
+}
+
+QList<TaggedContent> Document::taggedContents() const
+{
+    try {
+        return m_data->taggedContents();
+    } catch (const std::bad_alloc &) {
+        return {};
     }
 }
 

@@ -94,8 +94,7 @@ QStringList keptOutputs(const FastRunOptions &options, const QStringList &docume
         return {};
     const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
     QStringList outputs;
-    const QList<Layout> layouts
-        = options.job.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.job.layouts;
+    const QList<Layout> &layouts = options.job.layouts;
     for (const QString &path : documents) {
         for (Layout layout : layouts)
             outputs.append(

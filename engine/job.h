@@ -78,12 +78,11 @@ struct DocumentReport
         Layout layout = Layout::Bilingual;
         QString path; // absolute; empty when not saved
         QString message; // why not
-        // An existing output not replaced (edited since the tool wrote it, or not the tool's): path
-        // is then a numbered name beside it.
-        QString kept;
+        QString kept; // an existing file at the layout's first name that was kept (see kept)
     };
     QList<LayoutOutput> outputs;
-    // The first layout's kept file, when any (see LayoutOutput::kept).
+    // An existing output not replaced (edited since the tool wrote it, or not the tool's): output
+    // is then a numbered name beside it.
     QString kept;
     Result result = Result::Saved;
     QString message; // why, when not saved or planned

@@ -83,15 +83,17 @@ namespace {
         return name.isEmpty() ? word : word + QStringLiteral("（") + name + QStringLiteral("）");
     }
 
-    // The review tag of each paragraph sent, by story; empty for the others.
+    // The review tag of each paragraph sent, by story; empty for the others. The units are those an
+    // exported review file names: the paragraphs sent, by their kinds and segments, in reading order.
     QStringList reviewTags(const OpenedDocument &document, const JobOptions &options)
     {
         QList<docx::StoryKind> kinds;
         QStringList texts;
         for (int i = 0; i < document.stories.size(); ++i) {
-            if (document.plan.segmentOf.at(i) >= 0) {
+            const int segment = document.plan.segmentOf.at(i);
+            if (segment >= 0) {
                 kinds.append(document.stories.at(i).kind);
-                texts.append(document.sentTexts.at(i));
+                texts.append(document.plan.segments.at(segment));
             }
         }
         const QStringList ids = unitIds(kinds, texts);
@@ -139,7 +141,6 @@ std::unique_ptr<OpenedDocument> readDocument(
         const QStringList anchors = alone ? anchorTexts(text, objects) : QStringList();
         inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
             spans, anchors });
-        opened->sentTexts.append(inputs.last().text);
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
@@ -263,10 +264,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         output.path = choice.path;
         output.kept = choice.kept;
         report.outputs.append(output);
-        if (report.output.isEmpty())
+        if (report.output.isEmpty()) {
             report.output = choice.path;
-        if (report.kept.isEmpty())
             report.kept = choice.kept;
+        }
     }
     if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
