@@ -9,6 +9,17 @@ namespace engine {
 
 namespace {
 
+    // Where a stretch may begin or end in a spaced target: at a word boundary, or where letters meet
+    // a number ("Freeman1": a name glued to its note number, which the exact steps still find).
+    bool atStretchEdge(const QString &text, int pos)
+    {
+        if (atWordBoundary(text, pos))
+            return true;
+        const QChar before = text.at(pos - 1);
+        const QChar after = text.at(pos);
+        return (before.isLetter() && after.isNumber()) || (before.isNumber() && after.isLetter());
+    }
+
     // Case and full-width forms folded, one UTF-16 unit for one, so that positions carry over.
     QChar folded(QChar c)
     {
@@ -155,7 +166,7 @@ QList<Placement> placeSpans(
                 const int end = hay.at.at(k + needle.size() - 1) + 1;
                 if (std::find(used.begin() + begin, used.begin() + end, true) != used.begin() + end)
                     continue;
-                if (spacedTarget && !(atWordBoundary(translation, begin) && atWordBoundary(translation, end)))
+                if (spacedTarget && !(atStretchEdge(translation, begin) && atStretchEdge(translation, end)))
                     continue;
                 // A number is never part of a longer one: page 1 is not the 1 of 10, in any script.
                 if ((translation.at(begin).isDigit() && begin > 0 && translation.at(begin - 1).isDigit())

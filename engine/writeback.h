@@ -33,7 +33,8 @@ void writeBack(docx::Paragraph &paragraph, const QString &source, const QString 
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
 // taken in order and each takes the first stretch that no earlier needle took. With a spaced target
-// a stretch starts and ends at word boundaries; otherwise (Chinese, Japanese ... where spaces
+// a stretch starts and ends at word boundaries or where letters meet a number (a name glued to its
+// note number); otherwise (Chinese, Japanese ... where spaces
 // disappear) any substring counts; a stretch that starts or ends with a digit never continues a
 // longer number. Empty needles are not placed. Placements already in `found`
 // stay, and their stretches are taken.

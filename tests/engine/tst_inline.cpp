@@ -15,6 +15,7 @@
 using WordOrder = FakeService::WordOrder;
 Q_DECLARE_METATYPE(WordOrder)
 Q_DECLARE_METATYPE(QList<engine::Placement>)
+Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
@@ -239,6 +240,8 @@ private slots:
     void inContext();
     void anchoredMarks_data();
     void anchoredMarks();
+    void mends_data();
+    void mends();
 
 private:
     QTemporaryDir m_dir;
@@ -259,6 +262,9 @@ void TestInline::placeSpans_data()
     QTest::newRow("punctuation")       << "one, second, the"_s  << QStringList { "one second"_s } << true << QStringList { "one, second"_s };
     QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
     QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
+    QTest::newRow("glued to a digit")  << "Freeman1 wrote it"_s    << QStringList { "Freeman"_s }  << true  << QStringList { "Freeman"_s };
+    QTest::newRow("glued to a mark")   << "see Freeman¹, p. 3"_s   << QStringList { "Freeman"_s }  << true  << QStringList { "Freeman"_s };
+    QTest::newRow("number glued")      << "page 12b here"_s        << QStringList { "12"_s }       << true  << QStringList { "12"_s };
     QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
     QTest::newRow("whole numbers")     << "共10页，第1页"_s           << QStringList { "1"_s, "10"_s } << false << QStringList { "1"_s, "10"_s };
     QTest::newRow("no number inside")  << "第21页"_s                  << QStringList { "1"_s }      << false << QStringList { ""_s };
@@ -790,6 +796,67 @@ void TestInline::anchoredMarks()
                 QCOMPARE(xml.count(element), runs.toUtf8().count(element));
         }
     }
+}
+
+void TestInline::mends_data()
+{
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QStringList>("overrides"); // source, translation, ...: in place of word by word
+    QTest::addColumn<engine::Layout>("layout");
+    QTest::addColumn<QByteArray>("needle"); // in the written document.xml
+    QTest::addColumn<int>("count");
+
+    // A field with a bookmark between its runs, as a word processor leaves _GoBack.
+    const QString fieldWithBookmark
+        = QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                         "<w:r><w:instrText xml:space=\"preserve\"> PAGEREF _Ref1 \\h </w:instrText></w:r>"
+                         "<w:bookmarkStart w:id=\"7\" w:name=\"_GoBack\"/>"
+                         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>5</w:t></w:r>"
+                         "<w:bookmarkEnd w:id=\"7\"/><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    const QString sup = QStringLiteral("<w:vertAlign w:val=\"superscript\"/>");
+    const QStringList glued { "See Freeman1 for it."_s, "Siehe Freeman1 dazu."_s, "Freeman"_s, "Freeman"_s };
+
+    QTest::newRow("a bookmark in a copied field: one start")
+        << run("See page "_s) + fieldWithBookmark + run(" for more."_s) << QStringList()
+        << engine::Layout::Bilingual << QByteArray("<w:bookmarkStart") << 1;
+    QTest::newRow("a bookmark in a copied field: one end")
+        << run("See page "_s) + fieldWithBookmark + run(" for more."_s) << QStringList()
+        << engine::Layout::Bilingual << QByteArray("<w:bookmarkEnd") << 1;
+    QTest::newRow("a link glued to a digit is found, not added")
+        << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
+        << glued << engine::Layout::Single << QByteArray("Freeman") << 1;
+    QTest::newRow("a link glued to a digit keeps its one hyperlink")
+        << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
+        << glued << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+}
+
+// Faults a sweep of real documents found: each shown by what the written document holds.
+void TestInline::mends()
+{
+    QFETCH(QString, runs);
+    QFETCH(QStringList, overrides);
+    QFETCH(engine::Layout, layout);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, count);
+
+    const QString output = m_dir.filePath(QStringLiteral("mends-out.docx"));
+    const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("mends.docx")), runs);
+    QVERIFY(doc);
+    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    const QString text = paragraph.text();
+    const QString sent = engine::sentParagraphText(text, paragraph.objects());
+    QHash<QString, QString> translations;
+    for (const QString &t : QStringList { sent } + engine::sentSpanTexts(text, paragraph.spans())
+            + engine::sentFieldTexts(text, paragraph.objects()))
+        translations.insert(t == sent ? t : engine::trimmedText(t),
+            FakeService::wordByWord(t, "de"_s, WordOrder::Kept, true));
+    for (int i = 0; i + 1 < overrides.size(); i += 2)
+        translations.insert(overrides.at(i), overrides.at(i + 1));
+    engine::writeFormatted(paragraph, translations.value(sent), translations, layout, true, true);
+    QString error;
+    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+    QCOMPARE(xml.count(needle), count);
 }
 
 QTEST_GUILESS_MAIN(TestInline)
