@@ -1,4 +1,5 @@
 #include "docx/blocks.h"
+#include "docx/formatting.h"
 
 #include "docx/formatting.h"
 #include "docx/part.h"
