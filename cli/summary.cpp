@@ -111,16 +111,26 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     for (const QString &part : engine::skippedParts(reports))
         lines.append(QStringLiteral("skipped in ") + part);
     const engine::RunTotals sum = engine::totals(reports);
-    if (sum.spans > 0)
-        lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
-                         .arg(number(sum.spansPlaced), number(sum.spans)));
-    if (sum.fieldsLive + sum.fieldsKept > 0)
+    const engine::PlacementCounts &placed = sum.placement;
+    if (placed.spans > 0) {
+        QString line = QStringLiteral(
+            "inline formatting: %1 of %2 spans placed: %3 exact, %4 nearest, %5 base formatting")
+                           .arg(number(placed.spansPlaced()), number(placed.spans), number(placed.spansExact),
+                               number(placed.spansNearest), number(placed.spansBase()));
+        if (placed.spansAdded > 0)
+            line += QStringLiteral(", %1 %2 added after the translation")
+                        .arg(number(placed.spansAdded),
+                            placed.spansAdded == 1 ? QStringLiteral("link") : QStringLiteral("links"));
+        lines.append(line);
+    }
+    if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
-                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
-    if (sum.marks > 0)
-        lines.append(
-            QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed by sentence")
-                .arg(number(sum.marksPlaced), number(sum.marks)));
+                         .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
+    if (placed.marks > 0)
+        lines.append(QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed: %3 after "
+                                    "their word, %4 by sentence")
+                         .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
+                             number(placed.marksPlaced - placed.marksAnchored)));
     return lines;
 }
 
