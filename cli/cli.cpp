@@ -498,7 +498,7 @@ engine::JobOptions reviewOptions(const Options &options)
     engine::JobOptions job;
     job.from = options.from;
     job.to = options.to;
-    job.bilingual = options.bilingual;
+    job.layouts = options.layouts;
     job.inlineFormatting = options.inlineFormatting;
     job.parts = options.parts;
     job.maxChars = options.maxChars;
