@@ -1,8 +1,10 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/review.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
+#include "engine/output.h"
 #include "engine/plan.h"
 #include "engine/report.h"
 #include "secrets/secretstore.h"
@@ -32,7 +34,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QThread>
@@ -286,6 +287,12 @@ void BatchWindow::buildWidgets()
     runRow->addWidget(m_stop);
     runRow->addWidget(m_progress, 1);
     runRow->addWidget(m_openOutput);
+    m_review = new ReviewActions(
+        this, [this] { return runOptions(); }, [this] { return documents(); });
+    connect(m_review, &ReviewActions::rebuildStarted, this, [this] { setRunning(true); });
+    connect(m_review, &ReviewActions::finished, this, [this] { setRunning(false); });
+    runRow->addWidget(m_review->exportButton());
+    runRow->addWidget(m_review->importButton());
     layout->addLayout(runRow);
     m_progressText = new QLabel(this);
     m_progressText->setObjectName(QStringLiteral("progressText"));
@@ -613,15 +620,17 @@ void BatchWindow::start()
         showMessage(QMessageBox::Warning, same.label());
         return;
     }
+    // An empty field would mean the working directory to the engine; the window asks for a folder.
     const QString folder = outputFolder();
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".docx-translator-XXXXXX")));
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !probe.open()) {
-        showMessage(QMessageBox::Warning,
-            QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
-                .arg(QDir::toNativeSeparators(folder)));
+    if (folder.isEmpty()) {
+        showMessage(QMessageBox::Warning, QStringLiteral("请先选择输出文件夹。"));
         return;
     }
-    probe.close();
+    const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
+    if (!folderError.ok()) {
+        showMessage(QMessageBox::Warning, folderError.label());
+        return;
+    }
     if (!askAboutEditedOutputs(runDocuments, &options))
         return;
 
@@ -691,6 +700,8 @@ void BatchWindow::setRunning(bool running)
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
     m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    if (m_review)
+        m_review->setEnabled(!running);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              m_appid, m_secret, m_from, m_to, m_tier, m_termBase, m_inlineFormatting, m_output })
         widget->setEnabled(!running);

@@ -32,6 +32,7 @@ namespace batch {
 class Estimator;
 class Lister;
 struct Listing;
+class ReviewActions;
 class Runner;
 
 // The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
@@ -141,6 +142,7 @@ private:
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;
     QPushButton *m_openOutput = nullptr;
+    ReviewActions *m_review = nullptr; // export and import of review files
     QProgressBar *m_progress = nullptr;
     QLabel *m_progressText = nullptr;
     QPlainTextEdit *m_summary = nullptr;

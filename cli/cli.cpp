@@ -7,6 +7,7 @@
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
+#include "engine/output.h"
 #include "engine/report.h"
 #include "engine/review.h"
 #include "engine/tmx.h"
@@ -331,8 +332,11 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
     if (!inputError.ok())
         return usageError(output, inputError.message());
-    if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
-        return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
+    if (!options.dryRun) {
+        const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
+        if (!folderError.ok())
+            return usageError(output, folderError.message());
+    }
 
     engine::FastRunOptions runOptions;
     engine::JobOptions &jobOptions = runOptions.job;
@@ -414,15 +418,14 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     return Translated;
 }
 
-// The translation memory the options name, for TMX in and out; null (with the reason printed) when
-// it cannot be opened.
+// The translation memory the options name, for TMX and review files in and out; null (with the reason
+// printed) when it cannot be opened.
 std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    engine::FastRunOptions run;
+    run.cachePath = options.cachePath;
     QString message;
-    auto memory = service::TranslationCache::open(path, &error, &message);
+    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;

@@ -6,7 +6,7 @@
 #include "docx/document.h"
 #include "docx/drawingml.h"
 #include "docx/package.h"
-#include "docx/wordml.h"
+#include "docx/walk.h"
 
 #include <QString>
 #include <ctime>

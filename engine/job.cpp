@@ -506,7 +506,7 @@ void Job::start(const QStringList &documents)
     const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)\\.[^.]*$"));
     for (const QString &path : documents) {
         const QString name = QFileInfo(path).fileName();
-        if (name.startsWith(outputName(QString())))
+        if (isOutputName(name))
             outputs->inputs.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (numbered.match(name).hasMatch()) {
             for (Layout layout : d->options.layouts) {
