@@ -74,6 +74,14 @@ namespace {
                         if (d != c)
                             d.parent().remove_child(d);
                     }
+                    // A bookmark standing between the field's runs (a _GoBack inside it) is not
+                    // copied either: one id and one name would then stand twice.
+                    const char *top = names.local(c);
+                    if (top
+                        && (isRangeMark(top) || equals(top, "bookmarkStart") || equals(top, "bookmarkEnd"))) {
+                        parent.remove_child(c);
+                        continue;
+                    }
                     placed[o].push_back(c);
                 }
                 continue;

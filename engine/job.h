@@ -8,6 +8,7 @@
 
 #include "docx/document.h"
 #include "engine/layouts.h"
+#include "engine/placementcounts.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -90,12 +91,7 @@ struct DocumentReport
     qint64 characters = 0; // source characters of those paragraphs
     qint64 charactersSent = 0; // characters sent (or to send) after cache look-up
     int requests = 0; // requests sent (or to send)
-    int spans = 0; // formatted spans of the paragraphs written
-    int spansPlaced = 0; // of those, found in their paragraph's translation
-    int fieldsLive = 0; // fields of the paragraphs written whose result is their translation's, live
-    int fieldsKept = 0; // fields that keep their source result
-    int marks = 0; // note and comment marks, pictures, symbols of the paragraphs written
-    int marksPlaced = 0; // of those, placed by the sentence rule
+    PlacementCounts placement; // of the paragraphs written
     int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;
     QList<Coverage> coverage;

@@ -107,16 +107,6 @@ namespace {
         return tags;
     }
 
-    void addCount(DocumentReport &report, const SpanCount &count)
-    {
-        report.spans += count.spans;
-        report.spansPlaced += count.placed;
-        report.fieldsLive += count.fieldsLive;
-        report.fieldsKept += count.fieldsKept;
-        report.marks += count.marks;
-        report.marksPlaced += count.marksPlaced;
-    }
-
 } // namespace
 
 std::unique_ptr<OpenedDocument> readDocument(
@@ -134,6 +124,10 @@ std::unique_ptr<OpenedDocument> readDocument(
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
     QList<PlanInput> inputs;
+    // Anchors for marks are sent only when a layout writes the translation alone: bilingual keeps
+    // the marks in the source.
+    const bool alone = std::any_of(options.layouts.begin(), options.layouts.end(),
+        [](Layout layout) { return layout != Layout::Bilingual; });
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
         const QList<docx::InlineObject> objects = story.paragraph.objects();
@@ -142,8 +136,11 @@ std::unique_ptr<OpenedDocument> readDocument(
             + sentFieldTexts(text, objects);
         // A field result that could not be found in the translation is not sent, so that it never
         // stands frozen in the text next to the field that keeps it.
-        inputs.append(
-            { sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(), spans });
+        // The words before a mark in the middle of a sentence, by which a layout that writes the
+        // translation alone places it.
+        const QStringList anchors = alone ? anchorTexts(text, objects) : QStringList();
+        inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
+            spans, anchors });
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
@@ -235,14 +232,12 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
                 sideBySide.cells.append(
                     { story.paragraph, cell.text, cell.stretches, cell.places, tags.at(i) });
                 if (k == 0)
-                    addCount(report,
-                        { p.paragraph.spans, cell.placed, cell.fieldsLive, cell.fieldsKept, cell.marks,
-                            cell.marksPlaced });
+                    report.placement += cell.counts;
                 continue;
             }
-            const SpanCount count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
+            const PlacementCounts count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
             if (k == 0)
-                addCount(report, count);
+                report.placement += count;
             for (int c = 0; c < story.copies.size() && c < p.copies.size(); ++c)
                 writeComposed(story.copies[c], p.copies.at(c), info.inPlace);
         }

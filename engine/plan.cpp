@@ -395,6 +395,10 @@ DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
             }
         }
         plan.spansSent.append(sent);
+        for (const QString &anchor : leave == Leave::No ? input.anchors : QStringList()) {
+            if (hasLetters(anchor))
+                segment(trimmedText(anchor));
+        }
     }
     return plan;
 }

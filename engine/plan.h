@@ -126,6 +126,9 @@ struct PlanInput
     // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
     // more segment when it has letters and the paragraph is sent.
     QStringList spans = {};
+    // The words before marks in the middle of a sentence (see anchorText()), sent like spans but not
+    // counted as spans.
+    QStringList anchors = {};
 };
 
 // What to send for a document, before the cache is asked.

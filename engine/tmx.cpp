@@ -16,40 +16,6 @@ namespace engine {
 
 namespace {
 
-    // TEMPORARY until the languages table carries each language's tag: the same tags, by code.
-    const char *const kTags[][2] = { { "zh", "zh-CN" }, { "en", "en-US" }, { "yue", "zh-HK" },
-        { "wyw", "zh-CN" }, { "jp", "ja-JP" }, { "kor", "ko-KR" }, { "fra", "fr-FR" }, { "spa", "es-ES" },
-        { "th", "th-TH" }, { "ara", "ar-SA" }, { "ru", "ru-RU" }, { "pt", "pt-PT" }, { "de", "de-DE" },
-        { "it", "it-IT" }, { "el", "el-GR" }, { "nl", "nl-NL" }, { "pl", "pl-PL" }, { "bul", "bg-BG" },
-        { "est", "et-EE" }, { "dan", "da-DK" }, { "fin", "fi-FI" }, { "cs", "cs-CZ" }, { "rom", "ro-RO" },
-        { "slo", "sl-SI" }, { "swe", "sv-SE" }, { "hu", "hu-HU" }, { "cht", "zh-TW" }, { "vie", "vi-VN" } };
-    QString proofingTag(const QString &code)
-    {
-        for (const auto &row : kTags) {
-            if (code == QLatin1String(row[0]))
-                return QLatin1String(row[1]);
-        }
-        return QString();
-    }
-    QString serviceCodeForTag(const QString &tag)
-    {
-        if (service::isLanguageCode(tag))
-            return tag;
-        const QString wanted = QString(tag).replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
-        const QString subtag = wanted.section(QLatin1Char('-'), 0, 0);
-        if (subtag.isEmpty())
-            return QString();
-        for (const auto &row : kTags) {
-            if (QString::fromLatin1(row[1]).toLower() == wanted)
-                return QLatin1String(row[0]);
-        }
-        for (const auto &row : kTags) {
-            if (QString::fromLatin1(row[1]).section(QLatin1Char('-'), 0, 0).toLower() == subtag)
-                return QLatin1String(row[0]);
-        }
-        return QString();
-    }
-
     const char *const kCreationTool = "docx-translator";
     const QString kUndetermined = QStringLiteral("und"); // BCP 47: a source the service detected
     const QString kAuto = QStringLiteral("auto");
@@ -60,8 +26,8 @@ namespace {
     {
         if (code == kAuto)
             return kUndetermined;
-        const QString tag = proofingTag(code);
-        return !tag.isEmpty() && serviceCodeForTag(tag) == code ? tag : code;
+        const QString tag = service::proofingTag(code);
+        return !tag.isEmpty() && service::serviceCodeForTag(tag) == code ? tag : code;
     }
 
     // The service code for a tag of the file; "auto" for an undetermined source; empty when the
@@ -70,7 +36,7 @@ namespace {
     {
         if (source && (tag.compare(kUndetermined, Qt::CaseInsensitive) == 0 || tag == QLatin1String("*all*")))
             return kAuto;
-        return serviceCodeForTag(tag);
+        return service::serviceCodeForTag(tag);
     }
 
     // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some
