@@ -27,6 +27,9 @@ public:
     static QList<Row> rows(Part *part, pugi::xml_node table);
     static QList<Cell> cells(Part *part, pugi::xml_node row);
 
+    // The element a paragraph handle stands for.
+    static pugi::xml_node nodeOf(const Paragraph &paragraph) { return pugi::xml_node(paragraph.m_node); }
+
 private:
     template <typename Handle>
     static QList<Handle> children(Part *part, pugi::xml_node container, const char *localName);

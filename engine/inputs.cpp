@@ -1,5 +1,7 @@
 #include "engine/inputs.h"
 
+#include "engine/output.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -18,7 +20,7 @@ QString InputError::message() const
     case Kind::SameName: {
         const QString name = QFileInfo(path).fileName();
         return QStringLiteral("two documents are named ") + name + QStringLiteral(" (") + other
-            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as translated-") + name
+            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as ") + outputName(path)
             + QStringLiteral("; translate them in separate runs or with separate --output-dir");
     }
     }
@@ -37,7 +39,7 @@ QString InputError::label() const
     case Kind::SameName: {
         const QString name = QFileInfo(path).fileName();
         return QStringLiteral("有两个文档都叫 ") + name + QStringLiteral("（") + other
-            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 translated-") + name
+            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 ") + outputName(path)
             + QStringLiteral("。请移除其中一个，分两次翻译。");
     }
     }
@@ -51,7 +53,7 @@ QStringList folderDocuments(const QString &folder)
         { QStringLiteral("*.docx") }, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     QStringList documents;
     for (const QString &name : names) {
-        if (!name.startsWith(QLatin1String("~$")) && !name.startsWith(QLatin1String("translated-")))
+        if (!name.startsWith(QLatin1String("~$")) && !isOutputName(name))
             documents.append(dir.filePath(name));
     }
     return documents;

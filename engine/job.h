@@ -8,6 +8,7 @@
 
 #include "docx/document.h"
 #include "engine/jobvalues.h"
+#include "engine/layouts.h"
 #include "service/translator.h"
 
 #include <QList>

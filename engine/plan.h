@@ -106,7 +106,8 @@ Cut cutSegment(const QString &text, int maxChars);
 // Puts the translations of the pieces back between the kept text. Lines cut apart inside are joined
 // by a blank when the target language spaces its words, and directly otherwise.
 QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget);
-// Whether the language writes blanks between words: false for Chinese, Japanese, Korean, ...
+// Whether the language writes blanks between words: false for Chinese, Japanese, Thai, ... (the
+// languages table says).
 bool spacedLanguage(const QString &to);
 
 // Splits a line longer than maxChars code points: after the last sentence end that keeps the first

@@ -2,6 +2,7 @@
 
 #include "service/codes.h"
 #include "service/diagnostics.h"
+#include "service/languages.h"
 #include "service/pause.h"
 
 #include <QCryptographicHash>
@@ -23,8 +24,7 @@
 
 namespace service {
 
-const QStringList DST = { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("jp"),
-    QStringLiteral("wyw"), QStringLiteral("ru"), QStringLiteral("kor"), QStringLiteral("cht") };
+const QStringList DST = windowTargets();
 
 namespace {
 

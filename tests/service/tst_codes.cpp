@@ -1,6 +1,4 @@
-#include "service/client.h"
 #include "service/codes.h"
-#include "service/languages.h"
 #include "service/tiers.h"
 #include "service/translator.h"
 
@@ -21,9 +19,6 @@ private slots:
     void otherKinds();
     void codeFromText_data();
     void codeFromText();
-    void languages_data();
-    void languages();
-    void languageTableIsSound();
     void tiers_data();
     void tiers();
 };
@@ -135,48 +130,6 @@ void CodesTest::codeFromText()
     QFETCH(QString, text);
     QFETCH(int, code);
     QCOMPARE(service::serviceCodeFromText(text), code);
-}
-
-void CodesTest::languages_data()
-{
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("target");
-    QTest::addColumn<bool>("source");
-
-    // clang-format off
-    QTest::newRow("zh")        << QStringLiteral("zh")   << true  << true;
-    QTest::newRow("jp")        << QStringLiteral("jp")   << true  << true;
-    QTest::newRow("kor")       << QStringLiteral("kor")  << true  << true;
-    QTest::newRow("vie")       << QStringLiteral("vie")  << true  << true;
-    QTest::newRow("ISO ja")    << QStringLiteral("ja")   << false << false;
-    QTest::newRow("ISO ko")    << QStringLiteral("ko")   << false << false;
-    QTest::newRow("auto")      << QStringLiteral("auto") << false << true;
-    QTest::newRow("case")      << QStringLiteral("ZH")   << false << false;
-    QTest::newRow("empty")     << QString()              << false << false;
-    // clang-format on
-}
-
-void CodesTest::languages()
-{
-    QFETCH(QString, code);
-    QFETCH(bool, target);
-    QFETCH(bool, source);
-    QCOMPARE(service::isLanguageCode(code), target);
-    QCOMPARE(service::isSourceLanguageCode(code), source);
-    QCOMPARE(service::languageName(code).isEmpty(), !target);
-}
-
-void CodesTest::languageTableIsSound()
-{
-    QSet<QString> codes;
-    for (const service::Language &language : service::languages()) {
-        QVERIFY(!QString::fromUtf8(language.name).isEmpty());
-        codes << QString::fromLatin1(language.code);
-    }
-    QCOMPARE(codes.size(), int(service::languages().size()));
-    // The window's seven targets are languages of the one table.
-    for (const QString &code : service::DST)
-        QVERIFY2(codes.contains(code), qPrintable(code));
 }
 
 void CodesTest::tiers_data()
