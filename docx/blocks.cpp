@@ -1,6 +1,7 @@
 #include "docx/blocks.h"
 
 #include "docx/formatting.h"
+#include "docx/handles.h"
 #include "docx/part.h"
 #include "docx/wordml.h"
 
@@ -242,7 +243,7 @@ namespace {
             , m_lists(numbering, m_ids)
         {
             for (const TranslationCell &cell : layout.cells)
-                m_cells[Part::nodeOf(cell.source).internal_object()] = &cell;
+                m_cells[HandleFactory::nodeOf(cell.source).internal_object()] = &cell;
         }
 
         // Whether every child of container can be laid out in rows; *why names what cannot.

@@ -4,8 +4,8 @@
 // identifiers. The side-by-side layout is built here: the body becomes a two-column table, the source
 // paragraph on the left, a copy of it holding the translation on the right.
 
-#include "docx/document.h"
 #include "docx/inline.h"
+#include "docx/paragraph.h"
 
 #include <QList>
 #include <QString>

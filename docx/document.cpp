@@ -3,6 +3,7 @@
 #include "docx/blocks.h"
 #include "docx/deflate.h"
 #include "docx/errors.h"
+#include "docx/handles.h"
 #include "docx/opc.h"
 #include "docx/package.h"
 #include "docx/part.h"
@@ -146,8 +147,8 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
     Part &main = *data->m_main;
     pugi::xml_node_struct *content = main.root().child(main.names().body().c_str()).internal_object();
     if (content) {
-        data->paragraphs = main.children<Paragraph>(content, "p");
-        data->tables = main.children<Table>(content, "tbl");
+        data->paragraphs = HandleFactory::paragraphs(&main, pugi::xml_node(content));
+        data->tables = HandleFactory::tables(&main, pugi::xml_node(content));
     }
     return data;
 }
@@ -205,8 +206,7 @@ QList<TaggedContent> DocumentData::taggedContents() const
             continue;
         TaggedContent tagged;
         tagged.tag = QString::fromUtf8(value);
-        for (pugi::xml_node paragraph : wml::blockChildren(names, content, "p"))
-            tagged.paragraphs.append(m_main->paragraph(paragraph));
+        tagged.paragraphs = HandleFactory::paragraphs(m_main.get(), content);
         list.append(tagged);
     }
     return list;

@@ -3,7 +3,8 @@
 // The steps of the fast job that run on worker threads, one document each: reading and planning it,
 // and writing its translations back and saving it. Each works on its own document only.
 
-#include "engine/job.h"
+#include "docx/document.h"
+#include "engine/jobvalues.h"
 #include "engine/outputclaim.h"
 #include "engine/plan.h"
 
