@@ -1,6 +1,7 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/review.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
 #include "engine/output.h"
@@ -37,6 +38,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace batch {
 
@@ -195,9 +197,16 @@ void BatchWindow::buildWidgets()
         m_from->addItem(label, code);
         m_to->addItem(label, code);
     }
-    m_mode = new QComboBox(settings);
-    m_mode->addItem(QStringLiteral("双语对照：译文在原文之下"), true);
-    m_mode->addItem(QStringLiteral("仅译文：译文替换原文"), false);
+    // One box per layout; each ticked one is saved from the same translations, at no extra cost.
+    auto *layouts = new QHBoxLayout;
+    for (const engine::LayoutInfo &info : engine::layouts()) {
+        auto *box = new QCheckBox(QString::fromUtf8(info.chinese), settings);
+        box->setObjectName(QStringLiteral("layout-") + QLatin1String(info.name));
+        box->setChecked(info.layout == engine::Layout::Bilingual);
+        layouts->addWidget(box);
+        m_layouts.append({ info.layout, box });
+    }
+    layouts->addStretch(1);
     m_tier = new QComboBox(settings);
     m_tier->setObjectName(QStringLiteral("tier"));
     for (const service::Tier &tier : service::tiers())
@@ -238,7 +247,7 @@ void BatchWindow::buildWidgets()
     form->addWidget(new QLabel(QStringLiteral("目标语言"), settings), row, 2);
     form->addWidget(m_to, row++, 3);
     form->addWidget(new QLabel(QStringLiteral("译文形式"), settings), row, 0);
-    form->addWidget(m_mode, row, 1);
+    form->addLayout(layouts, row, 1);
     form->addWidget(new QLabel(QStringLiteral("账户等级"), settings), row, 2);
     form->addWidget(m_tier, row++, 3);
     // The label stands beside the first row of boxes, as tall as a box so that their texts line up.
@@ -272,6 +281,12 @@ void BatchWindow::buildWidgets()
     runRow->addWidget(m_stop);
     runRow->addWidget(m_progress, 1);
     runRow->addWidget(m_openOutput);
+    m_review = new ReviewActions(
+        this, [this] { return runOptions(); }, [this] { return documents(); });
+    connect(m_review, &ReviewActions::rebuildStarted, this, [this] { setRunning(true); });
+    connect(m_review, &ReviewActions::finished, this, [this] { setRunning(false); });
+    runRow->addWidget(m_review->exportButton());
+    runRow->addWidget(m_review->importButton());
     layout->addLayout(runRow);
     m_progressText = new QLabel(this);
     m_progressText->setObjectName(QStringLiteral("progressText"));
@@ -286,7 +301,17 @@ void BatchWindow::buildWidgets()
     m_summary->setFixedHeight(110);
     layout->addWidget(m_summary);
 
-    for (QComboBox *box : { m_from, m_to, m_mode, m_tier })
+    for (const auto &layout : qAsConst(m_layouts)) {
+        connect(layout.second, &QCheckBox::toggled, this, [this, box = layout.second](bool checked) {
+            // At least one layout stays ticked.
+            const bool any = std::any_of(m_layouts.cbegin(), m_layouts.cend(),
+                [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); });
+            if (!checked && !any)
+                box->setChecked(true);
+        });
+        connect(layout.second, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
+    }
+    for (QComboBox *box : { m_from, m_to, m_tier })
         connect(
             box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BatchWindow::settingsChanged);
     for (const auto &part : qAsConst(m_parts))
@@ -312,7 +337,17 @@ void BatchWindow::loadSettings()
     };
     select(m_from, settings.value(QStringLiteral("from"), QStringLiteral("auto")));
     select(m_to, settings.value(QStringLiteral("to"), QStringLiteral("zh")));
-    select(m_mode, settings.value(QStringLiteral("bilingual"), true).toBool());
+    // Settings of versions with one layout kept it as "bilingual".
+    const QStringList layoutNames = settings.contains(QStringLiteral("layouts"))
+        ? settings.value(QStringLiteral("layouts")).toStringList()
+        : QStringList { engine::layoutName(settings.value(QStringLiteral("bilingual"), true).toBool()
+                ? engine::Layout::Bilingual
+                : engine::Layout::Single) };
+    for (const auto &layout : qAsConst(m_layouts))
+        layout.second->setChecked(layoutNames.contains(engine::layoutName(layout.first)));
+    if (std::none_of(m_layouts.cbegin(), m_layouts.cend(),
+            [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); }))
+        m_layouts.first().second->setChecked(true);
     select(m_tier, settings.value(QStringLiteral("tier"), QStringLiteral("standard")));
     if (settings.contains(QStringLiteral("parts"))) {
         const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
@@ -331,7 +366,12 @@ void BatchWindow::saveSettings() const
     settings.setValue(QStringLiteral("appid"), m_appid->text().trimmed());
     settings.setValue(QStringLiteral("from"), m_from->currentData());
     settings.setValue(QStringLiteral("to"), m_to->currentData());
-    settings.setValue(QStringLiteral("bilingual"), m_mode->currentData());
+    QStringList layouts;
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            layouts.append(engine::layoutName(layout.first));
+    }
+    settings.setValue(QStringLiteral("layouts"), layouts);
     settings.setValue(QStringLiteral("tier"), m_tier->currentData());
     QStringList parts;
     for (const auto &part : m_parts) {
@@ -355,7 +395,11 @@ engine::FastRunOptions BatchWindow::runOptions() const
     engine::JobOptions &job = options.job;
     job.from = m_from->currentData().toString();
     job.to = m_to->currentData().toString();
-    job.bilingual = m_mode->currentData().toBool();
+    job.layouts.clear();
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            job.layouts.append(layout.first);
+    }
     for (const auto &part : m_parts) {
         if (part.second->isChecked())
             job.parts.append(part.first);
@@ -647,9 +691,13 @@ void BatchWindow::setRunning(bool running)
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
     m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    if (m_review)
+        m_review->setEnabled(!running);
     for (QWidget *widget : std::initializer_list<QWidget *> {
-             m_appid, m_secret, m_from, m_to, m_mode, m_tier, m_termBase, m_inlineFormatting, m_output })
+             m_appid, m_secret, m_from, m_to, m_tier, m_termBase, m_inlineFormatting, m_output })
         widget->setEnabled(!running);
+    for (const auto &layout : qAsConst(m_layouts))
+        layout.second->setEnabled(!running);
     for (const auto &part : qAsConst(m_parts))
         part.second->setEnabled(!running);
 }

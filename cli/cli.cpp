@@ -108,8 +108,12 @@ QString helpText()
         "  --from LANG       source language, or auto (default) to let the service tell\n"
         "  --to LANG         target language (default zh), any of the service's codes:\n"
         "                    %1\n"
-        "  --mode MODE       bilingual (default): each translation under its source text;\n"
-        "                    single: the translation replaces the source text\n"
+        "  --mode LIST       one layout or a comma list of them, each saved from the same run:\n"
+        "                    bilingual (default): each translation under its source text;\n"
+        "                    single: the translation replaces the source text;\n"
+        "                    side-by-side: the body as a table, source left, translation right.\n"
+        "                    With several, each copy's name shows its layout:\n"
+        "                    translated-<name>.side-by-side.docx\n"
         "  --inline-formatting on|off\n"
         "                    on (default): bold, italic, underlined ... words and links are sent\n"
         "                    on their own too and keep their formatting in the translation;\n"
@@ -263,7 +267,7 @@ int runClassic(const Options &options, const Output &output)
     worker.appid = appid;
     worker.secretkey = secretKey;
     worker.dstindex = service::DST.indexOf(options.to);
-    worker.modelindex = options.bilingual ? 1 : 0;
+    worker.modelindex = options.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
     worker.fpath = options.paths.first();
 
     // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
@@ -302,9 +306,16 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
         QObject::connect(
             &job, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
                 const QString name = QFileInfo(report.input).fileName();
-                if (report.result == engine::DocumentReport::Result::Saved)
-                    display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
-                else if (!report.message.isEmpty())
+                if (report.result == engine::DocumentReport::Result::Saved) {
+                    // One line per layout: the file saved, or why that layout was not.
+                    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+                        const QString line = output.path.isEmpty()
+                            ? QString(name + QStringLiteral(" (") + engine::layoutName(output.layout)
+                                + QStringLiteral("): ") + output.message)
+                            : QString(QStringLiteral("saved: ") + output.path);
+                        display.message(line, clock.elapsed());
+                    }
+                } else if (!report.message.isEmpty())
                     display.message(name + QStringLiteral(": ") + report.message, clock.elapsed());
             });
     }
@@ -331,7 +342,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     engine::JobOptions &jobOptions = runOptions.job;
     jobOptions.from = options.from;
     jobOptions.to = options.to;
-    jobOptions.bilingual = options.bilingual;
+    jobOptions.layouts = options.layouts;
     jobOptions.inlineFormatting = options.inlineFormatting;
     jobOptions.parts = options.parts;
     jobOptions.maxChars = options.maxChars;
@@ -407,15 +418,14 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     return Translated;
 }
 
-// The translation memory the options name, for TMX in and out; null (with the reason printed) when
-// it cannot be opened.
+// The translation memory the options name, for TMX and review files in and out; null (with the reason
+// printed) when it cannot be opened.
 std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    engine::FastRunOptions run;
+    run.cachePath = options.cachePath;
     QString message;
-    auto memory = service::TranslationCache::open(path, &error, &message);
+    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;
@@ -491,7 +501,7 @@ engine::JobOptions reviewOptions(const Options &options)
     engine::JobOptions job;
     job.from = options.from;
     job.to = options.to;
-    job.bilingual = options.bilingual;
+    job.layouts = options.layouts;
     job.inlineFormatting = options.inlineFormatting;
     job.parts = options.parts;
     job.maxChars = options.maxChars;

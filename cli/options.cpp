@@ -96,12 +96,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     options->paths = parser.positionalArguments();
 
     if (parser.isSet(mode)) {
-        const QString value = parser.value(mode);
-        if (value != QLatin1String("bilingual") && value != QLatin1String("single")) {
-            *error = QStringLiteral("unknown mode for --mode: ") + value;
+        QString unknown;
+        if (!engine::parseLayouts(parser.value(mode), &options->layouts, &unknown)) {
+            *error = QStringLiteral("unknown mode for --mode: ") + unknown;
             return false;
         }
-        options->bilingual = value == QLatin1String("bilingual");
     }
     if (parser.isSet(to))
         options->to = parser.value(to);
@@ -116,6 +115,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                     + option->names().first();
                 return false;
             }
+        }
+        // The window's job writes its one layout, bilingual or single.
+        if (options->layouts.size() != 1 || options->layouts.first() == engine::Layout::SideBySide) {
+            *error = QStringLiteral("--classic takes one --mode, bilingual or single");
+            return false;
         }
         if (!service::DST.contains(options->to)) {
             *error = QStringLiteral("unknown language for --to: ") + options->to;

@@ -4,6 +4,7 @@
 // is decided before anything is read or sent.
 
 #include "docx/document.h"
+#include "engine/layouts.h"
 #include "engine/report.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ struct Options
     bool termBase = false;
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
-    bool bilingual = true;
+    QList<engine::Layout> layouts = { engine::Layout::Bilingual }; // --mode, in the order given
     bool inlineFormatting = true; // --inline-formatting on|off
     QList<docx::StoryKind> parts; // empty: every kind
     QString outputDir; // empty: the working directory

@@ -1,5 +1,6 @@
 #include "docx/document.h"
 
+#include "docx/blocks.h"
 #include "docx/deflate.h"
 #include "docx/errors.h"
 #include "docx/opc.h"
@@ -45,14 +46,20 @@ class DocumentData
 {
 public:
     static std::unique_ptr<DocumentData> load(const QString &path, QString *error);
+    // The same package parsed anew, as load() left it.
+    std::unique_ptr<DocumentData> reloaded(QString *error) const;
     bool save(const QString &path, QString *error) const;
     QList<StoryParagraph> stories(QStringList *skipped);
+    SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
 
 private:
+    // Parses the package held in m_package.
+    static std::unique_ptr<DocumentData> parsed(std::unique_ptr<DocumentData> data, QString *error);
+
     QString m_canonicalPath;
     QByteArray m_package;
     // Reads m_package, so it goes after it.
@@ -60,6 +67,8 @@ private:
     std::unique_ptr<Part> m_main;
     // Found on first asking: the window's job never needs them.
     std::unique_ptr<Stories> m_stories;
+    // Read when a layout needs it.
+    std::unique_ptr<Part> m_numbering;
 };
 
 std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *error)
@@ -105,7 +114,20 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
         *error = isEncryptedPackage(bytes) ? errors::encrypted() : errors::legacyDoc();
         return nullptr;
     }
+    return parsed(std::move(data), error);
+}
 
+std::unique_ptr<DocumentData> DocumentData::reloaded(QString *error) const
+{
+    auto data = std::make_unique<DocumentData>();
+    data->m_canonicalPath = m_canonicalPath;
+    data->m_package = m_package; // shared, not copied
+    return parsed(std::move(data), error);
+}
+
+std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData> data, QString *error)
+{
+    const QByteArray &bytes = data->m_package;
     data->m_zip = ZipReader::open(bytes, error);
     if (!data->m_zip)
         return nullptr;
@@ -135,6 +157,19 @@ QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
     return m_stories->list(skipped);
+}
+
+SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
+{
+    if (!m_numbering) {
+        std::vector<opc::Relationship> relationships;
+        opc::readRelationships(*m_zip, m_main->name(), &relationships);
+        const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
+        QString ignored; // a list part that cannot be read leaves the copies in their source lists
+        if (index >= 0)
+            m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
+    }
+    return blocks::sideBySide(*m_main, m_numbering.get(), layout);
 }
 
 QList<TaggedContent> DocumentData::taggedContents() const
@@ -201,6 +236,8 @@ bool DocumentData::save(const QString &path, QString *error) const
         for (const Part *part : m_stories->dirtyParts())
             changed.push_back(part);
     }
+    if (m_numbering && m_numbering->dirty())
+        changed.push_back(m_numbering.get());
     std::vector<DeflatedPart> deflated(changed.size());
     std::vector<Replacement> replacements;
     for (std::size_t i = 0; i < changed.size(); ++i) {
@@ -265,6 +302,23 @@ std::unique_ptr<Document> Document::open(const QString &path, QString *error)
     return std::unique_ptr<Document>(new Document(std::move(data)));
 }
 
+std::unique_ptr<Document> Document::reopened(QString *error) const
+{
+    QString message;
+    std::unique_ptr<DocumentData> data;
+    try {
+        data = m_data->reloaded(&message);
+    } catch (const std::bad_alloc &) {
+        message = errors::outOfMemory();
+    }
+    if (!data) {
+        if (error)
+            *error = message;
+        return nullptr;
+    }
+    return std::unique_ptr<Document>(new Document(std::move(data)));
+}
+
 QList<Paragraph> Document::paragraphs() const
 {
     return m_data->paragraphs;
@@ -284,6 +338,17 @@ QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
         if (skipped)
             *skipped = QStringList { errors::outOfMemory() };
         return {};
+    }
+}
+
+SideBySideResult Document::writeSideBySide(const SideBySide &layout)
+{
+    try {
+        return m_data->sideBySide(layout);
+    } catch (const std::bad_alloc &) {
+        SideBySideResult result;
+        result.error = errors::outOfMemory();
+        return result;
     }
 }
 

@@ -16,6 +16,8 @@ namespace docx {
 
 class DocumentData;
 class Part;
+struct SideBySide;
+struct SideBySideResult;
 
 // A paragraph of the open document, in any of its parts. A handle stays valid for the life of its
 // Document, also while other paragraphs are read or changed. A default-constructed handle is null.
@@ -194,6 +196,10 @@ public:
     // headers whose time differs from the central directory's, bytes after the end record. Entries
     // go by the names their headers store, whatever a Unicode Path extra field claims.
     static std::unique_ptr<Document> open(const QString &path, QString *error);
+    // The document as open() gave it, parsed anew from the package bytes read then (the file is not
+    // read again, and nothing set in this one shows): one per layout of a run. Null with *error
+    // set when memory runs out.
+    std::unique_ptr<Document> reopened(QString *error) const;
 
     // The paragraphs at the top level of the body, in document order. Paragraphs that stand at
     // body level inside block-level content controls (w:sdt) or custom XML (w:customXml) count as
@@ -229,6 +235,11 @@ public:
     // in the same order and under the name its header stores. Saving over the opened file itself is
     // refused. Can be called more than once.
     bool save(const QString &path, QString *error) const;
+
+    // Rebuilds the body in the side-by-side layout (see docx/blocks.h); the numbering part gets the
+    // lists of the numbered copies. When the body cannot be laid out so, nothing changes and the
+    // result says why.
+    SideBySideResult writeSideBySide(const SideBySide &layout);
 
 private:
     explicit Document(std::unique_ptr<DocumentData> data);

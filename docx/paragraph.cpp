@@ -2,8 +2,11 @@
 
 #include "docx/document.h"
 #include "docx/drawingml.h"
+#include "docx/formatting.h"
+#include "docx/objects.h"
 #include "docx/part.h"
-#include "docx/wordml.h"
+#include "docx/textread.h"
+#include "docx/textwrite.h"
 
 namespace docx {
 

@@ -6,7 +6,7 @@
 #include "docx/document.h"
 #include "docx/drawingml.h"
 #include "docx/package.h"
-#include "docx/wordml.h"
+#include "docx/walk.h"
 
 #include <QString>
 #include <ctime>
@@ -52,6 +52,9 @@ public:
     {
         return Paragraph(this, node.internal_object(), TextModel::Attribute, attribute.internal_object());
     }
+
+    // The element a paragraph handle stands for.
+    static pugi::xml_node nodeOf(const Paragraph &paragraph) { return pugi::xml_node(paragraph.m_node); }
 
     template <typename Handle> QList<Handle> children(pugi::xml_node_struct *container, const char *localName)
     {

@@ -5,7 +5,7 @@
 #include "docx/namespaces.h"
 #include "docx/package.h"
 #include "docx/part.h"
-#include "docx/wordml.h"
+#include "docx/walk.h"
 
 #include <QHash>
 #include <algorithm>

@@ -105,8 +105,12 @@ QStringList keptOutputs(const FastRunOptions &options, const QStringList &docume
         return {};
     const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
     QStringList outputs;
-    for (const QString &path : documents)
-        outputs.append(QDir::cleanPath(dir.absoluteFilePath(outputName(path))));
+    const QList<Layout> &layouts = options.job.layouts;
+    for (const QString &path : documents) {
+        for (Layout layout : layouts)
+            outputs.append(
+                QDir::cleanPath(dir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+    }
     std::unique_ptr<service::TranslationCache> memory;
     const QString path
         = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;

@@ -508,8 +508,12 @@ void Job::start(const QStringList &documents)
         const QString name = QFileInfo(path).fileName();
         if (isOutputName(name))
             outputs->inputs.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-        if (numbered.match(name).hasMatch())
-            outputs->planned.insert(QDir::cleanPath(outputDir.absoluteFilePath(outputName(path))));
+        if (numbered.match(name).hasMatch()) {
+            for (Layout layout : d->options.layouts) {
+                outputs->planned.insert(QDir::cleanPath(outputDir.absoluteFilePath(
+                    layoutOutputName(path, layout, d->options.layouts.size() > 1))));
+            }
+        }
     }
     d->outputPolicy = outputs;
     d->progressState.documentsTotal = documents.size();

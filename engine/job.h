@@ -7,6 +7,7 @@
 // back and saved on a worker thread as soon as its last text is answered.
 
 #include "docx/document.h"
+#include "engine/layouts.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -24,11 +25,13 @@ struct JobOptions
 {
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
-    bool bilingual = true;
+    // The layouts to save, each once, from the same translations (no request is sent for a second
+    // layout); at least one. With several, each file's name shows its layout (layoutOutputName()).
+    QList<Layout> layouts = { Layout::Bilingual };
     QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
     int maxChars = 1000; // characters per request, as the service counts them (at least 1)
     double qps = 1.0; // requests per second, for the estimate
-    QString outputDir; // where translated-<name> is saved; empty: the working directory
+    QString outputDir; // where the copies are saved; empty: the working directory
     bool termBase = false;
     bool dryRun = false; // plan and estimate only: no request, no output
     // Documents in flight (read or being read, not yet saved) at most: so many, and so many bytes of
@@ -66,7 +69,17 @@ struct DocumentReport
     // request once, for the document of its first text, so that their sums are the run's.
     enum class Result { Saved, Planned, OpenFailed, SaveFailed, Stopped, Interrupted, Failed, NotStarted };
     QString input;
-    QString output; // the saved file's absolute path, when saved
+    QString output; // the saved file's absolute path, when saved (the first layout's, with several)
+    // One entry per layout asked for, in the order asked: the file saved, or why it was not (a
+    // document the side-by-side layout cannot be built for keeps its other layouts).
+    struct LayoutOutput
+    {
+        Layout layout = Layout::Bilingual;
+        QString path; // absolute; empty when not saved
+        QString message; // why not
+        QString kept; // an existing file at the layout's first name that was kept (see kept)
+    };
+    QList<LayoutOutput> outputs;
     // An existing output not replaced (edited since the tool wrote it, or not the tool's): output
     // is then a numbered name beside it.
     QString kept;

@@ -1,12 +1,16 @@
 #include "engine/pipeline.h"
 
+#include "docx/blocks.h"
 #include "engine/output.h"
+#include "engine/unitid.h"
 #include "engine/writeback.h"
 #include "service/cache.h"
+#include "service/languages.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QVector>
 #include <algorithm>
 
 namespace engine {
@@ -52,6 +56,67 @@ namespace {
     // The zipped parts of a document inflate and parse into some ten times their size.
     constexpr qint64 kParsedPerZippedByte = 10;
 
+    // The document's stories of the kinds asked for.
+    QList<docx::StoryParagraph> storiesOf(
+        const docx::Document &document, const JobOptions &options, QStringList *skipped)
+    {
+        QList<docx::StoryParagraph> stories;
+        for (const docx::StoryParagraph &story : document.storyParagraphs(skipped)) {
+            if (options.parts.isEmpty() || options.parts.contains(story.kind))
+                stories.append(story);
+        }
+        return stories;
+    }
+
+    // Where a story's translation goes, in the paragraph and in each of its copies.
+    struct PlacedStory
+    {
+        bool translated = false;
+        Placed paragraph;
+        QList<Placed> copies;
+    };
+
+    // The column headings of the side-by-side layout: "原文（英语）", "译文（中文）".
+    QString heading(const QString &word, const QString &code)
+    {
+        const QString name = service::languageName(code);
+        return name.isEmpty() ? word : word + QStringLiteral("（") + name + QStringLiteral("）");
+    }
+
+    // The review tag of each paragraph sent, by story; empty for the others. The units are those an
+    // exported review file names: the paragraphs sent, by their kinds and segments, in reading order.
+    QStringList reviewTags(const OpenedDocument &document, const JobOptions &options)
+    {
+        QList<docx::StoryKind> kinds;
+        QStringList texts;
+        for (int i = 0; i < document.stories.size(); ++i) {
+            const int segment = document.plan.segmentOf.at(i);
+            if (segment >= 0) {
+                kinds.append(document.stories.at(i).kind);
+                texts.append(document.plan.segments.at(segment));
+            }
+        }
+        const QStringList ids = unitIds(kinds, texts);
+        QStringList tags;
+        int next = 0;
+        for (int i = 0; i < document.stories.size(); ++i) {
+            tags.append(document.plan.segmentOf.at(i) >= 0
+                    ? reviewTag({ options.from, options.to, options.termBase, ids.at(next++) })
+                    : QString());
+        }
+        return tags;
+    }
+
+    void addCount(DocumentReport &report, const SpanCount &count)
+    {
+        report.spans += count.spans;
+        report.spansPlaced += count.placed;
+        report.fieldsLive += count.fieldsLive;
+        report.fieldsKept += count.fieldsKept;
+        report.marks += count.marks;
+        report.marksPlaced += count.marksPlaced;
+    }
+
 } // namespace
 
 std::unique_ptr<OpenedDocument> readDocument(
@@ -67,10 +132,7 @@ std::unique_ptr<OpenedDocument> readDocument(
         report.message = error;
         return opened;
     }
-    for (const docx::StoryParagraph &story : opened->document->storyParagraphs(&report.skipped)) {
-        if (options.parts.isEmpty() || options.parts.contains(story.kind))
-            opened->stories.append(story);
-    }
+    opened->stories = storiesOf(*opened->document, options, &report.skipped);
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
@@ -102,7 +164,9 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     const DocumentPlan &plan = document.plan;
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
-    const Mode mode = options.bilingual ? Mode::Bilingual : Mode::Single;
+
+    // Placed once, whatever the layouts.
+    QVector<PlacedStory> placed(document.stories.size());
     for (int i = 0; i < document.stories.size(); ++i) {
         const int segment = plan.segmentOf.at(i);
         if (segment < 0)
@@ -112,37 +176,110 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             ++report.untranslated;
             continue;
         }
-        docx::StoryParagraph &story = document.stories[i];
-        const SpanCount count = writeFormatted(
-            story.paragraph, found.value(), translations, mode, options.inlineFormatting, spaced);
-        report.spans += count.spans;
-        report.spansPlaced += count.placed;
-        report.fieldsLive += count.fieldsLive;
-        report.fieldsKept += count.fieldsKept;
-        report.marks += count.marks;
-        report.marksPlaced += count.marksPlaced;
-        for (docx::Paragraph &copy : story.copies)
-            writeFormatted(copy, found.value(), translations, mode, options.inlineFormatting, spaced);
+        const docx::StoryParagraph &story = document.stories.at(i);
+        PlacedStory &p = placed[i];
+        p.translated = true;
+        p.paragraph
+            = placedParagraph(story.paragraph, found.value(), translations, options.inlineFormatting, spaced);
+        for (const docx::Paragraph &copy : story.copies)
+            p.copies.append(
+                placedParagraph(copy, found.value(), translations, options.inlineFormatting, spaced));
     }
 
+    const QList<Layout> layouts
+        = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
-    const QString wanted = QDir::cleanPath(dir.absoluteFilePath(outputName(report.input)));
-    if (outputs.inputs.contains(wanted)) {
+    QString firstError;
+    for (int k = 0; k < layouts.size(); ++k) {
+        const Layout layout = layouts.at(k);
+        const LayoutInfo &info = layoutInfo(layout);
+        DocumentReport::LayoutOutput output;
+        output.layout = layout;
+        const QString path = QDir::cleanPath(
+            dir.absoluteFilePath(layoutOutputName(report.input, layout, layouts.size() > 1)));
+        // The first layout is written into the document as read, the others into copies parsed anew.
+        std::unique_ptr<docx::Document> reopened;
+        docx::Document *target = document.document.get();
+        QList<docx::StoryParagraph> stories = document.stories;
+        if (k > 0) {
+            QString error;
+            reopened = document.document->reopened(&error);
+            if (reopened) {
+                target = reopened.get();
+                stories = storiesOf(*target, options, nullptr);
+            }
+            if (!reopened || stories.size() != document.stories.size()) {
+                output.message = reopened ? QStringLiteral("文档无法再次读取") : error;
+                firstError = firstError.isEmpty() ? output.message : firstError;
+                report.outputs.append(output);
+                continue;
+            }
+        }
+        if (outputs.inputs.contains(path)) {
+            output.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
+            firstError = firstError.isEmpty() ? output.message : firstError;
+            report.outputs.append(output);
+            continue;
+        }
+        docx::SideBySide sideBySide;
+        const QStringList tags = info.twoColumns ? reviewTags(document, options) : QStringList();
+        for (int i = 0; i < stories.size(); ++i) {
+            const PlacedStory &p = placed.at(i);
+            if (!p.translated)
+                continue;
+            docx::StoryParagraph &story = stories[i];
+            if (info.twoColumns && story.kind == docx::StoryKind::Body
+                && story.paragraph.model() == docx::TextModel::WordprocessingML) {
+                // The body's paragraph stays as it is; its translation goes into a cell beside it.
+                const FormattedText cell = composed(p.paragraph, layout);
+                sideBySide.cells.append(
+                    { story.paragraph, cell.text, cell.stretches, cell.places, tags.at(i) });
+                if (k == 0)
+                    addCount(report,
+                        { p.paragraph.spans, cell.placed, cell.fieldsLive, cell.fieldsKept, cell.marks,
+                            cell.marksPlaced });
+                continue;
+            }
+            const SpanCount count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
+            if (k == 0)
+                addCount(report, count);
+            for (int c = 0; c < story.copies.size() && c < p.copies.size(); ++c)
+                writeComposed(story.copies[c], p.copies.at(c), info.inPlace);
+        }
+        if (info.twoColumns) {
+            sideBySide.leftHeading = heading(QStringLiteral("原文"), options.from);
+            sideBySide.rightHeading = heading(QStringLiteral("译文"), options.to);
+            const docx::SideBySideResult built = target->writeSideBySide(sideBySide);
+            if (!built.ok) {
+                output.message = built.error;
+                firstError = firstError.isEmpty() ? output.message : firstError;
+                report.outputs.append(output);
+                continue;
+            }
+        }
+        const OutputChoice choice = chooseOutput(path, outputs);
+        QString error;
+        if (!target->save(choice.path, &error)) {
+            output.message = error;
+            firstError = firstError.isEmpty() ? output.message : firstError;
+            report.outputs.append(output);
+            continue;
+        }
+        recordOutput(choice.path, outputs.memory);
+        output.path = choice.path;
+        output.kept = choice.kept;
+        report.outputs.append(output);
+        if (report.output.isEmpty()) {
+            report.output = choice.path;
+            report.kept = choice.kept;
+        }
+    }
+    if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
-        report.message = QStringLiteral("译文文件会覆盖输入文件：") + wanted;
+        report.message = firstError;
         return;
     }
-    const OutputChoice choice = chooseOutput(wanted, outputs);
-    QString error;
-    if (!document.document->save(choice.path, &error)) {
-        report.result = DocumentReport::Result::SaveFailed;
-        report.message = error;
-        return;
-    }
-    recordOutput(choice.path, outputs.memory);
     report.result = DocumentReport::Result::Saved;
-    report.output = choice.path;
-    report.kept = choice.kept;
 }
 
 qint64 memoryEstimate(const QString &path)

@@ -34,11 +34,13 @@ struct OpenedDocument
 std::unique_ptr<OpenedDocument> readDocument(
     const QString &path, const JobOptions &options, const service::TranslationCache *cache);
 
-// Writes the translations into every paragraph whose pieces all have one and saves the copy as
-// options.outputDir/translated-<name>, never over one of outputs.inputs, nor over a file the tool
-// did not write as it stands (then under a numbered name, in report.kept); records what it wrote in
-// outputs.memory. Sets report.result to Saved (and report.output) or SaveFailed (and
-// report.message).
+// Writes the translations into every paragraph whose pieces all have one and saves a copy in each of
+// options.layouts as options.outputDir/layoutOutputName(), never over one of outputs.inputs, nor over
+// a file the tool did not write as it stands (then under a numbered name, in report.kept); records
+// what it wrote in outputs.memory. Each paragraph's translation is placed once; each layout after the
+// first is written into the document parsed anew from the bytes read. Sets report.outputs;
+// report.result is Saved (and report.output the first file saved) when a layout was saved, else
+// SaveFailed (and report.message).
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
     const JobOptions &options, const OutputPolicy &outputs);
 

@@ -226,7 +226,7 @@ namespace {
         const QHash<QString, QString> &translations, bool spacedTarget)
     {
         const FormattedText formatted = formattedText(
-            unit.fullText, translation, unit.spans, translations, Mode::Single, spacedTarget, unit.objects);
+            unit.fullText, translation, unit.spans, translations, Layout::Single, spacedTarget, unit.objects);
         QList<Event> events;
         for (const docx::Stretch &stretch : formatted.stretches) {
             const int id = unit.spanCode.value(stretch.span);
@@ -839,6 +839,14 @@ namespace {
 QString RefusedUnit::message() const
 {
     return detail.isEmpty() ? refusalWords(reason) : refusalWords(reason) + QStringLiteral(": ") + detail;
+}
+
+std::unique_ptr<service::TranslationCache> openReviewMemory(const FastRunOptions &options, QString *message)
+{
+    const QString path
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    return service::TranslationCache::open(path, &error, message);
 }
 
 QString xliffName(const QString &document)

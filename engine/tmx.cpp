@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <QVector>
 #include <QXmlStreamWriter>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -73,22 +73,40 @@ namespace {
         return serviceCodeForTag(tag);
     }
 
-    // TMX dates: "YYYYMMDDThhmmssZ", in UTC.
+    // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some
+    // ten microseconds a call, and a memory holds hundreds of thousands of dates.
     QString tmxDate(qint64 seconds)
     {
-        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        const QDate date = at.date();
+        const QTime time = at.time();
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", date.year(), date.month(), date.day(),
+            time.hour(), time.minute(), time.second());
+        return QString::fromLatin1(text);
     }
 
     qint64 secondsOf(const char *date)
     {
-        const QDateTime parsed
-            = QDateTime::fromString(QString::fromLatin1(date), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!parsed.isValid())
+        int field[6] = {};
+        const int widths[6] = { 4, 2, 2, 2, 2, 2 };
+        const char *at = date;
+        for (int f = 0; f < 6; ++f) {
+            if (f == 3 && *at++ != 'T')
+                return 0;
+            for (int i = 0; i < widths[f]; ++i, ++at) {
+                if (*at < '0' || *at > '9')
+                    return 0;
+                field[f] = field[f] * 10 + (*at - '0');
+            }
+        }
+        if (*at != 'Z' || at[1] != '\0')
             return 0;
-        QDateTime utc = parsed;
-        utc.setTimeSpec(Qt::UTC);
-        return qMax<qint64>(0, utc.toSecsSinceEpoch());
+        const QDate day(field[0], field[1], field[2]);
+        const QTime time(field[3], field[4], field[5]);
+        if (!day.isValid() || !time.isValid())
+            return 0;
+        return qMax<qint64>(0, QDateTime(day, time, Qt::UTC).toSecsSinceEpoch());
     }
 
     // Whether XML 1.0 can carry every character of text.

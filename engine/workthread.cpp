@@ -129,7 +129,7 @@ bool WorkThread::translate_docx()
 
 bool WorkThread::translateBody(docx::Document &doc)
 {
-    const engine::Mode mode = modelindex == 1 ? engine::Mode::Bilingual : engine::Mode::Single;
+    const engine::Layout mode = modelindex == 1 ? engine::Layout::Bilingual : engine::Layout::Single;
     QList<docx::Paragraph> paras;
     QStringList texts;
     for (const docx::Paragraph &para : doc.paragraphs()) {
@@ -224,7 +224,7 @@ bool WorkThread::translateTables(docx::Document &doc)
     const QList<int> max_index = return_max_len(matrix, kMaxLen);
     service::printLine(QStringLiteral("max_index:"), service::listForm(max_index));
 
-    const engine::Mode mode = modelindex == 1 ? engine::Mode::Bilingual : engine::Mode::Single;
+    const engine::Layout mode = modelindex == 1 ? engine::Layout::Bilingual : engine::Layout::Single;
     for (int k = 0; k < max_index.size(); ++k) {
         const int begin = k == 0 ? 0 : max_index.at(k - 1);
         const int end = max_index.at(k);

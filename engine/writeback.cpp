@@ -117,16 +117,16 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
     return place;
 }
 
-QString writtenText(const QString &source, const QString &translation, Mode mode, docx::TextModel model)
+QString writtenText(const QString &source, const QString &translation, Layout mode, docx::TextModel model)
 {
-    if (mode == Mode::Single || model == docx::TextModel::Attribute)
+    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute)
         return translation;
     if (model == docx::TextModel::Property)
         return source + QStringLiteral(" / ") + translation;
     return source + QLatin1Char('\n') + translation;
 }
 
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode)
+void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode)
 {
     paragraph.setText(writtenText(source, translation, mode, paragraph.model()));
 }
@@ -171,9 +171,8 @@ QList<Placement> placeSpans(
     return found;
 }
 
-FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
-    const QList<docx::InlineObject> &objects)
+Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, bool spacedTarget, const QList<docx::InlineObject> &objects)
 {
     // Spans that were sent are looked for as their translation, then as they stand (a name, a URL,
     // code the service keeps); the others as they stand.
@@ -192,19 +191,20 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         found[0] = { t.isEmpty() ? -1 : translation.indexOf(t), t.size() };
     }
 
-    FormattedText out;
-    out.text = writtenText(source, translation, mode);
-    const int offset = out.text.size() - translation.size();
+    Placed out;
+    out.source = source;
+    out.spans = spans.size();
+    out.translation = translation;
     for (int i = 0; i < spans.size(); ++i) {
         const Placement &p = found.at(i);
         if (p.begin >= 0) {
-            out.stretches.append({ offset + p.begin, p.length, i });
+            out.stretches.append({ p.begin, p.length, i });
             ++out.placed;
         } else if (spans.at(i).link && !needles.at(i).isEmpty()) {
-            out.text += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
-            out.stretches.append({ out.text.size(), needles.at(i).size(), i });
-            out.text += needles.at(i);
-            out.text += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
+            out.translation += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
+            out.stretches.append({ out.translation.size(), needles.at(i).size(), i });
+            out.translation += needles.at(i);
+            out.translation += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
         }
     }
 
@@ -224,42 +224,98 @@ FormattedText formattedText(const QString &source, const QString &translation, c
         const docx::InlineObject &object = objects.at(i);
         const bool field = object.kind == docx::InlineObject::Kind::Field;
         docx::ObjectPlace place;
+        bool moving = false;
         if (field && fields.at(i).begin >= 0) {
-            place = { offset + fields.at(i).begin, fields.at(i).length };
+            place = { fields.at(i).begin, fields.at(i).length };
             ++out.fieldsLive;
         } else if (object.fixed) {
             field ? ++out.fieldsKept : ++out.marks;
         } else if (field) {
-            place.begin
-                = offset + sentencePlace(source, object.begin, object.begin + object.length, translation);
+            place.begin = sentencePlace(source, object.begin, object.begin + object.length, translation);
             ++out.fieldsKept;
         } else {
             ++out.marks;
+            moving = true;
             bool byRule = true;
-            if (mode == Mode::Single)
-                place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
-            out.marksPlaced += byRule ? 1 : 0;
+            place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
+            out.marksByRule += byRule ? 1 : 0;
         }
         out.places.append(place);
+        out.movingMarks.append(moving);
     }
     return out;
 }
 
-SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
-    const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget)
+FormattedText composed(const Placed &placed, Layout mode)
+{
+    FormattedText out;
+    out.text = writtenText(placed.source, placed.translation, mode);
+    const int offset = out.text.size() - placed.translation.size();
+    for (docx::Stretch stretch : placed.stretches) {
+        stretch.begin += offset;
+        out.stretches.append(stretch);
+    }
+    out.placed = placed.placed;
+    out.fieldsLive = placed.fieldsLive;
+    out.fieldsKept = placed.fieldsKept;
+    out.marks = placed.marks;
+    int moving = 0;
+    for (int i = 0; i < placed.places.size(); ++i) {
+        docx::ObjectPlace place = placed.places.at(i);
+        if (placed.movingMarks.at(i)) {
+            ++moving;
+            // In bilingual mode marks stay in the source line, and the translation gets none.
+            if (mode == Layout::Bilingual)
+                place = docx::ObjectPlace();
+        } else if (place.begin >= 0) {
+            place.begin += offset;
+        }
+        out.places.append(place);
+    }
+    // A mark kept in the source counts as placed.
+    out.marksPlaced = mode == Layout::Bilingual ? moving : placed.marksByRule;
+    return out;
+}
+
+FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
+    const QList<docx::InlineObject> &objects)
+{
+    return composed(placedTranslation(source, translation, spans, translations, spacedTarget, objects), mode);
+}
+
+Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
     if (paragraph.model() != docx::TextModel::WordprocessingML) {
-        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
-        writeBack(paragraph, source, translation, mode);
-        return {};
+        Placed placed;
+        placed.source = source;
+        placed.translation = translation;
+        return placed;
     }
     const QList<docx::Span> spans = inlineFormatting ? paragraph.spans() : QList<docx::Span>();
-    const FormattedText formatted
-        = formattedText(source, translation, spans, translations, mode, spacedTarget, paragraph.objects());
+    return placedTranslation(source, translation, spans, translations, spacedTarget, paragraph.objects());
+}
+
+SpanCount writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode)
+{
+    if (paragraph.model() != docx::TextModel::WordprocessingML) {
+        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
+        writeBack(paragraph, placed.source, placed.translation, mode);
+        return {};
+    }
+    const FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
-    return { spans.size(), formatted.placed, formatted.fieldsLive, formatted.fieldsKept, formatted.marks,
+    return { placed.spans, formatted.placed, formatted.fieldsLive, formatted.fieldsKept, formatted.marks,
         formatted.marksPlaced };
+}
+
+SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget)
+{
+    return writeComposed(paragraph,
+        placedParagraph(paragraph, translation, translations, inlineFormatting, spacedTarget), mode);
 }
 
 QStringList filledResults(const QStringList &results, const QStringList &texts)

@@ -4,6 +4,7 @@
 
 #include "docx/inline.h"
 #include "docx/storykinds.h"
+#include "engine/layouts.h"
 
 #include <QHash>
 #include <QList>
@@ -16,18 +17,16 @@ class Paragraph;
 
 namespace engine {
 
-enum class Mode { Bilingual, Single };
-
 // The text a paragraph gets: in bilingual mode the source as read, a line feed and the
 // translation (so the source runs stay untouched and the translation follows on a new line);
-// in single mode the translation alone. In bilingual mode an attribute (alternative text) gets the
-// translation alone, since it is read aloud whole, and a document property "source / translation",
-// since it is shown on one line.
-QString writtenText(const QString &source, const QString &translation, Mode mode,
+// in single mode, and in a side-by-side translation cell, the translation alone. In bilingual mode an
+// attribute (alternative text) gets the translation alone, since it is read aloud whole, and a document
+// property "source / translation", since it is shown on one line.
+QString writtenText(const QString &source, const QString &translation, Layout mode,
     docx::TextModel model = docx::TextModel::WordprocessingML);
 
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Mode mode);
+void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode);
 
 // Where a span's translation stands in the translation of its paragraph.
 struct Placement
@@ -68,8 +67,37 @@ struct FormattedText
     int marksPlaced = 0; // of those, placed by the sentence rule (in bilingual mode: kept in the source)
 };
 
+// Where the stretches of a paragraph's translation go, worked out once whatever the layouts: the
+// translation (with the links that were not found added after it), the spans' stretches and the
+// objects' places in it. Each layout composes its text from this (composed()).
+struct Placed
+{
+    QString source;
+    QString translation; // with the links not found added after it, in parentheses
+    QList<docx::Stretch> stretches; // in translation
+    int spans = 0; // the paragraph's spans
+    int placed = 0; // of those, found in the translation
+    QList<docx::ObjectPlace> places; // per object, in translation; a mark at its sentence place
+    QList<bool> movingMarks; // per object: a mark that is not fixed (its place depends on the layout)
+    int fieldsLive = 0;
+    int fieldsKept = 0;
+    int marks = 0; // marks without text, fixed ones too
+    int marksByRule = 0; // of the moving marks, those that one of the sentence rules placed
+};
+
+// Finds the paragraph's spans and objects in its translation, as formattedText() describes.
+Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+    const QHash<QString, QString> &translations, bool spacedTarget,
+    const QList<docx::InlineObject> &objects = {});
+
+// The paragraph's new text in a layout's way of writing it where it stands: bilingual puts the source
+// and a line feed before the translation and keeps the marks in the source; single and a side-by-side
+// translation cell hold the translation alone, marks at their sentence places.
+FormattedText composed(const Placed &placed, Layout mode);
+
 // The text writtenText() gives, with each span whose translation is found in the paragraph's
-// translation set as a stretch. A span that is sent (isSentSpan()) is looked for as its
+// translation set as a stretch: composed(placedTranslation(...), mode). A span that is sent
+// (isSentSpan()) is looked for as its
 // translation (the entry of its trimmed text in translations), then as it stands; the others as they
 // stand; a span that is the whole paragraph takes the whole translation. A link that is not found is added
 // after the translation, its own translation (or text) in parentheses, as a stretch, so that no link is lost.
@@ -81,7 +109,7 @@ struct FormattedText
 // mark goes where sentencePlace() puts it; in bilingual mode marks stay in the source and the translation
 // gets none. Fixed objects stay where they stand.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Mode mode, bool spacedTarget,
+    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
     const QList<docx::InlineObject> &objects = {});
 
 struct SpanCount
@@ -99,7 +127,15 @@ struct SpanCount
 // are placed in either case. Paragraphs of the other
 // text models (drawings, alternative text, properties) are written as writeBack() writes them.
 SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
-    const QHash<QString, QString> &translations, Mode mode, bool inlineFormatting, bool spacedTarget);
+    const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
+
+// writeFormatted() in two steps, so that a run writing several layouts places each paragraph once:
+// where its translation's stretches go (of any text model: the others keep source and translation
+// only), then each layout's text written into a paragraph of the same markup (the paragraph itself,
+// or the same paragraph of the document read again).
+Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+    const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget);
+SpanCount writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

@@ -38,7 +38,10 @@ void TestOptions::accepted_data()
     QTest::newRow("qps over tier")   << words("--tier premium --qps 2.5 a.docx") << words("qps=2.5 maxChars=6000");
     QTest::newRow("max-chars")       << words("--max-chars 300 a.docx")             << words("qps=1 maxChars=300");
     QTest::newRow("languages")       << words("--from en --to fra a.docx")    << words("from=en to=fra");
-    QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0");
+    QTest::newRow("single")          << words("--mode single a.docx")               << words("bilingual=0 layouts=single");
+    QTest::newRow("several layouts") << words("--mode single,side-by-side a.docx") << words("layouts=single,side-by-side");
+    QTest::newRow("layouts once")    << words("--mode side-by-side,bilingual,side-by-side a.docx") << words("layouts=side-by-side,bilingual");
+    QTest::newRow("classic, single") << words("--classic --mode single a.docx")    << words("classic=1 layouts=single");
     QTest::newRow("inline off")      << words("--inline-formatting off a.docx")     << words("inline=0");
     QTest::newRow("parts")           << words("--parts footers,body,footers a.docx") << words("parts=footers,body");
     QTest::newRow("parts all")       << words("--parts all a.docx")                 << words("parts=");
@@ -68,6 +71,9 @@ void TestOptions::accepted()
     QVERIFY2(cli::parseOptions(
                  QStringList { QStringLiteral("docx-translator-cli") } + arguments, &options, &error),
         qPrintable(error));
+    QStringList layouts;
+    for (engine::Layout layout : options.layouts)
+        layouts.append(engine::layoutName(layout));
     QStringList parts;
     for (docx::StoryKind kind : options.parts)
         parts.append(docx::storyKindName(kind));
@@ -77,7 +83,9 @@ void TestOptions::accepted()
         { QStringLiteral("version"), QString::number(options.version) },
         { QStringLiteral("from"), options.from },
         { QStringLiteral("to"), options.to },
-        { QStringLiteral("bilingual"), QString::number(options.bilingual) },
+        { QStringLiteral("bilingual"),
+            QString::number(options.layouts == QList<engine::Layout> { engine::Layout::Bilingual }) },
+        { QStringLiteral("layouts"), layouts.join(QLatin1Char(',')) },
         { QStringLiteral("parts"), parts.join(QLatin1Char(',')) },
         { QStringLiteral("qps"), QString::number(options.qps) },
         { QStringLiteral("maxChars"), QString::number(options.maxChars) },
@@ -121,6 +129,10 @@ void TestOptions::refused_data()
     QTest::newRow("unknown part")      << words("--parts body,margins a.docx")     << QStringLiteral("margins");
     QTest::newRow("empty part")        << words("--parts body, a.docx")            << QStringLiteral("--parts");
     QTest::newRow("unknown mode")      << words("--mode both a.docx")              << QStringLiteral("--mode");
+    QTest::newRow("unknown in list")   << words("--mode single,both a.docx")       << QStringLiteral("both");
+    QTest::newRow("empty in list")     << words("--mode single,,bilingual a.docx") << QStringLiteral("--mode");
+    QTest::newRow("classic, two modes") << words("--classic --mode single,bilingual a.docx") << QStringLiteral("--classic");
+    QTest::newRow("classic, side")     << words("--classic --mode side-by-side a.docx") << QStringLiteral("--classic");
     QTest::newRow("inline, no value")  << words("--inline-formatting no a.docx")   << QStringLiteral("--inline-formatting");
     QTest::newRow("unknown target")    << words("--to xx a.docx")                  << QStringLiteral("--to");
     QTest::newRow("auto as target")    << words("--to auto a.docx")                << QStringLiteral("--to");

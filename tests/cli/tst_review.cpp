@@ -103,7 +103,6 @@ private slots:
 
 private:
     Run cli(const QStringList &arguments);
-    int requestsInto(const QString &to) const;
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -135,14 +134,6 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
-}
-
-int TestReviewLoop::requestsInto(const QString &to) const
-{
-    int count = 0;
-    for (const FakeService::Request &request : m_harness.fake.requests())
-        count += request.to == to ? 1 : 0;
-    return count;
 }
 
 void TestReviewLoop::roundTrip_data()
@@ -230,11 +221,11 @@ void TestReviewLoop::roundTrip()
         [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
     QCOMPARE(human, imported);
 
-    // The next run takes everything from the cache.
-    const int before = requestsInto(QStringLiteral("de"));
-    const Run rebuilt = cli(common + QStringList { m_document });
+    // Rebuilt from the cache alone: nothing is sent.
+    const int before = m_harness.fake.requests().size();
+    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
     QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(requestsInto(QStringLiteral("de")), before);
+    QCOMPARE(m_harness.fake.requests().size(), before);
     const QStringList output = describe(fixture::entryBytes(
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);

@@ -411,7 +411,7 @@ void TestInline::writtenRuns()
     QFETCH(int, spans);
 
     const bool spaced = engine::spacedLanguage(to);
-    for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
+    for (const engine::Layout mode : { engine::Layout::Single, engine::Layout::Bilingual }) {
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
         QVERIFY(doc);
@@ -436,9 +436,9 @@ void TestInline::writtenRuns()
         const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
         const QStringList written = describe(xml);
         // A link written anew takes the old one's place: no hyperlink more or less in single mode.
-        if (mode == engine::Mode::Single)
+        if (mode == engine::Layout::Single)
             QCOMPARE(xml.count("<w:hyperlink "), runs.count(QStringLiteral("<w:hyperlink ")));
-        QCOMPARE(written.value(0), mode == engine::Mode::Single ? single : bilingual);
+        QCOMPARE(written.value(0), mode == engine::Layout::Single ? single : bilingual);
     }
 }
 
@@ -552,7 +552,7 @@ void TestInline::objectsKeepTheirPlaces()
     QFETCH(int, live);
     QFETCH(int, kept);
 
-    for (const engine::Mode mode : { engine::Mode::Single, engine::Mode::Bilingual }) {
+    for (const engine::Layout mode : { engine::Layout::Single, engine::Layout::Bilingual }) {
         const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
         QVERIFY(doc);
@@ -579,9 +579,9 @@ void TestInline::objectsKeepTheirPlaces()
         QCOMPARE(count.fieldsKept, kept);
         QVERIFY2(doc->save(output, &error), qPrintable(error));
         const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
-        QCOMPARE(describeObjects(xml).value(0), mode == engine::Mode::Single ? single : bilingual);
+        QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         // The source's objects are moved, never lost or doubled, in single mode.
-        if (mode == engine::Mode::Single) {
+        if (mode == engine::Layout::Single) {
             for (const char *element : { "<w:fldChar ", "<w:instrText", "<w:footnoteReference", "<w:sym ",
                      "<w:commentRange", "<w:fldSimple" })
                 QCOMPARE(xml.count(element), runs.toUtf8().count(element));

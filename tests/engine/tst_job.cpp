@@ -206,7 +206,7 @@ void TestJob::writeBack()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = bilingual;
+    opts.layouts = { bilingual ? engine::Layout::Bilingual : engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -234,7 +234,7 @@ void TestJob::inlineFormattingOff()
     const QString path = input(QStringLiteral("off.docx"), body);
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.inlineFormatting = false;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -273,7 +273,7 @@ void TestJob::writtenTextByModel()
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QCOMPARE(engine::writtenText(QStringLiteral("Apple"), QStringLiteral("苹果"),
-                 bilingual ? engine::Mode::Bilingual : engine::Mode::Single, model),
+                 bilingual ? engine::Layout::Bilingual : engine::Layout::Single, model),
         expected);
 }
 
@@ -286,7 +286,7 @@ void TestJob::sameTextSentOnceWrittenEverywhere()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -317,7 +317,7 @@ void TestJob::textSharedByThreeDocuments()
             fixture::paragraphs({ QString::fromLatin1(own), shared })));
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.windowDocuments = window;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, paths));
@@ -461,7 +461,7 @@ void TestJob::longParagraphCutAndJoined()
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.to = to;
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     opts.maxChars = 14;
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
@@ -506,7 +506,7 @@ void TestJob::mismatchRetriedInHalves()
     FakeTranslator translator;
     translator.script = script;
     engine::JobOptions opts = options();
-    opts.bilingual = false;
+    opts.layouts = { engine::Layout::Single };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { first, second }));
 
