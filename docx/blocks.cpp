@@ -1,5 +1,6 @@
 #include "docx/blocks.h"
 
+#include "docx/formatting.h"
 #include "docx/part.h"
 #include "docx/wordml.h"
 
