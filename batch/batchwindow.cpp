@@ -7,6 +7,7 @@
 #include "engine/output.h"
 #include "engine/plan.h"
 #include "engine/report.h"
+#include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -34,7 +34,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTextCodec>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
@@ -54,13 +53,8 @@ namespace {
     // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
     QString appidFromKeyFile()
     {
-        QFile file(QStringLiteral("key1.txt"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return QString();
-        const QByteArray line = file.readLine(1024).trimmed();
-        QTextCodec::ConverterState state;
-        const QString appid = QTextCodec::codecForLocale()->toUnicode(line.constData(), line.size(), &state);
-        return state.invalidChars > 0 ? QString() : appid;
+        const std::optional<QStringList> lines = secrets::readKeyFile();
+        return lines && !lines->isEmpty() ? lines->first().trimmed() : QString();
     }
 
     QString defaultOutputFolder()
@@ -416,10 +410,7 @@ engine::FastRunOptions BatchWindow::runOptions() const
         if (part.second->isChecked())
             job.parts.append(part.first);
     }
-    if (const service::Tier *tier = service::tierByName(m_tier->currentData().toString())) {
-        job.qps = tier->qps;
-        job.maxChars = tier->maxChars;
-    }
+    engine::applyTier(m_tier->currentData().toString(), &job);
     job.termBase = m_termBase->isChecked();
     job.inlineFormatting = m_inlineFormatting->isChecked();
     job.outputDir = outputFolder();

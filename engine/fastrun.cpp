@@ -7,6 +7,7 @@
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
+#include "service/tiers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +87,16 @@ QString FastRun::openCache()
 bool FastRun::hasCache() const
 {
     return d->cache != nullptr;
+}
+
+bool applyTier(const QString &tier, JobOptions *job)
+{
+    const service::Tier *limits = service::tierByName(tier);
+    if (!limits)
+        return false;
+    job->qps = limits->qps;
+    job->maxChars = limits->maxChars;
+    return true;
 }
 
 QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents)

@@ -72,22 +72,36 @@ InputError findSameNames(const QStringList &documents)
     return {};
 }
 
-InputError expandInputs(const QStringList &paths, QStringList *documents)
+InputListing listInputs(const QStringList &paths)
 {
-    documents->clear();
+    InputListing listing;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
-            return { InputError::Kind::Missing, path, {} };
-        if (!info.isDir()) {
-            documents->append(path);
-            continue;
+        if (!info.exists()) {
+            listing.missing.append(path);
+            if (listing.error.ok())
+                listing.error = { InputError::Kind::Missing, path, {} };
+        } else if (!info.isDir()) {
+            listing.documents.append(path);
+        } else {
+            const QStringList found = folderDocuments(path);
+            if (found.isEmpty()) {
+                listing.emptyFolders.append(path);
+                if (listing.error.ok())
+                    listing.error = { InputError::Kind::NoDocuments, path, {} };
+            }
+            listing.documents += found;
         }
-        const QStringList found = folderDocuments(path);
-        if (found.isEmpty())
-            return { InputError::Kind::NoDocuments, path, {} };
-        *documents += found;
     }
+    return listing;
+}
+
+InputError expandInputs(const QStringList &paths, QStringList *documents)
+{
+    const InputListing listing = listInputs(paths);
+    *documents = listing.documents;
+    if (!listing.error.ok())
+        return listing.error;
     return findSameNames(*documents);
 }
 

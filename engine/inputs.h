@@ -33,6 +33,17 @@ QStringList folderDocuments(const QString &folder);
 // Documents that share a file name: their outputs, translated-<name>, would overwrite each other.
 InputError findSameNames(const QStringList &documents);
 
+// What a list of paths stands for, with nothing refused: files as given, folders as folderDocuments().
+// The one place a list of paths is read, for both front ends.
+struct InputListing
+{
+    QStringList documents;
+    QStringList emptyFolders; // folders without a document
+    QStringList missing; // paths that do not exist
+    InputError error; // the first missing path or empty folder, in the order given
+};
+InputListing listInputs(const QStringList &paths);
+
 // The documents named by paths: a file as given, a folder as folderDocuments(). Refuses a path that
 // does not exist, a folder that holds no document, and two documents of one file name.
 InputError expandInputs(const QStringList &paths, QStringList *documents);

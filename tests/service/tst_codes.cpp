@@ -29,7 +29,7 @@ void CodesTest::everyDocumentedCode()
     QSet<int> temporary;
     for (const service::ServiceCode &row : service::serviceCodes()) {
         codes << row.code;
-        if (row.temporary)
+        if (service::isTemporaryKind(row.kind))
             temporary << row.code;
         QVERIFY(!QString::fromUtf8(row.meaning).isEmpty());
         QVERIFY(row.code == 52000 || !QString::fromUtf8(row.action).isEmpty());
@@ -44,24 +44,43 @@ void CodesTest::everyDocumentedCode()
 void CodesTest::serviceError_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("temporary");
 
-    for (const service::ServiceCode &row : service::serviceCodes()) {
-        if (row.code != 52000)
-            QTest::addRow("%d", row.code) << row.code << row.temporary;
-    }
-    QTest::newRow("undocumented") << 12345 << false;
+    using C = service::CodeKind;
+    // Rows picked by hand, not read from the table under test.
+    // clang-format off
+    QTest::newRow("52001")        << 52001 << int(C::Busy)             << true;
+    QTest::newRow("52002")        << 52002 << int(C::Busy)             << true;
+    QTest::newRow("52003")        << 52003 << int(C::Credentials)      << false;
+    QTest::newRow("54000")        << 54000 << int(C::Request)          << false;
+    QTest::newRow("54001")        << 54001 << int(C::Credentials)      << false;
+    QTest::newRow("54003")        << 54003 << int(C::RateLimited)      << true;
+    QTest::newRow("54004")        << 54004 << int(C::Account)          << false;
+    QTest::newRow("54005")        << 54005 << int(C::LongQueryLimited) << true;
+    QTest::newRow("58000")        << 58000 << int(C::Account)          << false;
+    QTest::newRow("58001")        << 58001 << int(C::Request)          << false;
+    QTest::newRow("58002")        << 58002 << int(C::Account)          << false;
+    QTest::newRow("58003")        << 58003 << int(C::Account)          << false;
+    QTest::newRow("90107")        << 90107 << int(C::Account)          << false;
+    QTest::newRow("20003")        << 20003 << int(C::Request)          << false;
+    QTest::newRow("undocumented") << 12345 << int(C::Unknown)          << false;
+    // clang-format on
 }
 
 void CodesTest::serviceError()
 {
     QFETCH(int, code);
+    QFETCH(int, kind);
     QFETCH(bool, temporary);
 
+    QCOMPARE(int(service::codeKind(code)), kind);
+    QCOMPARE(service::isTemporaryCode(code), temporary);
     service::TranslateError error;
     error.kind = Kind::Service;
     error.serviceCode = code;
     error.detail = QStringLiteral("Some Message");
+    QCOMPARE(int(error.codeKind()), kind);
     QCOMPARE(error.temporary(), temporary);
     QVERIFY(!error.ok());
     const QString message = error.message();
@@ -108,6 +127,8 @@ void CodesTest::otherKinds()
             QVERIFY(e.message() != message);
     }
     QVERIFY(service::TranslateError().message().isEmpty());
+    // Only the service's own answers have a code kind.
+    QCOMPARE(error.codeKind(), service::CodeKind::Unknown);
 }
 
 void CodesTest::codeFromText_data()
