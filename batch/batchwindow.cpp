@@ -1,11 +1,14 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/review.h"
 #include "batch/words.h"
 #include "batch/workers.h"
 #include "engine/inputs.h"
+#include "engine/output.h"
 #include "engine/plan.h"
 #include "engine/report.h"
+#include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -17,7 +20,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -35,12 +37,11 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
-#include <QTemporaryFile>
-#include <QTextCodec>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace batch {
 
@@ -51,13 +52,8 @@ namespace {
     // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
     QString appidFromKeyFile()
     {
-        QFile file(QStringLiteral("key1.txt"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return QString();
-        const QByteArray line = file.readLine(1024).trimmed();
-        QTextCodec::ConverterState state;
-        const QString appid = QTextCodec::codecForLocale()->toUnicode(line.constData(), line.size(), &state);
-        return state.invalidChars > 0 ? QString() : appid;
+        const std::optional<QStringList> lines = secrets::readKeyFile();
+        return lines && !lines->isEmpty() ? lines->first().trimmed() : QString();
     }
 
     QString defaultOutputFolder()
@@ -226,10 +222,16 @@ void BatchWindow::buildWidgets()
     }
     m_from->setObjectName(QStringLiteral("from"));
     m_to->setObjectName(QStringLiteral("to"));
-    m_mode = new QComboBox(settings);
-    m_mode->setObjectName(QStringLiteral("mode"));
-    m_mode->addItem(QStringLiteral("双语对照：译文在原文之下"), true);
-    m_mode->addItem(QStringLiteral("仅译文：译文替换原文"), false);
+    // One box per layout; each ticked one is saved from the same translations, at no extra cost.
+    auto *layouts = new QHBoxLayout;
+    for (const engine::LayoutInfo &info : engine::layouts()) {
+        auto *box = new QCheckBox(QString::fromUtf8(info.chinese), settings);
+        box->setObjectName(QStringLiteral("layout-") + QLatin1String(info.name));
+        box->setChecked(info.layout == engine::Layout::Bilingual);
+        layouts->addWidget(box);
+        m_layouts.append({ info.layout, box });
+    }
+    layouts->addStretch(1);
     m_tier = new QComboBox(settings);
     m_tier->setObjectName(QStringLiteral("tier"));
     for (const service::Tier &tier : service::tiers())
@@ -270,7 +272,7 @@ void BatchWindow::buildWidgets()
     form->addWidget(new QLabel(QStringLiteral("目标语言"), settings), row, 2);
     form->addWidget(m_to, row++, 3);
     form->addWidget(new QLabel(QStringLiteral("译文形式"), settings), row, 0);
-    form->addWidget(m_mode, row, 1);
+    form->addLayout(layouts, row, 1);
     form->addWidget(new QLabel(QStringLiteral("账户等级"), settings), row, 2);
     form->addWidget(m_tier, row++, 3);
     // The label stands beside the first row of boxes, as tall as a box so that their texts line up.
@@ -304,6 +306,12 @@ void BatchWindow::buildWidgets()
     runRow->addWidget(m_stop);
     runRow->addWidget(m_progress, 1);
     runRow->addWidget(m_openOutput);
+    m_review = new ReviewActions(
+        this, [this] { return runOptions(); }, [this] { return documents(); });
+    connect(m_review, &ReviewActions::rebuildStarted, this, [this] { setRunning(true); });
+    connect(m_review, &ReviewActions::finished, this, [this] { setRunning(false); });
+    runRow->addWidget(m_review->exportButton());
+    runRow->addWidget(m_review->importButton());
     bottomLayout->addLayout(runRow);
     m_progressText = new QLabel(this);
     m_progressText->setObjectName(QStringLiteral("progressText"));
@@ -318,7 +326,17 @@ void BatchWindow::buildWidgets()
     m_summary->setMinimumHeight(6 * m_summary->fontMetrics().lineSpacing());
     bottomLayout->addWidget(m_summary, 1);
 
-    for (QComboBox *box : { m_from, m_to, m_mode, m_tier })
+    for (const auto &layout : qAsConst(m_layouts)) {
+        connect(layout.second, &QCheckBox::toggled, this, [this, box = layout.second](bool checked) {
+            // At least one layout stays ticked.
+            const bool any = std::any_of(m_layouts.cbegin(), m_layouts.cend(),
+                [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); });
+            if (!checked && !any)
+                box->setChecked(true);
+        });
+        connect(layout.second, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
+    }
+    for (QComboBox *box : { m_from, m_to, m_tier })
         connect(
             box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &BatchWindow::settingsChanged);
     for (const auto &part : qAsConst(m_parts))
@@ -347,7 +365,23 @@ void BatchWindow::loadSettings()
     };
     select(m_from, settings.value(QStringLiteral("from"), QStringLiteral("auto")));
     select(m_to, settings.value(QStringLiteral("to"), QStringLiteral("zh")));
-    select(m_mode, settings.value(QStringLiteral("bilingual"), true).toBool());
+    // Settings of versions with one layout kept it as "bilingual".
+    const QStringList layoutNames = settings.contains(QStringLiteral("layouts"))
+        ? settings.value(QStringLiteral("layouts")).toStringList()
+        : QStringList { engine::layoutName(settings.value(QStringLiteral("bilingual"), true).toBool()
+                ? engine::Layout::Bilingual
+                : engine::Layout::Single) };
+    // The remembered boxes are ticked before the others are cleared: at least one box stays ticked at
+    // every step, so clearing first would tick the first box again.
+    for (const bool ticked : { true, false }) {
+        for (const auto &layout : qAsConst(m_layouts)) {
+            if (layoutNames.contains(engine::layoutName(layout.first)) == ticked)
+                layout.second->setChecked(ticked);
+        }
+    }
+    if (std::none_of(m_layouts.cbegin(), m_layouts.cend(),
+            [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); }))
+        m_layouts.first().second->setChecked(true);
     select(m_tier, settings.value(QStringLiteral("tier"), QStringLiteral("standard")));
     if (settings.contains(QStringLiteral("parts"))) {
         const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
@@ -377,7 +411,12 @@ void BatchWindow::saveSettings(bool withAppid) const
     settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     settings.setValue(QStringLiteral("from"), m_from->currentData());
     settings.setValue(QStringLiteral("to"), m_to->currentData());
-    settings.setValue(QStringLiteral("bilingual"), m_mode->currentData());
+    QStringList layouts;
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            layouts.append(engine::layoutName(layout.first));
+    }
+    settings.setValue(QStringLiteral("layouts"), layouts);
     settings.setValue(QStringLiteral("tier"), m_tier->currentData());
     QStringList parts;
     for (const auto &part : m_parts) {
@@ -401,15 +440,16 @@ engine::FastRunOptions BatchWindow::runOptions() const
     engine::JobOptions &job = options.job;
     job.from = m_from->currentData().toString();
     job.to = m_to->currentData().toString();
-    job.layouts = { m_mode->currentData().toBool() ? engine::Layout::Bilingual : engine::Layout::Single };
+    job.layouts.clear();
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            job.layouts.append(layout.first);
+    }
     for (const auto &part : m_parts) {
         if (part.second->isChecked())
             job.parts.append(part.first);
     }
-    if (const service::Tier *tier = service::tierByName(m_tier->currentData().toString())) {
-        job.qps = tier->qps;
-        job.maxChars = tier->maxChars;
-    }
+    engine::applyTier(m_tier->currentData().toString(), &job);
     job.termBase = m_termBase->isChecked();
     job.inlineFormatting = m_inlineFormatting->isChecked();
     job.outputDir = outputFolder();
@@ -701,15 +741,17 @@ void BatchWindow::start()
         showMessage(QMessageBox::Warning, same.label());
         return;
     }
+    // An empty field would mean the working directory to the engine; the window asks for a folder.
     const QString folder = outputFolder();
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".docx-translator-XXXXXX")));
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !probe.open()) {
-        showMessage(QMessageBox::Warning,
-            QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
-                .arg(QDir::toNativeSeparators(folder)));
+    if (folder.isEmpty()) {
+        showMessage(QMessageBox::Warning, QStringLiteral("请先选择输出文件夹。"));
         return;
     }
-    probe.close();
+    const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
+    if (!folderError.ok()) {
+        showMessage(QMessageBox::Warning, folderError.label());
+        return;
+    }
     if (!askAboutEditedOutputs(runDocuments, &options))
         return;
 
@@ -780,9 +822,13 @@ void BatchWindow::setRunning(bool running)
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
     m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    if (m_review)
+        m_review->setEnabled(!running);
     for (QWidget *widget : std::initializer_list<QWidget *> {
-             m_appid, m_secret, m_from, m_to, m_mode, m_tier, m_termBase, m_inlineFormatting, m_output })
+             m_appid, m_secret, m_from, m_to, m_tier, m_termBase, m_inlineFormatting, m_output })
         widget->setEnabled(!running);
+    for (const auto &layout : qAsConst(m_layouts))
+        layout.second->setEnabled(!running);
     for (const auto &part : qAsConst(m_parts))
         part.second->setEnabled(!running);
     // Rows can be added during a run (they wait for the next), not removed.

@@ -35,6 +35,7 @@ namespace batch {
 class Estimator;
 class Lister;
 struct Listing;
+class ReviewActions;
 class Runner;
 
 // The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
@@ -160,7 +161,7 @@ private:
     QLineEdit *m_secret = nullptr;
     QComboBox *m_from = nullptr;
     QComboBox *m_to = nullptr;
-    QComboBox *m_mode = nullptr;
+    QList<QPair<engine::Layout, QCheckBox *>> m_layouts; // one box per layout, at least one ticked
     QComboBox *m_tier = nullptr;
     QList<QPair<docx::StoryKind, QCheckBox *>> m_parts;
     QCheckBox *m_termBase = nullptr;
@@ -172,6 +173,7 @@ private:
     QPushButton *m_remove = nullptr;
     QPushButton *m_clear = nullptr;
     QSplitter *m_splitter = nullptr;
+    ReviewActions *m_review = nullptr; // export and import of review files
     QProgressBar *m_progress = nullptr;
     QLabel *m_progressText = nullptr;
     QPlainTextEdit *m_summary = nullptr;

@@ -153,17 +153,32 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
         }
         lines.append(line);
     }
-    if (sum.spans > 0)
-        lines.append(QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置")
-                         .arg(number(sum.spansPlaced), number(sum.spans)));
-    if (sum.fieldsLive + sum.fieldsKept > 0)
+    const engine::PlacementCounts &placed = sum.placement;
+    if (placed.spans > 0) {
+        QString line = QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置（%3 "
+                                      "处精确，%4 处近似，%5 处使用基本格式")
+                           .arg(number(placed.spansPlaced()), number(placed.spans), number(placed.spansExact),
+                               number(placed.spansNearest), number(placed.spansBase()));
+        if (placed.spansAdded > 0)
+            line += QStringLiteral("，%1 个链接附在译文之后").arg(number(placed.spansAdded));
+        lines.append(line + QStringLiteral("）"));
+    }
+    if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
-                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
-    if (sum.marks > 0)
-        lines.append(QStringLiteral("脚注、批注、图片和符号：%1 / %2 处按句子放到原位")
-                         .arg(number(sum.marksPlaced), number(sum.marks)));
+                         .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
+    if (placed.marks > 0)
+        lines.append(
+            QStringLiteral("脚注、批注、图片和符号：%1 / %2 处放到原位（%3 处紧随原来的词语，%4 处按句子）")
+                .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
+                    number(placed.marksPlaced - placed.marksAnchored)));
     for (const engine::DocumentReport &report : reports) {
-        if (!report.kept.isEmpty())
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            if (!output.kept.isEmpty() && !output.path.isEmpty())
+                lines.append(
+                    QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
+                        .arg(QFileInfo(output.kept).fileName(), QFileInfo(output.path).fileName()));
+        }
+        if (report.outputs.isEmpty() && !report.kept.isEmpty())
             lines.append(
                 QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
                     .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));

@@ -8,20 +8,13 @@ namespace batch {
 
 Listing listPaths(const QStringList &paths)
 {
+    const engine::InputListing found = engine::listInputs(paths);
     Listing listing;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            listing.missing.append(path);
-        } else if (info.isDir()) {
-            const QStringList found = engine::folderDocuments(path);
-            if (found.isEmpty())
-                listing.emptyFolders.append(path);
-            listing.documents += found;
-        } else {
-            listing.documents.append(info.absoluteFilePath());
-        }
-    }
+    // Rows are keyed by absolute paths.
+    for (const QString &path : found.documents)
+        listing.documents.append(QFileInfo(path).absoluteFilePath());
+    listing.emptyFolders = found.emptyFolders;
+    listing.missing = found.missing;
     return listing;
 }
 

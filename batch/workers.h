@@ -27,7 +27,7 @@ struct Listing
     QStringList missing; // paths that do not exist
 };
 
-// Reads the paths (folders through engine::folderDocuments). Pure apart from reading folders.
+// Reads the paths through engine::listInputs, with every document as an absolute path.
 Listing listPaths(const QStringList &paths);
 
 class Lister : public QObject

@@ -47,14 +47,14 @@ int main(int argc, char **argv)
     QElapsedTimer reading;
     reading.start();
     std::clock_t cpu = std::clock();
-    const std::unique_ptr<engine::OpenedDocument> opened = engine::readDocument(document, options, nullptr);
+    std::unique_ptr<engine::OpenedDocument> opened = engine::readDocument(document, options, nullptr);
     const double readSeconds = reading.elapsed() / 1000.0;
     const double readCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     QStringList translations;
     for (const QString &piece : opened->plan.pieces)
         translations.append(QStringLiteral("EN ") + piece);
     memory->store(options.from, options.to, false, opened->plan.pieces, translations);
-    const_cast<std::unique_ptr<engine::OpenedDocument> &>(opened).reset();
+    opened.reset(); // the export and the import read the document themselves
 
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,7 @@
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
+#include "engine/output.h"
 #include "engine/report.h"
 #include "engine/review.h"
 #include "engine/tmx.h"
@@ -311,10 +312,18 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
         QObject::connect(
             &job, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
                 const QString name = QFileInfo(report.input).fileName();
-                if (report.result == engine::DocumentReport::Result::Saved)
-                    display.message(QStringLiteral("saved: ") + report.output, clock.elapsed());
-                else if (report.result != engine::DocumentReport::Result::NotStarted)
+                if (report.result == engine::DocumentReport::Result::Saved) {
+                    // One line per layout: the file saved, or why that layout was not.
+                    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+                        const QString line = output.path.isEmpty()
+                            ? QString(name + QStringLiteral(" (") + engine::layoutName(output.layout)
+                                + QStringLiteral("): ") + output.message)
+                            : QString(QStringLiteral("saved: ") + output.path);
+                        display.message(line, clock.elapsed());
+                    }
+                } else if (report.result != engine::DocumentReport::Result::NotStarted) {
                     display.message(name + QStringLiteral(": ") + resultWords(report), clock.elapsed());
+                }
             });
     }
     QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
@@ -340,8 +349,11 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         output.err(prefix() + QStringLiteral("skipped, not .docx (save them as .docx to translate them): ")
             + names.join(QStringLiteral(", ")));
     }
-    if (!options.outputDir.isEmpty() && !options.dryRun && !QDir().mkpath(options.outputDir))
-        return usageError(output, QStringLiteral("cannot create the output folder: ") + options.outputDir);
+    if (!options.dryRun) {
+        const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
+        if (!folderError.ok())
+            return usageError(output, folderError.message());
+    }
 
     engine::FastRunOptions runOptions;
     engine::JobOptions &jobOptions = runOptions.job;
@@ -454,15 +466,14 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     return Translated;
 }
 
-// The translation memory the options name, for TMX in and out; null (with the reason printed) when
-// it cannot be opened.
+// The translation memory the options name, for TMX and review files in and out; null (with the reason
+// printed) when it cannot be opened.
 std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    engine::FastRunOptions run;
+    run.cachePath = options.cachePath;
     QString message;
-    auto memory = service::TranslationCache::open(path, &error, &message);
+    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "engine/fastrun.h"
 #include "engine/report.h"
 #include "service/client.h"
 #include "service/languages.h"
@@ -160,8 +161,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
     if (parser.isSet(tier))
         options->tier = parser.value(tier);
-    const service::Tier *limits = service::tierByName(options->tier);
-    if (!limits) {
+    engine::JobOptions limits;
+    if (!engine::applyTier(options->tier, &limits)) {
         QStringList names;
         for (const service::Tier &row : service::tiers())
             names.append(QLatin1String(row.name));
@@ -169,8 +170,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             + names.join(QStringLiteral(", ")) + QLatin1Char(')');
         return false;
     }
-    options->qps = limits->qps;
-    options->maxChars = limits->maxChars;
+    options->qps = limits.qps;
+    options->maxChars = limits.maxChars;
     options->paceSet = parser.isSet(qps) || parser.isSet(maxChars);
     if (parser.isSet(qps)) {
         bool ok = false;

@@ -116,16 +116,26 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         lines.append(QStringLiteral("skipped in ") + part.section(QStringLiteral(": "), 0, 1)
             + QStringLiteral(" (could not be read)"));
     const engine::RunTotals sum = engine::totals(reports);
-    if (sum.spans > 0)
-        lines.append(QStringLiteral("inline formatting: %1 of %2 spans placed")
-                         .arg(number(sum.spansPlaced), number(sum.spans)));
-    if (sum.fieldsLive + sum.fieldsKept > 0)
+    const engine::PlacementCounts &placed = sum.placement;
+    if (placed.spans > 0) {
+        QString line = QStringLiteral(
+            "inline formatting: %1 of %2 spans placed: %3 exact, %4 nearest, %5 base formatting")
+                           .arg(number(placed.spansPlaced()), number(placed.spans), number(placed.spansExact),
+                               number(placed.spansNearest), number(placed.spansBase()));
+        if (placed.spansAdded > 0)
+            line += QStringLiteral(", %1 %2 added after the translation")
+                        .arg(number(placed.spansAdded),
+                            placed.spansAdded == 1 ? QStringLiteral("link") : QStringLiteral("links"));
+        lines.append(line);
+    }
+    if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
-                         .arg(number(sum.fieldsLive), number(sum.fieldsKept)));
-    if (sum.marks > 0)
-        lines.append(
-            QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed by sentence")
-                .arg(number(sum.marksPlaced), number(sum.marks)));
+                         .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
+    if (placed.marks > 0)
+        lines.append(QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed: %3 after "
+                                    "their word, %4 by sentence")
+                         .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
+                             number(placed.marksPlaced - placed.marksAnchored)));
     return lines;
 }
 
@@ -166,10 +176,18 @@ QStringList memoryLines(const QList<engine::DocumentReport> &reports, bool memor
     qint64 untranslated = 0;
     int documents = 0;
     for (const engine::DocumentReport &report : reports) {
-        if (!report.kept.isEmpty()) {
+        // Each layout's copy may keep a file of its own.
+        QList<QPair<QString, QString>> kept;
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            if (!output.kept.isEmpty() && !output.path.isEmpty())
+                kept.append({ output.kept, output.path });
+        }
+        if (report.outputs.isEmpty() && !report.kept.isEmpty())
+            kept.append({ report.kept, report.output });
+        for (const auto &file : kept) {
             lines.append(QStringLiteral("kept %1: changed since this tool wrote it (or not its file); "
                                         "the new copy is %2 (--overwrite replaces it)")
-                             .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
+                             .arg(QFileInfo(file.first).fileName(), QFileInfo(file.second).fileName()));
         }
         untranslated += report.untranslated;
         documents += report.untranslated > 0 ? 1 : 0;

@@ -20,7 +20,8 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
 // One line per kind of text that held any, over every document, e.g.
 // "footers: 3 paragraphs, 41 characters; 2 left: page numbers" (with ", 2 formatted spans" when
 // spans were sent on their own); then, after a run that wrote spans, "inline formatting: N of M
-// spans placed"; then one line per part that could not be read.
+// spans placed: E exact, C nearest, B base formatting", the fields and the marks; then one line per part that
+// could not be read.
 QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 
 // After the table and the coverage lines of a run: what was sent, what the service translated and

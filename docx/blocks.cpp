@@ -1,5 +1,7 @@
 #include "docx/blocks.h"
 
+#include "docx/formatting.h"
+#include "docx/handles.h"
 #include "docx/part.h"
 #include "docx/wordml.h"
 
@@ -241,7 +243,7 @@ namespace {
             , m_lists(numbering, m_ids)
         {
             for (const TranslationCell &cell : layout.cells)
-                m_cells[Part::nodeOf(cell.source).internal_object()] = &cell;
+                m_cells[HandleFactory::nodeOf(cell.source).internal_object()] = &cell;
         }
 
         // Whether every child of container can be laid out in rows; *why names what cannot.
@@ -378,21 +380,48 @@ namespace {
             return cell;
         }
 
+        // A paragraph's row at the end of container; the left cell holds wrapper (a content control
+        // around the paragraph) when there is one, else the paragraph.
+        void paragraphRow(pugi::xml_node container, pugi::xml_node paragraph, pugi::xml_node wrapper,
+            SideBySideResult *result)
+        {
+            pugi::xml_node row = m_w.add(container, "tr");
+            ++result->rows;
+            const pugi::xml_node left = wrapper ? wrapper : paragraph;
+            const auto found = m_cells.find(paragraph.internal_object());
+            if (found == m_cells.end()) {
+                addCell(row, true).append_move(left);
+                return;
+            }
+            addCell(row, false).append_move(left);
+            translationCell(addCell(row, false), paragraph, *found->second);
+            ++result->translated;
+        }
+
+        // The one paragraph a content control holds, if that is all it holds.
+        pugi::xml_node onlyParagraph(pugi::xml_node sdt) const
+        {
+            pugi::xml_node found;
+            for (pugi::xml_node c = sdt.child(m_w("sdtContent").c_str()).first_child(); c;
+                 c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                if (found || !m_w.is(c, "p"))
+                    return pugi::xml_node();
+                found = c;
+            }
+            return found;
+        }
+
         // Lays item out in rows at the end of container (a table, or a content control's content).
         void convert(pugi::xml_node container, pugi::xml_node item, SideBySideResult *result)
         {
             const char *local = m_w.local(item);
             if (equals(local, "p")) {
-                pugi::xml_node row = m_w.add(container, "tr");
-                ++result->rows;
-                const auto found = m_cells.find(item.internal_object());
-                if (found == m_cells.end()) {
-                    addCell(row, true).append_move(item);
-                    return;
-                }
-                addCell(row, false).append_move(item);
-                translationCell(addCell(row, false), item, *found->second);
-                ++result->translated;
+                paragraphRow(container, item, pugi::xml_node(), result);
+            } else if (equals(local, "sdt") && onlyParagraph(item)) {
+                // A content control around one paragraph stays around it, in the source cell.
+                paragraphRow(container, onlyParagraph(item), item, result);
             } else if (equals(local, "tbl")) {
                 pugi::xml_node row = m_w.add(container, "tr");
                 ++result->rows;

@@ -4,8 +4,8 @@
 // identifiers. The side-by-side layout is built here: the body becomes a two-column table, the source
 // paragraph on the left, a copy of it holding the translation on the right.
 
-#include "docx/document.h"
 #include "docx/inline.h"
+#include "docx/paragraph.h"
 
 #include <QList>
 #include <QString>
@@ -35,8 +35,9 @@ struct TranslationCell
 // (moved, so its bookmarks, comment ranges, note references and ids stay once) and its copy on the
 // right; without one (no letters, a picture alone, a field alone), one cell spanning both columns.
 // A top-level table is one row spanning both columns that holds it, followed by an empty paragraph
-// (a cell ends with a paragraph). A block-level content control or custom XML element becomes the
-// same element around its rows. Bookmarks and other range marks between blocks stay between rows.
+// (a cell ends with a paragraph). A block-level content control around one paragraph stays around
+// it in the source cell; one around more, and custom XML, becomes the same element around its rows. Bookmarks
+// and other range marks between blocks stay between rows.
 //
 // The copy keeps the paragraph's properties and formatting; it loses what must stand once: bookmarks,
 // comment ranges, comment and note references, tracked changes (deletions go, insertions stay as

@@ -3,6 +3,7 @@
 #include "docx/blocks.h"
 #include "docx/deflate.h"
 #include "docx/errors.h"
+#include "docx/handles.h"
 #include "docx/opc.h"
 #include "docx/package.h"
 #include "docx/part.h"
@@ -50,8 +51,8 @@ public:
     std::unique_ptr<DocumentData> reloaded(QString *error) const;
     bool save(const QString &path, QString *error) const;
     QList<StoryParagraph> stories(QStringList *skipped);
-    QList<TaggedContent> taggedContents() const;
     SideBySideResult sideBySide(const SideBySide &layout);
+    QList<TaggedContent> taggedContents() const;
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
@@ -146,8 +147,8 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
     Part &main = *data->m_main;
     pugi::xml_node_struct *content = main.root().child(main.names().body().c_str()).internal_object();
     if (content) {
-        data->paragraphs = main.children<Paragraph>(content, "p");
-        data->tables = main.children<Table>(content, "tbl");
+        data->paragraphs = HandleFactory::paragraphs(&main, pugi::xml_node(content));
+        data->tables = HandleFactory::tables(&main, pugi::xml_node(content));
     }
     return data;
 }
@@ -157,6 +158,19 @@ QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
     return m_stories->list(skipped);
+}
+
+SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
+{
+    if (!m_numbering) {
+        std::vector<opc::Relationship> relationships;
+        opc::readRelationships(*m_zip, m_main->name(), &relationships);
+        const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
+        QString ignored; // a list part that cannot be read leaves the copies in their source lists
+        if (index >= 0)
+            m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
+    }
+    return blocks::sideBySide(*m_main, m_numbering.get(), layout);
 }
 
 QList<TaggedContent> DocumentData::taggedContents() const
@@ -192,24 +206,10 @@ QList<TaggedContent> DocumentData::taggedContents() const
             continue;
         TaggedContent tagged;
         tagged.tag = QString::fromUtf8(value);
-        for (pugi::xml_node paragraph : wml::blockChildren(names, content, "p"))
-            tagged.paragraphs.append(m_main->paragraph(paragraph));
+        tagged.paragraphs = HandleFactory::paragraphs(m_main.get(), content);
         list.append(tagged);
     }
     return list;
-}
-
-SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
-{
-    if (!m_numbering) {
-        std::vector<opc::Relationship> relationships;
-        opc::readRelationships(*m_zip, m_main->name(), &relationships);
-        const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
-        QString ignored; // a list part that cannot be read leaves the copies in their source lists
-        if (index >= 0)
-            m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
-    }
-    return blocks::sideBySide(*m_main, m_numbering.get(), layout);
 }
 
 bool DocumentData::save(const QString &path, QString *error) const
@@ -341,15 +341,6 @@ QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
     }
 }
 
-QList<TaggedContent> Document::taggedContents() const
-{
-    try {
-        return m_data->taggedContents();
-    } catch (const std::bad_alloc &) {
-        return {};
-    }
-}
-
 SideBySideResult Document::writeSideBySide(const SideBySide &layout)
 {
     try {
@@ -358,6 +349,15 @@ SideBySideResult Document::writeSideBySide(const SideBySide &layout)
         SideBySideResult result;
         result.error = errors::outOfMemory();
         return result;
+    }
+}
+
+QList<TaggedContent> Document::taggedContents() const
+{
+    try {
+        return m_data->taggedContents();
+    } catch (const std::bad_alloc &) {
+        return {};
     }
 }
 

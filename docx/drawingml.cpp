@@ -1,6 +1,6 @@
 #include "docx/drawingml.h"
 
-#include "docx/wordml.h"
+#include "docx/textwrite.h"
 
 #include <QStringList>
 #include <cstring>

@@ -1,9 +1,13 @@
-// The handles of document.h: each paragraph reads and sets its text through its own text model.
+// Each paragraph reads and sets its text through its own text model.
 
-#include "docx/document.h"
+#include "docx/paragraph.h"
+
 #include "docx/drawingml.h"
+#include "docx/formatting.h"
+#include "docx/objects.h"
 #include "docx/part.h"
-#include "docx/wordml.h"
+#include "docx/textread.h"
+#include "docx/textwrite.h"
 
 namespace docx {
 
@@ -93,21 +97,6 @@ QList<InlineObject> Paragraph::objects() const
     if (!m_node || m_model != TextModel::WordprocessingML)
         return {};
     return wml::objects(m_part->names(), pugi::xml_node(m_node));
-}
-
-QList<Paragraph> Cell::paragraphs() const
-{
-    return m_node ? m_part->children<Paragraph>(m_node, "p") : QList<Paragraph>();
-}
-
-QList<Cell> Row::cells() const
-{
-    return m_node ? m_part->children<Cell>(m_node, "tc") : QList<Cell>();
-}
-
-QList<Row> Table::rows() const
-{
-    return m_node ? m_part->children<Row>(m_node, "tr") : QList<Row>();
 }
 
 } // namespace docx

@@ -3,7 +3,6 @@
 // One XML part of the package: its entry, its parsed tree, and whether its text was set. Internal
 // to docx/.
 
-#include "docx/document.h"
 #include "docx/drawingml.h"
 #include "docx/package.h"
 #include "docx/wordml.h"
@@ -43,29 +42,6 @@ public:
     // declares a DTD is refused, as Word refuses it; so is a Strict OOXML WordprocessingML part.
     bool parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, QString *error);
     bool serialize(DeflatedPart *part) const;
-
-    Paragraph paragraph(pugi::xml_node node, TextModel model = TextModel::WordprocessingML)
-    {
-        return Paragraph(this, node.internal_object(), model);
-    }
-    Paragraph attributeParagraph(pugi::xml_node node, pugi::xml_attribute attribute)
-    {
-        return Paragraph(this, node.internal_object(), TextModel::Attribute, attribute.internal_object());
-    }
-
-    // The element a paragraph handle stands for.
-    static pugi::xml_node nodeOf(const Paragraph &paragraph) { return pugi::xml_node(paragraph.m_node); }
-
-    template <typename Handle> QList<Handle> children(pugi::xml_node_struct *container, const char *localName)
-    {
-        const std::vector<pugi::xml_node> nodes
-            = wml::blockChildren(m_names, pugi::xml_node(container), localName);
-        QList<Handle> handles;
-        handles.reserve(static_cast<int>(nodes.size()));
-        for (pugi::xml_node n : nodes)
-            handles.append(Handle(this, n.internal_object()));
-        return handles;
-    }
 
 private:
     std::string m_name;

@@ -2,10 +2,11 @@
 
 #include "docx/drawingml.h"
 #include "docx/errors.h"
+#include "docx/handles.h"
 #include "docx/namespaces.h"
 #include "docx/package.h"
 #include "docx/part.h"
-#include "docx/wordml.h"
+#include "docx/walk.h"
 
 #include <QHash>
 #include <algorithm>
@@ -174,7 +175,7 @@ void Stories::collect(
     const wml::Names &names = part->names();
     for (pugi::xml_node block : wml::blocks(names, container)) {
         if (names.is(block, "p")) {
-            out.append({ kind, part->paragraph(block), {} });
+            out.append({ kind, HandleFactory::paragraph(part, block), {} });
             collectTextBoxes(part, block, depth + 1, out);
             continue;
         }
@@ -280,7 +281,8 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
                  p = p.next_sibling()) {
                 if (a.is(p, row.paragraph)) {
                     byPoint[id].append(out.size());
-                    out.append({ StoryKind::SmartArt, data->paragraph(p, TextModel::DrawingML), {} });
+                    out.append(
+                        { StoryKind::SmartArt, HandleFactory::paragraph(data, p, TextModel::DrawingML), {} });
                 }
             }
             return false;
@@ -326,7 +328,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
                 paragraphs.append(p);
         }
         for (int i = 0; i < paragraphs.size(); ++i) {
-            const Paragraph copy = drawing->paragraph(paragraphs.at(i), TextModel::DrawingML);
+            const Paragraph copy = HandleFactory::paragraph(drawing, paragraphs.at(i), TextModel::DrawingML);
             // A shape that shows its point's paragraphs gets their texts by position; one that shows
             // more (a parent and its children in one shape) by equal text; any other is listed.
             int match = paragraphs.size() == source.size() ? source.at(i) : -1;
@@ -355,7 +357,8 @@ void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
         if (c.is(n, row.container)) {
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, row.paragraph))
-                    out.append({ StoryKind::Charts, part->paragraph(p, TextModel::DrawingML), {} });
+                    out.append(
+                        { StoryKind::Charts, HandleFactory::paragraph(part, p, TextModel::DrawingML), {} });
             }
             return false;
         }
@@ -364,7 +367,7 @@ void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
         if (c.is(n, "v") && c.is(n.parent(), "pt")) {
             const pugi::xml_node list = n.parent().parent();
             if (c.is(list, "strCache") || c.is(list, "strLit") || c.is(list, "lvl"))
-                values.append({ StoryKind::Charts, part->paragraph(n, TextModel::Value), {} });
+                values.append({ StoryKind::Charts, HandleFactory::paragraph(part, n, TextModel::Value), {} });
             return false;
         }
         return true;
@@ -388,7 +391,8 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
         if (std::strncmp(name, v.c_str(), v.size()) == 0 && name[v.size()] == ':') {
             for (const pugi::xml_attribute attribute : { n.attribute("alt"), n.attribute(oTitle.c_str()) }) {
                 if (attribute && *attribute.value())
-                    out.append({ StoryKind::AltText, part->attributeParagraph(n, attribute), {} });
+                    out.append(
+                        { StoryKind::AltText, HandleFactory::attributeParagraph(part, n, attribute), {} });
             }
             return true;
         }
@@ -403,14 +407,15 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
             const pugi::xml_attribute attribute = n.attribute(attributeName.c_str());
             if (!attribute || !*attribute.value() || listed(attribute))
                 continue;
-            StoryParagraph story { StoryKind::AltText, part->attributeParagraph(n, attribute), {} };
+            StoryParagraph story { StoryKind::AltText, HandleFactory::attributeParagraph(part, n, attribute),
+                {} };
             // Word writes a picture's description into its pic:cNvPr too.
             if (docPr) {
                 forEachElement(n.parent(), [&](pugi::xml_node inner) {
                     const pugi::xml_attribute same = inner.attribute(attributeName.c_str());
                     if (isLocal(inner, "cNvPr") && same
                         && std::strcmp(same.value(), attribute.value()) == 0) {
-                        story.copies.append(part->attributeParagraph(inner, same));
+                        story.copies.append(HandleFactory::attributeParagraph(part, inner, same));
                         copied.push_back(same);
                     }
                     return true;
@@ -431,7 +436,7 @@ void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
             if (!isLocal(n, name.c_str())
                 || n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
                 continue;
-            out.append({ StoryKind::Properties, part->paragraph(n, TextModel::Property), {} });
+            out.append({ StoryKind::Properties, HandleFactory::paragraph(part, n, TextModel::Property), {} });
         }
     }
 }

@@ -3,8 +3,8 @@
 // Finding the stories of a package: which parts hold them, and which paragraphs of each part are
 // listed, per the table of story kinds. Internal to docx/.
 
-#include "docx/document.h"
 #include "docx/opc.h"
+#include "docx/paragraph.h"
 
 #include <QStringList>
 #include <memory>

@@ -7,6 +7,7 @@
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
+#include "service/tiers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,14 +89,23 @@ bool FastRun::hasCache() const
     return d->cache != nullptr;
 }
 
+bool applyTier(const QString &tier, JobOptions *job)
+{
+    const service::Tier *limits = service::tierByName(tier);
+    if (!limits)
+        return false;
+    job->qps = limits->qps;
+    job->maxChars = limits->maxChars;
+    return true;
+}
+
 QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents)
 {
     if (options.job.overwrite)
         return {};
     const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
     QStringList outputs;
-    const QList<Layout> layouts
-        = options.job.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.job.layouts;
+    const QList<Layout> &layouts = options.job.layouts;
     for (const QString &path : documents) {
         for (Layout layout : layouts)
             outputs.append(

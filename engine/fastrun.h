@@ -25,6 +25,10 @@ struct FastRunOptions
     QString cachePath; // empty: service::TranslationCache::defaultPath()
 };
 
+// Sets job's pace (requests a second, characters per request) to the limits of the account tier of
+// that name; false, job unchanged, for a name the table of tiers does not know.
+bool applyTier(const QString &tier, JobOptions *job);
+
 // How the credential check ended.
 struct CredentialCheck
 {

@@ -1,5 +1,7 @@
 #include "engine/inputs.h"
 
+#include "engine/output.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -19,7 +21,7 @@ QString InputError::message() const
     case Kind::SameName: {
         const QString name = QFileInfo(path).fileName();
         return QStringLiteral("two documents are named ") + name + QStringLiteral(" (") + other
-            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as translated-") + name
+            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as ") + outputName(path)
             + QStringLiteral("; translate them in separate runs or with separate --output-dir");
     }
     }
@@ -38,7 +40,7 @@ QString InputError::label() const
     case Kind::SameName: {
         const QString name = QFileInfo(path).fileName();
         return QStringLiteral("有两个文档都叫 ") + name + QStringLiteral("（") + other
-            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 translated-") + name
+            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 ") + outputName(path)
             + QStringLiteral("。请移除其中一个，分两次翻译。");
     }
     }
@@ -52,7 +54,7 @@ QStringList folderDocuments(const QString &folder)
         { QStringLiteral("*.docx") }, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     QStringList documents;
     for (const QString &name : names) {
-        if (!name.startsWith(QLatin1String("~$")) && !name.startsWith(QLatin1String("translated-")))
+        if (!name.startsWith(QLatin1String("~$")) && !isOutputName(name))
             documents.append(dir.filePath(name));
     }
     return documents;
@@ -71,6 +73,30 @@ InputError findSameNames(const QStringList &documents)
     return {};
 }
 
+InputListing listInputs(const QStringList &paths)
+{
+    InputListing listing;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            listing.missing.append(path);
+            if (listing.error.ok())
+                listing.error = { InputError::Kind::Missing, path, {} };
+        } else if (!info.isDir()) {
+            listing.documents.append(path);
+        } else {
+            const QStringList found = folderDocuments(path);
+            if (found.isEmpty()) {
+                listing.emptyFolders.append(path);
+                if (listing.error.ok())
+                    listing.error = { InputError::Kind::NoDocuments, path, {} };
+            }
+            listing.documents += found;
+        }
+    }
+    return listing;
+}
+
 InputError expandInputs(const QStringList &paths, QStringList *documents)
 {
     return expandInputs(paths, documents, nullptr);
@@ -78,39 +104,30 @@ InputError expandInputs(const QStringList &paths, QStringList *documents)
 
 InputError expandInputs(const QStringList &paths, QStringList *documents, InputNotes *notes)
 {
+    const InputListing listing = listInputs(paths);
     documents->clear();
+    if (!listing.error.ok())
+        return listing.error;
     QSet<QString> seen; // canonical paths
-    const auto take = [&](const QString &document) {
+    for (const QString &document : listing.documents) {
         const QString canonical = QFileInfo(document).canonicalFilePath();
         if (seen.contains(canonical)) {
             if (notes && !notes->duplicates.contains(document))
                 notes->duplicates.append(document);
-            return;
+            continue;
         }
         seen.insert(canonical);
         documents->append(document);
-    };
+    }
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists())
-            return { InputError::Kind::Missing, path, {} };
-        if (!info.isDir()) {
-            take(path);
+        if (!notes || !QFileInfo(path).isDir())
             continue;
-        }
-        const QStringList found = folderDocuments(path);
-        if (found.isEmpty())
-            return { InputError::Kind::NoDocuments, path, {} };
-        for (const QString &document : found)
-            take(document);
-        if (notes) {
-            const QDir dir(path);
-            for (const QString &name : dir.entryList(
-                     { QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-                     QDir::Files | QDir::Hidden, QDir::Name)) {
-                if (!name.startsWith(QLatin1String("~$")))
-                    notes->otherWordFiles.append(dir.filePath(name));
-            }
+        const QDir dir(path);
+        for (const QString &name :
+            dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+                QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (!name.startsWith(QLatin1String("~$")))
+                notes->otherWordFiles.append(dir.filePath(name));
         }
     }
     return findSameNames(*documents);

@@ -40,9 +40,21 @@ struct InputNotes
     QStringList otherWordFiles; // a folder's Word files that are not .docx (.docm, .dotx, .dotm)
 };
 
-// The documents named by paths: a file as given, a folder as folderDocuments(); a document named
-// twice is taken once. Refuses a path that does not exist, a folder that holds no document, and two
-// documents of one file name. notes (may be null) gets what was passed over.
+// What a list of paths stands for, with nothing refused: files as given, folders as folderDocuments().
+// The one place a list of paths is read, for both front ends.
+struct InputListing
+{
+    QStringList documents;
+    QStringList emptyFolders; // folders without a document
+    QStringList missing; // paths that do not exist
+    InputError error; // the first missing path or empty folder, in the order given
+};
+InputListing listInputs(const QStringList &paths);
+
+// The documents named by paths: a file as given, a folder as folderDocuments(). Refuses a path that
+// does not exist, a folder that holds no document, and two documents of one file name.
+// The second form takes a document named twice once and gives notes (may be null) what was
+// passed over.
 InputError expandInputs(const QStringList &paths, QStringList *documents);
 InputError expandInputs(const QStringList &paths, QStringList *documents, InputNotes *notes);
 

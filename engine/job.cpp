@@ -654,16 +654,15 @@ void Job::start(const QStringList &documents)
     const QDir outputDir(d->options.outputDir.isEmpty() ? QDir::currentPath() : d->options.outputDir);
     // "name (2).docx": its output could be another document's numbered name.
     const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)\\.[^.]*$"));
-    const QList<Layout> layouts
-        = d->options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : d->options.layouts;
     for (const QString &path : documents) {
         const QString name = QFileInfo(path).fileName();
-        if (name.startsWith(outputName(QString())))
+        if (isOutputName(name))
             outputs->inputs.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (numbered.match(name).hasMatch()) {
-            for (Layout layout : layouts)
-                outputs->planned.insert(QDir::cleanPath(
-                    outputDir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+            for (Layout layout : d->options.layouts) {
+                outputs->planned.insert(QDir::cleanPath(outputDir.absoluteFilePath(
+                    layoutOutputName(path, layout, d->options.layouts.size() > 1))));
+            }
         }
     }
     d->outputPolicy = outputs;

@@ -1,16 +1,44 @@
 #pragma once
 
-// Where the jobs save their translated copies.
+// Where the jobs save their translated copies: the one owner of the copies' file names and of the
+// check that the output folder can take them.
 
 #include <QString>
 
 namespace engine {
 
-// "translated-" followed by the input's file name.
+// What every translated copy's file name starts with: "translated-".
+QString outputPrefix();
+
+// outputPrefix() followed by the input's file name.
 QString outputName(const QString &inputPath);
+
+// Whether a file name is one of the translated copies (so that a folder's listing leaves it out).
+bool isOutputName(const QString &fileName);
 
 // Whether a new file can be created in dir, found by creating and removing one: permission bits
 // alone do not tell (root ignores them, a read-only mount or a pseudo file system refuses anyway).
 bool canCreateFilesIn(const QString &dir);
+
+struct OutputFolderError
+{
+    enum class Kind {
+        None,
+        CannotCreate, // the folder is missing and cannot be made
+        NotWritable, // the folder exists, but no file can be created in it
+    };
+    Kind kind = Kind::None;
+    QString folder;
+
+    bool ok() const { return kind == Kind::None; }
+    // One line for the command line, in English.
+    QString message() const;
+    // The same in Chinese, for the batch window.
+    QString label() const;
+};
+
+// Makes the folder the fast job saves into (empty: the working directory), with its parents, and
+// checks that files can be created in it, before anything is sent.
+OutputFolderError prepareOutputFolder(const QString &folder);
 
 } // namespace engine

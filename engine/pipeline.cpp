@@ -84,15 +84,17 @@ namespace {
         return name.isEmpty() ? word : word + QStringLiteral("（") + name + QStringLiteral("）");
     }
 
-    // The review tag of each paragraph sent, by story; empty for the others.
+    // The review tag of each paragraph sent, by story; empty for the others. The units are those an
+    // exported review file names: the paragraphs sent, by their kinds and segments, in reading order.
     QStringList reviewTags(const OpenedDocument &document, const JobOptions &options)
     {
         QList<docx::StoryKind> kinds;
         QStringList texts;
         for (int i = 0; i < document.stories.size(); ++i) {
-            if (document.plan.segmentOf.at(i) >= 0) {
+            const int segment = document.plan.segmentOf.at(i);
+            if (segment >= 0) {
                 kinds.append(document.stories.at(i).kind);
-                texts.append(document.sentTexts.at(i));
+                texts.append(document.plan.segments.at(segment));
             }
         }
         const QStringList ids = unitIds(kinds, texts);
@@ -104,16 +106,6 @@ namespace {
                     : QString());
         }
         return tags;
-    }
-
-    void addCount(DocumentReport &report, const SpanCount &count)
-    {
-        report.spans += count.spans;
-        report.spansPlaced += count.placed;
-        report.fieldsLive += count.fieldsLive;
-        report.fieldsKept += count.fieldsKept;
-        report.marks += count.marks;
-        report.marksPlaced += count.marksPlaced;
     }
 
 } // namespace
@@ -133,6 +125,10 @@ std::unique_ptr<OpenedDocument> readDocument(
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
     QList<PlanInput> inputs;
+    // Anchors for marks are sent only when a layout writes the translation alone: bilingual keeps
+    // the marks in the source.
+    const bool alone = std::any_of(options.layouts.begin(), options.layouts.end(),
+        [](Layout layout) { return layout != Layout::Bilingual; });
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
         const QList<docx::InlineObject> objects = story.paragraph.objects();
@@ -141,9 +137,11 @@ std::unique_ptr<OpenedDocument> readDocument(
             + sentFieldTexts(text, objects);
         // A field result that could not be found in the translation is not sent, so that it never
         // stands frozen in the text next to the field that keeps it.
-        inputs.append(
-            { sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(), spans });
-        opened->sentTexts.append(inputs.last().text);
+        // The words before a mark in the middle of a sentence, by which a layout that writes the
+        // translation alone places it.
+        const QStringList anchors = alone ? anchorTexts(text, objects) : QStringList();
+        inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
+            spans, anchors });
     }
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
@@ -236,14 +234,12 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
                 sideBySide.cells.append(
                     { story.paragraph, cell.text, cell.stretches, cell.places, tags.at(i) });
                 if (k == 0)
-                    addCount(report,
-                        { p.paragraph.spans, cell.placed, cell.fieldsLive, cell.fieldsKept, cell.marks,
-                            cell.marksPlaced });
+                    report.placement += cell.counts;
                 continue;
             }
-            const SpanCount count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
+            const PlacementCounts count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
             if (k == 0)
-                addCount(report, count);
+                report.placement += count;
             for (int c = 0; c < story.copies.size() && c < p.copies.size(); ++c)
                 writeComposed(story.copies[c], p.copies.at(c), info.inPlace);
         }
@@ -270,10 +266,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         output.path = choice.path;
         output.kept = choice.kept;
         report.outputs.append(output);
-        if (report.output.isEmpty())
+        if (report.output.isEmpty()) {
             report.output = choice.path;
-        if (report.kept.isEmpty())
             report.kept = choice.kept;
+        }
     }
     if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;

@@ -3,7 +3,8 @@
 // The steps of the fast job that run on worker threads, one document each: reading and planning it,
 // and writing its translations back and saving it. Each works on its own document only.
 
-#include "engine/job.h"
+#include "docx/document.h"
+#include "engine/jobvalues.h"
 #include "engine/outputclaim.h"
 #include "engine/plan.h"
 
@@ -23,7 +24,6 @@ struct OpenedDocument
 {
     std::unique_ptr<docx::Document> document; // null when it could not be opened
     QList<docx::StoryParagraph> stories; // of the kinds asked for, in the order of plan's inputs
-    QStringList sentTexts; // per story: its text as sent (PlanInput::text)
     DocumentPlan plan;
     // input, coverage, paragraphs, characters, segments and skipped; OpenFailed and why.
     DocumentReport report;
@@ -36,11 +36,12 @@ std::unique_ptr<OpenedDocument> readDocument(
     const QString &path, const JobOptions &options, const service::TranslationCache *cache);
 
 // Writes the translations into every paragraph whose pieces all have one and saves a copy in each of
-// options.layouts as options.outputDir/layoutOutputName(), never over one of outputs.inputs, nor over a file
-// the tool did not write as it stands (then under a numbered name, in kept); records what it wrote
-// in outputs.memory. Each paragraph's translation is placed once; each layout after the first is written into
-// the document parsed anew from the bytes read. Sets report.outputs; report.result is Saved (and
-// report.output the first file saved) when a layout was saved, else SaveFailed (and report.message).
+// options.layouts as options.outputDir/layoutOutputName(), never over one of outputs.inputs, nor over
+// a file the tool did not write as it stands (then under a numbered name, in report.kept); records
+// what it wrote in outputs.memory. Each paragraph's translation is placed once; each layout after the
+// first is written into the document parsed anew from the bytes read. Sets report.outputs;
+// report.result is Saved (and report.output the first file saved) when a layout was saved, else
+// SaveFailed (and report.message).
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
     const JobOptions &options, const OutputPolicy &outputs);
 

@@ -1,5 +1,7 @@
 #include "engine/plan.h"
 
+#include "service/languages.h"
+
 #include <QSet>
 #include <QVector>
 #include <algorithm>
@@ -259,9 +261,7 @@ QString leaveText(Leave leave)
 
 bool spacedLanguage(const QString &to)
 {
-    static const QStringList unspaced { QStringLiteral("zh"), QStringLiteral("cht"), QStringLiteral("yue"),
-        QStringLiteral("wyw"), QStringLiteral("jp"), QStringLiteral("kor"), QStringLiteral("th") };
-    return !unspaced.contains(to);
+    return service::isSpacedLanguage(to);
 }
 
 QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
@@ -395,6 +395,10 @@ DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
             }
         }
         plan.spansSent.append(sent);
+        for (const QString &anchor : leave == Leave::No ? input.anchors : QStringList()) {
+            if (hasLetters(anchor))
+                segment(trimmedText(anchor));
+        }
     }
     return plan;
 }

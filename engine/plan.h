@@ -106,7 +106,8 @@ Cut cutSegment(const QString &text, int maxChars);
 // Puts the translations of the pieces back between the kept text. Lines cut apart inside are joined
 // by a blank when the target language spaces its words, and directly otherwise.
 QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget);
-// Whether the language writes blanks between words: false for Chinese, Japanese, Korean, ...
+// Whether the language writes blanks between words: false for Chinese, Japanese, Thai, ... (the
+// languages table says).
 bool spacedLanguage(const QString &to);
 
 // Splits a line longer than maxChars code points: after the last sentence end that keeps the first
@@ -125,6 +126,9 @@ struct PlanInput
     // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
     // more segment when it has letters and the paragraph is sent.
     QStringList spans = {};
+    // The words before marks in the middle of a sentence (see anchorText()), sent like spans but not
+    // counted as spans.
+    QStringList anchors = {};
 };
 
 // What to send for a document, before the cache is asked.

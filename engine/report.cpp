@@ -103,14 +103,8 @@ RunTotals totals(const QList<DocumentReport> &reports)
         sum.charactersPaid += report.charactersPaid;
         requestsSent += report.requestsSent;
         requestsPlanned += report.requestsPlanned;
-        if (report.result == DocumentReport::Result::Saved) {
-            sum.spans += report.spans;
-            sum.spansPlaced += report.spansPlaced;
-            sum.fieldsLive += report.fieldsLive;
-            sum.fieldsKept += report.fieldsKept;
-            sum.marks += report.marks;
-            sum.marksPlaced += report.marksPlaced;
-        }
+        if (report.result == DocumentReport::Result::Saved)
+            sum.placement += report.placement;
     }
     // Each request is shared out over its documents: the shares add up to whole requests.
     sum.requests = int(std::lround(requestsSent));

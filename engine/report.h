@@ -60,12 +60,7 @@ struct RunTotals
     // yet come on top).
     qint64 charactersLeft = 0;
     int notStarted = 0; // documents not read when the run stopped
-    int spans = 0; // formatted spans of the saved documents
-    int spansPlaced = 0; // of those, found in their paragraph's translation
-    int fieldsLive = 0; // fields of the saved documents whose result is their translation's, live
-    int fieldsKept = 0; // fields that keep their source result
-    int marks = 0; // note and comment marks, pictures and symbols of the saved documents
-    int marksPlaced = 0; // of those, placed by the sentence rule
+    PlacementCounts placement; // of the saved documents
 };
 RunTotals totals(const QList<DocumentReport> &reports);
 

@@ -841,6 +841,14 @@ QString RefusedUnit::message() const
     return detail.isEmpty() ? refusalWords(reason) : refusalWords(reason) + QStringLiteral(": ") + detail;
 }
 
+std::unique_ptr<service::TranslationCache> openReviewMemory(const FastRunOptions &options, QString *message)
+{
+    const QString path
+        = options.cachePath.isEmpty() ? service::TranslationCache::defaultPath() : options.cachePath;
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    return service::TranslationCache::open(path, &error, message);
+}
+
 QString xliffName(const QString &document)
 {
     return QFileInfo(document).completeBaseName() + QStringLiteral(".xlf");

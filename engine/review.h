@@ -12,12 +12,14 @@
 // reviewer changed as the translation of that span's text; the next run places the span's
 // translation in the paragraph's as it places any span.
 
+#include "engine/fastrun.h"
 #include "engine/job.h"
 #include "engine/plan.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace service {
 class TranslationCache;
@@ -80,6 +82,10 @@ struct ReviewExport
     int units = 0;
     int translated = 0; // units with a target
 };
+
+// The translation memory a fast run under options uses (its cache file, or the default one), for the
+// review steps of both front ends; null with *message set (one sentence) when it cannot be opened.
+std::unique_ptr<service::TranslationCache> openReviewMemory(const FastRunOptions &options, QString *message);
 
 // The XLIFF file name of a document: NAME.xlf for NAME.docx.
 QString xliffName(const QString &document);

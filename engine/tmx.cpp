@@ -6,49 +6,15 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <QVector>
 #include <QXmlStreamWriter>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 
 namespace engine {
 
 namespace {
-
-    // TEMPORARY until the languages table carries each language's tag: the same tags, by code.
-    const char *const kTags[][2] = { { "zh", "zh-CN" }, { "en", "en-US" }, { "yue", "zh-HK" },
-        { "wyw", "zh-CN" }, { "jp", "ja-JP" }, { "kor", "ko-KR" }, { "fra", "fr-FR" }, { "spa", "es-ES" },
-        { "th", "th-TH" }, { "ara", "ar-SA" }, { "ru", "ru-RU" }, { "pt", "pt-PT" }, { "de", "de-DE" },
-        { "it", "it-IT" }, { "el", "el-GR" }, { "nl", "nl-NL" }, { "pl", "pl-PL" }, { "bul", "bg-BG" },
-        { "est", "et-EE" }, { "dan", "da-DK" }, { "fin", "fi-FI" }, { "cs", "cs-CZ" }, { "rom", "ro-RO" },
-        { "slo", "sl-SI" }, { "swe", "sv-SE" }, { "hu", "hu-HU" }, { "cht", "zh-TW" }, { "vie", "vi-VN" } };
-    QString proofingTag(const QString &code)
-    {
-        for (const auto &row : kTags) {
-            if (code == QLatin1String(row[0]))
-                return QLatin1String(row[1]);
-        }
-        return QString();
-    }
-    QString serviceCodeForTag(const QString &tag)
-    {
-        if (service::isLanguageCode(tag))
-            return tag;
-        const QString wanted = QString(tag).replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
-        const QString subtag = wanted.section(QLatin1Char('-'), 0, 0);
-        if (subtag.isEmpty())
-            return QString();
-        for (const auto &row : kTags) {
-            if (QString::fromLatin1(row[1]).toLower() == wanted)
-                return QLatin1String(row[0]);
-        }
-        for (const auto &row : kTags) {
-            if (QString::fromLatin1(row[1]).section(QLatin1Char('-'), 0, 0).toLower() == subtag)
-                return QLatin1String(row[0]);
-        }
-        return QString();
-    }
 
     const char *const kCreationTool = "docx-translator";
     const QString kUndetermined = QStringLiteral("und"); // BCP 47: a source the service detected
@@ -60,8 +26,8 @@ namespace {
     {
         if (code == kAuto)
             return kUndetermined;
-        const QString tag = proofingTag(code);
-        return !tag.isEmpty() && serviceCodeForTag(tag) == code ? tag : code;
+        const QString tag = service::proofingTag(code);
+        return !tag.isEmpty() && service::serviceCodeForTag(tag) == code ? tag : code;
     }
 
     // The service code for a tag of the file; "auto" for an undetermined source; empty when the
@@ -70,25 +36,43 @@ namespace {
     {
         if (source && (tag.compare(kUndetermined, Qt::CaseInsensitive) == 0 || tag == QLatin1String("*all*")))
             return kAuto;
-        return serviceCodeForTag(tag);
+        return service::serviceCodeForTag(tag);
     }
 
-    // TMX dates: "YYYYMMDDThhmmssZ", in UTC.
+    // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some
+    // ten microseconds a call, and a memory holds hundreds of thousands of dates.
     QString tmxDate(qint64 seconds)
     {
-        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
-            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        const QDate date = at.date();
+        const QTime time = at.time();
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", date.year(), date.month(), date.day(),
+            time.hour(), time.minute(), time.second());
+        return QString::fromLatin1(text);
     }
 
     qint64 secondsOf(const char *date)
     {
-        const QDateTime parsed
-            = QDateTime::fromString(QString::fromLatin1(date), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!parsed.isValid())
+        int field[6] = {};
+        const int widths[6] = { 4, 2, 2, 2, 2, 2 };
+        const char *at = date;
+        for (int f = 0; f < 6; ++f) {
+            if (f == 3 && *at++ != 'T')
+                return 0;
+            for (int i = 0; i < widths[f]; ++i, ++at) {
+                if (*at < '0' || *at > '9')
+                    return 0;
+                field[f] = field[f] * 10 + (*at - '0');
+            }
+        }
+        if (*at != 'Z' || at[1] != '\0')
             return 0;
-        QDateTime utc = parsed;
-        utc.setTimeSpec(Qt::UTC);
-        return qMax<qint64>(0, utc.toSecsSinceEpoch());
+        const QDate day(field[0], field[1], field[2]);
+        const QTime time(field[3], field[4], field[5]);
+        if (!day.isValid() || !time.isValid())
+            return 0;
+        return qMax<qint64>(0, QDateTime(day, time, Qt::UTC).toSecsSinceEpoch());
     }
 
     // Whether XML 1.0 can carry every character of text.

@@ -9,6 +9,17 @@ namespace engine {
 
 namespace {
 
+    // Where a stretch may begin or end in a spaced target: at a word boundary, or where letters meet
+    // a number ("Freeman1": a name glued to its note number, which the exact steps still find).
+    bool atStretchEdge(const QString &text, int pos)
+    {
+        if (atWordBoundary(text, pos))
+            return true;
+        const QChar before = text.at(pos - 1);
+        const QChar after = text.at(pos);
+        return (before.isLetter() && after.isNumber()) || (before.isNumber() && after.isLetter());
+    }
+
     // Case and full-width forms folded, one UTF-16 unit for one, so that positions carry over.
     QChar folded(QChar c)
     {
@@ -155,7 +166,7 @@ QList<Placement> placeSpans(
                 const int end = hay.at.at(k + needle.size() - 1) + 1;
                 if (std::find(used.begin() + begin, used.begin() + end, true) != used.begin() + end)
                     continue;
-                if (spacedTarget && !(atWordBoundary(translation, begin) && atWordBoundary(translation, end)))
+                if (spacedTarget && !(atStretchEdge(translation, begin) && atStretchEdge(translation, end)))
                     continue;
                 // A number is never part of a longer one: page 1 is not the 1 of 10, in any script.
                 if ((translation.at(begin).isDigit() && begin > 0 && translation.at(begin - 1).isDigit())
@@ -184,7 +195,11 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
         verbatim.append(text);
     }
     QList<Placement> found = placeSpans(translation, needles, spacedTarget);
+    // A stretch very like the translation (another ending) before the words as they stand, a stretch
+    // only somewhat like it after them.
+    found = placeNearest(translation, needles, spacedTarget, found, kCloseLikeness);
     found = placeSpans(translation, verbatim, spacedTarget, found);
+    found = placeNearest(translation, needles, spacedTarget, found);
     if (spans.size() == 1 && trimmedText(spans.first().text) == trimmedText(source)) {
         // The whole paragraph is one span (one link, all italics): the whole translation takes it.
         const QString t = trimmedText(translation);
@@ -193,16 +208,17 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
 
     Placed out;
     out.source = source;
-    out.spans = spans.size();
+    out.counts.spans = spans.size();
     out.translation = translation;
     for (int i = 0; i < spans.size(); ++i) {
         const Placement &p = found.at(i);
         if (p.begin >= 0) {
             out.stretches.append({ p.begin, p.length, i });
-            ++out.placed;
+            ++(p.nearest ? out.counts.spansNearest : out.counts.spansExact);
         } else if (spans.at(i).link && !needles.at(i).isEmpty()) {
             out.translation += spacedTarget ? QStringLiteral(" (") : QStringLiteral("\uFF08");
             out.stretches.append({ out.translation.size(), needles.at(i).size(), i });
+            ++out.counts.spansAdded;
             out.translation += needles.at(i);
             out.translation += spacedTarget ? QStringLiteral(")") : QStringLiteral("\uFF09");
         }
@@ -219,7 +235,18 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
         fieldVerbatim.append(text);
     }
     QList<Placement> fields = placeSpans(translation, fieldNeedles, spacedTarget);
+    fields = placeNearest(translation, fieldNeedles, spacedTarget, fields, kCloseLikeness);
     fields = placeSpans(translation, fieldVerbatim, spacedTarget, fields);
+    fields = placeNearest(translation, fieldNeedles, spacedTarget, fields);
+    // A mark in the middle of a sentence goes after the words it followed, found like a span through
+    // their own translation (sent when a layout writes the translation alone).
+    QStringList anchorNeedles;
+    for (int i = 0; i < objects.size(); ++i) {
+        const QString anchor = markAnchor(source, objects, i);
+        anchorNeedles.append(anchor.isEmpty() ? QString() : trimmedText(translations.value(anchor)));
+    }
+    QList<Placement> anchors = placeSpans(translation, anchorNeedles, spacedTarget);
+    anchors = placeNearest(translation, anchorNeedles, spacedTarget, anchors);
     for (int i = 0; i < objects.size(); ++i) {
         const docx::InlineObject &object = objects.at(i);
         const bool field = object.kind == docx::InlineObject::Kind::Field;
@@ -227,18 +254,24 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
         bool moving = false;
         if (field && fields.at(i).begin >= 0) {
             place = { fields.at(i).begin, fields.at(i).length };
-            ++out.fieldsLive;
+            ++out.counts.fieldsLive;
         } else if (object.fixed) {
-            field ? ++out.fieldsKept : ++out.marks;
+            field ? ++out.counts.fieldsKept : ++out.counts.marks;
         } else if (field) {
             place.begin = sentencePlace(source, object.begin, object.begin + object.length, translation);
-            ++out.fieldsKept;
+            ++out.counts.fieldsKept;
         } else {
-            ++out.marks;
+            ++out.counts.marks;
             moving = true;
-            bool byRule = true;
-            place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
-            out.marksByRule += byRule ? 1 : 0;
+            if (anchors.at(i).begin >= 0) {
+                place.begin = anchors.at(i).begin + anchors.at(i).length;
+                ++out.counts.marksAnchored;
+                ++out.counts.marksPlaced;
+            } else {
+                bool byRule = true;
+                place.begin = sentencePlace(source, object.begin, object.begin, translation, &byRule);
+                out.counts.marksPlaced += byRule ? 1 : 0;
+            }
         }
         out.places.append(place);
         out.movingMarks.append(moving);
@@ -255,10 +288,7 @@ FormattedText composed(const Placed &placed, Layout mode)
         stretch.begin += offset;
         out.stretches.append(stretch);
     }
-    out.placed = placed.placed;
-    out.fieldsLive = placed.fieldsLive;
-    out.fieldsKept = placed.fieldsKept;
-    out.marks = placed.marks;
+    out.counts = placed.counts;
     int moving = 0;
     for (int i = 0; i < placed.places.size(); ++i) {
         docx::ObjectPlace place = placed.places.at(i);
@@ -273,7 +303,10 @@ FormattedText composed(const Placed &placed, Layout mode)
         out.places.append(place);
     }
     // A mark kept in the source counts as placed.
-    out.marksPlaced = mode == Layout::Bilingual ? moving : placed.marksByRule;
+    if (mode == Layout::Bilingual) {
+        out.counts.marksPlaced = moving;
+        out.counts.marksAnchored = 0;
+    }
     return out;
 }
 
@@ -298,7 +331,7 @@ Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translat
     return placedTranslation(source, translation, spans, translations, spacedTarget, paragraph.objects());
 }
 
-SpanCount writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode)
+PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode)
 {
     if (paragraph.model() != docx::TextModel::WordprocessingML) {
         // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
@@ -307,11 +340,10 @@ SpanCount writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout
     }
     const FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
-    return { placed.spans, formatted.placed, formatted.fieldsLive, formatted.fieldsKept, formatted.marks,
-        formatted.marksPlaced };
+    return formatted.counts;
 }
 
-SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget)
 {
     return writeComposed(paragraph,

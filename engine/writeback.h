@@ -5,6 +5,8 @@
 #include "docx/inline.h"
 #include "docx/storykinds.h"
 #include "engine/layouts.h"
+#include "engine/matching.h"
+#include "engine/placementcounts.h"
 
 #include <QHash>
 #include <QList>
@@ -28,17 +30,11 @@ QString writtenText(const QString &source, const QString &translation, Layout mo
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
 void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode);
 
-// Where a span's translation stands in the translation of its paragraph.
-struct Placement
-{
-    int begin = -1; // -1: not found
-    int length = 0;
-};
-
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
 // taken in order and each takes the first stretch that no earlier needle took. With a spaced target
-// a stretch starts and ends at word boundaries; otherwise (Chinese, Japanese ... where spaces
+// a stretch starts and ends at word boundaries or where letters meet a number (a name glued to its
+// note number); otherwise (Chinese, Japanese ... where spaces
 // disappear) any substring counts; a stretch that starts or ends with a digit never continues a
 // longer number. Empty needles are not placed. Placements already in `found`
 // stay, and their stretches are taken.
@@ -59,12 +55,10 @@ struct FormattedText
 {
     QString text;
     QList<docx::Stretch> stretches;
-    int placed = 0; // spans found in the translation
     QList<docx::ObjectPlace> places; // per object
-    int fieldsLive = 0; // fields whose result was found in the translation and stays live
-    int fieldsKept = 0; // fields that keep their source result
-    int marks = 0; // marks without text
-    int marksPlaced = 0; // of those, placed by the sentence rule (in bilingual mode: kept in the source)
+    // Of the spans and objects given; a mark counts as placed when it follows its word or the
+    // sentence rule placed it (in bilingual mode: kept in the source).
+    PlacementCounts counts;
 };
 
 // Where the stretches of a paragraph's translation go, worked out once whatever the layouts: the
@@ -75,14 +69,13 @@ struct Placed
     QString source;
     QString translation; // with the links not found added after it, in parentheses
     QList<docx::Stretch> stretches; // in translation
-    int spans = 0; // the paragraph's spans
-    int placed = 0; // of those, found in the translation
-    QList<docx::ObjectPlace> places; // per object, in translation; a mark at its sentence place
+    // Per object, in translation; a mark after the words it followed (when their translation, sent
+    // as an anchor, is found), else at its sentence place.
+    QList<docx::ObjectPlace> places;
     QList<bool> movingMarks; // per object: a mark that is not fixed (its place depends on the layout)
-    int fieldsLive = 0;
-    int fieldsKept = 0;
-    int marks = 0; // marks without text, fixed ones too
-    int marksByRule = 0; // of the moving marks, those that one of the sentence rules placed
+    // A mark that is not fixed counts as placed when it follows its word or one of the sentence rules
+    // placed it, as a layout that writes the translation alone has it.
+    PlacementCounts counts;
 };
 
 // Finds the paragraph's spans and objects in its translation, as formattedText() describes.
@@ -107,26 +100,20 @@ FormattedText composed(const Placed &placed, Layout mode);
 // number), else as its translation, then as it stands; found, that stretch becomes its live result, in both
 // modes. A field not found keeps its source result at the place sentencePlace() gives. In single mode each
 // mark goes where sentencePlace() puts it; in bilingual mode marks stay in the source and the translation
-// gets none. Fixed objects stay where they stand.
+// gets none. A mark in the middle of a sentence whose anchor (markAnchor(), sent in single mode) has a
+// translation found in the paragraph's goes right after that stretch instead. Spans, fields with
+// letters and anchors not found as they stand are looked for as the stretch most like their
+// translation (placeNearest()): a very like one before the words as they stand, any other after them.
+// Fixed objects stay where they stand.
 FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
     const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
     const QList<docx::InlineObject> &objects = {});
-
-struct SpanCount
-{
-    int spans = 0;
-    int placed = 0;
-    int fieldsLive = 0;
-    int fieldsKept = 0;
-    int marks = 0;
-    int marksPlaced = 0;
-};
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
 // with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
 // are placed in either case. Paragraphs of the other
 // text models (drawings, alternative text, properties) are written as writeBack() writes them.
-SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
 
 // writeFormatted() in two steps, so that a run writing several layouts places each paragraph once:
@@ -135,7 +122,7 @@ SpanCount writeFormatted(docx::Paragraph &paragraph, const QString &translation,
 // or the same paragraph of the document read again).
 Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget);
-SpanCount writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode);
+PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

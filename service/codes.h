@@ -8,20 +8,38 @@
 
 namespace service {
 
+// What a code means to the programs, without the service's numbers: the retry policy and the front ends
+// decide on these.
+enum class CodeKind {
+    Success,
+    Busy, // the service failed this time: worth another attempt after a pause
+    RateLimited, // too many requests a second: slow down, then try again
+    LongQueryLimited, // too many long requests: wait a little, then try again
+    Credentials, // the APPID or the secret key is wrong
+    Account, // the account cannot go on (balance, service closed, certification, address)
+    Request, // this request cannot be served (language direction, length, content)
+    Unknown, // a code the service does not document
+};
+
 struct ServiceCode
 {
     int code = 0;
     const char *meaning = ""; // what happened, in Chinese (UTF-8)
-    bool temporary = false; // worth another attempt later
+    CodeKind kind = CodeKind::Unknown;
     const char *action = ""; // what the user should do, in Chinese (UTF-8)
 };
+
+// Whether an error of that kind is worth another attempt later.
+bool isTemporaryKind(CodeKind kind);
 
 // Every code the service documents, 52000 (success) first.
 const std::vector<ServiceCode> &serviceCodes();
 
 // The row of `code`, or null for a code the service does not document.
 const ServiceCode *findServiceCode(int code);
-// Whether the table marks `code` worth another attempt later; false for an undocumented code.
+// The kind of `code`; Unknown for an undocumented code.
+CodeKind codeKind(int code);
+// Whether the kind of `code` is worth another attempt later; false for an undocumented code.
 bool isTemporaryCode(int code);
 
 // The code the service writes as decimal text ("54003"), or 0 when the text is not a plain decimal

@@ -1,6 +1,7 @@
 #include "service/httptranslator.h"
 
-#include "service/client.h"
+#include "service/reply.h"
+#include "service/signing.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -9,9 +9,6 @@ namespace service {
 
 namespace {
 
-    constexpr int kTooFrequent = 54003;
-    constexpr int kLongQueryTooFrequent = 54005;
-
     double paceRate(double qps, double margin)
     {
         return qps / (1 + std::max(0.0, margin));
@@ -22,13 +19,13 @@ namespace {
 RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options)
 {
     using A = RetryDecision::Action;
-    if (error.kind == TranslateError::Kind::Service) {
-        if (error.serviceCode == kTooFrequent && count.limits < options.maxLimitRetries)
-            return { A::SlowDown, options.limitHoldMs };
-        if (error.serviceCode == kLongQueryTooFrequent && count.limits < options.maxLimitRetries)
-            return { A::Wait, options.longQueryWaitMs };
-        if (error.serviceCode == kTooFrequent || error.serviceCode == kLongQueryTooFrequent)
+    const CodeKind kind = error.codeKind();
+    if (kind == CodeKind::RateLimited || kind == CodeKind::LongQueryLimited) {
+        if (count.limits >= options.maxLimitRetries)
             return {};
+        if (kind == CodeKind::RateLimited)
+            return { A::SlowDown, options.limitHoldMs };
+        return { A::Wait, options.longQueryWaitMs };
     }
     if (!error.temporary() || count.backoffs >= options.maxRetries)
         return {};
@@ -162,7 +159,7 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         return;
     }
     const TranslateError &error = result.error;
-    if (error.kind == TranslateError::Kind::Service && error.serviceCode == kTooFrequent)
+    if (error.codeKind() == CodeKind::RateLimited)
         ++m_counters.rateLimited;
 
     const RetryDecision decision

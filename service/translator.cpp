@@ -35,6 +35,11 @@ TranslateError lineCountError(int sent, int received)
     return error;
 }
 
+CodeKind TranslateError::codeKind() const
+{
+    return kind == Kind::Service ? service::codeKind(serviceCode) : CodeKind::Unknown;
+}
+
 bool TranslateError::temporary() const
 {
     switch (kind) {

@@ -3,6 +3,8 @@
 // The seam between the fast job and the translation service. The job sees one Translator: the sender,
 // or the pacing decorator around it; the job asks the translation cache itself. Tests hand it a fake.
 
+#include "service/codes.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,6 +31,8 @@ struct TranslateError
     // Temporary errors are worth another attempt; the rest stop the job (an account that cannot go
     // on, a language direction the service does not offer, ...). Decided by the table of codes.
     bool temporary() const;
+    // The kind of the service's code when kind is Service, else Unknown.
+    CodeKind codeKind() const;
     // A plain sentence in Chinese: what happened and what the user can do.
     QString message() const;
 };

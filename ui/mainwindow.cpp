@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "engine/workthread.h"
+#include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/client.h"
 #include "ui/dialogs.h"
@@ -9,13 +10,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QUrl>
-#include <utility>
 
 namespace {
 
@@ -34,12 +32,6 @@ QString idleText()
     return text("选取文件并翻译（目前仅支持docx）");
 }
 
-const QString &keyFileName()
-{
-    static const QString name = QStringLiteral("key1.txt");
-    return name;
-}
-
 // Where the file dialog opens. The root of drive C on Windows; elsewhere that folder cannot
 // exist, so the user's home folder.
 QString initialFolder()
@@ -49,26 +41,6 @@ QString initialFolder()
 #else
     return QDir::homePath();
 #endif
-}
-
-// Lines end at LF, CR LF or CR; a terminator at the very end starts no further line.
-QStringList splitLines(const QString &content)
-{
-    QStringList lines;
-    QString current;
-    for (int i = 0; i < content.size(); ++i) {
-        const QChar c = content.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < content.size() && content.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            lines.append(std::exchange(current, QString()));
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    return lines;
 }
 
 } // namespace
@@ -227,24 +199,7 @@ void MainWindow::reportSave(const SaveResult &result)
 
 std::optional<QStringList> MainWindow::get_key_from_txt()
 {
-    const QFileInfo info(keyFileName());
-    if (!info.exists() || info.isDir())
-        return std::nullopt;
-    QFile file(keyFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!readWhole)
-        return std::nullopt;
-
-    // The file is in the locale's encoding; bytes that are not valid in it mean it is not ours.
-    QTextCodec::ConverterState state;
-    const QString content = QTextCodec::codecForLocale()->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return std::nullopt;
-    return splitLines(content);
+    return secrets::readKeyFile();
 }
 
 void MainWindow::key_init()
@@ -264,7 +219,7 @@ void MainWindow::key_init()
 MainWindow::SaveResult MainWindow::save_key(const QString &appid, const QString &secretkey)
 {
     SaveResult result;
-    QSaveFile file(keyFileName());
+    QSaveFile file(secrets::keyFileName());
     // Replace the file whole where the folder allows it; where only key1.txt itself is writable,
     // empty and write it in place.
     file.setDirectWriteFallback(true);

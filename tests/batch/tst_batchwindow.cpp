@@ -99,6 +99,7 @@ private slots:
     void deleteKeyAndControlsDuringARun();
     void refusedAppidNotKept();
     void outputFolderThatCannotOpen();
+    void twoLayoutsInOneRun();
     void editedOutputsAskedOnce_data();
     void editedOutputsAskedOnce();
 
@@ -762,6 +763,45 @@ void TestBatchWindow::outputFolderThatCannotOpen()
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY2(m_boxes.first().text.contains(QStringLiteral("文件管理器")), qPrintable(m_boxes.first().text));
     QVERIFY(englishWords(m_boxes.first().text, { m_home->filePath(QStringLiteral("out")) }).isEmpty());
+}
+
+// Each ticked layout is saved from the one run: the estimate and the requests are those of one.
+void TestBatchWindow::twoLayoutsInOneRun()
+{
+    setTier("premium");
+    auto *bilingual = m_window->findChild<QCheckBox *>(QStringLiteral("layout-bilingual"));
+    auto *sideBySide = m_window->findChild<QCheckBox *>(QStringLiteral("layout-side-by-side"));
+    QVERIFY(bilingual && sideBySide);
+    QVERIFY(bilingual->isChecked() && !sideBySide->isChecked());
+    // The last ticked layout cannot be unticked.
+    bilingual->setChecked(false);
+    QVERIFY(bilingual->isChecked());
+
+    drop({ input("two") });
+    QVERIFY(waitEstimate());
+    const batch::BatchWindow::Estimate one = m_window->estimate();
+    sideBySide->setChecked(true);
+    QVERIFY(waitEstimate());
+    QCOMPARE(m_window->estimate().characters, one.characters);
+    QCOMPARE(m_window->estimate().requests, one.requests);
+    QCOMPARE(m_window->runOptions().job.layouts,
+        (QList<engine::Layout> { engine::Layout::Bilingual, engine::Layout::SideBySide }));
+
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    QCOMPARE(m_harness.fake.requests().size(), 1 + one.requests); // the credential check, then the texts
+    const QDir out(m_home->filePath(QStringLiteral("out")));
+    QCOMPARE(out.entryList(QDir::Files),
+        QStringList({ QStringLiteral("translated-x.bilingual.docx"),
+            QStringLiteral("translated-x.side-by-side.docx"), QStringLiteral("translated-y.bilingual.docx"),
+            QStringLiteral("translated-y.side-by-side.docx") }));
+    QVERIFY(fileBytes(out.filePath(QStringLiteral("translated-x.side-by-side.docx"))).size() > 0);
+
+    // Remembered for the next window.
+    m_window->close();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    QCOMPARE(m_window->runOptions().job.layouts,
+        (QList<engine::Layout> { engine::Layout::Bilingual, engine::Layout::SideBySide }));
 }
 
 void TestBatchWindow::editedOutputsAskedOnce_data()

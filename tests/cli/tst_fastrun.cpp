@@ -188,6 +188,27 @@ QString freeText(
     return free;
 }
 
+// A line of a few words comes back in its other form from a service that translates in context
+// (FakeService::inContext; a paragraph is sent line by line): the span's translation as it stands
+// there, with the changes of the ends of the line it shares (its first letter in upper case, an "e"
+// after its last letter).
+QString inShortLine(
+    const QString &translated, const QString &paragraph, const QString &to, FakeService::WordOrder order)
+{
+    for (const QString &line : paragraph.split(QRegularExpression(QStringLiteral("[\n\t]")))) {
+        const QString plain = FakeService::wordByWord(line.trimmed(), to, order, true);
+        const QString changed = FakeService::inContext(line.trimmed(), plain);
+        const int at = plain.indexOf(translated);
+        if (changed == plain || at < 0)
+            continue;
+        int last = plain.size() - 1;
+        while (last > 0 && !plain.at(last).isLetter())
+            --last;
+        return changed.mid(at, translated.size() + (last >= at && last < at + translated.size() ? 1 : 0));
+    }
+    return translated;
+}
+
 // The text of each paragraph of the document at path, or one line saying why it cannot be read.
 QStringList paragraphTexts(const QString &path)
 {
@@ -902,15 +923,23 @@ void TestFastRun::inlineFormattingOverCorpus_data()
     QTest::addColumn<FakeService::WordOrder>("order");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("context"); // a span's few words alone come back in another form
 
     const auto kept = FakeService::WordOrder::Kept;
     const auto reversed = FakeService::WordOrder::Reversed;
-    QTest::newRow("single, words kept") << kept << QStringLiteral("single") << QStringLiteral("de");
-    QTest::newRow("single, words reversed") << reversed << QStringLiteral("single") << QStringLiteral("de");
+    QTest::newRow("single, words kept") << kept << QStringLiteral("single") << QStringLiteral("de") << false;
+    QTest::newRow("single, words reversed")
+        << reversed << QStringLiteral("single") << QStringLiteral("de") << false;
     QTest::newRow("bilingual, words reversed")
-        << reversed << QStringLiteral("bilingual") << QStringLiteral("de");
+        << reversed << QStringLiteral("bilingual") << QStringLiteral("de") << false;
     // Substring search, where the target writes no blanks.
-    QTest::newRow("single, into Chinese") << kept << QStringLiteral("single") << QStringLiteral("zh");
+    QTest::newRow("single, into Chinese")
+        << kept << QStringLiteral("single") << QStringLiteral("zh") << false;
+    QTest::newRow("single, in context") << kept << QStringLiteral("single") << QStringLiteral("de") << true;
+    QTest::newRow("bilingual, in context, words reversed")
+        << reversed << QStringLiteral("bilingual") << QStringLiteral("de") << true;
+    QTest::newRow("single, in context, into Chinese")
+        << kept << QStringLiteral("single") << QStringLiteral("zh") << true;
 }
 
 // With a service that translates word by word, each span's translation stands inside its
@@ -920,6 +949,7 @@ void TestFastRun::inlineFormattingOverCorpus()
     QFETCH(FakeService::WordOrder, order);
     QFETCH(QString, mode);
     QFETCH(QString, to);
+    QFETCH(bool, context);
 
     const QString folder = m_harness.inputs.filePath(QStringLiteral("all"));
     QVERIFY(QDir().mkpath(folder));
@@ -928,16 +958,19 @@ void TestFastRun::inlineFormattingOverCorpus()
     for (const QString &name : names)
         QVERIFY(!corpus(QStringLiteral("all"), name.toUtf8().constData()).isEmpty());
     m_harness.fake.setWordByWord(order);
+    m_harness.fake.setContext(context);
     const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
         QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
     m_harness.fake.setTranslator({});
+    m_harness.fake.setContext(false);
     const QRegularExpressionMatch line
-        = QRegularExpression(QStringLiteral("^inline formatting: (\\d+) of (\\d+) spans placed$"))
+        = QRegularExpression(QStringLiteral("^inline formatting: (\\d+) of (\\d+) spans placed: "))
               .match(result.out.filter(QStringLiteral("inline formatting")).value(0));
     QVERIFY2(line.hasMatch(), qPrintable(result.all()));
 
     int spans = 0; // of translated paragraphs, standing on word boundaries
     int ownWords = 0; // of those, written in a look of their own on exactly their words' translation
+    int smeared = 0; // paragraphs whose formatting covers more letters than their spans' translations
     int saved = 0;
     for (const QString &name : names) {
         const QString input = QDir(folder).filePath(name);
@@ -969,17 +1002,32 @@ void TestFastRun::inlineFormattingOverCorpus()
                 end = span.begin + span.length;
             }
             stretches << text.mid(end);
+            int formatted = 0; // letters of the translation in a look of their own
+            for (int i = 1; i < stretches.size(); i += 2)
+                formatted += wordsOnly(stretches.at(i)).size();
             for (QString &stretch : stretches)
                 stretch = wordsOnly(stretch);
+            int most = 0; // letters the spans' translations may cover, however each was placed
             for (const docx::Span &span : pair.first.spans()) {
+                const QString words = span.text.trimmed();
+                const QString translated = FakeService::wordByWord(words, to, order, true);
+                most += std::max({ wordsOnly(translated).size(),
+                    wordsOnly(FakeService::inContext(words, translated)).size(), wordsOnly(words).size() });
                 if (insideAWord(source, span.begin) || insideAWord(source, span.begin + span.length))
                     continue;
                 ++spans;
-                // The span's words as the service translates them, or as they stand (a URL, a name).
-                const QString words = span.text.trimmed();
-                if (stretches.removeOne(wordsOnly(FakeService::wordByWord(words, to, order, true)))
-                    || stretches.removeOne(wordsOnly(words)))
+                // The span's words as the service translates them inside its paragraph, or as they
+                // stand (a URL, a name).
+                if (stretches.removeOne(wordsOnly(translated)) || stretches.removeOne(wordsOnly(words))
+                    || (context
+                        && stretches.removeOne(wordsOnly(inShortLine(translated, source, to, order)))))
                     ++ownWords;
+                else
+                    qInfo("span '%s' not on its own words in: %s", qPrintable(words), qPrintable(text));
+            }
+            if (formatted > most) {
+                ++smeared;
+                qInfo("formatting covers more than the spans in: %s", qPrintable(text));
             }
         }
     }
@@ -989,13 +1037,16 @@ void TestFastRun::inlineFormattingOverCorpus()
         spans, qPrintable(line.captured(1)), qPrintable(line.captured(2)));
     QVERIFY2(ownWords >= 0.95 * spans, qPrintable(QStringLiteral("%1 of %2").arg(ownWords).arg(spans)));
     QVERIFY(line.captured(1).toInt() >= ownWords);
+    QCOMPARE(smeared, 0);
 }
 
 void TestFastRun::objectsOverCorpus_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("single") << QStringLiteral("single");
-    QTest::newRow("bilingual") << QStringLiteral("bilingual");
+    QTest::addColumn<bool>("context"); // a few words alone come back in another form
+    QTest::newRow("single") << QStringLiteral("single") << false;
+    QTest::newRow("bilingual") << QStringLiteral("bilingual") << false;
+    QTest::newRow("single, in context") << QStringLiteral("single") << true;
 }
 
 // With a service that translates word by word, every field of a translated paragraph stays live
@@ -1004,6 +1055,7 @@ void TestFastRun::objectsOverCorpus_data()
 void TestFastRun::objectsOverCorpus()
 {
     QFETCH(QString, mode);
+    QFETCH(bool, context);
     const bool single = mode == QLatin1String("single");
     const QString to = QStringLiteral("de");
     const QString folder = m_harness.inputs.filePath(QStringLiteral("objects"));
@@ -1012,9 +1064,11 @@ void TestFastRun::objectsOverCorpus()
     for (const QString &name : names)
         QVERIFY(!corpus(QStringLiteral("objects"), name.toUtf8().constData()).isEmpty());
     m_harness.fake.setWordByWord(FakeService::WordOrder::Kept);
+    m_harness.fake.setContext(context);
     const Run result = run({ QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--no-cache"),
         QStringLiteral("--to"), to, QStringLiteral("--mode"), mode, folder });
     m_harness.fake.setTranslator({});
+    m_harness.fake.setContext(false);
     const QString fieldsLine = result.out.filter(QStringLiteral("fields: ")).value(0);
     QVERIFY2(!fieldsLine.isEmpty(), qPrintable(result.all()));
 
@@ -1073,7 +1127,12 @@ void TestFastRun::objectsOverCorpus()
                 ++notes;
                 const QString word = wordBefore(text, is.at(m).begin);
                 const QString now = wordBefore(out, nowMarks.at(m).begin);
-                if (now == word || now == to + QLatin1Char(':') + word)
+                // A paragraph of a few words comes back in its other form in context.
+                if (now == word || now == to + QLatin1Char(':') + word
+                    || (context
+                        && now.compare(FakeService::inContext(word, to + QLatin1Char(':') + word),
+                               Qt::CaseInsensitive)
+                            == 0))
                     ++sameWord;
                 else
                     qInfo("note mark moved from after '%s' to after '%s' in: %s", qPrintable(word),

@@ -352,7 +352,8 @@ void TestReport::coverage()
 
 void TestReport::inlineFormatting_data()
 {
-    // formatted spans sent, spans written, placed; then fields live, fields kept, marks, marks placed
+    // formatted spans sent, spans written, placed exactly; then fields live, fields kept, marks, marks
+    // placed; then spans placed nearest, links added, marks after their word
     QTest::addColumn<QList<int>>("first");
     QTest::addColumn<QList<int>>("second");
     QTest::addColumn<bool>("secondSaved");
@@ -361,16 +362,20 @@ void TestReport::inlineFormatting_data()
     // clang-format off
     QTest::newRow("summed")      << QList<int> { 3, 3, 2 } << QList<int> { 1, 2, 2 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters, 4 formatted spans"),
-                         QStringLiteral("inline formatting: 4 of 5 spans placed") };
+                         QStringLiteral("inline formatting: 4 of 5 spans placed: 4 exact, 0 nearest, 1 base formatting") };
     QTest::newRow("one span")    << QList<int> { 1, 1, 0 } << QList<int> { 0, 0, 0 } << false
         << QStringList { QStringLiteral("body: 1 paragraph, 10 characters, 1 formatted span"),
-                         QStringLiteral("inline formatting: 0 of 1 spans placed") };
+                         QStringLiteral("inline formatting: 0 of 1 spans placed: 0 exact, 0 nearest, 1 base formatting") };
     QTest::newRow("none")        << QList<int> { 0, 0, 0 } << QList<int> { 0, 0, 0 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
     QTest::newRow("fields and marks") << QList<int> { 0, 0, 0, 50, 2, 9, 7 } << QList<int> { 0, 0, 0, 3, 0, 1, 1 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters"),
                          QStringLiteral("fields: 53 live, 2 kept as in the source"),
-                         QStringLiteral("marks: 8 of 10 notes, comments, pictures and symbols placed by sentence") };
+                         QStringLiteral("marks: 8 of 10 notes, comments, pictures and symbols placed: 0 after their word, 8 by sentence") };
+    QTest::newRow("by step")     << QList<int> { 9, 9, 5, 0, 0, 4, 3, 2, 1, 2 } << QList<int> { 2, 2, 1, 0, 0, 1, 1, 1, 0, 1 } << true
+        << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters, 11 formatted spans"),
+                         QStringLiteral("inline formatting: 9 of 11 spans placed: 6 exact, 3 nearest, 1 base formatting, 1 link added after the translation"),
+                         QStringLiteral("marks: 4 of 5 notes, comments, pictures and symbols placed: 3 after their word, 1 by sentence") };
     QTest::newRow("fields of a document not saved") << QList<int> { 0, 0, 0, 4, 1, 0, 0 } << QList<int> { 0, 0, 0, 6, 0, 0, 0 } << false
         << QStringList { QStringLiteral("body: 1 paragraph, 10 characters"),
                          QStringLiteral("fields: 4 live, 1 kept as in the source") };
@@ -390,12 +395,16 @@ void TestReport::inlineFormatting()
         engine::Coverage c = covered(docx::StoryKind::Body, 1, 10);
         c.spans = pair.second.at(0);
         pair.first->coverage = { c };
-        pair.first->spans = pair.second.at(1);
-        pair.first->spansPlaced = pair.second.at(2);
-        pair.first->fieldsLive = pair.second.value(3);
-        pair.first->fieldsKept = pair.second.value(4);
-        pair.first->marks = pair.second.value(5);
-        pair.first->marksPlaced = pair.second.value(6);
+        engine::PlacementCounts &placed = pair.first->placement;
+        placed.spans = pair.second.at(1);
+        placed.spansExact = pair.second.at(2);
+        placed.fieldsLive = pair.second.value(3);
+        placed.fieldsKept = pair.second.value(4);
+        placed.marks = pair.second.value(5);
+        placed.marksPlaced = pair.second.value(6);
+        placed.spansNearest = pair.second.value(7);
+        placed.spansAdded = pair.second.value(8);
+        placed.marksAnchored = pair.second.value(9);
     }
     QCOMPARE(cli::coverageLines({ a, b }), lines);
 }

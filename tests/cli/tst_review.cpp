@@ -98,12 +98,12 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void changedCopySendsOnlyTheChange();
+    void sideBySideDocument();
     void readByToolkit_data();
     void readByToolkit();
 
 private:
     Run cli(const QStringList &arguments);
-    int requestsInto(const QString &to) const;
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -135,14 +135,6 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
-}
-
-int TestReviewLoop::requestsInto(const QString &to) const
-{
-    int count = 0;
-    for (const FakeService::Request &request : m_harness.fake.requests())
-        count += request.to == to ? 1 : 0;
-    return count;
 }
 
 void TestReviewLoop::roundTrip_data()
@@ -230,11 +222,11 @@ void TestReviewLoop::roundTrip()
         [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
     QCOMPARE(human, imported);
 
-    // The next run takes everything from the cache.
-    const int before = requestsInto(QStringLiteral("de"));
-    const Run rebuilt = cli(common + QStringList { m_document });
+    // Rebuilt from the cache alone: nothing is sent.
+    const int before = m_harness.fake.requests().size();
+    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
     QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(requestsInto(QStringLiteral("de")), before);
+    QCOMPARE(m_harness.fake.requests().size(), before);
     const QStringList output = describe(fixture::entryBytes(
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);
@@ -281,6 +273,48 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(2), "Klartext eins."_s);
     QCOMPARE(output.value(3), "de:Plain de:text de:four."_s);
+}
+
+void TestReviewLoop::sideBySideDocument()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList common { "--to"_s, "de"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")) };
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(
+        cli(common + QStringList { "--mode"_s, "side-by-side"_s, "--output-dir"_s, out, m_document }).status,
+        0);
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+
+    // A reviewer corrects one translation cell in Word.
+    QByteArray xml = fixture::entryBytes(QDir(out).filePath(written.first()), "word/document.xml");
+    QCOMPARE(xml.count("de:Plain de:text de:one."), 1);
+    QVERIFY(xml.contains("<w:tag w:val=\"dtu:auto:de:0:body-"));
+    xml.replace("de:Plain de:text de:one.", "Klartext eins.");
+    const int body = xml.indexOf("<w:body>") + 8;
+    const int end = xml.lastIndexOf("<w:sectPr");
+    const QString edited = dir.filePath(QStringLiteral("edited.docx"));
+    QVERIFY(fixture::writeDocx(edited, QString::fromUtf8(xml.mid(body, end - body))));
+
+    const Run report = cli(common + QStringList { "--import-review"_s, edited });
+    QCOMPARE(report.status, 0);
+    QVERIFY2(report.out.value(0).startsWith(edited + QStringLiteral(": 1 imported, 3 unchanged, 0 refused")),
+        qPrintable(report.out.join(QLatin1Char('\n'))));
+
+    const int before = m_harness.fake.requests().size();
+    const QString rebuilt = dir.filePath(QStringLiteral("rebuilt"));
+    QCOMPARE(cli(common
+                 + QStringList { "--mode"_s, "single"_s, "--memory-only"_s, "--output-dir"_s, rebuilt,
+                     m_document })
+                 .status,
+        0);
+    QCOMPARE(m_harness.fake.requests().size(), before);
+    const QStringList output = describe(fixture::entryBytes(
+        QDir(rebuilt).filePath(QStringLiteral("translated-contract.docx")), "word/document.xml"));
+    QCOMPARE(output.value(2), "Klartext eins."_s);
+    QCOMPARE(output.value(3), "de:Plain de:text de:two."_s);
 }
 
 void TestReviewLoop::readByToolkit_data()

@@ -168,6 +168,8 @@ void TestBlocks::sideBySide_data()
                                         << QList<int>{0, 1, 2} << QList<int>{2, 1} << 0 << 2;
     QTest::newRow("content control")    << "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" + para("inside") + para("too") + "</w:sdtContent></w:sdt>" + para("after")
                                         << QList<int>{0, 1, 2} << QList<int>{3}    << 0 << 1;
+    QTest::newRow("one in a control")  << "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" + para("alone") + "</w:sdtContent></w:sdt>" + para("after")
+                                        << QList<int>{0, 1}    << QList<int>{2}    << 0 << 1;
     QTest::newRow("bookmark between")   << para("a") + "<w:bookmarkStart w:id=\"3\" w:name=\"b\"/>" + para("b") + "<w:bookmarkEnd w:id=\"3\"/>"
                                         << QList<int>{0, 1}    << QList<int>{2}    << 0 << 1;
     QTest::newRow("empty body")         << QByteArray()                                  << QList<int>{}       << QList<int>{0}    << 0 << 1;

@@ -183,6 +183,8 @@ private slots:
     void stories();
     void drawingText_data();
     void drawingText();
+    void storyKindNames_data();
+    void storyKindNames();
     void storyKindTable();
 
 private:
@@ -1704,16 +1706,37 @@ void TestDocument::drawingText()
     QCOMPARE(QString::fromStdString(out.str()), after);
 }
 
+void TestDocument::storyKindNames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+
+    // Rows picked by hand: the names the command line takes.
+    using K = docx::StoryKind;
+    // clang-format off
+    QTest::newRow("body")       << int(K::Body)       << QStringLiteral("body");
+    QTest::newRow("textboxes")  << int(K::TextBoxes)  << QStringLiteral("textboxes");
+    QTest::newRow("smartart")   << int(K::SmartArt)   << QStringLiteral("smartart");
+    QTest::newRow("charts")     << int(K::Charts)     << QStringLiteral("charts");
+    QTest::newRow("alttext")    << int(K::AltText)    << QStringLiteral("alttext");
+    QTest::newRow("properties") << int(K::Properties) << QStringLiteral("properties");
+    // clang-format on
+}
+
+void TestDocument::storyKindNames()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QCOMPARE(docx::storyKindName(docx::StoryKind(kind)), name);
+    docx::StoryKind named = docx::StoryKind::Body;
+    QVERIFY(docx::storyKindNamed(name, &named));
+    QCOMPARE(int(named), kind);
+}
+
 void TestDocument::storyKindTable()
 {
-    // Rows picked by hand: the names the command line takes and the parts each kind is found in.
+    // Rows picked by hand: the parts each kind is found in.
     using K = docx::StoryKind;
-    QCOMPARE(docx::storyKindName(K::Body), QStringLiteral("body"));
-    QCOMPARE(docx::storyKindName(K::TextBoxes), QStringLiteral("textboxes"));
-    QCOMPARE(docx::storyKindName(K::SmartArt), QStringLiteral("smartart"));
-    QCOMPARE(docx::storyKindName(K::Charts), QStringLiteral("charts"));
-    QCOMPARE(docx::storyKindName(K::AltText), QStringLiteral("alttext"));
-    QCOMPARE(docx::storyKindName(K::Properties), QStringLiteral("properties"));
     K kind = K::Body;
     QVERIFY(docx::storyKindNamed(QStringLiteral("charts"), &kind));
     QCOMPARE(kind, K::Charts);

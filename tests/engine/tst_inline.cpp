@@ -3,6 +3,7 @@
 
 #include "docx/document.h"
 #include "docxfixture.h"
+#include "engine/matching.h"
 #include "engine/plan.h"
 #include "engine/writeback.h"
 #include "support/fakeservice.h"
@@ -14,6 +15,7 @@
 using WordOrder = FakeService::WordOrder;
 Q_DECLARE_METATYPE(WordOrder)
 Q_DECLARE_METATYPE(QList<engine::Placement>)
+Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
@@ -197,6 +199,25 @@ QStringList describeObjects(const QByteArray &xml)
     return paragraphs;
 }
 
+// What a service that translates in context answers for each text a paragraph sends (the paragraph,
+// its spans, its fields' results, the words before its marks): word by word, a text of a few words
+// alone in another form than inside its paragraph (FakeService::inContext).
+QHash<QString, QString> inContextTranslations(
+    const docx::Paragraph &paragraph, const QString &to, FakeService::WordOrder order, bool spaced)
+{
+    const QString text = paragraph.text();
+    const QString sent = engine::sentParagraphText(text, paragraph.objects());
+    QStringList texts = QStringList { sent } + engine::sentSpanTexts(text, paragraph.spans())
+        + engine::sentFieldTexts(text, paragraph.objects()) + engine::anchorTexts(text, paragraph.objects());
+    QHash<QString, QString> translations;
+    for (const QString &t : texts) {
+        const QString key = t == sent ? t : engine::trimmedText(t);
+        translations.insert(
+            key, FakeService::inContext(key, FakeService::wordByWord(key, to, order, spaced)));
+    }
+    return translations;
+}
+
 } // namespace
 
 class TestInline : public QObject
@@ -215,6 +236,12 @@ private slots:
     void objectsKeepTheirPlaces();
     void sentencePlace_data();
     void sentencePlace();
+    void inContext_data();
+    void inContext();
+    void anchoredMarks_data();
+    void anchoredMarks();
+    void mends_data();
+    void mends();
 
 private:
     QTemporaryDir m_dir;
@@ -235,6 +262,9 @@ void TestInline::placeSpans_data()
     QTest::newRow("punctuation")       << "one, second, the"_s  << QStringList { "one second"_s } << true << QStringList { "one, second"_s };
     QTest::newRow("not inside a word") << "this is it"_s           << QStringList { "is"_s }       << true  << QStringList { "is"_s };
     QTest::newRow("inside a word")     << "this"_s                 << QStringList { "is"_s }       << true  << QStringList { ""_s };
+    QTest::newRow("glued to a digit")  << "Freeman1 wrote it"_s    << QStringList { "Freeman"_s }  << true  << QStringList { "Freeman"_s };
+    QTest::newRow("glued to a mark")   << "see Freeman¹, p. 3"_s   << QStringList { "Freeman"_s }  << true  << QStringList { "Freeman"_s };
+    QTest::newRow("number glued")      << "page 12b here"_s        << QStringList { "12"_s }       << true  << QStringList { "12"_s };
     QTest::newRow("cjk substring")     << "这是重要的文字"_s          << QStringList { "重要"_s }      << false << QStringList { "重要"_s };
     QTest::newRow("whole numbers")     << "共10页，第1页"_s           << QStringList { "1"_s, "10"_s } << false << QStringList { "1"_s, "10"_s };
     QTest::newRow("no number inside")  << "第21页"_s                  << QStringList { "1"_s }      << false << QStringList { ""_s };
@@ -355,12 +385,18 @@ void TestInline::writtenRuns_data()
     QTest::newRow("superscript") << run("see "_s) + run("ref"_s, sup) + run(" there"_s) << "de"_s << kept
                                  << QStringList() << true << "de:see [sup:de:ref] de:there"_s
                                  << "see [sup:ref] there\nde:see [sup:de:ref] de:there"_s << 1 << 1;
-    QTest::newRow("translation not found")
+    QTest::newRow("translation inflected")
         << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s << kept
         << QStringList { "This is important text"_s, "Das ist ein wichtiger Text"_s, "important"_s,
                "wichtig"_s }
-        << true << "Das ist ein wichtiger Text"_s
-        << "This is [b:important] text\nDas ist ein wichtiger Text"_s << 0 << 1;
+        << true << "Das ist ein [b:wichtiger] Text"_s
+        << "This is [b:important] text\nDas ist ein [b:wichtiger] Text"_s << 1 << 1;
+    QTest::newRow("translation not found")
+        << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s << kept
+        << QStringList { "This is important text"_s, "Das ist ein bedeutender Text"_s, "important"_s,
+               "wichtig"_s }
+        << true << "Das ist ein bedeutender Text"_s
+        << "This is [b:important] text\nDas ist ein bedeutender Text"_s << 0 << 1;
     QTest::newRow("link not found is added")
         << run("See the "_s) + link("rId9"_s, run("manual"_s, kLinkLook)) + run("."_s) << "de"_s << kept
         << QStringList { "See the manual."_s, "Siehe die Anleitung."_s, "manual"_s, "Handbuch"_s } << true
@@ -428,9 +464,9 @@ void TestInline::writtenRuns()
         for (int i = 0; i + 1 < overrides.size(); i += 2)
             translations.insert(overrides.at(i), overrides.at(i + 1));
 
-        const engine::SpanCount count = engine::writeFormatted(
+        const engine::PlacementCounts count = engine::writeFormatted(
             paragraph, translations.value(paragraph.text()), translations, mode, inlineOn, spaced);
-        QCOMPARE(count.placed, placed);
+        QCOMPARE(count.spansPlaced(), placed);
         QCOMPARE(count.spans, spans);
         QVERIFY2(doc->save(output, &error), qPrintable(error));
         const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
@@ -570,7 +606,7 @@ void TestInline::objectsKeepTheirPlaces()
             translations.insert(overrides.at(i), overrides.at(i + 1));
 
         // A paragraph of field results alone is not sent, so never written.
-        engine::SpanCount count;
+        engine::PlacementCounts count;
         if (engine::leaveReason(sent, paragraph.onlyFieldResults(), docx::StoryKind::Footers)
             == engine::Leave::No)
             count
@@ -621,6 +657,206 @@ void TestInline::sentencePlace()
     QCOMPARE(engine::sentencePlace(source.remove(at, 1), at, at, translation.remove(expected, 1), &rule),
         expected);
     QCOMPARE(rule, byRule);
+}
+
+void TestInline::inContext_data()
+{
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<WordOrder>("order");
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<QString>("bilingual");
+    QTest::addColumn<int>("exact");
+    QTest::addColumn<int>("nearest");
+
+    const WordOrder kept = WordOrder::Kept;
+    QTest::newRow("bold word") << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "de"_s
+                               << kept << "de:This de:is [b:de:important] de:text"_s
+                               << "This is [b:important] text\nde:This de:is [b:de:important] de:text"_s << 0
+                               << 1;
+    QTest::newRow("italic phrase, words reversed")
+        << run("It was a "_s) + run("very fine"_s, kItalic) + run(" day today"_s) << "de"_s
+        << WordOrder::Reversed << "de:today de:day [i:de:fine de:very] de:a de:was de:It"_s
+        << "It was a [i:very fine] day today\nde:today de:day [i:de:fine de:very] de:a de:was de:It"_s << 0
+        << 1;
+    QTest::newRow("two links")
+        << run("See "_s) + link("rId1"_s, run("manual"_s, kLinkLook)) + run(" and "_s)
+            + link("rId2"_s, run("guide"_s, kLinkLook)) + run(" now"_s)
+        << "de"_s << kept
+        << "de:See [style=Hyperlink,link=rId1:de:manual] de:and [style=Hyperlink,link=rId2:de:guide] de:now"_s
+        << "See [style=Hyperlink,link=rId1:manual] and [style=Hyperlink,link=rId2:guide] now\nde:See "_s
+           "[style=Hyperlink,link=rId1:de:manual] de:and [style=Hyperlink,link=rId2:de:guide] de:now"_s
+        << 0 << 2;
+    QTest::newRow("cjk target") << run("This is "_s) + run("important"_s, kBold) + run(" text"_s) << "zh"_s
+                                << kept << "zh:Thiszh:is[b:zh:important]zh:text"_s
+                                << "This is [b:important] text\nzh:Thiszh:is[b:zh:important]zh:text"_s << 0
+                                << 1;
+    QTest::newRow("same word bold twice")
+        << run("go"_s, kBold) + run(" and "_s) + run("go"_s, kBold) + run(" home"_s) << "de"_s << kept
+        << "[b:de:go] de:and [b:de:go] de:home"_s
+        << "[b:go] and [b:go] home\n[b:de:go] de:and [b:de:go] de:home"_s << 0 << 2;
+    // A paragraph of a few words comes back in its other form too; the one link takes all of it.
+    QTest::newRow("paragraph that is one link")
+        << link("rId3"_s, run("Home page"_s, kLinkLook)) << "de"_s << kept
+        << "[style=Hyperlink,link=rId3:De:Home de:pagee]"_s
+        << "[style=Hyperlink,link=rId3:Home page][style=Hyperlink:\n][style=Hyperlink,link=rId3:De:Home "_s
+           "de:pagee]"_s
+        << 1 << 0;
+}
+
+// A service that translates a span alone in another form than inside its sentence: the span's
+// formatting still lands on its own words, found as the stretch most like its translation, in both
+// modes.
+void TestInline::inContext()
+{
+    QFETCH(QString, runs);
+    QFETCH(QString, to);
+    QFETCH(WordOrder, order);
+    QFETCH(QString, single);
+    QFETCH(QString, bilingual);
+    QFETCH(int, exact);
+    QFETCH(int, nearest);
+
+    const bool spaced = engine::spacedLanguage(to);
+    for (const engine::Layout mode : { engine::Layout::Single, engine::Layout::Bilingual }) {
+        const QString output = m_dir.filePath(QStringLiteral("context-out.docx"));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("context.docx")), runs);
+        QVERIFY(doc);
+        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        const QHash<QString, QString> translations = inContextTranslations(paragraph, to, order, spaced);
+        const engine::PlacementCounts count = engine::writeFormatted(
+            paragraph, translations.value(paragraph.text()), translations, mode, true, spaced);
+        QCOMPARE(count.spansExact, exact);
+        QCOMPARE(count.spansNearest, nearest);
+        QCOMPARE(count.spansBase(), 0);
+        QString error;
+        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        QCOMPARE(describe(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
+    }
+}
+
+void TestInline::anchoredMarks_data()
+{
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<QString>("bilingual");
+    QTest::addColumn<int>("anchored"); // in single mode
+
+    const QString note = QStringLiteral("<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+    const QString sym = QStringLiteral("<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/></w:r>");
+
+    QTest::newRow("mid-sentence footnote")
+        << run("The result"_s) + note + run(" was good."_s) << "de:The de:result^ de:was de:good."_s
+        << "The result^ was good.\nde:The de:result de:was de:good."_s << 1;
+    QTest::newRow("two marks in one sentence")
+        << run("One"_s) + note + run(" and two"_s) + note + run(" more here."_s)
+        << "de:One^ de:and de:two^ de:more de:here."_s
+        << "One^ and two^ more here.\nde:One de:and de:two de:more de:here."_s << 2;
+    QTest::newRow("symbol between words")
+        << run("Now is the "_s) + sym + run(" time."_s) << "de:Now de:is de:the@ de:time."_s
+        << "Now is the @ time.\nde:Now de:is de:the de:time."_s << 1;
+    // A paragraph of a few words comes back in its other form.
+    QTest::newRow("mark after the last word")
+        << run("Point one"_s) + note + run("."_s) << "De:Point de:onee^."_s
+        << "Point one^.\nDe:Point de:onee."_s << 0;
+    QTest::newRow("mark at a sentence's end")
+        << run("First point."_s) + note + run(" Second goes on."_s)
+        << "de:First de:point.^ de:Second de:goes de:on."_s
+        << "First point.^ Second goes on.\nde:First de:point. de:Second de:goes de:on."_s << 0;
+}
+
+// A mark in the middle of a sentence follows the words it followed, found in the translation like a
+// span; in bilingual mode it stays in the source line.
+void TestInline::anchoredMarks()
+{
+    QFETCH(QString, runs);
+    QFETCH(QString, single);
+    QFETCH(QString, bilingual);
+    QFETCH(int, anchored);
+
+    for (const engine::Layout mode : { engine::Layout::Single, engine::Layout::Bilingual }) {
+        const QString output = m_dir.filePath(QStringLiteral("anchored-out.docx"));
+        const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("anchored.docx")), runs);
+        QVERIFY(doc);
+        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        const QHash<QString, QString> translations
+            = inContextTranslations(paragraph, "de"_s, WordOrder::Kept, true);
+        const engine::PlacementCounts count = engine::writeFormatted(paragraph,
+            translations.value(engine::sentParagraphText(paragraph.text(), paragraph.objects())),
+            translations, mode, true, true);
+        QCOMPARE(count.marksAnchored, mode == engine::Layout::Single ? anchored : 0);
+        QCOMPARE(count.marksPlaced, count.marks);
+        QString error;
+        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
+        if (mode == engine::Layout::Single) {
+            for (const char *element : { "<w:footnoteReference", "<w:sym " })
+                QCOMPARE(xml.count(element), runs.toUtf8().count(element));
+        }
+    }
+}
+
+void TestInline::mends_data()
+{
+    QTest::addColumn<QString>("runs");
+    QTest::addColumn<QStringList>("overrides"); // source, translation, ...: in place of word by word
+    QTest::addColumn<engine::Layout>("layout");
+    QTest::addColumn<QByteArray>("needle"); // in the written document.xml
+    QTest::addColumn<int>("count");
+
+    // A field with a bookmark between its runs, as a word processor leaves _GoBack.
+    const QString fieldWithBookmark
+        = QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                         "<w:r><w:instrText xml:space=\"preserve\"> PAGEREF _Ref1 \\h </w:instrText></w:r>"
+                         "<w:bookmarkStart w:id=\"7\" w:name=\"_GoBack\"/>"
+                         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>5</w:t></w:r>"
+                         "<w:bookmarkEnd w:id=\"7\"/><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    const QString sup = QStringLiteral("<w:vertAlign w:val=\"superscript\"/>");
+    const QStringList glued { "See Freeman1 for it."_s, "Siehe Freeman1 dazu."_s, "Freeman"_s, "Freeman"_s };
+
+    QTest::newRow("a bookmark in a copied field: one start")
+        << run("See page "_s) + fieldWithBookmark + run(" for more."_s) << QStringList()
+        << engine::Layout::Bilingual << QByteArray("<w:bookmarkStart") << 1;
+    QTest::newRow("a bookmark in a copied field: one end")
+        << run("See page "_s) + fieldWithBookmark + run(" for more."_s) << QStringList()
+        << engine::Layout::Bilingual << QByteArray("<w:bookmarkEnd") << 1;
+    QTest::newRow("a link glued to a digit is found, not added")
+        << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
+        << glued << engine::Layout::Single << QByteArray("Freeman") << 1;
+    QTest::newRow("a link glued to a digit keeps its one hyperlink")
+        << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
+        << glued << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+}
+
+// Faults a sweep of real documents found: each shown by what the written document holds.
+void TestInline::mends()
+{
+    QFETCH(QString, runs);
+    QFETCH(QStringList, overrides);
+    QFETCH(engine::Layout, layout);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, count);
+
+    const QString output = m_dir.filePath(QStringLiteral("mends-out.docx"));
+    const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("mends.docx")), runs);
+    QVERIFY(doc);
+    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    const QString text = paragraph.text();
+    const QString sent = engine::sentParagraphText(text, paragraph.objects());
+    QHash<QString, QString> translations;
+    for (const QString &t : QStringList { sent } + engine::sentSpanTexts(text, paragraph.spans())
+            + engine::sentFieldTexts(text, paragraph.objects()))
+        translations.insert(t == sent ? t : engine::trimmedText(t),
+            FakeService::wordByWord(t, "de"_s, WordOrder::Kept, true));
+    for (int i = 0; i + 1 < overrides.size(); i += 2)
+        translations.insert(overrides.at(i), overrides.at(i + 1));
+    engine::writeFormatted(paragraph, translations.value(sent), translations, layout, true, true);
+    QString error;
+    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+    QCOMPARE(xml.count(needle), count);
 }
 
 QTEST_GUILESS_MAIN(TestInline)

@@ -226,8 +226,8 @@ void TestJob::writeBack()
     QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t>zh:Bold</w:t></w:r>"));
     QCOMPARE(report.paragraphs, 4);
     QCOMPARE(report.segments, 5); // with "Bold" on its own
-    QCOMPARE(report.spansPlaced, 1);
-    QCOMPARE(report.spans, 1);
+    QCOMPARE(report.placement.spansExact, 1);
+    QCOMPARE(report.placement.spans, 1);
 }
 
 // Off sends no span of its own; the translation takes the base formatting, the plain words'.
@@ -246,7 +246,7 @@ void TestJob::inlineFormattingOff()
     const engine::DocumentReport report = job.reports().value(0);
     QCOMPARE(report.result, Result::Saved);
     QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Bold plain text") });
-    QCOMPARE(report.spans, 0);
+    QCOMPARE(report.placement.spans, 0);
     const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
     QVERIFY(xml.contains("<w:r><w:t>zh:Bold plain text</w:t></w:r>"));
     QVERIFY(!xml.contains("<w:b/>"));

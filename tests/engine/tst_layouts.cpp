@@ -338,15 +338,18 @@ void TestLayouts::sideBySideCases()
     QCOMPARE(shape.tables, tables);
     QVERIFY2(shape.duplicates.isEmpty(), qPrintable(shape.duplicates.join(QLatin1Char(' '))));
     // One tag per translation cell, naming the body paragraph's unit.
-    int translated = 0;
-    for (const QString &row : rows)
-        translated += row.contains(QLatin1Char('|')) ? 1 : 0;
-    QCOMPARE(shape.tags.size(), translated);
-    for (const QString &tag : shape.tags) {
-        const auto parsed = engine::parseReviewTag(tag);
-        QVERIFY2(parsed, qPrintable(tag));
+    QStringList sources;
+    for (const QString &row : rows) {
+        if (row.contains(QLatin1Char('|')))
+            sources.append(row.section(QLatin1Char('|'), 0, 0));
+    }
+    QCOMPARE(shape.tags.size(), sources.size());
+    for (int i = 0; i < shape.tags.size(); ++i) {
+        const auto parsed = engine::parseReviewTag(shape.tags.at(i));
+        QVERIFY2(parsed, qPrintable(shape.tags.at(i)));
+        QCOMPARE(parsed->from, QStringLiteral("auto"));
         QCOMPARE(parsed->to, QStringLiteral("en"));
-        QVERIFY2(parsed->unit.startsWith(QStringLiteral("body-")), qPrintable(parsed->unit));
+        QCOMPARE(parsed->unit, engine::unitId(docx::StoryKind::Body, sources.at(i), 1));
     }
     // The saved document reads back.
     QString error;

@@ -58,8 +58,8 @@ private slots:
 
     void returnMaxLen_data();
     void returnMaxLen();
-    void documentWithoutTables();
-    void blankOnlyTables();
+    void nothingToSend_data();
+    void nothingToSend();
     void emptyFirstBatchSendsNothing();
     void diagnosticLinesAndBatches();
     void cellWithEmptyParagraph();
@@ -122,48 +122,54 @@ void TestTablePass::returnMaxLen()
     QCOMPARE(WorkThread::return_max_len(matrix, 600), plan);
 }
 
-void TestTablePass::documentWithoutTables()
+void TestTablePass::nothingToSend_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("lines"); // the first ten diagnostic lines
+
+    const auto counts = [](const char *num, const char *rows, const char *cells, const char *paras,
+                            const char *sum) {
+        return QStringList { QStringLiteral("table_num: ") + QLatin1String(num),
+            QStringLiteral("table_rows: ") + QLatin1String(rows),
+            QStringLiteral("table_cells: ") + QLatin1String(cells),
+            QStringLiteral("table_paras: ") + QLatin1String(paras),
+            QStringLiteral("table_paras_sum: ") + QLatin1String(sum), QStringLiteral("all_matrix_index: []"),
+            QStringLiteral("all_matrix_index_len: 0"), QStringLiteral("matrix: []"),
+            QStringLiteral("matrix_len: 0"), QStringLiteral("max_index: [0]") };
+    };
+    QTest::newRow("no tables") << QStringLiteral("notables.docx") << fixture::paragraphs({ QString() })
+                               << counts("0", "[]", "[]", "[]", "0");
+    QTest::newRow("blank only") << QStringLiteral("blank.docx")
+                                << fixture::table({ { { QString() }, { QStringLiteral("   ") },
+                                                        { QStringLiteral("\t") } },
+                                       { { QStringLiteral("\n"), QStringLiteral("\u3000\u00a0") } } })
+                                << counts("1", "[2]", "[3, 1]", "[1, 1, 1, 2]", "5");
+}
+
+// Tables without a text to send: batch 0 has no text; it is announced and prints its zero results, but
+// asks the service nothing and does not pause; nothing is written, so no position follows.
+void TestTablePass::nothingToSend()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+
     WorkThread worker;
-    JobHarness::configure(worker, input(QStringLiteral("notables.docx"), fixture::paragraphs({ QString() })));
+    JobHarness::configure(worker, input(name, body));
     QVERIFY(m_harness.translate(worker));
 
     QCOMPARE(m_harness.triggers(),
         (QStringList {
             QStringLiteral("-----正在翻译表格------"), QStringLiteral("-----正在翻译表格:0------") }));
-    const QStringList lines = m_harness.engineLines();
-    QCOMPARE(lines.mid(0, 10),
-        (QStringList { QStringLiteral("table_num: 0"), QStringLiteral("table_rows: []"),
-            QStringLiteral("table_cells: []"), QStringLiteral("table_paras: []"),
-            QStringLiteral("table_paras_sum: 0"), QStringLiteral("all_matrix_index: []"),
-            QStringLiteral("all_matrix_index_len: 0"), QStringLiteral("matrix: []"),
-            QStringLiteral("matrix_len: 0"), QStringLiteral("max_index: [0]") }));
-    // Batch 0 has no text: it is announced and prints its zero results, but asks the service
-    // nothing and does not pause; nothing is written, so no position follows.
-    QCOMPARE(lines.mid(10), QStringList { QStringLiteral("0") });
+    const QStringList printed = m_harness.engineLines();
+    QCOMPARE(printed.mid(0, 10), lines);
+    QCOMPARE(printed.mid(10), QStringList { QStringLiteral("0") });
     QVERIFY(m_harness.fake.requests().isEmpty());
     QVERIFY(m_harness.pauses().isEmpty());
-    QVERIFY(QFileInfo::exists(QStringLiteral("translated-notables.docx")));
-}
-
-void TestTablePass::blankOnlyTables()
-{
-    const QString body
-        = fixture::table({ { { QString() }, { QStringLiteral("   ") }, { QStringLiteral("\t") } },
-            { { QStringLiteral("\n"), QStringLiteral("\u3000\u00a0") } } });
-    WorkThread worker;
-    JobHarness::configure(worker, input(QStringLiteral("blank.docx"), body));
-    QVERIFY(m_harness.translate(worker));
-
-    const QStringList lines = m_harness.engineLines();
-    QCOMPARE(lines.mid(0, 10),
-        (QStringList { QStringLiteral("table_num: 1"), QStringLiteral("table_rows: [2]"),
-            QStringLiteral("table_cells: [3, 1]"), QStringLiteral("table_paras: [1, 1, 1, 2]"),
-            QStringLiteral("table_paras_sum: 5"), QStringLiteral("all_matrix_index: []"),
-            QStringLiteral("all_matrix_index_len: 0"), QStringLiteral("matrix: []"),
-            QStringLiteral("matrix_len: 0"), QStringLiteral("max_index: [0]") }));
-    QVERIFY(m_harness.fake.requests().isEmpty());
-    QCOMPARE(cellTexts(QStringLiteral("translated-blank.docx")), cellTexts(worker.fpath));
+    const QString output = QStringLiteral("translated-") + name;
+    QVERIFY(QFileInfo::exists(output));
+    QCOMPARE(cellTexts(output), cellTexts(worker.fpath));
 }
 
 void TestTablePass::emptyFirstBatchSendsNothing()

@@ -1,6 +1,8 @@
 #include "service/client.h"
 #include "service/diagnostics.h"
 #include "service/pause.h"
+#include "service/reply.h"
+#include "service/signing.h"
 #include "support/fakeservice.h"
 
 #include <QCryptographicHash>

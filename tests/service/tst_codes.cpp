@@ -1,6 +1,4 @@
-#include "service/client.h"
 #include "service/codes.h"
-#include "service/languages.h"
 #include "service/tiers.h"
 #include "service/translator.h"
 
@@ -21,9 +19,6 @@ private slots:
     void otherKinds();
     void codeFromText_data();
     void codeFromText();
-    void languages_data();
-    void languages();
-    void languageTableIsSound();
     void tiers_data();
     void tiers();
 };
@@ -34,7 +29,7 @@ void CodesTest::everyDocumentedCode()
     QSet<int> temporary;
     for (const service::ServiceCode &row : service::serviceCodes()) {
         codes << row.code;
-        if (row.temporary)
+        if (service::isTemporaryKind(row.kind))
             temporary << row.code;
         QVERIFY(!QString::fromUtf8(row.meaning).isEmpty());
         QVERIFY(row.code == 52000 || !QString::fromUtf8(row.action).isEmpty());
@@ -49,24 +44,43 @@ void CodesTest::everyDocumentedCode()
 void CodesTest::serviceError_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("temporary");
 
-    for (const service::ServiceCode &row : service::serviceCodes()) {
-        if (row.code != 52000)
-            QTest::addRow("%d", row.code) << row.code << row.temporary;
-    }
-    QTest::newRow("undocumented") << 12345 << false;
+    using C = service::CodeKind;
+    // Rows picked by hand, not read from the table under test.
+    // clang-format off
+    QTest::newRow("52001")        << 52001 << int(C::Busy)             << true;
+    QTest::newRow("52002")        << 52002 << int(C::Busy)             << true;
+    QTest::newRow("52003")        << 52003 << int(C::Credentials)      << false;
+    QTest::newRow("54000")        << 54000 << int(C::Request)          << false;
+    QTest::newRow("54001")        << 54001 << int(C::Credentials)      << false;
+    QTest::newRow("54003")        << 54003 << int(C::RateLimited)      << true;
+    QTest::newRow("54004")        << 54004 << int(C::Account)          << false;
+    QTest::newRow("54005")        << 54005 << int(C::LongQueryLimited) << true;
+    QTest::newRow("58000")        << 58000 << int(C::Account)          << false;
+    QTest::newRow("58001")        << 58001 << int(C::Request)          << false;
+    QTest::newRow("58002")        << 58002 << int(C::Account)          << false;
+    QTest::newRow("58003")        << 58003 << int(C::Account)          << false;
+    QTest::newRow("90107")        << 90107 << int(C::Account)          << false;
+    QTest::newRow("20003")        << 20003 << int(C::Request)          << false;
+    QTest::newRow("undocumented") << 12345 << int(C::Unknown)          << false;
+    // clang-format on
 }
 
 void CodesTest::serviceError()
 {
     QFETCH(int, code);
+    QFETCH(int, kind);
     QFETCH(bool, temporary);
 
+    QCOMPARE(int(service::codeKind(code)), kind);
+    QCOMPARE(service::isTemporaryCode(code), temporary);
     service::TranslateError error;
     error.kind = Kind::Service;
     error.serviceCode = code;
     error.detail = QStringLiteral("Some Message");
+    QCOMPARE(int(error.codeKind()), kind);
     QCOMPARE(error.temporary(), temporary);
     QVERIFY(!error.ok());
     const QString message = error.message();
@@ -113,6 +127,8 @@ void CodesTest::otherKinds()
             QVERIFY(e.message() != message);
     }
     QVERIFY(service::TranslateError().message().isEmpty());
+    // Only the service's own answers have a code kind.
+    QCOMPARE(error.codeKind(), service::CodeKind::Unknown);
 }
 
 void CodesTest::codeFromText_data()
@@ -135,48 +151,6 @@ void CodesTest::codeFromText()
     QFETCH(QString, text);
     QFETCH(int, code);
     QCOMPARE(service::serviceCodeFromText(text), code);
-}
-
-void CodesTest::languages_data()
-{
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("target");
-    QTest::addColumn<bool>("source");
-
-    // clang-format off
-    QTest::newRow("zh")        << QStringLiteral("zh")   << true  << true;
-    QTest::newRow("jp")        << QStringLiteral("jp")   << true  << true;
-    QTest::newRow("kor")       << QStringLiteral("kor")  << true  << true;
-    QTest::newRow("vie")       << QStringLiteral("vie")  << true  << true;
-    QTest::newRow("ISO ja")    << QStringLiteral("ja")   << false << false;
-    QTest::newRow("ISO ko")    << QStringLiteral("ko")   << false << false;
-    QTest::newRow("auto")      << QStringLiteral("auto") << false << true;
-    QTest::newRow("case")      << QStringLiteral("ZH")   << false << false;
-    QTest::newRow("empty")     << QString()              << false << false;
-    // clang-format on
-}
-
-void CodesTest::languages()
-{
-    QFETCH(QString, code);
-    QFETCH(bool, target);
-    QFETCH(bool, source);
-    QCOMPARE(service::isLanguageCode(code), target);
-    QCOMPARE(service::isSourceLanguageCode(code), source);
-    QCOMPARE(service::languageName(code).isEmpty(), !target);
-}
-
-void CodesTest::languageTableIsSound()
-{
-    QSet<QString> codes;
-    for (const service::Language &language : service::languages()) {
-        QVERIFY(!QString::fromUtf8(language.name).isEmpty());
-        codes << QString::fromLatin1(language.code);
-    }
-    QCOMPARE(codes.size(), int(service::languages().size()));
-    // The window's seven targets are languages of the one table.
-    for (const QString &code : service::DST)
-        QVERIFY2(codes.contains(code), qPrintable(code));
 }
 
 void CodesTest::tiers_data()

@@ -2,6 +2,8 @@
 #include "service/clock.h"
 #include "service/httptranslator.h"
 #include "service/pacedtranslator.h"
+#include "service/reply.h"
+#include "service/signing.h"
 #include "support/fakeservice.h"
 
 #include <QCryptographicHash>
@@ -77,8 +79,8 @@ private slots:
     void manyInFlight();
     void cancelAll();
     void emptyRequest();
-    void pacedAtTheTierSeesNo54003();
-    void pacedAboveTheTierSlowsDown();
+    void pacedAgainstTheTier_data();
+    void pacedAgainstTheTier();
     void stopsAtOnceWhenTheAccountCannotGoOn();
 
 private:
@@ -384,35 +386,35 @@ void HttpTranslatorTest::emptyRequest()
     QCOMPARE(m_fake->requestCount(), 0);
 }
 
-// The pacing and the fake service's count of a second agree: at the tier's rate, no 54003.
-void HttpTranslatorTest::pacedAtTheTierSeesNo54003()
+void HttpTranslatorTest::pacedAgainstTheTier_data()
 {
-    m_fake->setLimits(20, 1000);
-    m_fake->setLatency(30);
-    service::HttpTranslator http(kAppid, kSecret);
-    service::SteadyClock clock;
-    service::PaceOptions options;
-    options.qps = 20;
-    service::PacedTranslator paced(&http, options, clock);
-    int ok = 0;
-    int answered = 0;
-    for (int i = 0; i < 30; ++i) {
-        paced.translate(request({ QString::number(i) }), [&](const service::TranslateResult &r) {
-            ++answered;
-            ok += r.ok() ? 1 : 0;
-        });
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(answered, 30, 30000);
-    QCOMPARE(ok, 30);
-    QCOMPARE(m_fake->limitedCount(), 0);
-    QCOMPARE(paced.counters().requests, qint64(30));
-    QCOMPARE(m_fake->requestCount(), 30);
+    QTest::addColumn<int>("accountQps"); // what the fake service accepts a second
+    QTest::addColumn<int>("latency");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<bool>("limited");
+    QTest::addColumn<double>("finalQps"); // the pace at the end is at most this
+
+    // At the tier's rate the pacing and the fake service's count of a second agree: no 54003. With a
+    // tier named higher than the account has, 54003 answers come, the rate comes down, every request ends.
+    // clang-format off
+    QTest::newRow("at the tier")    << 20 << 30 << 30 << 30000 << false << 20.0;
+    QTest::newRow("above the tier") << 5  << 0  << 12 << 60000 << true  << 10.0;
+    // clang-format on
 }
 
-// A tier named higher than the account has: 54003 answers, the rate comes down, every request ends.
-void HttpTranslatorTest::pacedAboveTheTierSlowsDown()
+void HttpTranslatorTest::pacedAgainstTheTier()
 {
-    m_fake->setLimits(5, 1000);
+    QFETCH(int, accountQps);
+    QFETCH(int, latency);
+    QFETCH(int, count);
+    QFETCH(int, timeout);
+    QFETCH(bool, limited);
+    QFETCH(double, finalQps);
+
+    m_fake->setLimits(accountQps, 1000);
+    if (latency > 0)
+        m_fake->setLatency(latency);
     service::HttpTranslator http(kAppid, kSecret);
     service::SteadyClock clock;
     service::PaceOptions options;
@@ -421,17 +423,21 @@ void HttpTranslatorTest::pacedAboveTheTierSlowsDown()
     service::PacedTranslator paced(&http, options, clock);
     int ok = 0;
     int answered = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < count; ++i) {
         paced.translate(request({ QString::number(i) }), [&](const service::TranslateResult &r) {
             ++answered;
             ok += r.ok() ? 1 : 0;
         });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(answered, 12, 60000);
-    QCOMPARE(ok, 12);
-    QVERIFY(m_fake->limitedCount() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answered, count, timeout);
+    QCOMPARE(ok, count);
+    QCOMPARE(m_fake->limitedCount() > 0, limited);
     QCOMPARE(paced.counters().rateLimited, qint64(m_fake->limitedCount()));
-    QVERIFY(paced.currentQps() <= 10);
+    QVERIFY(paced.currentQps() <= finalQps);
+    if (!limited) {
+        QCOMPARE(paced.counters().requests, qint64(count));
+        QCOMPARE(m_fake->requestCount(), count);
+    }
 }
 
 // 54004 after the first request: the answer comes at once, without a retry.

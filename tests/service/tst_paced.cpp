@@ -305,11 +305,10 @@ void PacedTest::retries_data()
     QTest::newRow("54005 waits 3 s") << E{ serviceError(54005) } << QList<qint64>{ latency + 3000 } << int(Kind::None) << 0;
     QTest::newRow("mismatch")        << E{ error(Kind::Mismatch) } << QList<qint64>() << int(Kind::Mismatch) << 0;
     // clang-format on
-    for (const service::ServiceCode &row : service::serviceCodes()) {
-        if (!row.temporary && row.code != 52000)
-            QTest::addRow("%d at once", row.code)
-                << E { serviceError(row.code) } << QList<qint64>() << int(Kind::Service) << row.code;
-    }
+    // Codes picked by hand that no attempt can mend: answered at once.
+    for (const int code : { 52003, 54000, 54001, 54004, 58000, 58001, 58002, 58003, 90107, 20003 })
+        QTest::addRow("%d at once", code)
+            << E { serviceError(code) } << QList<qint64>() << int(Kind::Service) << code;
 }
 
 void PacedTest::retries()

@@ -111,6 +111,7 @@ public:
     std::deque<Step> steps;
     QList<Request> requests;
     std::function<QString(const QString &, const QString &)> translator;
+    bool inContext = false; // see FakeService::inContext
 
     double qps = 0;
     int maxChars = 0;
@@ -217,9 +218,11 @@ public:
     QByteArray translateBody(const Request &r, int drop, bool extra) const
     {
         std::function<QString(const QString &, const QString &)> tr;
+        bool contextOn = false;
         {
             QMutexLocker lock(&mutex);
             tr = translator;
+            contextOn = inContext;
         }
         // The service answers one entry per line of the query; an empty query has no lines.
         QStringList lines = r.q.isEmpty() ? QStringList() : r.q.split(QLatin1Char('\n'));
@@ -227,7 +230,8 @@ public:
         for (int i = 0; i < lines.size() - drop; ++i) {
             QJsonObject entry;
             entry.insert(QStringLiteral("src"), lines[i]);
-            entry.insert(QStringLiteral("dst"), tr ? tr(lines[i], r.to) : r.to + QLatin1Char(':') + lines[i]);
+            const QString dst = tr ? tr(lines[i], r.to) : r.to + QLatin1Char(':') + lines[i];
+            entry.insert(QStringLiteral("dst"), contextOn ? FakeService::inContext(lines[i], dst) : dst);
             result.append(entry);
         }
         if (extra) {
@@ -459,6 +463,29 @@ void FakeService::setWordByWord(WordOrder order, bool spaced)
     setTranslator([order, spaced](const QString &line, const QString &to) {
         return wordByWord(line, to, order, spaced);
     });
+}
+
+QString FakeService::inContext(const QString &line, const QString &translation)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > kContextWords)
+        return translation;
+    QString changed = translation;
+    const auto first = std::find_if(changed.begin(), changed.end(), [](QChar c) { return c.isLetter(); });
+    if (first == changed.end())
+        return translation; // numbers and symbols come back as they are
+    *first = first->toUpper();
+    int last = changed.size() - 1;
+    while (!changed.at(last).isLetter())
+        --last;
+    changed.insert(last + 1, QLatin1Char('e'));
+    return changed;
+}
+
+void FakeService::setContext(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->inContext = on;
 }
 
 void FakeService::enqueueBody(const QByteArray &body)

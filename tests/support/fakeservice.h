@@ -66,6 +66,15 @@ public:
     enum class WordOrder { Kept, Reversed };
     static QString wordByWord(const QString &line, const QString &to, WordOrder order, bool spaced);
     void setWordByWord(WordOrder order, bool spaced = true);
+    // Context: a line of at most kContextWords words (a bold word, a link, sent on its own) comes
+    // back in another form than the same words inside a longer line, as a real service inflects,
+    // capitalises or chooses a word by its context: its translation's first letter in upper case and
+    // an "e" after its last letter ("de:quick" alone becomes "De:quicke"). Longer lines come back as
+    // they would without it; a line without letters comes back as it is. It applies over the plain,
+    // word-by-word and custom translations.
+    static constexpr int kContextWords = 3;
+    static QString inContext(const QString &line, const QString &translation);
+    void setContext(bool on);
     // A custom reply body for the next request (HTTP 200, application/json).
     void enqueueBody(const QByteArray &body);
 

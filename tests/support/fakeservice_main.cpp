@@ -1,9 +1,10 @@
 // A stand-in for the translation service to try the programs by hand, without an account:
 //   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
-//                                    [--word-by-word kept|reversed]
+//                                    [--word-by-word kept|reversed] [--context]
 // prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
 // "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line,
-// or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord).
+// or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord); with --context a
+// line of up to three words comes back in another form (see FakeService::inContext).
 #include "support/fakeservice.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString usage = QStringLiteral(
         "usage: fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]\n"
-        "                    [--word-by-word kept|reversed]\n"
+        "                    [--word-by-word kept|reversed] [--context]\n"
         "Serves a stand-in for the translation service on 127.0.0.1 and prints its address, for\n"
         "DOCX_TRANSLATOR_API_BASE; APPID demo, secret key demo-secret. A translation is the target code,\n"
         "a colon and the line; with --word-by-word, the code before each word (reversed: in reverse "
-        "order).\n");
+        "order).\n"
+        "With --context, a line of up to three words (a bold word or a link sent on its own) comes back\n"
+        "in another form than inside a longer line: its first letter in upper case and an \"e\" after\n"
+        "its last letter, so that a span's translation alone differs from the same words in its\n"
+        "paragraph's, as with a real service.\n");
     // A misspelt option would otherwise be ignored, and a run tried with settings it never had.
     const QStringList known { QStringLiteral("--qps"), QStringLiteral("--max-chars"),
         QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after") };
@@ -28,6 +33,8 @@ int main(int argc, char **argv)
             QTextStream(stdout) << usage;
             return 0;
         }
+        if (arg == QLatin1String("--context"))
+            continue; // a switch without a value
         if (known.contains(arg)) {
             i += arg == QLatin1String("--error-after") ? 2 : 1;
             continue;
@@ -53,6 +60,7 @@ int main(int argc, char **argv)
         else if (args.at(i) == QLatin1String("--error-after") && i + 2 < args.size())
             service.setErrorAfter(args.at(i + 1).toInt(), args.at(i + 2).toInt());
     }
+    service.setContext(args.contains(QStringLiteral("--context")));
     if (qps > 0 || maxChars > 0)
         service.setLimits(qps, maxChars);
     if (!service.start())

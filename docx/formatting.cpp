@@ -1,6 +1,7 @@
-#include "docx/inline.h"
+#include "docx/formatting.h"
 
-#include "docx/wordml.h"
+#include "docx/pieces.h"
+#include "docx/textread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +10,6 @@
 namespace docx::wml {
 
 namespace {
-
-    bool equals(const char *a, const char *b)
-    {
-        return a && std::strcmp(a, b) == 0;
-    }
 
     bool toggledOn(pugi::xml_node property)
     {

@@ -1,0 +1,22 @@
+#pragma once
+
+// Inline formatting in WordprocessingML: reading a paragraph's base look and spans, and writing new
+// text with stretches in the spans' formatting (see docx/inline.h for the rules). Internal to docx/.
+
+#include "docx/inline.h"
+#include "docx/wordml.h"
+
+#include <QList>
+#include <QString>
+#include <pugixml.hpp>
+
+namespace docx::wml {
+
+// The paragraph's spans: see docx/inline.h.
+QList<Span> spans(const Names &names, pugi::xml_node paragraph);
+// Writes text in the paragraph's base formatting and each stretch in its span's formatting: see
+// Paragraph::setFormattedText() in document.h.
+bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {});
+
+} // namespace docx::wml
