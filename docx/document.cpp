@@ -284,39 +284,35 @@ Document::Document(std::unique_ptr<DocumentData> data)
 
 Document::~Document() = default;
 
+namespace {
+    // Errors are values: not even an exhausted memory may throw through the caller's Qt code.
+    template <typename Load> std::unique_ptr<DocumentData> loadData(Load load, QString *error)
+    {
+        QString message;
+        std::unique_ptr<DocumentData> data;
+        try {
+            data = load(&message);
+        } catch (const std::bad_alloc &) {
+            message = errors::outOfMemory();
+        }
+        if (!data && error)
+            *error = message;
+        return data;
+    }
+} // namespace
+
 std::unique_ptr<Document> Document::open(const QString &path, QString *error)
 {
-    QString message;
-    std::unique_ptr<DocumentData> data;
-    // Errors are values: not even an exhausted memory may throw through the caller's Qt code.
-    try {
-        data = DocumentData::load(path, &message);
-    } catch (const std::bad_alloc &) {
-        message = errors::outOfMemory();
-    }
-    if (!data) {
-        if (error)
-            *error = message;
-        return nullptr;
-    }
-    return std::unique_ptr<Document>(new Document(std::move(data)));
+    std::unique_ptr<DocumentData> data
+        = loadData([&path](QString *message) { return DocumentData::load(path, message); }, error);
+    return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 
 std::unique_ptr<Document> Document::reopened(QString *error) const
 {
-    QString message;
-    std::unique_ptr<DocumentData> data;
-    try {
-        data = m_data->reloaded(&message);
-    } catch (const std::bad_alloc &) {
-        message = errors::outOfMemory();
-    }
-    if (!data) {
-        if (error)
-            *error = message;
-        return nullptr;
-    }
-    return std::unique_ptr<Document>(new Document(std::move(data)));
+    std::unique_ptr<DocumentData> data
+        = loadData([this](QString *message) { return m_data->reloaded(message); }, error);
+    return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 
 QList<Paragraph> Document::paragraphs() const
