@@ -50,7 +50,6 @@ struct Coverage
     int paragraphs = 0; // translated
     qint64 characters = 0; // of source text translated
     int left = 0; // paragraphs with text that were not sent
-    QString leftReason; // why, e.g. "page numbers"
     QList<Leave> leaves; // why, as codes, each once, in the order of the codes
     int spans = 0; // formatted spans sent as segments of their own
 };

@@ -44,10 +44,6 @@ namespace {
         for (auto it = coverage.begin(); it != coverage.end(); ++it) {
             QList<Leave> why = reasons.value(it.key());
             std::sort(why.begin(), why.end());
-            QStringList words;
-            for (Leave leave : why)
-                words.append(leaveText(leave));
-            it->leftReason = words.join(QStringLiteral(", "));
             it->leaves = why;
             list.append(it.value());
         }

@@ -243,22 +243,6 @@ Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind ki
     return hasLetters(text) ? Leave::No : Leave::NoLetters;
 }
 
-QString leaveText(Leave leave)
-{
-    switch (leave) {
-    case Leave::PageNumbers:
-        return QStringLiteral("page numbers");
-    case Leave::Fields:
-        return QStringLiteral("fields");
-    case Leave::NoLetters:
-        return QStringLiteral("no letters");
-    case Leave::No:
-    case Leave::Blank:
-        break;
-    }
-    return QString();
-}
-
 bool spacedLanguage(const QString &to)
 {
     return service::isSpacedLanguage(to);

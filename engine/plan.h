@@ -49,8 +49,6 @@ enum class Leave {
     NoLetters, // only digits, punctuation, symbols and whitespace
 };
 Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind);
-// A few words for the report: "page numbers", "fields", "no letters"; empty for No and Blank.
-QString leaveText(Leave leave);
 
 // True when the text holds at least one letter (of any script).
 bool hasLetters(const QString &text);

@@ -59,9 +59,6 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
             sum.characters += coverage.characters;
             sum.left += coverage.left;
             sum.spans += coverage.spans;
-            if (coverage.left > 0 && !coverage.leftReason.isEmpty()
-                && !sum.reasons.contains(coverage.leftReason))
-                sum.reasons.append(coverage.leftReason);
             if (coverage.left > 0) {
                 for (Leave leave : coverage.leaves) {
                     if (!sum.leaves.contains(leave))

@@ -38,8 +38,7 @@ struct KindCoverage
     qint64 characters = 0;
     int left = 0;
     int spans = 0; // formatted spans sent as segments of their own
-    QStringList reasons; // why paragraphs were left, each once
-    QList<Leave> leaves; // the same, as codes, in the order of the codes
+    QList<Leave> leaves; // why paragraphs were left, each once, in the order of the codes
 };
 
 // One entry per kind that held any text, in the order of the kinds.

@@ -877,7 +877,7 @@ void TestJob::partsAndCoverage()
     QCOMPARE(tables.paragraphs, 2);
     QCOMPARE(tables.characters, qint64(8));
     QCOMPARE(tables.left, 1);
-    QCOMPARE(tables.leftReason, QStringLiteral("no letters"));
+    QCOMPARE(tables.leaves, QList<engine::Leave> { engine::Leave::NoLetters });
 }
 
 void TestJob::stopDropsTheDocument()
