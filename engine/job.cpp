@@ -16,8 +16,10 @@
 #include <QThreadPool>
 #include <QVector>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 
@@ -137,6 +139,7 @@ public:
     void complete(int index);
     void maybeFinish();
     void later(std::function<void(Private *)> step);
+    void onWorker(std::function<void()> work);
     void emitProgress() { emit q->progress(progressState); }
 
     Job *q;
@@ -172,14 +175,54 @@ public:
     service::TranslateError stopError;
     Progress progressState;
     QThreadPool pool;
+    // Work on its way to a worker, and steps on their way back to the job's thread. Qt's queues
+    // order these hand-overs with locks of their own; this one is ours, so that what a step carries
+    // is published by a lock every tool can see (a ThreadSanitizer build does not see into Qt).
+    std::mutex handoverMutex;
+    std::deque<std::function<void()>> toWorkers;
+    std::deque<std::function<void(Private *)>> steps;
 };
 
 void Job::Private::later(std::function<void(Private *)> step)
 {
     // Posted to the job's thread; a step posted from a worker comes after the job's destructor has
-    // waited for the workers, never after the job is gone.
-    QMetaObject::invokeMethod(
-        q, [this, step = std::move(step)]() { step(this); }, Qt::QueuedConnection);
+    // waited for the workers, never after the job is gone (its posted calls go with it).
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        steps.push_back(std::move(step));
+    }
+    QMetaObject::invokeMethod(q, "runLater", Qt::QueuedConnection);
+}
+
+void Job::Private::onWorker(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        toWorkers.push_back(std::move(work));
+    }
+    // Each worker takes the oldest work waiting: as many runs as works, in the order given.
+    pool.start([this] {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(handoverMutex);
+            next = std::move(toWorkers.front());
+            toWorkers.pop_front();
+        }
+        next();
+    });
+}
+
+void Job::runLater()
+{
+    std::function<void(Private *)> step;
+    {
+        std::lock_guard<std::mutex> lock(d->handoverMutex);
+        if (d->steps.empty())
+            return;
+        step = std::move(d->steps.front());
+        d->steps.pop_front();
+    }
+    step(d);
 }
 
 void Job::Private::pump()
@@ -208,7 +251,7 @@ void Job::Private::admit()
         emitState(index, DocumentState::Reading);
         const JobOptions *opts = &options;
         const service::TranslationCache *store = cache;
-        pool.start([this, index, path, opts, store]() {
+        onWorker([this, index, path, opts, store]() {
             const std::shared_ptr<OpenedDocument> opened = readDocument(path, *opts, store);
             later([index, opened](Private *d) { d->planned(index, opened); });
         });
@@ -463,7 +506,7 @@ void Job::Private::startSave(int index)
     const JobOptions *opts = &options;
     // Saves and reads take turns in the order they come: saves first would starve the queue of texts
     // while the window drains, and the pacer would run dry.
-    pool.start([this, index, opened, translations, outputs, opts]() {
+    onWorker([this, index, opened, translations, outputs, opts]() {
         saveDocument(*opened, translations, *opts, *outputs);
         const DocumentReport report = opened->report;
         // The parsed document is freed here, on the worker, not on the job's thread.

@@ -62,6 +62,9 @@ signals:
     void finished();
 
 private:
+    // Runs the next step Private::later() handed over, on the job's thread.
+    Q_INVOKABLE void runLater();
+
     class Private;
     friend class Private;
     Private *d;

@@ -10,11 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <mutex>
 
 class JobHarness
 {
@@ -37,7 +36,7 @@ public:
         service::setPauseHandler([this](int ms) {
             std::function<void()> hook;
             {
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_pauses.append(ms);
                 hook = m_onPause;
             }
@@ -45,7 +44,7 @@ public:
                 hook();
         });
         service::setDiagnosticSink([this](const QString &line) {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_lines.append(line);
         });
         return fake.start();
@@ -61,7 +60,7 @@ public:
 
     void reset()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_pauses.clear();
         m_lines.clear();
         m_triggers.clear();
@@ -72,7 +71,7 @@ public:
     // Called on the job's thread at every pause, after it has been recorded.
     void setOnPause(std::function<void()> hook)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_onPause = std::move(hook);
     }
 
@@ -107,12 +106,12 @@ public:
 
     QList<int> pauses() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_pauses;
     }
     QStringList lines() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
     }
     // Diagnostic lines without the service client's own "内容：" and "返回:" lines.
@@ -127,7 +126,7 @@ public:
     }
     QStringList triggers() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_triggers;
     }
 
@@ -138,14 +137,14 @@ private:
         QObject::connect(
             &worker, &WorkThread::trigger, &context,
             [this](const QString &line) {
-                QMutexLocker lock(&m_mutex);
+                std::lock_guard<std::mutex> lock(m_mutex);
                 m_triggers.append(line);
             },
             type);
     }
 
     QString m_previousCwd;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<int> m_pauses;
     QStringList m_lines;
     QStringList m_triggers;

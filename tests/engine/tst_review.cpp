@@ -234,6 +234,8 @@ void TestReview::badFile_data()
     QTest::newRow("another document") << QByteArray(head + file + foreignUnit + "</body></file></xliff>")
                                       << E::AnotherDocument << "another document"_s;
     QByteArray many = head + file;
+    // Reserved at once: appending to an exactly sized array copies it each time.
+    many.reserve(200000 * 96);
     for (int i = 0; i < 200000; ++i)
         many += "<trans-unit id=\"body-ffffffffffff-" + QByteArray::number(i + 1)
             + "\"><source>x</source><target>y</target></trans-unit>";

@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <mutex>
 
 namespace {
 
@@ -101,13 +100,58 @@ const QList<QByteArray> kKeys = { "appid", "q", "from", "to", "salt", "sign" };
 
 } // namespace
 
+namespace {
+
+// The service's end on its own thread. The test's thread starts it by name (string-based calls
+// carry nothing built in the caller's code), and hands it what it needs under its mutex: Qt's
+// queues order these hand-overs with locks of their own, which a ThreadSanitizer build cannot see.
+class Listener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Listener(std::function<void(QTcpServer *)> onConnection)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_onConnection = std::move(onConnection);
+    }
+
+    quint16 port() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_port;
+    }
+
+public slots:
+    void listen()
+    {
+        std::function<void(QTcpServer *)> onConnection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            onConnection = m_onConnection;
+        }
+        auto *server = new QTcpServer(this);
+        connect(server, &QTcpServer::newConnection, server, [server, onConnection] { onConnection(server); });
+        const quint16 port = server->listen(QHostAddress::LocalHost, 0) ? server->serverPort() : 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_port = port;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::function<void(QTcpServer *)> m_onConnection;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
 class FakeService::Private
 {
 public:
     QString appid;
     QString secretKey;
 
-    mutable QMutex mutex; // guards everything below, shared with the server's thread
+    mutable std::mutex mutex; // guards everything below, shared with the server's thread
     std::deque<Step> steps;
     QList<Request> requests;
     std::function<QString(const QString &, const QString &)> translator;
@@ -126,13 +170,13 @@ public:
     QElapsedTimer elapsed;
 
     QThread thread;
-    QObject *context = nullptr; // lives on `thread`; owns the server and its sockets
+    QObject *context = nullptr; // lives on `thread`; owns the server, which owns its sockets
     quint16 port = 0;
     bool envSet = false;
 
     Step nextStep()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (steps.empty())
             return Step();
         Step s = steps.front();
@@ -220,7 +264,7 @@ public:
         std::function<QString(const QString &, const QString &)> tr;
         bool contextOn = false;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             tr = translator;
             contextOn = inContext;
         }
@@ -261,7 +305,7 @@ public:
         const Request r = parse(method, target, body, headerValue(head, "content-type"), &pathOk);
         qint64 arrival = 0;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             requests.append(r);
             ++requestCount;
             characterCount += codePoints(r.q);
@@ -272,7 +316,7 @@ public:
         if (step.customBody)
             return jsonResponse(step.body);
         if (step.behaviour == Behaviour::Transient) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             ++limitedCount;
         }
 
@@ -322,7 +366,7 @@ public:
         if (!r.signatureOk)
             return jsonResponse(errorBody("54001", "Invalid Sign"));
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (const int code = limitOrError(r, arrival)) {
                 if (code == 54003)
                     ++limitedCount;
@@ -336,7 +380,7 @@ public:
     void onConnection(QTcpServer *server)
     {
         while (QTcpSocket *socket = server->nextPendingConnection()) {
-            socket->setParent(context);
+            socket->setParent(server);
             auto buffer = std::make_shared<QByteArray>();
             auto done = std::make_shared<bool>(false);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, done] {
@@ -356,7 +400,7 @@ public:
                     return;
                 int latency = 0;
                 {
-                    QMutexLocker lock(&mutex);
+                    std::lock_guard<std::mutex> lock(mutex);
                     latency = latencyMs;
                 }
                 const auto send = [socket, reply, cut] {
@@ -390,7 +434,8 @@ FakeService::FakeService(const QString &appid, const QString &secretKey)
 FakeService::~FakeService()
 {
     if (d->context) {
-        QObject::connect(&d->thread, &QThread::finished, d->context, &QObject::deleteLater);
+        // Connected by name, for the same reason as Listener's calls.
+        QObject::connect(&d->thread, SIGNAL(finished()), d->context, SLOT(deleteLater()));
         d->thread.quit();
         d->thread.wait();
     }
@@ -402,21 +447,14 @@ bool FakeService::start()
 {
     if (d->context)
         return d->port != 0;
-    d->context = new QObject;
+    Private *p = d.get();
+    auto *listener = new Listener([p](QTcpServer *server) { p->onConnection(server); });
+    d->context = listener;
     d->context->moveToThread(&d->thread);
     d->thread.setObjectName(QStringLiteral("FakeService"));
     d->thread.start();
-    Private *p = d.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [p] {
-            auto *server = new QTcpServer(p->context);
-            QObject::connect(
-                server, &QTcpServer::newConnection, server, [p, server] { p->onConnection(server); });
-            if (server->listen(QHostAddress::LocalHost, 0))
-                p->port = server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(d->context, "listen", Qt::BlockingQueuedConnection);
+    d->port = listener->port();
     if (d->port == 0)
         return false;
     qputenv(kEnvBase.constData(), baseUrl().toUtf8());
@@ -431,7 +469,7 @@ QString FakeService::baseUrl() const
 
 void FakeService::enqueue(Behaviour behaviour, int times)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     for (int i = 0; i < times; ++i) {
         Step s;
         s.behaviour = behaviour;
@@ -441,7 +479,7 @@ void FakeService::enqueue(Behaviour behaviour, int times)
 
 void FakeService::setTranslator(std::function<QString(const QString &, const QString &)> translator)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->translator = std::move(translator);
 }
 
@@ -484,13 +522,13 @@ QString FakeService::inContext(const QString &line, const QString &translation)
 
 void FakeService::setContext(bool on)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->inContext = on;
 }
 
 void FakeService::enqueueBody(const QByteArray &body)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     Step s;
     s.customBody = true;
     s.body = body;
@@ -499,26 +537,26 @@ void FakeService::enqueueBody(const QByteArray &body)
 
 QList<FakeService::Request> FakeService::requests() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     return d->requests;
 }
 
 void FakeService::clearRequests()
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->requests.clear();
 }
 
 void FakeService::clearQueue()
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->steps.clear();
     d->errors.clear();
 }
 
 void FakeService::setLimits(double qps, int maxChars)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->qps = qps;
     d->maxChars = maxChars;
     d->arrivals.clear(); // the new limits count from now
@@ -526,38 +564,40 @@ void FakeService::setLimits(double qps, int maxChars)
 
 void FakeService::enqueueError(int code, int times)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     for (int i = 0; i < times; ++i)
         d->errors.push_back(code);
 }
 
 void FakeService::setErrorAfter(int code, int after)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->errorAfterCode = code;
     d->errorAfterLeft = after;
 }
 
 void FakeService::setLatency(int milliseconds)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     d->latencyMs = milliseconds;
 }
 
 int FakeService::requestCount() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     return d->requestCount;
 }
 
 qint64 FakeService::characterCount() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     return d->characterCount;
 }
 
 int FakeService::limitedCount() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard<std::mutex> lock(d->mutex);
     return d->limitedCount;
 }
+
+#include "fakeservice.moc"
