@@ -97,6 +97,7 @@ private slots:
     void startAfterSettingsChange_data();
     void startAfterSettingsChange();
     void deleteKeyAndControlsDuringARun();
+    void enterInAFieldStartsNothing();
     void refusedAppidNotKept();
     void outputFolderThatCannotOpen();
     void twoLayoutsInOneRun();
@@ -738,6 +739,34 @@ void TestBatchWindow::deleteKeyAndControlsDuringARun()
     QVERIFY(finished.wait(30000));
     for (const char *name : { "remove", "clear" })
         QVERIFY2(m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+}
+
+// Enter in a field moves on and sends nothing; Enter on the focused Start button starts the run.
+void TestBatchWindow::enterInAFieldStartsNothing()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    drop({ input("small.docx") });
+    auto *appid = m_window->findChild<QLineEdit *>(QStringLiteral("appid"));
+    auto *secret = m_window->findChild<QLineEdit *>(QStringLiteral("secret"));
+    auto *output = m_window->findChild<QLineEdit *>(QStringLiteral("output"));
+    appid->setFocus();
+    QTest::keyClick(appid, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), secret);
+    QTest::keyClick(secret, Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), m_window->findChild<QComboBox *>(QStringLiteral("from")));
+    output->setFocus();
+    QTest::keyClick(output, Qt::Key_Return);
+    QVERIFY(!m_window->isRunning());
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    auto *start = m_window->findChild<QPushButton *>(QStringLiteral("start"));
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    QVERIFY(m_window->isRunning() || !finished.isEmpty());
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
 }
 
 // An APPID the service refused never replaces the one kept.
