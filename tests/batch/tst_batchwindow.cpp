@@ -88,6 +88,7 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void unreadableDocument();
+    void unreadablePart();
     void emptyFolder();
     void droppedWhileRunning();
     void settingsRemembered();
@@ -132,7 +133,7 @@ void TestBatchWindow::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("docx-translator-test"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_batch_window"));
     const QDir inputs(m_harness.inputs.path());
-    for (const char *folder : { "two", "same/a", "same/b", "empty", "mixed", "late", "corpus" })
+    for (const char *folder : { "two", "same/a", "same/b", "empty", "mixed", "partial", "late", "corpus" })
         QVERIFY(inputs.mkpath(QLatin1String(folder)));
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path : { "small.docx", "two/x.docx", "two/y.docx", "same/a/r.docx", "same/b/r.docx",
@@ -144,6 +145,9 @@ void TestBatchWindow::initTestCase()
         many.append(
             QStringLiteral("Paragraph %1 of a long document, which goes out in many requests.").arg(i));
     QVERIFY(fixture::writeDocx(input("long.docx"), fixture::paragraphs(many)));
+    // A document whose footer part is not well-formed XML: it is translated without it.
+    QVERIFY(fixture::writeDocxWithFooter(
+        input("partial/footer.docx"), fixture::paragraphs(body), "<w:ftr><w:p></w:ftr>"));
     QFile broken(input("mixed/broken.docx"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     QVERIFY(broken.write("not a package") > 0);
@@ -508,6 +512,25 @@ void TestBatchWindow::unreadableDocument()
     QVERIFY2(texts.at(0).startsWith(QStringLiteral("无法打开：")), qPrintable(texts.at(0))); // broken.docx
     QCOMPARE(texts.at(1), QStringLiteral("已保存")); // good.docx
     QVERIFY2(texts.at(2).startsWith(QStringLiteral("无法打开：")), qPrintable(texts.at(2))); // protected.docx
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// A document with a part that cannot be read is saved without it; the summary names the part and why,
+// in Chinese.
+void TestBatchWindow::unreadablePart()
+{
+    drop({ input("partial/footer.docx") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QVERIFY2(
+        summary.contains(QStringLiteral("未能读取：footer.docx: word/footer1.xml：文档内容不是有效的 XML")),
+        qPrintable(summary));
+    // No English word but the names it quotes: the file's, the part's and the format's.
+    const QStringList english = englishWords(summary,
+        { QStringLiteral("footer.docx"), QStringLiteral("word/footer1.xml"), QStringLiteral("XML") });
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char(' ')) + QLatin1Char('\n') + summary));
     QVERIFY(m_boxes.isEmpty());
 }
 
