@@ -6,8 +6,8 @@
 #include "batch/dialogs.h"
 #include "batch/review.h"
 #include "cli/cli.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/scaledclock.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ void TestBatchReview::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("docx-translator-test"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_batch_review"));
     m_document = m_harness.inputs.filePath(QStringLiteral("notice.docx"));
-    QVERIFY(fixture::writeDocx(m_document,
+    QVERIFY(fixture::writeBody(m_document,
         fixture::paragraphs({ QStringLiteral("Plain text one."), QStringLiteral("Plain text two.") })));
     batch::Dialogs seams;
     seams.message = [this](QWidget *, QMessageBox::Icon, const QString &, const QString &text) {
@@ -132,7 +132,7 @@ void TestBatchReview::exportThenImport()
         text.contains(QStringLiteral("notice.xlf：导入 1 条修改，1 条未改，0 条被拒绝")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("重新生成 1 个文档")), qPrintable(text));
     QCOMPARE(m_harness.fake.requests().size(), sent);
-    const QByteArray output = fixture::entryBytes(
+    const QByteArray output = fixture::readEntry(
         m_home->filePath(QStringLiteral("out/translated-notice.docx")), "word/document.xml");
     QVERIFY2(output.contains("Klartext eins."),
         qPrintable(text

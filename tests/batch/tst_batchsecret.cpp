@@ -3,9 +3,9 @@
 
 #include "batch/batchwindow.h"
 #include "batch/dialogs.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
 #include "secrets/secretstore.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/scaledclock.h"
 
 #include <QLineEdit>
@@ -44,7 +44,7 @@ void TestBatchSecret::initTestCase()
     QSettings settings;
     settings.setValue(QStringLiteral("appid"), JobHarness::appid());
     settings.setValue(QStringLiteral("outputDir"), m_home.filePath(QStringLiteral("out")));
-    QVERIFY(fixture::writeDocx(m_harness.inputs.filePath(QStringLiteral("one.docx")),
+    QVERIFY(fixture::writeBody(m_harness.inputs.filePath(QStringLiteral("one.docx")),
         fixture::paragraphs({ QStringLiteral("Hello") })));
     batch::Dialogs seams;
     seams.message = [this](QWidget *, QMessageBox::Icon, const QString &, const QString &text) {

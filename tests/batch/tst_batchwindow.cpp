@@ -5,11 +5,12 @@
 #include "batch/batchwindow.h"
 #include "batch/dialogs.h"
 #include "cli/cli.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
 #include "engine/report.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/lines.h"
 #include "support/scaledclock.h"
+#include "testconfig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,15 +139,15 @@ void TestBatchWindow::initTestCase()
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path : { "small.docx", "two/x.docx", "two/y.docx", "same/a/r.docx", "same/b/r.docx",
              "mixed/good.docx", "late/l1.docx", "late/l2.docx" })
-        QVERIFY(fixture::writeDocx(input(path), fixture::paragraphs(body)));
+        QVERIFY(fixture::writeBody(input(path), fixture::paragraphs(body)));
     // Two hundred distinct paragraphs: some twenty requests of the standard tier.
     QStringList many;
     for (int i = 0; i < 200; ++i)
         many.append(
             QStringLiteral("Paragraph %1 of a long document, which goes out in many requests.").arg(i));
-    QVERIFY(fixture::writeDocx(input("long.docx"), fixture::paragraphs(many)));
+    QVERIFY(fixture::writeBody(input("long.docx"), fixture::paragraphs(many)));
     // A document whose footer part is not well-formed XML: it is translated without it.
-    QVERIFY(fixture::writeDocxWithFooter(
+    QVERIFY(fixture::writeBodyWithFooter(
         input("partial/footer.docx"), fixture::paragraphs(body), "<w:ftr><w:p></w:ftr>"));
     QFile broken(input("mixed/broken.docx"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -892,7 +893,7 @@ void TestBatchWindow::editedOutputsAskedOnce()
 
     for (const char *name : { "translated-x.docx", "translated-y.docx" }) {
         QVERIFY(QFile::remove(out.filePath(QLatin1String(name))));
-        QVERIFY(fixture::writeDocx(
+        QVERIFY(fixture::writeBody(
             out.filePath(QLatin1String(name)), fixture::paragraphs({ QStringLiteral("已校对") })));
     }
     const QByteArray edited = fileBytes(out.filePath(QStringLiteral("translated-x.docx")));

@@ -2,8 +2,9 @@
 // on a real document.
 
 #include "cli/cli.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ private:
 void TestCli::initTestCase()
 {
     QVERIFY(m_harness.start());
-    QVERIFY(fixture::writeDocx(
+    QVERIFY(fixture::writeBody(
         m_inputs.filePath(QStringLiteral("small.docx")), fixture::paragraphs({ QStringLiteral("Hello") })));
 }
 

@@ -3,13 +3,14 @@
 
 #include "cli/cli.h"
 #include "docx/document.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
 #include "engine/report.h"
 #include "service/clock.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/lines.h"
 #include "support/scaledclock.h"
 #include "support/terminal.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,16 +44,10 @@ qint64 codePoints(const QString &text)
 // Calls fn(name, xml) for each XML part of the package at path.
 template <typename Fn> void forEachXmlPart(const QString &path, Fn &&fn)
 {
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-        if (name.endsWith(QLatin1String(".xml")))
-            fn(name, fixture::entryBytes(path, name.toUtf8().constData()));
+    for (const QByteArray &name : fixture::storedNames(path)) {
+        if (name.endsWith(".xml"))
+            fn(QString::fromUtf8(name), fixture::readEntry(path, name));
     }
-    zip_discard(archive);
 }
 
 // Per XML part of a package: how many hyperlinks it holds, and how many of them show text.
@@ -286,9 +281,9 @@ void TestFastRun::initTestCase()
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path :
         { "one/small.docx", "two/x.docx", "two/y.docx", "mixed/good.docx", "same/a/r.docx", "same/b/r.docx" })
-        QVERIFY(fixture::writeDocx(inputs.filePath(QLatin1String(path)), fixture::paragraphs(body)));
+        QVERIFY(fixture::writeBody(inputs.filePath(QLatin1String(path)), fixture::paragraphs(body)));
     // A document whose footer part is not well-formed XML: it is translated without it.
-    QVERIFY(fixture::writeDocxWithFooter(inputs.filePath(QStringLiteral("partial/footer.docx")),
+    QVERIFY(fixture::writeBodyWithFooter(inputs.filePath(QStringLiteral("partial/footer.docx")),
         fixture::paragraphs(body), "<w:ftr><w:p></w:ftr>"));
     QFile broken(inputs.filePath(QStringLiteral("mixed/broken.docx")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -714,7 +709,7 @@ void TestFastRun::inputsNamedOnce()
         = QStringLiteral("a rather long file name that would push the columns of the table apart.docx");
     for (const QString &name :
         { QStringLiteral("x.docx"), QStringLiteral("m.docm"), QStringLiteral("t.dotx"), longName })
-        QVERIFY(fixture::writeDocx(inputs.filePath(QStringLiteral("word/") + name),
+        QVERIFY(fixture::writeBody(inputs.filePath(QStringLiteral("word/") + name),
             fixture::paragraphs({ QStringLiteral("Hello") })));
     const Run plan
         = run({ QStringLiteral("--dry-run"), QStringLiteral("--no-cache"), QStringLiteral("@word"),
@@ -753,7 +748,7 @@ void TestFastRun::editedOutputIsKept()
 
     // A person corrects it in Word.
     QVERIFY(QFile::remove(output));
-    QVERIFY(fixture::writeDocx(
+    QVERIFY(fixture::writeBody(
         output, fixture::paragraphs({ QStringLiteral("Hello\n你好"), QStringLiteral("World") })));
     const QByteArray edited = fileBytes(output);
     const Run kept = run(arguments);
@@ -796,7 +791,7 @@ void TestFastRun::memoryOnlySendsNothing()
         int(cli::Translated));
     QVERIFY(QDir(m_harness.inputs.path()).mkpath(QStringLiteral("memory")));
     const QString changed = m_harness.inputs.filePath(QStringLiteral("memory/changed.docx"));
-    QVERIFY(fixture::writeDocx(changed,
+    QVERIFY(fixture::writeBody(changed,
         fixture::paragraphs(
             { QStringLiteral("Hello"), QStringLiteral("A new paragraph"), QStringLiteral("World") })));
 

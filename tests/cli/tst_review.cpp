@@ -4,10 +4,11 @@
 // translate toolkit) reads every exported file with the same units and texts.
 
 #include "cli/cli.h"
-#include "engine/docxfixture.h"
-#include "engine/jobharness.h"
 #include "engine/xliff.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/scaledclock.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ void TestReviewLoop::initTestCase()
         + run({}, " ends in May."_s) + QStringLiteral("</w:p><w:p>") + run({}, "See the "_s)
         + run(kItalic, "manual"_s) + run({}, " and the "_s) + run(kBold, "annex"_s) + run({}, " today."_s)
         + QStringLiteral("</w:p>") + fixture::paragraphs({ "Plain text one."_s, "Plain text two."_s });
-    QVERIFY(fixture::writeDocx(m_document, body));
+    QVERIFY(fixture::writeBody(m_document, body));
 }
 
 Run TestReviewLoop::cli(const QStringList &arguments)
@@ -227,7 +228,7 @@ void TestReviewLoop::roundTrip()
     const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
     QCOMPARE(rebuilt.status, 0);
     QCOMPARE(m_harness.fake.requests().size(), before);
-    const QStringList output = describe(fixture::entryBytes(
+    const QStringList output = describe(fixture::readEntry(
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(paragraph), expected);
 }
@@ -254,11 +255,11 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
 
     // A new version of the document: its last paragraph changed, the others as they were.
     const QString copy = dir.filePath(QStringLiteral("contract.docx"));
-    QByteArray xml = fixture::entryBytes(m_document, "word/document.xml");
+    QByteArray xml = fixture::readEntry(m_document, "word/document.xml");
     QVERIFY(xml.contains("Plain text two."));
     xml.replace("Plain text two.", "Plain text four.");
     const int body = xml.indexOf("<w:body>") + 8;
-    QVERIFY(fixture::writeDocx(copy, QString::fromUtf8(xml.mid(body, xml.indexOf("<w:sectPr/>") - body))));
+    QVERIFY(fixture::writeBody(copy, QString::fromUtf8(xml.mid(body, xml.indexOf("<w:sectPr/>") - body))));
     const int before = m_harness.fake.requests().size();
     QCOMPARE(
         cli(common + QStringList { "--output-dir"_s, dir.filePath(QStringLiteral("out")), copy }).status, 0);
@@ -269,7 +270,7 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
             sent += requests.at(i).q.split(QLatin1Char('\n'));
     }
     QCOMPARE(sent, QStringList { "Plain text four."_s });
-    const QStringList output = describe(fixture::entryBytes(
+    const QStringList output = describe(fixture::readEntry(
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(2), "Klartext eins."_s);
     QCOMPARE(output.value(3), "de:Plain de:text de:four."_s);
@@ -289,14 +290,14 @@ void TestReviewLoop::sideBySideDocument()
     QCOMPARE(written.size(), 1);
 
     // A reviewer corrects one translation cell in Word.
-    QByteArray xml = fixture::entryBytes(QDir(out).filePath(written.first()), "word/document.xml");
+    QByteArray xml = fixture::readEntry(QDir(out).filePath(written.first()), "word/document.xml");
     QCOMPARE(xml.count("de:Plain de:text de:one."), 1);
     QVERIFY(xml.contains("<w:tag w:val=\"dtu:auto:de:0:body-"));
     xml.replace("de:Plain de:text de:one.", "Klartext eins.");
     const int body = xml.indexOf("<w:body>") + 8;
     const int end = xml.lastIndexOf("<w:sectPr");
     const QString edited = dir.filePath(QStringLiteral("edited.docx"));
-    QVERIFY(fixture::writeDocx(edited, QString::fromUtf8(xml.mid(body, end - body))));
+    QVERIFY(fixture::writeBody(edited, QString::fromUtf8(xml.mid(body, end - body))));
 
     const Run report = cli(common + QStringList { "--import-review"_s, edited });
     QCOMPARE(report.status, 0);
@@ -311,7 +312,7 @@ void TestReviewLoop::sideBySideDocument()
                  .status,
         0);
     QCOMPARE(m_harness.fake.requests().size(), before);
-    const QStringList output = describe(fixture::entryBytes(
+    const QStringList output = describe(fixture::readEntry(
         QDir(rebuilt).filePath(QStringLiteral("translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(2), "Klartext eins."_s);
     QCOMPARE(output.value(3), "de:Plain de:text de:two."_s);

@@ -3,7 +3,7 @@
 
 #include "docx/blocks.h"
 #include "docx/document.h"
-#include "fixture.h"
+#include "support/fixture.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 
 #include "docx/document.h"
 #include "docx/errors.h"
-#include "fixture.h"
+#include "support/fixture.h"
 #include "testconfig.h"
 
 #include <QDir>

@@ -1,9 +1,10 @@
 // The translation job's body pass, its save and its life on the worker thread.
 
 #include "docx/document.h"
-#include "docxfixture.h"
-#include "jobharness.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
 #include "support/lines.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,7 @@ void TestBodyPass::init()
 QString TestBodyPass::input(const QString &name, const QStringList &paragraphs)
 {
     const QString path = m_inputs.filePath(name);
-    if (!fixture::writeDocx(path, fixture::paragraphs(paragraphs)))
+    if (!fixture::writeBody(path, fixture::paragraphs(paragraphs)))
         return QString();
     return path;
 }

@@ -1,8 +1,8 @@
 // engine::FastRun on its own, against the fake service: the cache policy and the credential check.
 
 #include "engine/fastrun.h"
-#include "jobharness.h"
 #include "service/cache.h"
+#include "support/jobharness.h"
 #include "support/manualclock.h"
 #include "support/scaledclock.h"
 

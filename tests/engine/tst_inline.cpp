@@ -2,11 +2,11 @@
 // their run properties and links, in both modes, without a network.
 
 #include "docx/document.h"
-#include "docxfixture.h"
 #include "engine/matching.h"
 #include "engine/plan.h"
 #include "engine/writeback.h"
 #include "support/fakeservice.h"
+#include "support/fixture.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -128,7 +128,7 @@ QStringList describe(const QByteArray &xml)
 std::unique_ptr<docx::Document> oneParagraph(const QString &path, const QString &runs)
 {
     QString error;
-    if (!fixture::writeDocx(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
+    if (!fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
         return nullptr;
     return docx::Document::open(path, &error);
 }
@@ -319,7 +319,7 @@ void TestInline::spansOfAParagraph()
     QFETCH(QString, runs);
     QFETCH(QStringList, spans);
     const QString path = m_dir.filePath(QStringLiteral("spans.docx"));
-    QVERIFY(fixture::writeDocx(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
+    QVERIFY(fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
     QString error;
     const auto doc = docx::Document::open(path, &error);
     QVERIFY2(doc, qPrintable(error));
@@ -469,7 +469,7 @@ void TestInline::writtenRuns()
         QCOMPARE(count.spansPlaced(), placed);
         QCOMPARE(count.spans, spans);
         QVERIFY2(doc->save(output, &error), qPrintable(error));
-        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         const QStringList written = describe(xml);
         // A link written anew takes the old one's place: no hyperlink more or less in single mode.
         if (mode == engine::Layout::Single)
@@ -483,7 +483,7 @@ void TestInline::stretchesOutOfPlace()
 {
     const QString input = m_dir.filePath(QStringLiteral("stretches.docx"));
     const QString output = m_dir.filePath(QStringLiteral("stretches-out.docx"));
-    QVERIFY(fixture::writeDocx(input,
+    QVERIFY(fixture::writeBody(input,
         QStringLiteral("<w:p>") + run("one "_s) + run("two"_s, kBold) + run(" three"_s)
             + QStringLiteral("</w:p>")));
     QString error;
@@ -494,7 +494,7 @@ void TestInline::stretchesOutOfPlace()
     paragraph.setFormattedText(
         QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
     QVERIFY2(doc->save(output, &error), qPrintable(error));
-    QCOMPARE(describe(fixture::entryBytes(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
+    QCOMPARE(describe(fixture::readEntry(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
 }
 
 void TestInline::objectsKeepTheirPlaces_data()
@@ -614,7 +614,7 @@ void TestInline::objectsKeepTheirPlaces()
         QCOMPARE(count.fieldsLive, live);
         QCOMPARE(count.fieldsKept, kept);
         QVERIFY2(doc->save(output, &error), qPrintable(error));
-        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         // The source's objects are moved, never lost or doubled, in single mode.
         if (mode == engine::Layout::Single) {
@@ -731,7 +731,7 @@ void TestInline::inContext()
         QCOMPARE(count.spansBase(), 0);
         QString error;
         QVERIFY2(doc->save(output, &error), qPrintable(error));
-        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describe(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
     }
 }
@@ -789,7 +789,7 @@ void TestInline::anchoredMarks()
         QCOMPARE(count.marksPlaced, count.marks);
         QString error;
         QVERIFY2(doc->save(output, &error), qPrintable(error));
-        const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+        const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         if (mode == engine::Layout::Single) {
             for (const char *element : { "<w:footnoteReference", "<w:sym " })
@@ -855,7 +855,7 @@ void TestInline::mends()
     engine::writeFormatted(paragraph, translations.value(sent), translations, layout, true, true);
     QString error;
     QVERIFY2(doc->save(output, &error), qPrintable(error));
-    const QByteArray xml = fixture::entryBytes(output, "word/document.xml");
+    const QByteArray xml = fixture::readEntry(output, "word/document.xml");
     QCOMPARE(xml.count(needle), count);
 }
 

@@ -1,14 +1,15 @@
 // The fast job: every story of every document through one Translator, written back and saved.
 
 #include "docx/document.h"
-#include "docxfixture.h"
 #include "engine/job.h"
 #include "engine/plan.h"
 #include "engine/report.h"
 #include "engine/writeback.h"
-#include "faketranslator.h"
 #include "service/cache.h"
+#include "support/faketranslator.h"
+#include "support/fixture.h"
 #include "support/lines.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +151,7 @@ void TestJob::init()
 QString TestJob::input(const QString &name, const QString &bodyXml)
 {
     const QString path = m_inputs.filePath(name);
-    return fixture::writeDocx(path, bodyXml) ? path : QString();
+    return fixture::writeBody(path, bodyXml) ? path : QString();
 }
 
 engine::JobOptions TestJob::options() const
@@ -221,7 +222,7 @@ void TestJob::writeBack()
     QCOMPARE(texts(report.output), expected);
     // Bilingual keeps the source runs as they were; single writes new runs, the bold word's
     // translation in bold again.
-    const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
+    const QByteArray xml = fixture::readEntry(report.output, "word/document.xml");
     QCOMPARE(xml.contains(boldRun.toUtf8()), bilingual);
     QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t>zh:Bold</w:t></w:r>"));
     QCOMPARE(report.paragraphs, 4);
@@ -247,7 +248,7 @@ void TestJob::inlineFormattingOff()
     QCOMPARE(report.result, Result::Saved);
     QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Bold plain text") });
     QCOMPARE(report.placement.spans, 0);
-    const QByteArray xml = fixture::entryBytes(report.output, "word/document.xml");
+    const QByteArray xml = fixture::readEntry(report.output, "word/document.xml");
     QVERIFY(xml.contains("<w:r><w:t>zh:Bold plain text</w:t></w:r>"));
     QVERIFY(!xml.contains("<w:b/>"));
 }
@@ -1005,8 +1006,8 @@ void TestJob::outputNeverReplacesAnInput()
     // translated-x.docx is itself one of the inputs, in the output folder.
     const QString x = m_out.filePath(QStringLiteral("x.docx"));
     const QString tx = m_out.filePath(QStringLiteral("translated-x.docx"));
-    QVERIFY(fixture::writeDocx(x, fixture::paragraphs(utf8({ "Ex" }))));
-    QVERIFY(fixture::writeDocx(tx, fixture::paragraphs(utf8({ "Tex" }))));
+    QVERIFY(fixture::writeBody(x, fixture::paragraphs(utf8({ "Ex" }))));
+    QVERIFY(fixture::writeBody(tx, fixture::paragraphs(utf8({ "Tex" }))));
     const QByteArray before = fileBytes(tx);
 
     FakeTranslator translator;

@@ -2,11 +2,11 @@
 // names, and the side-by-side layout written by the job, checked by its structure.
 
 #include "docx/document.h"
-#include "docxfixture.h"
 #include "engine/job.h"
 #include "engine/layouts.h"
 #include "engine/unitid.h"
-#include "faketranslator.h"
+#include "support/faketranslator.h"
+#include "support/fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,7 +174,7 @@ void TestLayouts::init()
 QString TestLayouts::input(const QString &name, const QString &bodyXml)
 {
     const QString path = m_inputs.filePath(name);
-    return fixture::writeDocx(path, bodyXml) ? path : QString();
+    return fixture::writeBody(path, bodyXml) ? path : QString();
 }
 
 engine::JobOptions TestLayouts::options(const QList<Layout> &layouts, const QString &dir) const
@@ -333,7 +333,7 @@ void TestLayouts::sideBySideCases()
     QVERIFY2(report.result == Result::Saved, qPrintable(report.message));
     QCOMPARE(QFileInfo(report.output).fileName(), QStringLiteral("translated-case.docx"));
 
-    const SideBySide shape = sideBySide(fixture::entryBytes(report.output, "word/document.xml"));
+    const SideBySide shape = sideBySide(fixture::readEntry(report.output, "word/document.xml"));
     QCOMPARE(shape.rows, rows);
     QCOMPARE(shape.tables, tables);
     QVERIFY2(shape.duplicates.isEmpty(), qPrintable(shape.duplicates.join(QLatin1Char(' '))));

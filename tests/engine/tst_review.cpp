@@ -1,11 +1,11 @@
 // Review files: XLIFF written and read back, corrections split into the memory's pieces, bad files
 // refused with the memory left as it was, and edited side-by-side documents read back.
 
-#include "docxfixture.h"
 #include "engine/review.h"
 #include "engine/unitid.h"
 #include "engine/xliff.h"
 #include "service/cache.h"
+#include "support/fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ void TestReview::initTestCase()
         + boldRun(QStringLiteral("contract")) + plainRun(QStringLiteral(" ends in May."))
         + QStringLiteral("</w:p>")
         + fixture::paragraphs({ QStringLiteral("Second line\twith a tab."), QStringLiteral("Third one.") });
-    QVERIFY(fixture::writeDocx(m_document, body));
+    QVERIFY(fixture::writeBody(m_document, body));
     m_options.from = kFrom;
     m_options.to = kTo;
 }
@@ -383,7 +383,7 @@ void TestReview::sideBySide()
     const QString source = QStringLiteral("The contract ends.");
     QVERIFY(memory->store(kFrom, kTo, false, { source }, { QStringLiteral("de:") + source }));
     const QString path = m_dir.filePath(QStringLiteral("side-by-side.docx"));
-    QVERIFY(fixture::writeDocx(path,
+    QVERIFY(fixture::writeBody(path,
         QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid/>") + sideBySideRow(source, tag, cell)
             + QStringLiteral("</w:tbl>")));
 

@@ -1,8 +1,9 @@
 // The translation job's table pass: the batch plan, collection, write-back and its diagnostic lines.
 
 #include "docx/document.h"
-#include "docxfixture.h"
-#include "jobharness.h"
+#include "support/fixture.h"
+#include "support/jobharness.h"
+#include "testconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ void TestTablePass::init()
 QString TestTablePass::input(const QString &name, const QString &bodyXml)
 {
     const QString path = m_inputs.filePath(name);
-    return fixture::writeDocx(path, bodyXml) ? path : QString();
+    return fixture::writeBody(path, bodyXml) ? path : QString();
 }
 
 void TestTablePass::returnMaxLen_data()

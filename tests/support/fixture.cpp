@@ -1,6 +1,11 @@
-#include "fixture.h"
+#include "support/fixture.h"
+
+#include "testconfig.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <cstring>
 #include <functional>
 #include <pugixml.hpp>
@@ -294,6 +299,134 @@ QList<QByteArray> changedEntries(const QString &zipBefore, const QString &zipAft
             changed.append(before.at(i).name);
     }
     return changed;
+}
+
+QString paragraph(const QString &text)
+{
+    QString runs;
+    QString pending;
+    auto flush = [&]() {
+        if (!pending.isEmpty())
+            runs += QStringLiteral("<w:t xml:space=\"preserve\">") + pending.toHtmlEscaped()
+                + QStringLiteral("</w:t>");
+        pending.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            flush();
+            runs += QStringLiteral("<w:br/>");
+        } else if (c == QLatin1Char('\t')) {
+            flush();
+            runs += QStringLiteral("<w:tab/>");
+        } else {
+            pending += c;
+        }
+    }
+    flush();
+    if (runs.isEmpty())
+        return QStringLiteral("<w:p/>");
+    return QStringLiteral("<w:p><w:r>") + runs + QStringLiteral("</w:r></w:p>");
+}
+
+QString paragraphs(const QStringList &texts)
+{
+    QString xml;
+    for (const QString &text : texts)
+        xml += paragraph(text);
+    return xml;
+}
+
+QString table(const QList<Cells> &rows)
+{
+    QString xml = QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid/>");
+    for (const Cells &row : rows) {
+        xml += QStringLiteral("<w:tr>");
+        for (const QStringList &cell : row)
+            xml += QStringLiteral("<w:tc><w:tcPr/>") + paragraphs(cell) + QStringLiteral("</w:tc>");
+        xml += QStringLiteral("</w:tr>");
+    }
+    return xml + QStringLiteral("</w:tbl>");
+}
+
+namespace {
+
+    // The entries of writeBody(): no styles, media or relationships of the main part.
+    QList<Entry> smallestPackage(const QString &bodyXml)
+    {
+        const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+        QList<Entry> entries;
+        entries.append({ "[Content_Types].xml",
+            decl
+                + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" "
+                  "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/word/document.xml\" "
+                  "ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                  "</Types>" });
+        entries.append({ "_rels/.rels",
+            decl
+                + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" "
+                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                  "officeDocument\" Target=\"word/document.xml\"/></Relationships>" });
+        entries.append({ "word/document.xml",
+            decl
+                + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                  "<w:body>"
+                + bodyXml.toUtf8() + "<w:sectPr/></w:body></w:document>" });
+        return entries;
+    }
+
+} // namespace
+
+bool writeBody(const QString &path, const QString &bodyXml)
+{
+    return writeZip(path, smallestPackage(bodyXml));
+}
+
+bool writeBodyWithFooter(const QString &path, const QString &bodyXml, const QByteArray &footerXml)
+{
+    QList<Entry> entries = smallestPackage(bodyXml);
+    entries.append(Entry { "word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+        "Target=\"footer1.xml\"/></Relationships>" });
+    entries.append(Entry { "word/footer1.xml", footerXml });
+    return writeZip(path, entries);
+}
+
+QJsonObject dumpDocx(const QString &path)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral(TEST_PYTHON), { QStringLiteral(TEST_SOURCE_DIR "/engine/docxdump.py"), path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QStringList tableParagraphs(const QJsonObject &dump, QList<int> *shape)
+{
+    QStringList texts;
+    for (const QJsonValue &table : dump.value(QStringLiteral("tables")).toArray()) {
+        const QJsonArray rows = table.toArray();
+        shape->append(rows.size());
+        for (const QJsonValue &row : rows) {
+            const QJsonArray cells = row.toArray();
+            shape->append(cells.size());
+            for (const QJsonValue &cell : cells) {
+                const QJsonArray paragraphs = cell.toArray();
+                shape->append(paragraphs.size());
+                for (const QJsonValue &paragraph : paragraphs)
+                    texts.append(paragraph.toString());
+            }
+        }
+    }
+    return texts;
 }
 
 QList<Entry> storyPackage(const QByteArray &documentXml, const QList<StoryPart> &parts)

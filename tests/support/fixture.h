@@ -1,9 +1,10 @@
 #pragma once
 
-// Small .docx packages built in the tests, and readers that look inside what the layer wrote,
-// independently of the layer itself (libzip and pugixml directly).
+// Small .docx packages built in the tests of every layer, and readers that look inside what the
+// program wrote, independently of the document layer (libzip, pugixml and python-docx directly).
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -71,6 +72,25 @@ QString rawDifference(const QString &zipBefore, const QString &zipAfter, const Q
 QString rawDifference(const QString &zipBefore, const QString &zipAfter, const QList<QByteArray> &except);
 // The names of the entries whose stored bytes differ between two packages of the same entries.
 QList<QByteArray> changedEntries(const QString &zipBefore, const QString &zipAfter);
+
+// Bodies as Word writes them, for the job's tests.
+// One paragraph; '\n' becomes a line break and '\t' a tab.
+QString paragraph(const QString &text);
+QString paragraphs(const QStringList &texts);
+// A table given as rows of cells, each cell as its list of paragraph texts.
+using Cells = QList<QStringList>;
+QString table(const QList<Cells> &rows);
+// The smallest package Word opens (content types, the package relationship, the main part) around a
+// main part whose body is bodyXml; with footerXml (which need not be well-formed), a footer part
+// named by the main part's relationships too.
+bool writeBody(const QString &path, const QString &bodyXml);
+bool writeBodyWithFooter(const QString &path, const QString &bodyXml, const QByteArray &footerXml);
+
+// {"paragraphs": [...], "tables": [[[[...]]]]} as python-docx reads the file; cells are w:tc elements.
+QJsonObject dumpDocx(const QString &path);
+// The table paragraphs of a dumpDocx() result, table by table, row by row, cell by cell.
+// *shape receives the nesting as counts, so two dumps can be checked for the same cells.
+QStringList tableParagraphs(const QJsonObject &dump, QList<int> *shape);
 
 // A part beside the main part, named by the main part's relationships.
 struct StoryPart
