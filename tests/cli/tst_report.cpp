@@ -92,6 +92,7 @@ private slots:
     void documentErrors_data();
     void documentErrors();
     void everyDocumentErrorWorded();
+    void layoutFailures();
     void runLines_data();
     void runLines();
     void jsonFields();
@@ -257,6 +258,21 @@ void TestReport::everyDocumentErrorWorded()
             !words.contains(QRegularExpression(QStringLiteral("[^\\x{20}-\\x{7E}]"))), qPrintable(words));
         QVERIFY2(!error.code().isEmpty(), qPrintable(words));
     }
+}
+
+// Why one layout of a saved document was not saved, from the values beside the window's sentence.
+void TestReport::layoutFailures()
+{
+    engine::DocumentReport::LayoutOutput output;
+    output.layout = engine::Layout::SideBySide;
+    output.error = docx::Error(docx::Error::Kind::UnplaceableContent, QStringLiteral("w:altChunk"));
+    output.message = output.error.message();
+    QCOMPARE(cli::layoutFailureWords(output),
+        QStringLiteral("cannot save: the body holds content that cannot stand in a table cell (w:altChunk)"));
+    output.error = docx::Error();
+    output.message = QStringLiteral("译文文件会覆盖输入文件：/in/a.docx");
+    output.overwritesInput = true;
+    QCOMPARE(cli::layoutFailureWords(output), QStringLiteral("not saved: the copy would replace an input"));
 }
 
 void TestReport::runLines_data()
