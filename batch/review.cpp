@@ -15,6 +15,15 @@ namespace {
     // Lines of refused units shown at most per file; the count says the rest.
     constexpr int kShownRefusals = 20;
 
+    // Why a document's review file was not written, in the window's words: the document layer's
+    // sentence when the document could not be read, else the file that could not be written.
+    QString exportFailure(const engine::ReviewExport &result)
+    {
+        if (!result.documentError.ok())
+            return result.documentError.message();
+        return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(result.file));
+    }
+
 } // namespace
 
 QString refusalLabel(engine::Refusal reason)
@@ -137,17 +146,24 @@ void ReviewActions::exportFiles()
         return;
     }
     QStringList lines;
+    int written = 0;
     for (const QString &document : documents) {
         const engine::ReviewExport result = engine::exportXliff(document, folder, options.job, memory.get());
-        lines.append(result.ok ? QStringLiteral("%1：%2 段，其中 %3 段有译文")
-                                     .arg(QFileInfo(result.file).fileName())
-                                     .arg(result.units)
-                                     .arg(result.translated)
-                               : QFileInfo(document).fileName() + QStringLiteral("：") + result.message);
+        written += result.ok ? 1 : 0;
+        lines.append(result.ok
+                ? QStringLiteral("%1：%2 段，其中 %3 段有译文")
+                      .arg(QFileInfo(result.file).fileName())
+                      .arg(result.units)
+                      .arg(result.translated)
+                : QFileInfo(document).fileName() + QStringLiteral("：") + exportFailure(result));
     }
-    dialogs().message(m_window, QMessageBox::Information, m_window->windowTitle(),
-        QStringLiteral("已导出到 %1：\n").arg(QDir::toNativeSeparators(folder))
-            + lines.join(QLatin1Char('\n')));
+    const QString where = QDir::toNativeSeparators(folder);
+    const QString head = written == documents.size() ? QStringLiteral("已导出到 %1：").arg(where)
+        : written == 0
+        ? QStringLiteral("没有导出任何审校文件：")
+        : QStringLiteral("已导出 %1 / %2 个审校文件到 %3：").arg(written).arg(documents.size()).arg(where);
+    dialogs().message(m_window, written == documents.size() ? QMessageBox::Information : QMessageBox::Warning,
+        m_window->windowTitle(), head + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 void ReviewActions::importFiles()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +29,7 @@ private slots:
     void initTestCase();
     void exportThenImport();
     void refusedFile();
+    void exportFailuresInChinese();
 
 private:
     void openWindow();
@@ -155,6 +157,36 @@ void TestBatchReview::refusedFile()
     QVERIFY2(
         m_boxes.first().contains(QStringLiteral("bad.xlf：文件含有 DTD 声明")), qPrintable(m_boxes.first()));
     QVERIFY(m_boxes.first().contains(QStringLiteral("未导入任何内容")));
+}
+
+// A document that cannot be read and a review file that cannot be written are each said in the
+// window's language: no English word but the file names.
+void TestBatchReview::exportFailuresInChinese()
+{
+    openWindow();
+    const QString broken = m_home->filePath(QStringLiteral("broken.docx"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a package");
+    file.close();
+    QSignalSpy listed(m_window.get(), &batch::BatchWindow::listingDone);
+    m_window->addPaths({ broken, m_document });
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(m_window->documents().size(), 2);
+
+    m_nextFolder = m_home->filePath(QStringLiteral("no such folder"));
+    m_window->findChild<QPushButton *>(QStringLiteral("exportReview"))->click();
+    QCOMPARE(m_boxes.size(), 1);
+    const QString text = m_boxes.first();
+    QVERIFY2(text.startsWith(QStringLiteral("没有导出任何审校文件")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("broken.docx：不是有效的 docx 文件")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("notice.docx：无法写入 ")), qPrintable(text));
+    QString rest = text;
+    for (const QString &name : { QDir::toNativeSeparators(m_nextFolder), QStringLiteral("broken.docx"),
+             QStringLiteral("notice.docx"), QStringLiteral("notice.xlf") })
+        rest.remove(name);
+    rest.remove(QStringLiteral("docx"));
+    QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(text));
 }
 
 QTEST_MAIN(TestBatchReview)
