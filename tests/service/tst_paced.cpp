@@ -1,5 +1,6 @@
 #include "service/codes.h"
 #include "service/pacedtranslator.h"
+#include "support/faketranslator.h"
 #include "support/manualclock.h"
 
 #include <QtTest>
@@ -23,66 +24,6 @@ service::TranslateError serviceError(int code)
     return error(Kind::Service, code);
 }
 
-// An inner translator on the manual clock: each request is answered `latency` ms after it was sent,
-// with the next scripted error (success, "t:" + text, once the script is empty); with hold set it
-// answers nothing until the test calls answerHeld().
-class FakeTranslator : public service::Translator
-{
-public:
-    explicit FakeTranslator(ManualClock &clock)
-        : m_clock(clock)
-    {
-    }
-
-    void translate(const service::TranslateRequest &request, Done done) override
-    {
-        sent << m_clock.now();
-        requests << request;
-        service::TranslateResult result;
-        if (!script.empty()) {
-            result.error = script.front();
-            script.pop_front();
-        }
-        if (result.ok()) {
-            for (const QString &text : request.texts)
-                result.texts << QStringLiteral("t:") + text;
-        }
-        if (hold) {
-            held.push_back({ result, std::move(done) });
-            return;
-        }
-        m_clock.callAfter(latency, &m_context, [result, done = std::move(done)] { done(result); });
-    }
-
-    void cancelAll() override
-    {
-        ++cancels;
-        auto dropped = std::move(held);
-        held.clear();
-        for (auto &h : dropped)
-            h.second(service::TranslateResult { {}, error(Kind::Interrupted) });
-    }
-
-    void answerHeld()
-    {
-        auto first = std::move(held.front());
-        held.pop_front();
-        first.second(first.first);
-    }
-
-    std::deque<service::TranslateError> script;
-    int latency = 10;
-    bool hold = false;
-    std::deque<std::pair<service::TranslateResult, Done>> held;
-    QList<qint64> sent;
-    QList<service::TranslateRequest> requests;
-    int cancels = 0;
-
-private:
-    ManualClock &m_clock;
-    QObject m_context;
-};
-
 struct Answers
 {
     QList<service::TranslateResult> results;
@@ -100,6 +41,7 @@ service::TranslateRequest request(const QString &text)
 {
     service::TranslateRequest r;
     r.texts = QStringList { text };
+    r.to = QStringLiteral("t"); // the fake translator answers "t:" + text
     return r;
 }
 
@@ -231,7 +173,7 @@ void PacedTest::spacing()
     QCOMPARE(inner.sent.size(), 1);
     clock.advance(10000);
     QCOMPARE(gaps(inner.sent), expected);
-    QCOMPARE(inner.held.size(), size_t(expected.size() + 1));
+    QCOMPARE(inner.heldCount(), expected.size() + 1);
 }
 
 // The fake service's rule: more than qps requests in any one second get 54003.
@@ -270,7 +212,7 @@ void PacedTest::concurrency()
     QCOMPARE(answers.calls, 1);
     clock.advance(1000);
     QCOMPARE(inner.sent.size(), 3);
-    while (!inner.held.empty()) {
+    while (inner.heldCount() > 0) {
         inner.answerHeld();
         clock.advance(1000);
     }
@@ -320,7 +262,7 @@ void PacedTest::retries()
 
     ManualClock clock;
     FakeTranslator inner(clock);
-    inner.script.assign(script.begin(), script.end());
+    inner.answerWith(script);
     service::PaceOptions options;
     options.qps = 10;
     service::PacedTranslator paced(&inner, options, clock);
@@ -342,7 +284,7 @@ void PacedTest::slowDown()
     ManualClock clock;
     FakeTranslator inner(clock);
     inner.latency = 200;
-    inner.script = { serviceError(54003) };
+    inner.answerWith({ serviceError(54003) });
     service::PaceOptions options;
     options.qps = 8;
     options.margin = 0;
@@ -375,7 +317,7 @@ void PacedTest::firstRequestLimited()
     ManualClock clock;
     FakeTranslator inner(clock);
     inner.latency = 100;
-    inner.script = { serviceError(54003) };
+    inner.answerWith({ serviceError(54003) });
     service::PaceOptions options;
     options.qps = 4;
     options.margin = 0;
@@ -406,7 +348,7 @@ void PacedTest::oneSlowDownPerBurst()
     ManualClock clock;
     FakeTranslator inner(clock);
     inner.latency = 500;
-    inner.script = { serviceError(54003), serviceError(54003), serviceError(54003) };
+    inner.answerWith({ serviceError(54003), serviceError(54003), serviceError(54003) });
     service::PaceOptions options;
     options.qps = 16;
     options.margin = 0;
@@ -427,7 +369,7 @@ void PacedTest::slowDownEndsAtLastAttempt()
     service::PaceOptions options;
     options.qps = 1; // halved to 0.5, then to the floor of 0.25, and no further
     options.maxLimitRetries = 3;
-    inner.script.assign(4, serviceError(54003));
+    inner.answerWith({ serviceError(54003), serviceError(54003), serviceError(54003), serviceError(54003) });
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     paced.translate(request(QStringLiteral("a")), answers.done());
@@ -452,7 +394,7 @@ void PacedTest::cancelAll()
     QCOMPARE(inner.sent.size(), 1);
 
     paced.cancelAll();
-    QCOMPARE(inner.cancels, 1);
+    QCOMPARE(inner.cancelCalls, 1);
     QCOMPARE(answers.calls, 3);
     for (const auto &r : answers.results)
         QCOMPARE(int(r.error.kind), int(Kind::Interrupted));
@@ -475,7 +417,7 @@ void PacedTest::cancelWaiting()
     ManualClock clock;
     FakeTranslator inner(clock);
     inner.hold = true;
-    inner.script = { error(Kind::None), error(Kind::Network) };
+    inner.answerWith({ error(Kind::None), error(Kind::Network) });
     service::PaceOptions options;
     options.qps = 100;
     options.maxInFlight = 2;
@@ -487,7 +429,7 @@ void PacedTest::cancelWaiting()
     QCOMPARE(inner.sent.size(), 2);
 
     paced.cancelWaiting();
-    QCOMPARE(inner.cancels, 0);
+    QCOMPARE(inner.cancelCalls, 0);
     QCOMPARE(answers.calls, 2);
     for (const auto &r : answers.results)
         QCOMPARE(int(r.error.kind), int(Kind::Interrupted));
@@ -504,7 +446,7 @@ void PacedTest::counters()
 {
     ManualClock clock;
     FakeTranslator inner(clock);
-    inner.script = { error(Kind::Network) };
+    inner.answerWith({ error(Kind::Network) });
     service::PaceOptions options;
     options.qps = 10;
     service::PacedTranslator paced(&inner, options, clock);

@@ -39,30 +39,46 @@ QByteArray paragraphDocument(const QByteArray &paragraphContent)
     return documentXml("<w:p>" + paragraphContent + "</w:p>");
 }
 
+namespace {
+
+    // The content types of a package: those of .rels, .xml and the main part, with more defaults
+    // and overrides between.
+    QByteArray contentTypes(const QByteArray &decl, const QByteArray &defaults, const QByteArray &overrides)
+    {
+        return decl
+            + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" "
+              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+            + defaults
+            + "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+              "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+            + overrides + "</Types>";
+    }
+
+    // The package relationships: the main part alone.
+    QByteArray packageRelationships(const QByteArray &decl)
+    {
+        return decl
+            + "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/officeDocument\" "
+              "Target=\"word/document.xml\"/></Relationships>";
+    }
+
+} // namespace
+
 QList<Entry> packageEntries(const QByteArray &documentXml)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
     QList<Entry> entries;
     entries.append({ "[Content_Types].xml",
-        decl
-            + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-              "<Default Extension=\"rels\" "
-              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-              "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-              "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-              "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
-              "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>",
+        contentTypes(decl, "<Default Extension=\"png\" ContentType=\"image/png\"/>",
+            "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"),
         9 });
-    entries.append({ "_rels/.rels",
-        decl
-            + "<Relationships "
-              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-              "officeDocument/2006/relationships/officeDocument\" "
-              "Target=\"word/document.xml\"/></Relationships>",
-        1 });
+    entries.append({ "_rels/.rels", packageRelationships(decl), 1 });
     entries.append({ "word/document.xml", documentXml, 6 });
     entries.append({ "word/_rels/document.xml.rels",
         decl
@@ -355,22 +371,8 @@ namespace {
     {
         const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
         QList<Entry> entries;
-        entries.append({ "[Content_Types].xml",
-            decl
-                + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"rels\" "
-                  "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                  "<Override PartName=\"/word/document.xml\" "
-                  "ContentType=\"application/"
-                  "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                  "</Types>" });
-        entries.append({ "_rels/.rels",
-            decl
-                + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"rId1\" "
-                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                  "officeDocument\" Target=\"word/document.xml\"/></Relationships>" });
+        entries.append({ "[Content_Types].xml", contentTypes(decl, QByteArray(), QByteArray()) });
+        entries.append({ "_rels/.rels", packageRelationships(decl) });
         entries.append({ "word/document.xml",
             decl
                 + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
