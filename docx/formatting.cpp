@@ -179,7 +179,7 @@ QList<Span> spans(const Names &names, pugi::xml_node paragraph)
 }
 
 bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
-    const QList<Stretch> &stretches, const QList<ObjectPlace> &places)
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places, const TextLanguage &language)
 {
     const Looks looks = readLooks(names, paragraph);
     QList<Stretch> ordered = stretches;
@@ -201,7 +201,7 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     }
     pieces.push_back({ text.mid(pos), looks.baseRun, pugi::xml_node() });
     if (places.isEmpty())
-        return setParagraphPieces(names, paragraph, std::move(pieces), links);
+        return setParagraphPieces(names, paragraph, std::move(pieces), links, {}, language);
 
     // Objects placed: their pieces go in, and a field's stretch becomes text of its result.
     std::vector<ObjectUnit> units = objectUnits(names, paragraph);
@@ -284,7 +284,7 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
             placed.push_back(piece);
     }
     objectsAt(text.size());
-    return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units));
+    return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units), language);
 }
 
 } // namespace docx::wml

@@ -50,6 +50,21 @@ struct InlineObject
     bool fixed = false;
 };
 
+// The language new text is marked with for proofing, so that Word checks the translation's spelling
+// in the language it is written in. Word reads a run's language from one of three slots of its
+// w:lang by the script of each character: w:val for Latin, Cyrillic, Greek ... text, w:eastAsia for
+// Chinese, Japanese and Korean, w:bidi for complex scripts (Arabic, Thai). The tag goes into the
+// slot of its script; the other slots keep what the run had, so that the Latin names and terms a
+// Chinese translation keeps are still checked in the source's language. DrawingML text has one slot,
+// a:rPr/@lang, which takes the tag whatever its script; its altLang, a hint for typing, stays.
+struct TextLanguage
+{
+    enum class Slot { Latin, EastAsian, ComplexScript };
+    QString tag; // BCP 47 ("es-ES"); empty: new text keeps the tags of the runs it takes its look from
+    Slot slot = Slot::Latin;
+    bool isEmpty() const { return tag.isEmpty(); }
+};
+
 // Where an object goes in new text. A mark goes at begin. A field goes at begin too, with its result
 // made of the new text's stretch [begin, begin + length), which stays live; with a length of 0 it
 // keeps its source result. An object with begin -1 stays where it stands.

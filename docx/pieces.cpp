@@ -29,7 +29,8 @@ namespace {
     // result), and text in a field goes into its result. The containers objects left go to *left.
     void writePieces(const Names &names, pugi::xml_node paragraph, pugi::xml_node parent,
         pugi::xml_node before, const std::vector<TextPiece> &pieces, std::vector<ObjectUnit> &units,
-        bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left)
+        bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left,
+        const TextLanguage &language)
     {
         auto add = [](pugi::xml_node in, pugi::xml_node at, const char *name) {
             return at ? in.insert_child_before(name, at) : in.append_child(name);
@@ -104,6 +105,7 @@ namespace {
             }
             pugi::xml_node run = add(container, at, names.r().c_str());
             copyRunProperties(names, paragraph, piece.formatRun, run);
+            tagLanguage(names, run, language);
             insertText(names, run, pugi::xml_node(), utf8);
         }
     }
@@ -113,7 +115,8 @@ namespace {
     // not stand in another) or an object; everything that is not text stays in place, but the objects
     // placed, which move to their pieces.
     void replacePieces(const Names &names, pugi::xml_node paragraph, const std::vector<TextPiece> &pieces,
-        const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> &units)
+        const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> &units,
+        const TextLanguage &language)
     {
         const TextScan scan = scanText(names, paragraph);
         pugi::xml_node anchor = scan.fieldStart;
@@ -156,7 +159,7 @@ namespace {
                 drop.items.push_back(item);
         }
         std::vector<pugi::xml_node> left;
-        writePieces(names, paragraph, parent, marker, pieces, units, false, {}, &left);
+        writePieces(names, paragraph, parent, marker, pieces, units, false, {}, &left, language);
         parent.remove_child(marker);
         removeScannedText(names, drop);
         // A link written anew takes the place of the old one, whose other content stays where it was.
@@ -174,7 +177,8 @@ namespace {
 } // namespace
 
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
-    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units)
+    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units,
+    const TextLanguage &language)
 {
     QString text;
     for (TextPiece &piece : pieces) {
@@ -183,7 +187,7 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     }
     const QString current = paragraphText(names, paragraph);
     if (!text.startsWith(current)) {
-        replacePieces(names, paragraph, pieces, replacedLinks, units);
+        replacePieces(names, paragraph, pieces, replacedLinks, units, language);
         return true;
     }
     if (text.size() == current.size())
@@ -203,7 +207,7 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     }
     std::vector<pugi::xml_node> left;
     writePieces(names, paragraph, paragraph, pugi::xml_node(), rest, units, true,
-        scanText(names, paragraph).items, &left);
+        scanText(names, paragraph).items, &left, language);
     return true;
 }
 
