@@ -247,12 +247,25 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // An object inside a link's stretch, with the link's words on both sides (a note mark, a
+    // field in the middle of the link), goes into the link, which stays one hyperlink.
+    auto linkAround = [&](int begin, int length) {
+        for (const auto &start : starts) {
+            const int b = start.first;
+            const int e = b + start.second->text.size();
+            if (start.second->link && b <= begin && begin + length <= e
+                && (length == 0 ? b < begin && begin < e : b < begin || begin + length < e))
+                return start.second->link;
+        }
+        return pugi::xml_node();
+    };
     std::vector<TextPiece> placed;
     std::size_t next = 0;
     auto objectsAt = [&](int position) {
         for (; next < at.size() && at[next].pos <= position; ++next) {
             TextPiece piece;
             piece.object = at[next].object;
+            piece.link = linkAround(at[next].pos, at[next].length);
             placed.push_back(piece);
         }
     };

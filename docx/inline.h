@@ -36,13 +36,16 @@ struct Stretch
 // Something that stands between a paragraph's words and is no text to translate: a field, whose
 // result is text that the reader's program recomputes (a page number, a cross-reference), or a mark
 // without text of its own (a note or comment reference, a comment range mark, an inline picture, a
-// symbol, a field without a result). Only fields begun and ended in the paragraph are objects.
+// symbol, a field whose result is empty or blank). Only fields begun and ended in the paragraph are
+// objects.
 struct InlineObject
 {
     enum class Kind { Field, Mark };
     Kind kind = Kind::Mark;
     int begin = 0; // in Paragraph::text(): where a mark stands, where a field's result begins
-    int length = 0; // of a field's result
+    // Of a field's result; a mark's is 0 but for a field of blank result (a form field's en-spaces):
+    // the result's, which moves with the field and is no text of the paragraph's own.
+    int length = 0;
     QString text; // a field's result
     QString element; // the mark's element ("footnoteReference", "sym" ...); "fldChar" or "fldSimple"
     // Its markup is split across containers (a field begun in a tracked change and ended outside

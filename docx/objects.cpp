@@ -145,10 +145,10 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
             unit.object.length = length;
         }
         unit.object.text = text.mid(unit.object.begin, unit.object.length);
+        // A field whose result is blank (a form field's en-spaces) is a mark, which keeps the length
+        // of its result, so that the result is not also taken for text.
         unit.object.kind
             = unit.object.text.trimmed().isEmpty() ? InlineObject::Kind::Mark : InlineObject::Kind::Field;
-        if (unit.object.kind == InlineObject::Kind::Mark)
-            unit.object.length = 0;
     }
     // Two objects never share markup: a later one that would is fixed.
     std::vector<pugi::xml_node> taken;
