@@ -344,6 +344,12 @@ void BatchWindow::buildWidgets()
     for (QCheckBox *box : { m_termBase, m_inlineFormatting })
         connect(box, &QCheckBox::toggled, this, &BatchWindow::settingsChanged);
     connect(m_output, &QLineEdit::editingFinished, this, &BatchWindow::settingsChanged);
+    // Enter in a field moves on to the next one and never starts a run; Enter on a button that has the
+    // focus presses it, as Space does.
+    connect(m_appid, &QLineEdit::returnPressed, m_secret, [this] { m_secret->setFocus(Qt::TabFocusReason); });
+    connect(m_secret, &QLineEdit::returnPressed, m_from, [this] { m_from->setFocus(Qt::TabFocusReason); });
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(true);
     resize(defaultSize());
     // The list takes the room the settings and the summary leave at their least; the user moves the
     // line from there, and the window keeps where it was.

@@ -23,6 +23,7 @@ namespace {
         switch (engine::reasonOf(report)) {
         case engine::Reason::CannotOpen:
         case engine::Reason::CannotSave:
+            return report.documentError.ok() ? report.message : documentErrorWords(report.documentError);
         case engine::Reason::WouldOverwriteInput:
             return report.message;
         case engine::Reason::AccountStopped:
@@ -38,6 +39,16 @@ namespace {
     }
 
 } // namespace
+
+QString documentErrorWords(const docx::Error &error)
+{
+    return error.message();
+}
+
+QString skippedPartWords(const docx::SkippedPart &part)
+{
+    return part.message();
+}
 
 QString stateWords(engine::DocumentState state)
 {
@@ -183,8 +194,9 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
                 QStringLiteral("%1 在本程序保存后被修改过（或不是本程序写的），已保留；新译文另存为 %2")
                     .arg(QFileInfo(report.kept).fileName(), QFileInfo(report.output).fileName()));
     }
-    for (const QString &part : engine::skippedParts(reports))
-        lines.append(QStringLiteral("未能读取：") + part);
+    for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
+        lines.append(QStringLiteral("未能读取：") + QFileInfo(skipped.input).fileName() + QStringLiteral(": ")
+            + skippedPartWords(skipped.part));
     return lines;
 }
 

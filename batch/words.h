@@ -3,6 +3,7 @@
 // The batch window's words for what the engine reports as values: the state of a document, why it
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
+#include "docx/errors.h"
 #include "engine/job.h"
 #include "engine/report.h"
 
@@ -18,6 +19,12 @@ QString stateWords(engine::DocumentState state);
 QString reasonWords(engine::Reason reason);
 // "页码", "域", "没有文字"; empty for No and Blank.
 QString leaveWords(engine::Leave leave);
+
+// Why the document layer could not go on: its own sentence, as the first window shows it ("文档受密码
+// 保护"); empty for None.
+QString documentErrorWords(const docx::Error &error);
+// A part that could not be read and why: "word/footer1.xml：文档内容不是有效的 XML".
+QString skippedPartWords(const docx::SkippedPart &part);
 
 // How a document ended, with its detail: "已保存", "无法打开：文档受密码保护", "未开始" ...
 QString resultLabel(const engine::DocumentReport &report);

@@ -317,7 +317,7 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
                     for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
                         const QString line = output.path.isEmpty()
                             ? QString(name + QStringLiteral(" (") + engine::layoutName(output.layout)
-                                + QStringLiteral("): ") + output.message)
+                                + QStringLiteral("): ") + layoutFailureWords(output))
                             : QString(QStringLiteral("saved: ") + output.path);
                         display.message(line, clock.elapsed());
                     }

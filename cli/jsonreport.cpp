@@ -66,6 +66,16 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
             reason == engine::Reason::None ? QJsonValue() : QJsonValue(engine::reasonCode(reason)));
         if (report.error.kind == service::TranslateError::Kind::Service)
             document.insert(QStringLiteral("serviceCode"), report.error.serviceCode);
+        if (!report.documentError.ok())
+            document.insert(QStringLiteral("documentError"), report.documentError.code());
+        QJsonArray skipped;
+        for (const docx::SkippedPart &part : report.skipped) {
+            QJsonObject entry;
+            entry.insert(QStringLiteral("part"), part.name.isEmpty() ? QJsonValue() : QJsonValue(part.name));
+            entry.insert(QStringLiteral("error"), part.error.code());
+            skipped.append(entry);
+        }
+        document.insert(QStringLiteral("skippedParts"), skipped);
         document.insert(QStringLiteral("paragraphs"), report.paragraphs);
         document.insert(QStringLiteral("characters"), double(report.characters));
         document.insert(QStringLiteral("charactersPlanned"), double(report.charactersPlanned));

@@ -111,10 +111,9 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         }
         lines.append(line);
     }
-    // A part's line ends in the document layer's reason, which is worded for the windows.
-    for (const QString &part : engine::skippedParts(reports))
-        lines.append(QStringLiteral("skipped in ") + part.section(QStringLiteral(": "), 0, 1)
-            + QStringLiteral(" (could not be read)"));
+    for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
+        lines.append(QStringLiteral("skipped in ") + QFileInfo(skipped.input).fileName()
+            + QStringLiteral(": ") + skippedPartWords(skipped.part));
     const engine::RunTotals sum = engine::totals(reports);
     const engine::PlacementCounts &placed = sum.placement;
     if (placed.spans > 0) {

@@ -2,41 +2,84 @@
 
 #include "docx/errors.h"
 
-#include <utility>
-
 namespace cli {
 
 namespace {
 
-    // The document layer words its causes in Chinese for the windows; these are the command line's
-    // words for the same causes. A cause not listed here reads as the general one.
-    QString documentCause(const QString &message)
+    using ErrorKind = docx::Error::Kind;
+
+    // The command line's words for the document layer's causes, one row per kind; the windows show
+    // the layer's own Chinese sentences. A row with %1 names the error's detail there. The words
+    // read after "cannot open: ", "cannot save: " and a part's name.
+    struct DocumentErrorRow
     {
-        static const std::pair<QString, const char *> causes[] = {
-            { docx::errors::fileMissing(), "the file does not exist" },
-            { docx::errors::isFolder(), "it is a folder" },
-            { docx::errors::notRegularFile(), "not a regular file" },
-            { docx::errors::unreadable(), "the file cannot be read" },
-            { docx::errors::emptyFile(), "the file is empty" },
-            { docx::errors::fileTooLarge(), "the file is too large" },
-            { docx::errors::notZip(), "not a .docx package" },
-            { docx::errors::damaged(), "the file is damaged or incomplete" },
-            { docx::errors::encrypted(), "the document is protected by a password" },
-            { docx::errors::legacyDoc(), "an old Word (.doc) file: save it as .docx first" },
-            { docx::errors::missingMainPart(), "the package holds no word/document.xml" },
-            { docx::errors::badXml(), "a part is not well-formed XML" },
-            { docx::errors::strictOoxml(), "Strict OOXML documents are not supported" },
-            { docx::errors::notWordDocument(), "not a Word document" },
-            { docx::errors::outOfMemory(), "not enough memory" },
-        };
-        for (const auto &cause : causes) {
-            if (message == cause.first)
-                return QLatin1String(cause.second);
-        }
-        return QString();
-    }
+        ErrorKind kind;
+        const char *words;
+    };
+
+    // clang-format off
+    const DocumentErrorRow kDocumentErrors[] = {
+        { ErrorKind::FileMissing,            "the file does not exist" },
+        { ErrorKind::IsFolder,               "it is a folder" },
+        { ErrorKind::NotRegularFile,         "not a regular file" },
+        { ErrorKind::Unreadable,             "the file cannot be read" },
+        { ErrorKind::EmptyFile,              "the file is empty" },
+        { ErrorKind::FileTooLarge,           "the file is too large" },
+        { ErrorKind::NotZip,                 "not a .docx package" },
+        { ErrorKind::Damaged,                "the file is damaged or incomplete" },
+        { ErrorKind::Encrypted,              "the document is protected by a password" },
+        { ErrorKind::LegacyDoc,              "an old Word (.doc) file: save it as .docx first" },
+        { ErrorKind::MissingMainPart,        "the package holds no word/document.xml" },
+        { ErrorKind::EntryTooLarge,          "an entry of the package is too large" },
+        { ErrorKind::UnsupportedCompression, "an entry is compressed in a way that is not supported" },
+        { ErrorKind::BadXml,                 "not well-formed XML" },
+        { ErrorKind::DoctypeDeclared,        "it declares a DTD (DOCTYPE), which Word refuses" },
+        { ErrorKind::StrictOoxml,            "Strict OOXML documents are not supported" },
+        { ErrorKind::NotWordDocument,        "not a Word document" },
+        { ErrorKind::PartMissing,            "not in the package" },
+        { ErrorKind::UnexpectedPart,         "not the kind of part expected" },
+        { ErrorKind::RelationshipCycle,      "its relationship points back at the main part" },
+        { ErrorKind::NestedTooDeep,          "tables or text boxes nested too deep: the content deeper down is left out" },
+        { ErrorKind::OutOfMemory,            "not enough memory" },
+        { ErrorKind::NoBody,                 "the document has no body to lay out side by side" },
+        { ErrorKind::UnplaceableContent,     "the body holds content that cannot stand in a table cell (%1)" },
+        { ErrorKind::OverwritesInput,        "the copy would replace the input" },
+        { ErrorKind::PackFailed,             "the package could not be built" },
+        { ErrorKind::FolderMissing,          "the folder does not exist" },
+        { ErrorKind::TargetIsFolder,         "a folder of that name is in the way" },
+        { ErrorKind::NoPermission,           "no permission to write there" },
+        { ErrorKind::CannotCreate,           "the file cannot be created (%1)" },
+        { ErrorKind::WriteFailed,            "writing failed; the disk may be full" },
+    };
+    // clang-format on
 
 } // namespace
+
+QString documentErrorWords(const docx::Error &error)
+{
+    for (const DocumentErrorRow &row : kDocumentErrors) {
+        if (row.kind != error.kind)
+            continue;
+        const QString words = QLatin1String(row.words);
+        return words.contains(QLatin1String("%1")) ? words.arg(error.detail) : words;
+    }
+    return QString();
+}
+
+QString skippedPartWords(const docx::SkippedPart &part)
+{
+    const QString cause = documentErrorWords(part.error);
+    return part.name.isEmpty() ? cause : part.name + QStringLiteral(": ") + cause;
+}
+
+QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
+{
+    if (output.overwritesInput)
+        return reasonWords(engine::Reason::WouldOverwriteInput);
+    const QString cause = documentErrorWords(output.error);
+    return cause.isEmpty() ? reasonWords(engine::Reason::CannotSave)
+                           : reasonWords(engine::Reason::CannotSave) + QStringLiteral(": ") + cause;
+}
 
 QString reasonWords(engine::Reason reason)
 {
@@ -110,7 +153,7 @@ QString resultWords(const engine::DocumentReport &report)
                                                                         : QStringLiteral("saved");
     case Reason::CannotOpen:
     case Reason::CannotSave: {
-        const QString cause = documentCause(report.message);
+        const QString cause = documentErrorWords(report.documentError);
         return cause.isEmpty() ? reasonWords(reason) : reasonWords(reason) + QStringLiteral(": ") + cause;
     }
     case Reason::AccountStopped:

@@ -3,6 +3,7 @@
 // The command line's words for what the engine reports as values: why a document was not saved, why
 // text was left, what the service answered. One table per concept, all in English.
 
+#include "docx/errors.h"
 #include "engine/job.h"
 #include "engine/report.h"
 #include "service/translator.h"
@@ -17,6 +18,14 @@ QString reasonWords(engine::Reason reason);
 QString leaveWords(engine::Leave leave);
 // What went wrong with a request, e.g. "the service refused the request (error 54004)".
 QString errorWords(const service::TranslateError &error);
+// Why the document layer could not go on, e.g. "the document is protected by a password"; empty
+// for None.
+QString documentErrorWords(const docx::Error &error);
+// A part that could not be read and why: "word/footer1.xml: not well-formed XML".
+QString skippedPartWords(const docx::SkippedPart &part);
+// Why one layout of a document was not saved: "cannot save: the document has no body to lay out
+// side by side", "not saved: the copy would replace an input".
+QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
 

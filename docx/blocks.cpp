@@ -582,14 +582,13 @@ SideBySideResult sideBySide(Part &main, Part *numbering, const SideBySide &layou
     SideBySideResult result;
     const pugi::xml_node body = main.root().child(main.names().body().c_str());
     if (!body) {
-        result.error = QStringLiteral("文档没有正文，无法生成左右对照版本");
+        result.error = Error::Kind::NoBody;
         return result;
     }
     Builder builder(main, numbering, layout);
     std::string why;
     if (!builder.check(body, false, &why)) {
-        result.error = QStringLiteral("正文含有无法放进表格的内容（") + QString::fromStdString(why)
-            + QStringLiteral("），未生成左右对照版本");
+        result.error = Error(Error::Kind::UnplaceableContent, QString::fromStdString(why));
         return result;
     }
     result = builder.build(body);

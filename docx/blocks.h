@@ -4,6 +4,7 @@
 // identifiers. The side-by-side layout is built here: the body becomes a two-column table, the source
 // paragraph on the left, a copy of it holding the translation on the right.
 
+#include "docx/errors.h"
 #include "docx/inline.h"
 #include "docx/paragraph.h"
 
@@ -56,7 +57,7 @@ struct SideBySide
 struct SideBySideResult
 {
     bool ok = false;
-    QString error; // in Chinese, for the user
+    Error error;
     int tables = 0; // one per section
     int rows = 0; // not counting the header rows
     int translated = 0; // rows with a translation cell

@@ -46,11 +46,11 @@ namespace {
 class DocumentData
 {
 public:
-    static std::unique_ptr<DocumentData> load(const QString &path, QString *error);
+    static std::unique_ptr<DocumentData> load(const QString &path, Error *error);
     // The same package parsed anew, as load() left it.
-    std::unique_ptr<DocumentData> reloaded(QString *error) const;
-    bool save(const QString &path, QString *error) const;
-    QList<StoryParagraph> stories(QStringList *skipped);
+    std::unique_ptr<DocumentData> reloaded(Error *error) const;
+    bool save(const QString &path, Error *error) const;
+    QList<StoryParagraph> stories(QList<SkippedPart> *skipped);
     SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
 
@@ -59,7 +59,7 @@ public:
 
 private:
     // Parses the package held in m_package.
-    static std::unique_ptr<DocumentData> parsed(std::unique_ptr<DocumentData> data, QString *error);
+    static std::unique_ptr<DocumentData> parsed(std::unique_ptr<DocumentData> data, Error *error);
 
     QString m_canonicalPath;
     QByteArray m_package;
@@ -72,29 +72,29 @@ private:
     std::unique_ptr<Part> m_numbering;
 };
 
-std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *error)
+std::unique_ptr<DocumentData> DocumentData::load(const QString &path, Error *error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
-        *error = errors::fileMissing();
+        *error = Error::Kind::FileMissing;
         return nullptr;
     }
     if (info.isDir()) {
-        *error = errors::isFolder();
+        *error = Error::Kind::IsFolder;
         return nullptr;
     }
     // A device or a pipe could be read forever (/dev/zero) or block.
     if (!info.isFile()) {
-        *error = errors::notRegularFile();
+        *error = Error::Kind::NotRegularFile;
         return nullptr;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = errors::unreadable();
+        *error = Error::Kind::Unreadable;
         return nullptr;
     }
     if (file.size() > static_cast<qint64>(kMaxEntrySize)) {
-        *error = errors::fileTooLarge();
+        *error = Error::Kind::FileTooLarge;
         return nullptr;
     }
 
@@ -103,22 +103,22 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, QString *e
     // The size as it was checked: a file that grows meanwhile is read as it was.
     data->m_package = file.read(file.size());
     if (file.error() != QFileDevice::NoError) {
-        *error = errors::unreadable();
+        *error = Error::Kind::Unreadable;
         return nullptr;
     }
     const QByteArray &bytes = data->m_package;
     if (bytes.isEmpty()) {
-        *error = errors::emptyFile();
+        *error = Error::Kind::EmptyFile;
         return nullptr;
     }
     if (bytes.startsWith(kCompoundFileMagic)) {
-        *error = isEncryptedPackage(bytes) ? errors::encrypted() : errors::legacyDoc();
+        *error = isEncryptedPackage(bytes) ? Error::Kind::Encrypted : Error::Kind::LegacyDoc;
         return nullptr;
     }
     return parsed(std::move(data), error);
 }
 
-std::unique_ptr<DocumentData> DocumentData::reloaded(QString *error) const
+std::unique_ptr<DocumentData> DocumentData::reloaded(Error *error) const
 {
     auto data = std::make_unique<DocumentData>();
     data->m_canonicalPath = m_canonicalPath;
@@ -126,7 +126,7 @@ std::unique_ptr<DocumentData> DocumentData::reloaded(QString *error) const
     return parsed(std::move(data), error);
 }
 
-std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData> data, QString *error)
+std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData> data, Error *error)
 {
     const QByteArray &bytes = data->m_package;
     data->m_zip = ZipReader::open(bytes, error);
@@ -135,7 +135,7 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
     const ZipReader &zip = *data->m_zip;
     const long long mainIndex = zip.locate(opc::mainPartName(zip));
     if (mainIndex < 0) {
-        *error = errors::missingMainPart();
+        *error = Error::Kind::MissingMainPart;
         return nullptr;
     }
     const StoryKindInfo &body = storyKind(StoryKind::Body);
@@ -153,7 +153,7 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
     return data;
 }
 
-QList<StoryParagraph> DocumentData::stories(QStringList *skipped)
+QList<StoryParagraph> DocumentData::stories(QList<SkippedPart> *skipped)
 {
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
@@ -166,7 +166,7 @@ SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
         std::vector<opc::Relationship> relationships;
         opc::readRelationships(*m_zip, m_main->name(), &relationships);
         const long long index = m_zip->locate(opc::targetOf(relationships, "numbering"));
-        QString ignored; // a list part that cannot be read leaves the copies in their source lists
+        Error ignored; // a list part that cannot be read leaves the copies in their source lists
         if (index >= 0)
             m_numbering = readPart(*m_zip, index, wml::kTransitionalNamespace, "numbering", &ignored);
     }
@@ -212,20 +212,20 @@ QList<TaggedContent> DocumentData::taggedContents() const
     return list;
 }
 
-bool DocumentData::save(const QString &path, QString *error) const
+bool DocumentData::save(const QString &path, Error *error) const
 {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists()) {
-        *error = errors::cannotWrite(errors::folderMissing());
+        *error = Error::Kind::FolderMissing;
         return false;
     }
     if (target.isDir()) {
-        *error = errors::cannotWrite(errors::targetIsFolder());
+        *error = Error::Kind::TargetIsFolder;
         return false;
     }
     const QString canonical = target.canonicalFilePath();
     if (!canonical.isEmpty() && canonical == m_canonicalPath) {
-        *error = errors::overwritesInput();
+        *error = Error::Kind::OverwritesInput;
         return false;
     }
 
@@ -242,7 +242,7 @@ bool DocumentData::save(const QString &path, QString *error) const
     std::vector<Replacement> replacements;
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (!changed[i]->serialize(&deflated[i])) {
-            *error = errors::outOfMemory();
+            *error = Error::Kind::OutOfMemory;
             return false;
         }
         replacements.push_back({ changed[i]->index(), &deflated[i], changed[i]->mtime() });
@@ -253,8 +253,8 @@ bool DocumentData::save(const QString &path, QString *error) const
     if (!file.open(QIODevice::WriteOnly)) {
         const bool permission
             = file.error() == QFileDevice::PermissionsError || !QFileInfo(target.absolutePath()).isWritable();
-        *error = errors::cannotWrite(
-            permission ? errors::noPermission() : errors::cannotCreate(file.errorString()));
+        *error = permission ? Error(Error::Kind::NoPermission)
+                            : Error(Error::Kind::CannotCreate, file.errorString());
         return false;
     }
     if (!writePackage(m_package, m_zip->names(), replacements, &file, error)) {
@@ -267,11 +267,11 @@ bool DocumentData::save(const QString &path, QString *error) const
     if (!file.flush() || file.size() != written) {
         file.cancelWriting();
         file.commit();
-        *error = errors::cannotWrite(errors::writeFailed());
+        *error = Error::Kind::WriteFailed;
         return false;
     }
     if (!file.commit()) {
-        *error = errors::cannotWrite(errors::writeFailed());
+        *error = Error::Kind::WriteFailed;
         return false;
     }
     return true;
@@ -286,32 +286,41 @@ Document::~Document() = default;
 
 namespace {
     // Errors are values: not even an exhausted memory may throw through the caller's Qt code.
-    template <typename Load> std::unique_ptr<DocumentData> loadData(Load load, QString *error)
+    template <typename Load> std::unique_ptr<DocumentData> loadData(Load load, Error *error)
     {
-        QString message;
+        Error cause;
         std::unique_ptr<DocumentData> data;
         try {
-            data = load(&message);
+            data = load(&cause);
         } catch (const std::bad_alloc &) {
-            message = errors::outOfMemory();
+            cause = Error::Kind::OutOfMemory;
         }
         if (!data && error)
-            *error = message;
+            *error = cause;
         return data;
     }
 } // namespace
 
-std::unique_ptr<Document> Document::open(const QString &path, QString *error)
+std::unique_ptr<Document> Document::open(const QString &path, Error *error)
 {
     std::unique_ptr<DocumentData> data
-        = loadData([&path](QString *message) { return DocumentData::load(path, message); }, error);
+        = loadData([&path](Error *cause) { return DocumentData::load(path, cause); }, error);
     return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 
-std::unique_ptr<Document> Document::reopened(QString *error) const
+std::unique_ptr<Document> Document::open(const QString &path, QString *message)
+{
+    Error error;
+    std::unique_ptr<Document> document = open(path, &error);
+    if (!document && message)
+        *message = error.message();
+    return document;
+}
+
+std::unique_ptr<Document> Document::reopened(Error *error) const
 {
     std::unique_ptr<DocumentData> data
-        = loadData([this](QString *message) { return m_data->reloaded(message); }, error);
+        = loadData([this](Error *cause) { return m_data->reloaded(cause); }, error);
     return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 
@@ -325,14 +334,14 @@ QList<Table> Document::tables() const
     return m_data->tables;
 }
 
-QList<StoryParagraph> Document::storyParagraphs(QStringList *skipped) const
+QList<StoryParagraph> Document::storyParagraphs(QList<SkippedPart> *skipped) const
 {
     // Errors are values, here too: an exhausted memory leaves the list short and says so.
     try {
         return m_data->stories(skipped);
     } catch (const std::bad_alloc &) {
         if (skipped)
-            *skipped = QStringList { errors::outOfMemory() };
+            *skipped = QList<SkippedPart> { { QString(), Error::Kind::OutOfMemory } };
         return {};
     }
 }
@@ -343,7 +352,7 @@ SideBySideResult Document::writeSideBySide(const SideBySide &layout)
         return m_data->sideBySide(layout);
     } catch (const std::bad_alloc &) {
         SideBySideResult result;
-        result.error = errors::outOfMemory();
+        result.error = Error::Kind::OutOfMemory;
         return result;
     }
 }
@@ -357,17 +366,27 @@ QList<TaggedContent> Document::taggedContents() const
     }
 }
 
-bool Document::save(const QString &path, QString *error) const
+bool Document::save(const QString &path, Error *error) const
 {
-    QString message;
+    Error cause;
     try {
-        if (m_data->save(path, &message))
+        if (m_data->save(path, &cause))
             return true;
     } catch (const std::bad_alloc &) {
-        message = errors::outOfMemory();
+        cause = Error::Kind::OutOfMemory;
     }
     if (error)
-        *error = message;
+        *error = cause;
+    return false;
+}
+
+bool Document::save(const QString &path, QString *message) const
+{
+    Error error;
+    if (save(path, &error))
+        return true;
+    if (message)
+        *message = error.message();
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docx/errors.h"
 #include "docx/paragraph.h"
 
 #include <QList>
@@ -22,18 +23,20 @@ public:
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
 
-    // Opens the package at path. On failure returns null and sets *error to a short message in
-    // Chinese that can be shown to the user as it stands. The file is read whole and not kept open;
+    // Opens the package at path. On failure returns null and sets *error (may be null) to the cause,
+    // whose message() can be shown to the user as it stands. The file is read whole and not kept open;
     // the main document part (word/document.xml, or wherever the package relationships put it) and
     // the file itself may hold at most 512 MiB. Strict OOXML documents are refused, and so is a main
     // part that declares a DTD (as Word refuses it). Zip quirks that Word accepts are accepted: local
     // headers whose time differs from the central directory's, bytes after the end record. Entries
     // go by the names their headers store, whatever a Unicode Path extra field claims.
-    static std::unique_ptr<Document> open(const QString &path, QString *error);
+    static std::unique_ptr<Document> open(const QString &path, Error *error);
+    // The same, with *message (may be null) set to the error's message().
+    static std::unique_ptr<Document> open(const QString &path, QString *message);
     // The document as open() gave it, parsed anew from the package bytes read then (the file is not
     // read again, and nothing set in this one shows): one per layout of a run. Null with *error
-    // set when memory runs out.
-    std::unique_ptr<Document> reopened(QString *error) const;
+    // (may be null) set when memory runs out.
+    std::unique_ptr<Document> reopened(Error *error) const;
 
     // The paragraphs at the top level of the body, in document order. Paragraphs that stand at
     // body level inside block-level content controls (w:sdt) or custom XML (w:customXml) count as
@@ -53,10 +56,11 @@ public:
     // the document's title, subject, keywords and description. The parts are found by the types of
     // the main part's relationships (the properties by the package's). A part that the relationships
     // name but that cannot be read (missing, not well-formed, not of its kind, the main part itself)
-    // is left out and named in *skipped, one line each, with the reason; so is content nested too
-    // deep. A SmartArt drawing part that is missing is not named: Word draws the diagram anew. Parsed parts
-    // are kept, so the handles of a second call equal those of the first.
-    QList<StoryParagraph> storyParagraphs(QStringList *skipped = nullptr) const;
+    // is left out and named in *skipped, one entry each, with the cause; so is a part whose content
+    // is nested too deep (the content beyond the depth is left out). A SmartArt drawing part that is missing
+    // is not named: Word draws the diagram anew. Parsed parts are kept, so the handles of a second call equal
+    // those of the first.
+    QList<StoryParagraph> storyParagraphs(QList<SkippedPart> *skipped = nullptr) const;
 
     // The main part's block-level content controls that carry a tag, in document order (a control
     // inside another is listed after it).
@@ -64,11 +68,13 @@ public:
 
     // Writes the whole package to path through a temporary file in the same folder that is renamed
     // into place once complete: a failed save leaves no partial file and an existing file intact.
-    // On failure returns false and sets *error to a short message in Chinese.
+    // On failure returns false and sets *error (may be null) to the cause.
     // Every zip entry but the parts whose text was set is copied with its compressed bytes unchanged,
     // in the same order and under the name its header stores. Saving over the opened file itself is
     // refused. Can be called more than once.
-    bool save(const QString &path, QString *error) const;
+    bool save(const QString &path, Error *error) const;
+    // The same, with *message (may be null) set to the error's message().
+    bool save(const QString &path, QString *message) const;
 
     // Rebuilds the body in the side-by-side layout (see docx/blocks.h); the numbering part gets the
     // lists of the numbered copies. When the body cannot be laid out so, nothing changes and the

@@ -1,140 +1,87 @@
 #pragma once
 
-// The messages of the layer, one per cause, short and in Chinese: the caller shows them to the user
-// as they stand.
+// The document layer's errors as values: one kind per cause, so that callers can tell them apart,
+// and for each a short sentence in Chinese (message()) that the windows show as it stands. Other
+// front ends word the kinds in their own language.
 
+#include <QList>
 #include <QString>
 
-namespace docx::errors {
+namespace docx {
 
-inline QString fileMissing()
+struct Error
 {
-    return QStringLiteral("文件不存在");
-}
-inline QString isFolder()
-{
-    return QStringLiteral("这是一个文件夹，不是 docx 文件");
-}
-inline QString notRegularFile()
-{
-    return QStringLiteral("这不是一个普通文件");
-}
-inline QString unreadable()
-{
-    return QStringLiteral("无法读取文件");
-}
-inline QString emptyFile()
-{
-    return QStringLiteral("文件是空的");
-}
-inline QString fileTooLarge()
-{
-    return QStringLiteral("文件过大");
-}
-inline QString notZip()
-{
-    return QStringLiteral("不是有效的 docx 文件");
-}
-inline QString damaged()
-{
-    return QStringLiteral("文件已损坏或不完整");
-}
-inline QString encrypted()
-{
-    return QStringLiteral("文档受密码保护");
-}
-inline QString legacyDoc()
-{
-    return QStringLiteral("这是旧版 Word（.doc）文件，请先另存为 .docx");
-}
-inline QString missingMainPart()
-{
-    return QStringLiteral("文档缺少 word/document.xml");
-}
-inline QString entryTooLarge()
-{
-    return QStringLiteral("文档中的条目过大");
-}
-inline QString unsupportedCompression()
-{
-    return QStringLiteral("文档使用了不支持的压缩方式");
-}
-inline QString badXml()
-{
-    return QStringLiteral("文档内容不是有效的 XML");
-}
-inline QString doctypeDeclared()
-{
-    return QStringLiteral("文档含有 DTD 声明（DOCTYPE），Word 不接受这样的文件");
-}
-inline QString strictOoxml()
-{
-    return QStringLiteral("不支持 Strict OOXML 格式的文档");
-}
-inline QString notWordDocument()
-{
-    return QStringLiteral("这不是 Word 文档");
-}
-inline QString outOfMemory()
-{
-    return QStringLiteral("内存不足，无法处理文档");
-}
+    enum class Kind {
+        None,
+        // Opening the file and its package.
+        FileMissing,
+        IsFolder,
+        NotRegularFile,
+        Unreadable,
+        EmptyFile,
+        FileTooLarge,
+        NotZip,
+        Damaged,
+        Encrypted,
+        LegacyDoc, // an old binary Word file (.doc)
+        MissingMainPart,
+        EntryTooLarge,
+        UnsupportedCompression,
+        // Reading a part: the main part (the document cannot open) or another (it opens without it).
+        BadXml,
+        DoctypeDeclared,
+        StrictOoxml,
+        NotWordDocument,
+        PartMissing,
+        UnexpectedPart,
+        RelationshipCycle,
+        NestedTooDeep, // content nested deeper than the layer follows: left out
+        OutOfMemory,
+        // Laying the body out side by side.
+        NoBody,
+        UnplaceableContent, // detail: the element that cannot stand in a table cell
+        // Saving. From FolderMissing on, the message says the file cannot be written, and why.
+        OverwritesInput,
+        PackFailed,
+        FolderMissing,
+        TargetIsFolder,
+        NoPermission,
+        CannotCreate, // detail: the system's reason
+        WriteFailed,
+    };
 
-// Parts other than the main part that cannot be read: the document opens without them.
-inline QString partMissing()
-{
-    return QStringLiteral("文档中没有这个部件");
-}
-inline QString unexpectedPart()
-{
-    return QStringLiteral("部件的内容不是预期的类型");
-}
-inline QString relationshipCycle()
-{
-    return QStringLiteral("关系指向主文档部件本身，形成循环");
-}
-inline QString nestedTooDeep()
-{
-    return QStringLiteral("表格或文本框嵌套过深，更深处的内容未列出");
-}
-// One line of the list of skipped parts: the part's name and why.
-inline QString skippedPart(const QString &name, const QString &reason)
-{
-    return name + QStringLiteral("：") + reason;
-}
+    Error() = default;
+    Error(Kind kind, const QString &detail = QString())
+        : kind(kind)
+        , detail(detail)
+    {
+    }
 
-// Saving.
-inline QString overwritesInput()
-{
-    return QStringLiteral("不能覆盖原文件，请换一个保存位置");
-}
-inline QString cannotWrite(const QString &reason)
-{
-    return QStringLiteral("无法写入文件：") + reason;
-}
-inline QString folderMissing()
-{
-    return QStringLiteral("文件夹不存在");
-}
-inline QString targetIsFolder()
-{
-    return QStringLiteral("已有同名的文件夹");
-}
-inline QString noPermission()
-{
-    return QStringLiteral("没有写入权限");
-}
-inline QString cannotCreate(const QString &systemReason)
-{
-    return QStringLiteral("无法创建文件（") + systemReason + QStringLiteral("）");
-}
-inline QString writeFailed()
-{
-    return QStringLiteral("写入出错，磁盘可能已满");
-}
-inline QString packFailed()
-{
-    return QStringLiteral("无法生成文档");
-}
+    Kind kind = Kind::None;
+    QString detail; // what the kind's message names, for the kinds that say they take one
 
-} // namespace docx::errors
+    bool ok() const { return kind == Kind::None; }
+    // The sentence for the user, in Chinese; empty for None.
+    QString message() const;
+    // The kind's name for scripts: "bad-xml", "encrypted" ...; empty for None.
+    QString code() const;
+
+    bool operator==(const Error &other) const { return kind == other.kind && detail == other.detail; }
+    bool operator!=(const Error &other) const { return !(*this == other); }
+};
+
+// A part of the package that could not be read, or whose content was left out in part: the document
+// opens without it. name is the part's entry name, empty when the cause concerns the whole list (an
+// exhausted memory).
+struct SkippedPart
+{
+    QString name;
+    Error error;
+
+    // "word/footer1.xml：文档内容不是有效的 XML", as the windows show it.
+    QString message() const;
+
+    bool operator==(const SkippedPart &other) const { return name == other.name && error == other.error; }
+};
+
+} // namespace docx

@@ -65,7 +65,7 @@ bool readRelationships(const ZipReader &zip, const std::string &source, std::vec
     const long long index = zip.locate(relationshipsPartName(source));
     if (index < 0)
         return true;
-    QString ignored;
+    Error ignored;
     const PartBuffer buffer = zip.read(index, &ignored);
     if (!buffer)
         return false;

@@ -18,38 +18,38 @@ namespace docx {
 
 namespace {
 
-    QString messageForOpenError(int code, const QByteArray &bytes)
+    Error errorForOpen(int code, const QByteArray &bytes)
     {
         switch (code) {
         case ZIP_ER_MEMORY:
-            return errors::outOfMemory();
+            return Error::Kind::OutOfMemory;
         case ZIP_ER_NOZIP:
             // A file that starts like a zip but has no directory at its end was cut short.
-            return bytes.startsWith("PK\x03\x04") ? errors::damaged() : errors::notZip();
+            return bytes.startsWith("PK\x03\x04") ? Error::Kind::Damaged : Error::Kind::NotZip;
         case ZIP_ER_INCONS:
         case ZIP_ER_EOF:
         case ZIP_ER_SEEK:
         case ZIP_ER_READ:
         case ZIP_ER_CRC:
-            return errors::damaged();
+            return Error::Kind::Damaged;
         default:
-            return errors::notZip();
+            return Error::Kind::NotZip;
         }
     }
 
-    QString messageForReadError(int code)
+    Error errorForRead(int code)
     {
         switch (code) {
         case ZIP_ER_MEMORY:
-            return errors::outOfMemory();
+            return Error::Kind::OutOfMemory;
         case ZIP_ER_NOPASSWD:
         case ZIP_ER_WRONGPASSWD:
         case ZIP_ER_ENCRNOTSUPP:
-            return errors::encrypted();
+            return Error::Kind::Encrypted;
         case ZIP_ER_COMPNOTSUPP:
-            return errors::unsupportedCompression();
+            return Error::Kind::UnsupportedCompression;
         default:
-            return errors::damaged();
+            return Error::Kind::Damaged;
         }
     }
 
@@ -198,14 +198,14 @@ ZipReader::~ZipReader()
     zip_discard(m_zip);
 }
 
-std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *error)
+std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, Error *error)
 {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t *source
         = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
     if (!source) {
-        *error = messageForOpenError(zip_error_code_zip(&ze), bytes);
+        *error = errorForOpen(zip_error_code_zip(&ze), bytes);
         zip_error_fini(&ze);
         return nullptr;
     }
@@ -214,7 +214,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *err
     zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &ze);
     if (!archive) {
         zip_source_free(source);
-        *error = messageForOpenError(zip_error_code_zip(&ze), bytes);
+        *error = errorForOpen(zip_error_code_zip(&ze), bytes);
         zip_error_fini(&ze);
         return nullptr;
     }
@@ -231,7 +231,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *err
         zip_stat_t st;
         if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) {
             zip_discard(archive);
-            *error = errors::damaged();
+            *error = Error::Kind::Damaged;
             return nullptr;
         }
         if (!walked) {
@@ -253,7 +253,7 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, QString *err
         }
         if (!inside) {
             zip_discard(archive);
-            *error = errors::damaged();
+            *error = Error::Kind::Damaged;
             return nullptr;
         }
         names.push_back(std::move(stored[static_cast<std::size_t>(i)].name));
@@ -278,36 +278,36 @@ std::time_t ZipReader::modificationTime(long long index) const
     return st.mtime;
 }
 
-PartBuffer ZipReader::read(long long index, QString *error) const
+PartBuffer ZipReader::read(long long index, Error *error) const
 {
     const auto i = static_cast<zip_uint64_t>(index);
     zip_stat_t st;
     if (zip_stat_index(m_zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        *error = errors::damaged();
+        *error = Error::Kind::Damaged;
         return PartBuffer();
     }
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-        *error = errors::encrypted();
+        *error = Error::Kind::Encrypted;
         return PartBuffer();
     }
     if (st.size > kMaxEntrySize) {
-        *error = errors::entryTooLarge();
+        *error = Error::Kind::EntryTooLarge;
         return PartBuffer();
     }
     if ((st.valid & ZIP_STAT_COMP_METHOD)
         && !zip_compression_method_supported(static_cast<zip_int32_t>(st.comp_method), 0)) {
-        *error = errors::unsupportedCompression();
+        *error = Error::Kind::UnsupportedCompression;
         return PartBuffer();
     }
 
     PartBuffer buffer = PartBuffer::allocate(st.size);
     if (!buffer) {
-        *error = errors::outOfMemory();
+        *error = Error::Kind::OutOfMemory;
         return PartBuffer();
     }
     zip_file_t *file = zip_fopen_index(m_zip, i, 0);
     if (!file) {
-        *error = messageForReadError(zip_error_code_zip(zip_get_error(m_zip)));
+        *error = errorForRead(zip_error_code_zip(zip_get_error(m_zip)));
         return PartBuffer();
     }
     // The stated size bounds what is read, whatever the compressed stream would expand to. The
@@ -318,7 +318,7 @@ PartBuffer ZipReader::read(long long index, QString *error) const
     const int code = zip_error_code_zip(zip_file_get_error(file));
     zip_fclose(file);
     if (!ok) {
-        *error = messageForReadError(code);
+        *error = errorForRead(code);
         return PartBuffer();
     }
     return buffer;
@@ -406,7 +406,7 @@ private:
 };
 
 bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
-    const std::vector<Replacement> &replacements, QIODevice *out, QString *error)
+    const std::vector<Replacement> &replacements, QIODevice *out, Error *error)
 {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -415,7 +415,7 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
     // frees it, whoever owns it.
     void *copy = std::malloc(static_cast<std::size_t>(bytes.size()));
     if (!copy) {
-        *error = errors::outOfMemory();
+        *error = Error::Kind::OutOfMemory;
         return false;
     }
     std::memcpy(copy, bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -427,7 +427,7 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
         if (package)
             zip_source_free(package);
         zip_error_fini(&ze);
-        *error = errors::packFailed();
+        *error = Error::Kind::PackFailed;
         return false;
     }
     zip_error_fini(&ze);
@@ -468,7 +468,7 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
         const bool memory = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_MEMORY;
         zip_discard(archive);
         zip_source_free(package);
-        *error = memory ? errors::outOfMemory() : errors::packFailed();
+        *error = memory ? Error::Kind::OutOfMemory : Error::Kind::PackFailed;
         return false;
     }
 
@@ -493,7 +493,7 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
     }
     zip_source_free(package);
     if (!ok)
-        *error = errors::cannotWrite(errors::writeFailed());
+        *error = Error::Kind::WriteFailed;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // the package again with some entries replaced. Internal to docx/.
 
 #include "docx/deflate.h"
+#include "docx/errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,7 +62,7 @@ public:
     // lenient where real writers are sloppy (a local header's time that differs from the central
     // directory's, bytes after the end record), but an entry whose header or data lies outside the
     // file is refused as damaged.
-    static std::unique_ptr<ZipReader> open(const QByteArray &bytes, QString *error);
+    static std::unique_ptr<ZipReader> open(const QByteArray &bytes, Error *error);
 
     // The entry names as the central directory stores them, in order. A Unicode Path extra field
     // may claim another name; Word goes by the stored one, and so does the layer.
@@ -71,7 +72,7 @@ public:
     long long locate(const std::string &name) const;
     std::time_t modificationTime(long long index) const;
     // Inflates the whole entry into a buffer; null with *error set on failure.
-    PartBuffer read(long long index, QString *error) const;
+    PartBuffer read(long long index, Error *error) const;
 
 private:
     ZipReader(zip *archive, std::vector<std::string> names)
@@ -95,6 +96,6 @@ struct Replacement
 // copied as it stands: its compressed data is not inflated again, and the entries keep their order
 // and the names that names (ZipReader::names()) gives them.
 bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
-    const std::vector<Replacement> &replacements, QIODevice *out, QString *error);
+    const std::vector<Replacement> &replacements, QIODevice *out, Error *error);
 
 } // namespace docx

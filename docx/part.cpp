@@ -91,7 +91,7 @@ std::string Part::prefixOf(const char *namespaceUri, const char *fallback) const
     return fallback;
 }
 
-bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, QString *error)
+bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, Error *error)
 {
     m_buffer = std::move(buffer);
     const char *b = m_buffer.data();
@@ -103,14 +103,14 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
     const pugi::xml_parse_result result
         = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
     if (!result) {
-        *error = result.status == pugi::status_out_of_memory ? errors::outOfMemory() : errors::badXml();
+        *error = result.status == pugi::status_out_of_memory ? Error::Kind::OutOfMemory : Error::Kind::BadXml;
         return false;
     }
     // Package XML may not declare a DTD, and Word refuses a part that does. Its entities are never
     // expanded or fetched here: the part is refused instead of having "&x;" written back changed.
     for (pugi::xml_node n = m_xml.first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_doctype) {
-            *error = errors::doctypeDeclared();
+            *error = Error::Kind::DoctypeDeclared;
             return false;
         }
     }
@@ -127,11 +127,11 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
         = root.attribute((prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix).c_str()).value();
     const bool wordprocessing = std::strcmp(namespaceUri, wml::kTransitionalNamespace) == 0;
     if (wordprocessing && std::strcmp(ns, wml::kStrictNamespace) == 0) {
-        *error = errors::strictOoxml();
+        *error = Error::Kind::StrictOoxml;
         return false;
     }
     if (std::strcmp(ns, namespaceUri) != 0 || local != rootName) {
-        *error = wordprocessing ? errors::notWordDocument() : errors::unexpectedPart();
+        *error = wordprocessing ? Error::Kind::NotWordDocument : Error::Kind::UnexpectedPart;
         return false;
     }
     m_names = wml::Names(wordprocessing ? prefix : prefixOf(wml::kTransitionalNamespace, "w"));
@@ -157,7 +157,7 @@ bool Part::serialize(DeflatedPart *part) const
 }
 
 std::unique_ptr<Part> readPart(
-    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, QString *error)
+    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, Error *error)
 {
     auto part = std::make_unique<Part>(
         zip.names()[static_cast<std::size_t>(index)], index, zip.modificationTime(index));

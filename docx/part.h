@@ -4,6 +4,7 @@
 // to docx/.
 
 #include "docx/drawingml.h"
+#include "docx/errors.h"
 #include "docx/package.h"
 #include "docx/wordml.h"
 
@@ -40,7 +41,7 @@ public:
 
     // Parses the part, whose root must be the element rootName of namespaceUri. A part that
     // declares a DTD is refused, as Word refuses it; so is a Strict OOXML WordprocessingML part.
-    bool parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, QString *error);
+    bool parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, Error *error);
     bool serialize(DeflatedPart *part) const;
 
 private:
@@ -63,6 +64,6 @@ private:
 // The entry at index, read and parsed as a part whose root is rootName of namespaceUri; null with
 // *error set when it cannot be.
 std::unique_ptr<Part> readPart(
-    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, QString *error);
+    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, Error *error);
 
 } // namespace docx

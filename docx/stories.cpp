@@ -98,7 +98,7 @@ Stories::StoryPart &Stories::partNamed(
             return *p;
     }
     m_parts.push_back(std::unique_ptr<StoryPart>(
-        new StoryPart { kind, name, index, rootNamespace, root, false, nullptr, QString() }));
+        new StoryPart { kind, name, index, rootNamespace, root, false, nullptr, Error() }));
     return *m_parts.back();
 }
 
@@ -106,8 +106,8 @@ void Stories::findParts()
 {
     const std::string &mainName = m_main.name();
     if (!opc::readRelationships(m_zip, mainName, &m_mainRelationships)) {
-        m_relationshipErrors << errors::skippedPart(
-            QString::fromStdString(opc::relationshipsPartName(mainName)), errors::badXml());
+        m_relationshipErrors.append(
+            { QString::fromStdString(opc::relationshipsPartName(mainName)), Error::Kind::BadXml });
     }
     std::vector<opc::Relationship> rels = m_mainRelationships;
 
@@ -138,8 +138,9 @@ void Stories::findParts()
         if (row.foundBy == FoundBy::Package && !packageRead) {
             packageRead = true;
             if (!opc::readRelationships(m_zip, std::string(), &packageRels))
-                m_relationshipErrors << errors::skippedPart(
-                    QString::fromStdString(opc::relationshipsPartName(std::string())), errors::badXml());
+                m_relationshipErrors.append(
+                    { QString::fromStdString(opc::relationshipsPartName(std::string())),
+                        Error::Kind::BadXml });
         }
         for (const opc::Relationship &r : row.foundBy == FoundBy::Package ? packageRels : rels) {
             if (r.type == row.relationshipType)
@@ -150,14 +151,14 @@ void Stories::findParts()
 
 Part *Stories::parsed(StoryPart &story)
 {
-    if (story.part || !story.error.isEmpty())
+    if (story.part || !story.error.ok())
         return story.part.get();
     if (story.index < 0) {
-        story.error = errors::partMissing();
+        story.error = Error::Kind::PartMissing;
     } else if (story.index == m_main.index()) {
-        story.error = errors::relationshipCycle();
+        story.error = Error::Kind::RelationshipCycle;
     } else {
-        QString error;
+        Error error;
         story.part = readPart(m_zip, story.index, story.rootNamespace, story.root, &error);
         if (!story.part)
             story.error = error;
@@ -259,7 +260,7 @@ void Stories::collectWordprocessing(Part *part, const StoryKindInfo &row, QList<
     }
 }
 
-void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons)
+void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
 {
     const StoryKindInfo &row = storyKind(StoryKind::SmartArt);
     const dml::Names dgm(data->prefixOf(ns::kDiagram, "dgm"));
@@ -310,7 +311,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringLis
         return;
     Part *drawing = parsed(story);
     if (!drawing) {
-        reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
+        reasons.append({ QString::fromStdString(story.name), story.error });
         return;
     }
     const dml::Names dsp(drawing->prefixOf(ns::kDiagramDrawing, "dsp"));
@@ -441,19 +442,19 @@ void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
     }
 }
 
-QList<StoryParagraph> Stories::list(QStringList *skipped)
+QList<StoryParagraph> Stories::list(QList<SkippedPart> *skipped)
 {
     if (!m_found) {
         findParts();
         m_found = true;
     }
     QList<StoryParagraph> list;
-    QStringList reasons = m_relationshipErrors;
+    QList<SkippedPart> reasons = m_relationshipErrors;
     auto depthChecked = [&](const std::string &name, auto &&collectPart) {
         m_tooDeep = false;
         collectPart();
         if (m_tooDeep)
-            reasons << errors::skippedPart(QString::fromStdString(name), errors::nestedTooDeep());
+            reasons.append({ QString::fromStdString(name), Error::Kind::NestedTooDeep });
     };
     depthChecked(m_main.name(), [&] {
         collect(&m_main, m_main.root().child(m_main.names().body().c_str()), StoryKind::Body, 0, list);
@@ -468,7 +469,7 @@ QList<StoryParagraph> Stories::list(QStringList *skipped)
             continue;
         Part *part = parsed(story);
         if (!part) {
-            reasons << errors::skippedPart(QString::fromStdString(story.name), story.error);
+            reasons.append({ QString::fromStdString(story.name), story.error });
             continue;
         }
         const StoryKindInfo &row = storyKind(story.kind);

@@ -3,10 +3,11 @@
 // Finding the stories of a package: which parts hold them, and which paragraphs of each part are
 // listed, per the table of story kinds. Internal to docx/.
 
+#include "docx/errors.h"
 #include "docx/opc.h"
 #include "docx/paragraph.h"
 
-#include <QStringList>
+#include <QList>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -25,7 +26,7 @@ public:
     ~Stories();
 
     // See Document::storyParagraphs().
-    QList<StoryParagraph> list(QStringList *skipped);
+    QList<StoryParagraph> list(QList<SkippedPart> *skipped);
     // The parts beside the main part whose text was set.
     std::vector<const Part *> dirtyParts() const;
 
@@ -40,7 +41,7 @@ private:
         const char *root;
         bool drawing; // a SmartArt drawing part, whose paragraphs are the copies of its data part's
         std::unique_ptr<Part> part; // once parsed
-        QString error; // why it cannot be read, once tried
+        Error error; // why it cannot be read, once tried
     };
 
     void findParts();
@@ -53,7 +54,7 @@ private:
     void collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out);
     void collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out);
     void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
-    void collectSmartArt(Part *data, QList<StoryParagraph> &out, QStringList &reasons);
+    void collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons);
     void collectChart(Part *part, QList<StoryParagraph> &out);
     void collectAltText(Part *part, QList<StoryParagraph> &out);
     void collectProperties(Part *part, QList<StoryParagraph> &out);
@@ -64,7 +65,7 @@ private:
     // Pointers stay valid as the list grows.
     std::vector<std::unique_ptr<StoryPart>> m_parts;
     bool m_found = false;
-    QStringList m_relationshipErrors;
+    QList<SkippedPart> m_relationshipErrors;
     bool m_tooDeep = false;
 };
 

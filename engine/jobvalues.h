@@ -4,6 +4,7 @@
 // goes. Apart from the job itself, so that the steps it runs on worker threads (engine/pipeline.h)
 // and the front ends can use them without the job.
 
+#include "docx/errors.h"
 #include "docx/storykinds.h"
 #include "engine/layouts.h"
 #include "engine/placementcounts.h"
@@ -70,7 +71,9 @@ struct DocumentReport
     {
         Layout layout = Layout::Bilingual;
         QString path; // absolute; empty when not saved
-        QString message; // why not
+        QString message; // why not, in Chinese
+        docx::Error error; // why not, when the document layer said so
+        bool overwritesInput = false; // not saved: its name is one of the inputs
         // An existing output not replaced (edited since the tool wrote it, or not the tool's): path
         // is then a numbered name beside it.
         QString kept;
@@ -79,7 +82,10 @@ struct DocumentReport
     // The first layout's kept file, when any (see LayoutOutput::kept).
     QString kept;
     Result result = Result::Saved;
-    QString message; // why, when not saved or planned
+    QString message; // why, when not saved or planned, in Chinese
+    // OpenFailed, SaveFailed: the document layer's cause, when it gave one (for SaveFailed, the first
+    // layout's).
+    docx::Error documentError;
     bool overwritesInput = false; // SaveFailed: the copy's name is one of the inputs'
     int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
     int segments = 0; // distinct texts after deduplication
@@ -100,7 +106,7 @@ struct DocumentReport
     int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;
     QList<Coverage> coverage;
-    QStringList skipped; // parts of the package that could not be read, one line each
+    QList<docx::SkippedPart> skipped; // parts of the package that could not be read, and why
     // Why a request of the document failed, when result is Stopped or Failed.
     service::TranslateError error;
 };

@@ -55,7 +55,7 @@ namespace {
 
     // The document's stories of the kinds asked for.
     QList<docx::StoryParagraph> storiesOf(
-        const docx::Document &document, const JobOptions &options, QStringList *skipped)
+        const docx::Document &document, const JobOptions &options, QList<docx::SkippedPart> *skipped)
     {
         QList<docx::StoryParagraph> stories;
         for (const docx::StoryParagraph &story : document.storyParagraphs(skipped)) {
@@ -112,11 +112,12 @@ std::unique_ptr<OpenedDocument> readDocument(
     auto opened = std::make_unique<OpenedDocument>();
     DocumentReport &report = opened->report;
     report.input = path;
-    QString error;
+    docx::Error error;
     opened->document = docx::Document::open(path, &error);
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
-        report.message = error;
+        report.documentError = error;
+        report.message = error.message();
         return opened;
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
@@ -185,6 +186,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
     const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
     QString firstError;
+    docx::Error firstCause; // the document layer's, when firstError is its message
     for (int k = 0; k < layouts.size(); ++k) {
         const Layout layout = layouts.at(k);
         const LayoutInfo &info = layoutInfo(layout);
@@ -197,14 +199,16 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         docx::Document *target = document.document.get();
         QList<docx::StoryParagraph> stories = document.stories;
         if (k > 0) {
-            QString error;
+            docx::Error error;
             reopened = document.document->reopened(&error);
             if (reopened) {
                 target = reopened.get();
                 stories = storiesOf(*target, options, nullptr);
             }
             if (!reopened || stories.size() != document.stories.size()) {
-                output.message = reopened ? QStringLiteral("文档无法再次读取") : error;
+                output.error = reopened ? docx::Error() : error;
+                output.message = reopened ? QStringLiteral("文档无法再次读取") : error.message();
+                firstCause = firstError.isEmpty() ? output.error : firstCause;
                 firstError = firstError.isEmpty() ? output.message : firstError;
                 report.outputs.append(output);
                 continue;
@@ -212,6 +216,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         }
         if (outputs.inputs.contains(path)) {
             output.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
+            output.overwritesInput = true;
             report.overwritesInput = report.overwritesInput || firstError.isEmpty();
             firstError = firstError.isEmpty() ? output.message : firstError;
             report.outputs.append(output);
@@ -246,16 +251,20 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             sideBySide.rightHeading = heading(QStringLiteral("译文"), options.to);
             const docx::SideBySideResult built = target->writeSideBySide(sideBySide);
             if (!built.ok) {
-                output.message = built.error;
+                output.error = built.error;
+                output.message = built.error.message();
+                firstCause = firstError.isEmpty() ? output.error : firstCause;
                 firstError = firstError.isEmpty() ? output.message : firstError;
                 report.outputs.append(output);
                 continue;
             }
         }
         const OutputChoice choice = chooseOutput(path, outputs);
-        QString error;
+        docx::Error error;
         if (!target->save(choice.path, &error)) {
-            output.message = error;
+            output.error = error;
+            output.message = error.message();
+            firstCause = firstError.isEmpty() ? output.error : firstCause;
             firstError = firstError.isEmpty() ? output.message : firstError;
             report.outputs.append(output);
             continue;
@@ -272,6 +281,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
         report.message = firstError;
+        report.documentError = firstCause;
         return;
     }
     report.result = DocumentReport::Result::Saved;

@@ -77,14 +77,14 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports)
     return list;
 }
 
-QStringList skippedParts(const QList<DocumentReport> &reports)
+QList<SkippedPartOf> skippedParts(const QList<DocumentReport> &reports)
 {
-    QStringList lines;
+    QList<SkippedPartOf> parts;
     for (const DocumentReport &report : reports) {
-        for (const QString &part : report.skipped)
-            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + part);
+        for (const docx::SkippedPart &part : report.skipped)
+            parts.append({ report.input, part });
     }
-    return lines;
+    return parts;
 }
 
 RunTotals totals(const QList<DocumentReport> &reports)

@@ -43,8 +43,14 @@ struct KindCoverage
 
 // One entry per kind that held any text, in the order of the kinds.
 QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports);
-// "<file name>: <part>" for each part of a document that could not be read.
-QStringList skippedParts(const QList<DocumentReport> &reports);
+// A part of a document that could not be read, and why.
+struct SkippedPartOf
+{
+    QString input;
+    docx::SkippedPart part;
+};
+// Every part that could not be read, document by document in the order of the reports.
+QList<SkippedPartOf> skippedParts(const QList<DocumentReport> &reports);
 
 struct RunTotals
 {

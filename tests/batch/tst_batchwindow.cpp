@@ -88,6 +88,7 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void unreadableDocument();
+    void unreadablePart();
     void emptyFolder();
     void droppedWhileRunning();
     void settingsRemembered();
@@ -97,6 +98,7 @@ private slots:
     void startAfterSettingsChange_data();
     void startAfterSettingsChange();
     void deleteKeyAndControlsDuringARun();
+    void enterInAFieldStartsNothing();
     void refusedAppidNotKept();
     void outputFolderThatCannotOpen();
     void twoLayoutsInOneRun();
@@ -131,7 +133,7 @@ void TestBatchWindow::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("docx-translator-test"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_batch_window"));
     const QDir inputs(m_harness.inputs.path());
-    for (const char *folder : { "two", "same/a", "same/b", "empty", "mixed", "late", "corpus" })
+    for (const char *folder : { "two", "same/a", "same/b", "empty", "mixed", "partial", "late", "corpus" })
         QVERIFY(inputs.mkpath(QLatin1String(folder)));
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path : { "small.docx", "two/x.docx", "two/y.docx", "same/a/r.docx", "same/b/r.docx",
@@ -143,6 +145,9 @@ void TestBatchWindow::initTestCase()
         many.append(
             QStringLiteral("Paragraph %1 of a long document, which goes out in many requests.").arg(i));
     QVERIFY(fixture::writeDocx(input("long.docx"), fixture::paragraphs(many)));
+    // A document whose footer part is not well-formed XML: it is translated without it.
+    QVERIFY(fixture::writeDocxWithFooter(
+        input("partial/footer.docx"), fixture::paragraphs(body), "<w:ftr><w:p></w:ftr>"));
     QFile broken(input("mixed/broken.docx"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     QVERIFY(broken.write("not a package") > 0);
@@ -510,6 +515,25 @@ void TestBatchWindow::unreadableDocument()
     QVERIFY(m_boxes.isEmpty());
 }
 
+// A document with a part that cannot be read is saved without it; the summary names the part and why,
+// in Chinese.
+void TestBatchWindow::unreadablePart()
+{
+    drop({ input("partial/footer.docx") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QVERIFY2(
+        summary.contains(QStringLiteral("未能读取：footer.docx: word/footer1.xml：文档内容不是有效的 XML")),
+        qPrintable(summary));
+    // No English word but the names it quotes: the file's, the part's and the format's.
+    const QStringList english = englishWords(summary,
+        { QStringLiteral("footer.docx"), QStringLiteral("word/footer1.xml"), QStringLiteral("XML") });
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char(' ')) + QLatin1Char('\n') + summary));
+    QVERIFY(m_boxes.isEmpty());
+}
+
 void TestBatchWindow::emptyFolder()
 {
     drop({ input("empty") });
@@ -738,6 +762,34 @@ void TestBatchWindow::deleteKeyAndControlsDuringARun()
     QVERIFY(finished.wait(30000));
     for (const char *name : { "remove", "clear" })
         QVERIFY2(m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+}
+
+// Enter in a field moves on and sends nothing; Enter on the focused Start button starts the run.
+void TestBatchWindow::enterInAFieldStartsNothing()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    drop({ input("small.docx") });
+    auto *appid = m_window->findChild<QLineEdit *>(QStringLiteral("appid"));
+    auto *secret = m_window->findChild<QLineEdit *>(QStringLiteral("secret"));
+    auto *output = m_window->findChild<QLineEdit *>(QStringLiteral("output"));
+    appid->setFocus();
+    QTest::keyClick(appid, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), secret);
+    QTest::keyClick(secret, Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), m_window->findChild<QComboBox *>(QStringLiteral("from")));
+    output->setFocus();
+    QTest::keyClick(output, Qt::Key_Return);
+    QVERIFY(!m_window->isRunning());
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+
+    QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
+    auto *start = m_window->findChild<QPushButton *>(QStringLiteral("start"));
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Return);
+    QVERIFY(m_window->isRunning() || !finished.isEmpty());
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
 }
 
 // An APPID the service refused never replaces the one kept.

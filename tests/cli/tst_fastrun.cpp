@@ -281,12 +281,15 @@ void TestFastRun::initTestCase()
     // The default cache of these runs is a throw-away one, never the user's.
     qputenv("XDG_CACHE_HOME", m_cacheHome.path().toUtf8());
     const QDir inputs(m_harness.inputs.path());
-    for (const char *folder : { "one", "two", "mixed", "same/a", "same/b", "corpus" })
+    for (const char *folder : { "one", "two", "mixed", "partial", "same/a", "same/b", "corpus" })
         QVERIFY(inputs.mkpath(QLatin1String(folder)));
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path :
         { "one/small.docx", "two/x.docx", "two/y.docx", "mixed/good.docx", "same/a/r.docx", "same/b/r.docx" })
         QVERIFY(fixture::writeDocx(inputs.filePath(QLatin1String(path)), fixture::paragraphs(body)));
+    // A document whose footer part is not well-formed XML: it is translated without it.
+    QVERIFY(fixture::writeDocxWithFooter(inputs.filePath(QStringLiteral("partial/footer.docx")),
+        fixture::paragraphs(body), "<w:ftr><w:p></w:ftr>"));
     QFile broken(inputs.filePath(QStringLiteral("mixed/broken.docx")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     QVERIFY(broken.write("not a package") > 0);
@@ -380,6 +383,7 @@ void TestFastRun::exitStatus_data()
     QTest::newRow("saved")             << words("--qps 1000 --no-cache @one/small.docx")  << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
     QTest::newRow("folder")            << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-x.docx translated-y.docx") << QStringLiteral("2 of 2 saved");
     QTest::newRow("one fails")         << words("--qps 1000 --no-cache @mixed")           << true  << normal   << 1  << 0     << int(cli::DocumentFailed)      << 2  << words("translated-good.docx") << QStringLiteral("cannot open");
+    QTest::newRow("part unreadable")   << words("--qps 1000 --no-cache @partial")         << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-footer.docx") << QStringLiteral("skipped in footer.docx: word/footer1.xml: not well-formed XML");
     QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("--tier");
     QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
     QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");

@@ -17,6 +17,7 @@
 
 Q_DECLARE_METATYPE(QList<engine::Coverage>)
 Q_DECLARE_METATYPE(QList<engine::DocumentReport>)
+Q_DECLARE_METATYPE(QList<docx::SkippedPart>)
 
 namespace {
 
@@ -31,12 +32,13 @@ engine::Progress progress(int documentsDone, int documentsTotal, qint64 done, qi
 }
 
 engine::DocumentReport report(const char *input, engine::DocumentReport::Result result, int paragraphs,
-    qint64 characters, int requests, double seconds, const char *message = "")
+    qint64 characters, int requests, double seconds, docx::Error::Kind cause = docx::Error::Kind::None)
 {
     engine::DocumentReport r;
     r.input = QStringLiteral("/in/") + QLatin1String(input);
     r.result = result;
-    r.message = QString::fromUtf8(message);
+    r.documentError = cause;
+    r.message = r.documentError.message();
     r.paragraphs = paragraphs;
     r.segments = paragraphs;
     r.characters = characters;
@@ -189,7 +191,7 @@ void TestReport::summary()
     using Result = engine::DocumentReport::Result;
     const QList<engine::DocumentReport> reports {
         report("report.docx", Result::Saved, 120, 15300, 16, 15.25),
-        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, "文档受密码保护"),
+        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, docx::Error::Kind::Encrypted),
         report("b.docx", Result::Saved, 3, 41, 1, 0.3),
     };
     // The documents were in flight together: the run took less than the sum of their times.
@@ -266,13 +268,18 @@ void TestReport::jsonFields()
     refused.charactersSent = 1000;
     refused.requestsSent = 0.5;
     refused.charactersPaid = 0;
+    saved.skipped = { { QStringLiteral("word/footer1.xml"), docx::Error::Kind::BadXml },
+        { QString(), docx::Error::Kind::OutOfMemory } };
+    const engine::DocumentReport locked
+        = report("c.docx", Result::OpenFailed, 0, 0, 0, 0, docx::Error::Kind::Encrypted);
     cli::ReportContext context;
     context.stopCode = QStringLiteral("account-stopped");
     context.serviceCode = 54004;
-    const QJsonObject root = QJsonDocument::fromJson(cli::jsonReport({ saved, refused }, context)).object();
+    const QJsonObject root
+        = QJsonDocument::fromJson(cli::jsonReport({ saved, refused, locked }, context)).object();
     QCOMPARE(root.value(QStringLiteral("stopped")).toString(), QStringLiteral("account-stopped"));
     const QJsonArray documents = root.value(QStringLiteral("documents")).toArray();
-    QCOMPARE(documents.size(), 2);
+    QCOMPARE(documents.size(), 3);
     const QJsonObject a = documents.at(0).toObject();
     QCOMPARE(a.value(QStringLiteral("input")).toString(), QStringLiteral("/in/a.docx"));
     QCOMPARE(a.value(QStringLiteral("outputs")).toArray().first().toString(), saved.output);
@@ -280,11 +287,26 @@ void TestReport::jsonFields()
     QVERIFY(a.value(QStringLiteral("reason")).isNull());
     QCOMPARE(a.value(QStringLiteral("requestsSent")).toDouble(), 0.5);
     QCOMPARE(a.value(QStringLiteral("price")).toDouble(), 0.05);
+    QVERIFY(!a.contains(QStringLiteral("documentError")));
+    // The parts that could not be read, by name (null for the document as a whole) and error code.
+    const QJsonArray skipped = a.value(QStringLiteral("skippedParts")).toArray();
+    QCOMPARE(skipped.size(), 2);
+    QCOMPARE(skipped.at(0).toObject().value(QStringLiteral("part")).toString(),
+        QStringLiteral("word/footer1.xml"));
+    QCOMPARE(skipped.at(0).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("bad-xml"));
+    QVERIFY(skipped.at(1).toObject().value(QStringLiteral("part")).isNull());
+    QCOMPARE(
+        skipped.at(1).toObject().value(QStringLiteral("error")).toString(), QStringLiteral("out-of-memory"));
     const QJsonObject b = documents.at(1).toObject();
     QCOMPARE(b.value(QStringLiteral("result")).toString(), QStringLiteral("stopped"));
     QCOMPARE(b.value(QStringLiteral("reason")).toString(), QStringLiteral("account-stopped"));
     QCOMPARE(b.value(QStringLiteral("serviceCode")).toInt(), 54004);
     QVERIFY(b.value(QStringLiteral("outputs")).toArray().isEmpty());
+    QVERIFY(b.value(QStringLiteral("skippedParts")).toArray().isEmpty());
+    const QJsonObject c = documents.at(2).toObject();
+    QCOMPARE(c.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
+    QCOMPARE(c.value(QStringLiteral("reason")).toString(), QStringLiteral("cannot-open"));
+    QCOMPARE(c.value(QStringLiteral("documentError")).toString(), QStringLiteral("encrypted"));
     const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
     QCOMPARE(totals.value(QStringLiteral("charactersPlanned")).toDouble(), 4000.0);
     QCOMPARE(totals.value(QStringLiteral("requestsPlanned")).toInt(), 2);
@@ -301,35 +323,39 @@ void TestReport::coverage_data()
     using Kind = docx::StoryKind;
     QTest::addColumn<QList<engine::Coverage>>("first");
     QTest::addColumn<QList<engine::Coverage>>("second");
-    QTest::addColumn<QStringList>("skipped"); // of the second document
+    QTest::addColumn<QList<docx::SkippedPart>>("skipped"); // of the second document
     QTest::addColumn<bool>("secondSaved");
     QTest::addColumn<QStringList>("lines");
 
     const QList<engine::Coverage> none;
     // clang-format off
     QTest::newRow("one kind")
-        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, { engine::Leave::PageNumbers }) } << none << QStringList {} << true
+        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, { engine::Leave::PageNumbers }) } << none << QList<docx::SkippedPart> {} << true
         << QStringList { QStringLiteral("footers: 3 paragraphs, 41 characters; 2 left: page numbers") };
     QTest::newRow("summed, in kind order")
         << QList<engine::Coverage> { covered(Kind::Comments, 1, 1), covered(Kind::Body, 10, 1200) }
         << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, { engine::Leave::Fields }), covered(Kind::Headers, 0, 0) }
-        << QStringList {} << true
+        << QList<docx::SkippedPart> {} << true
         << QStringList { QStringLiteral("body: 15 paragraphs, 1,500 characters; 1 left: fields"),
                          QStringLiteral("comments: 1 paragraph, 1 character") };
     QTest::newRow("reasons merged")
         << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, { engine::Leave::PageNumbers }) }
         << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, { engine::Leave::Fields }), covered(Kind::Footers, 0, 0, 1, { engine::Leave::PageNumbers }) }
-        << QStringList {} << true
+        << QList<docx::SkippedPart> {} << true
         << QStringList { QStringLiteral("footers: 1 paragraph, 5 characters; 4 left: page numbers, fields") };
     QTest::newRow("skipped parts")
         << QList<engine::Coverage> { covered(Kind::TextBoxes, 2, 20) } << none
-        << QStringList { QStringLiteral("word/footer1.xml: 无法读取") } << true
+        << QList<docx::SkippedPart> { { QStringLiteral("word/footer1.xml"), docx::Error::Kind::BadXml },
+                                      { QStringLiteral("word/document.xml"), docx::Error::Kind::NestedTooDeep },
+                                      { QString(), docx::Error::Kind::OutOfMemory } } << true
         << QStringList { QStringLiteral("textboxes: 2 paragraphs, 20 characters"),
-                         QStringLiteral("skipped in second.docx: word/footer1.xml (could not be read)") };
+                         QStringLiteral("skipped in second.docx: word/footer1.xml: not well-formed XML"),
+                         QStringLiteral("skipped in second.docx: word/document.xml: tables or text boxes nested too deep: the content deeper down is left out"),
+                         QStringLiteral("skipped in second.docx: not enough memory") };
     QTest::newRow("unsaved copies do not count")
         << QList<engine::Coverage> { covered(Kind::Body, 2, 20) }
         << QList<engine::Coverage> { covered(Kind::Body, 7, 700), covered(Kind::Footnotes, 1, 10) }
-        << QStringList {} << false
+        << QList<docx::SkippedPart> {} << false
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
     // clang-format on
 }
@@ -338,7 +364,7 @@ void TestReport::coverage()
 {
     QFETCH(QList<engine::Coverage>, first);
     QFETCH(QList<engine::Coverage>, second);
-    QFETCH(QStringList, skipped);
+    QFETCH(QList<docx::SkippedPart>, skipped);
     QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 

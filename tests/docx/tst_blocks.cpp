@@ -195,7 +195,7 @@ void TestBlocks::sideBySide()
         layout.cells.append(
             { paragraphs.at(i), QStringLiteral("T%1").arg(i), {}, {}, QStringLiteral("t%1").arg(i) });
     const docx::SideBySideResult result = document->writeSideBySide(layout);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.error.message()));
     QCOMPARE(result.translated, translated.size());
     const QString output = m_dir.filePath(QStringLiteral("out.docx"));
     QVERIFY2(document->save(output, &error), qPrintable(error));
@@ -239,7 +239,7 @@ void TestBlocks::copyDropsWhatStandsOnce()
     QCOMPARE(source.text(), QStringLiteral("Text added "));
     const docx::SideBySideResult result = document->writeSideBySide({ QStringLiteral("L"),
         QStringLiteral("R"), { { source, QStringLiteral("Texte ajouté"), {}, {}, QStringLiteral("tag") } } });
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.error.message()));
     const QString output = m_dir.filePath(QStringLiteral("once-out.docx"));
     QVERIFY2(document->save(output, &error), qPrintable(error));
     const QByteArray xml = fixture::readEntry(output, "word/document.xml");
@@ -314,7 +314,8 @@ void TestBlocks::unusualBodyIsLeftAlone()
         = document->writeSideBySide({ QStringLiteral("L"), QStringLiteral("R"),
             { { document->paragraphs().first(), QStringLiteral("x"), {}, {}, QStringLiteral("t") } } });
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QStringLiteral("altChunk")), qPrintable(result.error));
+    QCOMPARE(result.error.kind, docx::Error::Kind::UnplaceableContent);
+    QVERIFY2(result.error.message().contains(QStringLiteral("altChunk")), qPrintable(result.error.message()));
     const QString output = m_dir.filePath(QStringLiteral("odd-out.docx"));
     QVERIFY2(document->save(output, &error), qPrintable(error));
     QCOMPARE(fixture::rawDifference(input, output, QList<QByteArray>()), QString());

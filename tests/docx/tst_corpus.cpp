@@ -143,10 +143,12 @@ void TestCorpus::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QHash<QString, QString> refusals = {
-        { QStringLiteral("poi__test-data_document_truncated62886.docx"), docx::errors::damaged() },
+        { QStringLiteral("poi__test-data_document_truncated62886.docx"),
+            docx::Error(docx::Error::Kind::Damaged).message() },
         { QStringLiteral("poi__test-data_document_bug53475-password-is-pass.docx"),
-            docx::errors::encrypted() },
-        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"), docx::errors::strictOoxml() },
+            docx::Error(docx::Error::Kind::Encrypted).message() },
+        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"),
+            docx::Error(docx::Error::Kind::StrictOoxml).message() },
     };
     const QDir corpus(QStringLiteral(TEST_CORPUS_DIR));
     const QStringList names = corpus.entryList({ QStringLiteral("*.docx") }, QDir::Files, QDir::Name);
@@ -324,13 +326,13 @@ void TestCorpus::roundTrip()
         QString error;
         auto document = Document::open(path, &error);
         QVERIFY2(document, qPrintable(error));
-        QStringList skipped;
+        QList<docx::SkippedPart> skipped;
         for (const docx::StoryParagraph &s : document->storyParagraphs(&skipped)) {
             *list << s.paragraph.text();
             for (const Paragraph &copy : s.copies)
                 QCOMPARE(copy.text(), s.paragraph.text());
         }
-        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.join(QLatin1Char('\n'))));
+        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.value(0).message()));
     };
     QStringList bilingual;
     texts(file.bilingual, &bilingual);

@@ -21,10 +21,32 @@
 
 using docx::Document;
 using docx::Paragraph;
+using Kind = docx::Error::Kind;
 using Slot = docx::TextLanguage::Slot;
+
+Q_DECLARE_METATYPE(docx::Error::Kind)
 Q_DECLARE_METATYPE(docx::TextLanguage::Slot)
 
 namespace {
+
+// "word/footer1.xml: bad-xml": a part that could not be read, by its name and the code of its kind.
+QString operator""_s(const char *text, std::size_t size)
+{
+    return QString::fromUtf8(text, int(size));
+}
+
+QString skippedLine(const QString &name, const char *code)
+{
+    return name + QStringLiteral(": ") + QLatin1String(code);
+}
+
+QStringList skippedLines(const QList<docx::SkippedPart> &parts)
+{
+    QStringList lines;
+    for (const docx::SkippedPart &part : parts)
+        lines.append(part.name + QStringLiteral(": ") + part.error.code());
+    return lines;
+}
 
 const QByteArray kInlineImage
     = R"(<w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="9525" cy="9525"/><wp:docPr id="1" name="Picture 1"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="image1.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rId2"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="9525" cy="9525"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
@@ -176,6 +198,8 @@ private slots:
     void failedSaveLeavesNoPartialFile();
     void saveReplacesExistingFile();
 
+    void errorMessages_data();
+    void errorMessages();
     void badInput_data();
     void badInput();
     void packageQuirks_data();
@@ -721,11 +745,10 @@ void TestDocument::deepNesting()
     stories += "</w:p>";
     auto deep = openDocument(fixture::documentXml(stories));
     QVERIFY(deep);
-    QStringList skipped;
+    QList<docx::SkippedPart> skipped;
     const QList<docx::StoryParagraph> list = deep->storyParagraphs(&skipped);
-    QCOMPARE(skipped,
-        QStringList {
-            docx::errors::skippedPart(QStringLiteral("word/document.xml"), docx::errors::nestedTooDeep()) });
+    QCOMPARE(skippedLines(skipped),
+        QStringList { skippedLine(QStringLiteral("word/document.xml"), "nested-too-deep") });
     int cells = 0;
     for (const docx::StoryParagraph &s : list)
         cells += s.kind == docx::StoryKind::Tables && s.paragraph.text() == QLatin1String("cell");
@@ -945,12 +968,13 @@ void TestDocument::inputIsNeverWritten()
     document->paragraphs()[0].setText(QStringLiteral("b"));
     QVERIFY(document->save(newPath(), &error));
 
-    QVERIFY(!document->save(input, &error));
-    QCOMPARE(error, docx::errors::overwritesInput());
+    docx::Error cause;
+    QVERIFY(!document->save(input, &cause));
+    QCOMPARE(cause.kind, docx::Error::Kind::OverwritesInput);
     const QString link = newPath();
     QVERIFY(QFile::link(input, link));
     QVERIFY(!document->save(link, &error));
-    QCOMPARE(error, docx::errors::overwritesInput());
+    QCOMPARE(error, QStringLiteral("不能覆盖原文件，请换一个保存位置"));
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == original);
@@ -966,14 +990,17 @@ void TestDocument::failedSaveLeavesNoPartialFile()
 
     // No such folder.
     const QString missing = m_dir.filePath(QStringLiteral("no-such-folder/out.docx"));
+    docx::Error cause;
+    QVERIFY(!document->save(missing, &cause));
+    QCOMPARE(cause.kind, docx::Error::Kind::FolderMissing);
     QVERIFY(!document->save(missing, &error));
-    QCOMPARE(error, docx::errors::cannotWrite(docx::errors::folderMissing()));
+    QCOMPARE(error, QStringLiteral("无法写入文件：文件夹不存在"));
     QVERIFY(!QFileInfo::exists(missing));
 
     // A folder of that name.
     QTemporaryDir folder;
-    QVERIFY(!document->save(folder.path(), &error));
-    QCOMPARE(error, docx::errors::cannotWrite(docx::errors::targetIsFolder()));
+    QVERIFY(!document->save(folder.path(), &cause));
+    QCOMPARE(cause.kind, docx::Error::Kind::TargetIsFolder);
     QVERIFY(QFileInfo(folder.path()).isDir());
 
     // The disk fills up in the middle of writing over an existing file.
@@ -989,7 +1016,7 @@ void TestDocument::failedSaveLeavesNoPartialFile()
         QVERIFY(limit.ok());
         QVERIFY(!document->save(path, &error));
     }
-    QVERIFY2(error.startsWith(docx::errors::cannotWrite(QString())), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：")), qPrintable(error));
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
@@ -1018,10 +1045,73 @@ void TestDocument::saveReplacesExistingFile()
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("a\nb"));
 }
 
+void TestDocument::errorMessages_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+
+    // The windows show these sentences as they stand: each is written out here, not taken from the
+    // layer, so that a changed word fails.
+    // clang-format off
+    QTest::newRow("none")                 << Kind::None                   << QString() << QString()                 << QString();
+    QTest::newRow("file missing")         << Kind::FileMissing            << QString() << "file-missing"_s            << "文件不存在"_s;
+    QTest::newRow("folder")               << Kind::IsFolder               << QString() << "is-folder"_s               << "这是一个文件夹，不是 docx 文件"_s;
+    QTest::newRow("not a regular file")   << Kind::NotRegularFile         << QString() << "not-regular-file"_s        << "这不是一个普通文件"_s;
+    QTest::newRow("unreadable")           << Kind::Unreadable             << QString() << "unreadable"_s              << "无法读取文件"_s;
+    QTest::newRow("empty")                << Kind::EmptyFile              << QString() << "empty-file"_s              << "文件是空的"_s;
+    QTest::newRow("too large")            << Kind::FileTooLarge           << QString() << "file-too-large"_s          << "文件过大"_s;
+    QTest::newRow("not a zip")            << Kind::NotZip                 << QString() << "not-zip"_s                 << "不是有效的 docx 文件"_s;
+    QTest::newRow("damaged")              << Kind::Damaged                << QString() << "damaged"_s                 << "文件已损坏或不完整"_s;
+    QTest::newRow("encrypted")            << Kind::Encrypted              << QString() << "encrypted"_s               << "文档受密码保护"_s;
+    QTest::newRow("old .doc")             << Kind::LegacyDoc              << QString() << "legacy-doc"_s              << "这是旧版 Word（.doc）文件，请先另存为 .docx"_s;
+    QTest::newRow("no main part")         << Kind::MissingMainPart        << QString() << "missing-main-part"_s       << "文档缺少 word/document.xml"_s;
+    QTest::newRow("entry too large")      << Kind::EntryTooLarge          << QString() << "entry-too-large"_s         << "文档中的条目过大"_s;
+    QTest::newRow("compression")          << Kind::UnsupportedCompression << QString() << "unsupported-compression"_s << "文档使用了不支持的压缩方式"_s;
+    QTest::newRow("bad XML")              << Kind::BadXml                 << QString() << "bad-xml"_s                 << "文档内容不是有效的 XML"_s;
+    QTest::newRow("DTD")                  << Kind::DoctypeDeclared        << QString() << "doctype-declared"_s        << "文档含有 DTD 声明（DOCTYPE），Word 不接受这样的文件"_s;
+    QTest::newRow("Strict")               << Kind::StrictOoxml            << QString() << "strict-ooxml"_s            << "不支持 Strict OOXML 格式的文档"_s;
+    QTest::newRow("not Word")             << Kind::NotWordDocument        << QString() << "not-word-document"_s       << "这不是 Word 文档"_s;
+    QTest::newRow("part missing")         << Kind::PartMissing            << QString() << "part-missing"_s            << "文档中没有这个部件"_s;
+    QTest::newRow("unexpected part")      << Kind::UnexpectedPart         << QString() << "unexpected-part"_s         << "部件的内容不是预期的类型"_s;
+    QTest::newRow("cycle")                << Kind::RelationshipCycle      << QString() << "relationship-cycle"_s      << "关系指向主文档部件本身，形成循环"_s;
+    QTest::newRow("too deep")             << Kind::NestedTooDeep          << QString() << "nested-too-deep"_s         << "表格或文本框嵌套过深，更深处的内容未列出"_s;
+    QTest::newRow("memory")               << Kind::OutOfMemory            << QString() << "out-of-memory"_s           << "内存不足，无法处理文档"_s;
+    QTest::newRow("no body")              << Kind::NoBody                 << QString() << "no-body"_s                 << "文档没有正文，无法生成左右对照版本"_s;
+    QTest::newRow("unplaceable content")  << Kind::UnplaceableContent     << "w:altChunk"_s << "unplaceable-content"_s  << "正文含有无法放进表格的内容（w:altChunk），未生成左右对照版本"_s;
+    QTest::newRow("overwrites the input") << Kind::OverwritesInput        << QString() << "overwrites-input"_s        << "不能覆盖原文件，请换一个保存位置"_s;
+    QTest::newRow("pack failed")          << Kind::PackFailed             << QString() << "pack-failed"_s             << "无法生成文档"_s;
+    QTest::newRow("folder missing")       << Kind::FolderMissing          << QString() << "folder-missing"_s          << "无法写入文件：文件夹不存在"_s;
+    QTest::newRow("folder in the way")    << Kind::TargetIsFolder         << QString() << "target-is-folder"_s        << "无法写入文件：已有同名的文件夹"_s;
+    QTest::newRow("no permission")        << Kind::NoPermission           << QString() << "no-permission"_s           << "无法写入文件：没有写入权限"_s;
+    QTest::newRow("cannot create")        << Kind::CannotCreate           << "Read-only file system %2"_s << "cannot-create"_s << "无法写入文件：无法创建文件（Read-only file system %2）"_s;
+    QTest::newRow("write failed")         << Kind::WriteFailed            << QString() << "write-failed"_s            << "无法写入文件：写入出错，磁盘可能已满"_s;
+    // clang-format on
+}
+
+void TestDocument::errorMessages()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, detail);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+
+    const docx::Error error(kind, detail);
+    QCOMPARE(error.ok(), kind == Kind::None);
+    QCOMPARE(error.message(), message);
+    QCOMPARE(error.code(), code);
+    if (kind != Kind::None) {
+        QCOMPARE(docx::SkippedPart({ QStringLiteral("word/footer1.xml"), error }).message(),
+            QStringLiteral("word/footer1.xml：") + message);
+        QCOMPARE(docx::SkippedPart({ QString(), error }).message(), message);
+    }
+}
+
 void TestDocument::badInput_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<Kind>("kind");
 
     auto file = [&](const QByteArray &bytes) -> QString {
         const QString path = newPath();
@@ -1036,54 +1126,52 @@ void TestDocument::badInput_data()
     };
     const QByteArray good = fixture::paragraphDocument("<w:r><w:t>Hello</w:t></w:r>");
     const QString corpus = QStringLiteral(TEST_CORPUS_DIR) + QLatin1Char('/');
-    namespace e = docx::errors;
-
-    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.docx")) << e::fileMissing();
-    QTest::newRow("empty path") << QString() << e::fileMissing();
-    QTest::newRow("folder") << m_dir.path() << e::isFolder();
-    QTest::newRow("device") << QStringLiteral("/dev/zero") << e::notRegularFile();
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.docx")) << Kind::FileMissing;
+    QTest::newRow("empty path") << QString() << Kind::FileMissing;
+    QTest::newRow("folder") << m_dir.path() << Kind::IsFolder;
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << Kind::NotRegularFile;
     const QString fifo = m_dir.filePath(QStringLiteral("fifo.docx"));
     if (mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
-        QTest::newRow("named pipe") << fifo << e::notRegularFile();
-    QTest::newRow("empty file") << file(QByteArray()) << e::emptyFile();
-    QTest::newRow("text file") << file("just some text\n") << e::notZip();
+        QTest::newRow("named pipe") << fifo << Kind::NotRegularFile;
+    QTest::newRow("empty file") << file(QByteArray()) << Kind::EmptyFile;
+    QTest::newRow("text file") << file("just some text\n") << Kind::NotZip;
     QTest::newRow("old .doc") << file(
         QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(2048, '\0'))
-                              << e::legacyDoc();
+                              << Kind::LegacyDoc;
     QTest::newRow("password-protected (corpus)")
         << corpus + QStringLiteral("poi__test-data_document_bug53475-password-is-pass.docx")
-        << e::encrypted();
+        << Kind::Encrypted;
     QTest::newRow("truncated (corpus)")
-        << corpus + QStringLiteral("poi__test-data_document_truncated62886.docx") << e::damaged();
+        << corpus + QStringLiteral("poi__test-data_document_truncated62886.docx") << Kind::Damaged;
     QTest::newRow("Strict OOXML (corpus)")
-        << corpus + QStringLiteral("mammoth.js__test_test-data_strict-format.docx") << e::strictOoxml();
+        << corpus + QStringLiteral("mammoth.js__test_test-data_strict-format.docx") << Kind::StrictOoxml;
 
     const QString whole = fixture::writeDocx(newPath(), good);
     QFile wholeFile(whole);
     wholeFile.open(QIODevice::ReadOnly);
     const QByteArray wholeBytes = wholeFile.readAll();
-    QTest::newRow("cut in half") << file(wholeBytes.left(wholeBytes.size() / 2)) << e::damaged();
+    QTest::newRow("cut in half") << file(wholeBytes.left(wholeBytes.size() / 2)) << Kind::Damaged;
 
     QList<fixture::Entry> noMain = fixture::packageEntries(good);
     noMain.removeAt(2);
-    QTest::newRow("no word/document.xml") << package(noMain) << e::missingMainPart();
+    QTest::newRow("no word/document.xml") << package(noMain) << Kind::MissingMainPart;
     QTest::newRow("malformed XML") << fixture::writeDocx(newPath(), "<w:document><w:body><w:p></w:body>")
-                                   << e::badXml();
-    QTest::newRow("empty document.xml") << fixture::writeDocx(newPath(), QByteArray()) << e::badXml();
+                                   << Kind::BadXml;
+    QTest::newRow("empty document.xml") << fixture::writeDocx(newPath(), QByteArray()) << Kind::BadXml;
     QTest::newRow("Strict OOXML") << fixture::writeDocx(newPath(),
         R"(<w:document xmlns:w="http://purl.oclc.org/ooxml/wordprocessingml/main"><w:body/></w:document>)")
-                                  << e::strictOoxml();
+                                  << Kind::StrictOoxml;
     QTest::newRow("spreadsheet") << fixture::writeDocx(
         newPath(), R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)")
-                                 << e::notWordDocument();
+                                 << Kind::NotWordDocument;
 
     const QString huge = fixture::writeDocx(newPath(), good);
     fixture::patchUncompressedSize(huge, "word/document.xml", 0x40000000u);
-    QTest::newRow("absurd entry size") << huge << e::entryTooLarge();
+    QTest::newRow("absurd entry size") << huge << Kind::EntryTooLarge;
 
     const QString imploded = fixture::writeDocx(newPath(), good);
     fixture::patchMethod(imploded, "word/document.xml", 6);
-    QTest::newRow("unsupported compression") << imploded << e::unsupportedCompression();
+    QTest::newRow("unsupported compression") << imploded << Kind::UnsupportedCompression;
 
     // A stored main part with one byte changed: only its CRC tells.
     QList<fixture::Entry> stored = fixture::packageEntries(good);
@@ -1094,7 +1182,7 @@ void TestDocument::badInput_data()
     QByteArray storedBytes = storedFile.readAll();
     storedFile.close();
     storedBytes.replace("Hello", "Jello");
-    QTest::newRow("CRC mismatch") << file(storedBytes) << e::damaged();
+    QTest::newRow("CRC mismatch") << file(storedBytes) << Kind::Damaged;
 
     if (zip_encryption_method_supported(ZIP_EM_AES_256, 1)) {
         const QString encrypted = newPath();
@@ -1105,21 +1193,27 @@ void TestDocument::badInput_data()
         const zip_int64_t index = zip_file_add(archive, "word/document.xml", source, 0);
         zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret");
         zip_close(archive);
-        QTest::newRow("encrypted zip entry") << encrypted << e::encrypted();
+        QTest::newRow("encrypted zip entry") << encrypted << Kind::Encrypted;
     }
 }
 
 void TestDocument::badInput()
 {
     QFETCH(QString, path);
-    QFETCH(QString, message);
+    QFETCH(Kind, kind);
 
-    QString error = QStringLiteral("unset");
+    docx::Error error(Kind::None, QStringLiteral("unset"));
     const std::unique_ptr<Document> document = Document::open(path, &error);
     QVERIFY(!document);
-    QCOMPARE(error, message);
+    QCOMPARE(error.kind, kind);
+    QVERIFY(error.detail.isEmpty());
+    // The window's form of the call gives the kind's sentence.
+    QString message = QStringLiteral("unset");
+    QVERIFY(!Document::open(path, &message));
+    QCOMPARE(message, docx::Error(kind).message());
     // A null error pointer is allowed.
-    QVERIFY(!Document::open(path, nullptr));
+    QVERIFY(!Document::open(path, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(!Document::open(path, static_cast<QString *>(nullptr)));
 }
 
 void TestDocument::packageQuirks_data()
@@ -1127,29 +1221,28 @@ void TestDocument::packageQuirks_data()
     // Each row expects what Word does with the package: open it (empty message) and show the text,
     // or refuse it.
     QTest::addColumn<QByteArray>("zip");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("text");
 
     const QList<fixture::Entry> entries
         = fixture::packageEntries(fixture::paragraphDocument("<w:r><w:t>original</w:t></w:r>"));
-    auto row = [&](const char *name, const fixture::ZipQuirks &quirks, const QString &message,
+    auto row = [&](const char *name, const fixture::ZipQuirks &quirks, Kind kind,
                    const QList<fixture::Entry> &list) {
-        QTest::newRow(name) << fixture::quirkyZip(list, quirks) << message
-                            << (message.isEmpty() ? QStringLiteral("original") : QString());
+        QTest::newRow(name) << fixture::quirkyZip(list, quirks) << kind
+                            << (kind == Kind::None ? QStringLiteral("original") : QString());
     };
-    namespace e = docx::errors;
 
-    row("no quirk", {}, QString(), entries);
+    row("no quirk", {}, Kind::None, entries);
     fixture::ZipQuirks later;
     later.localTimeShift = 2;
-    row("local times 2 s after the directory's", later, QString(), entries);
+    row("local times 2 s after the directory's", later, Kind::None, entries);
     later.localTimeShift = 4;
-    row("local times 4 s after the directory's", later, QString(), entries);
+    row("local times 4 s after the directory's", later, Kind::None, entries);
     fixture::ZipQuirks trailing;
     trailing.trailing = "\n";
-    row("line feed after the end record", trailing, QString(), entries);
+    row("line feed after the end record", trailing, Kind::None, entries);
     trailing.trailing = QByteArray(300, '\0');
-    row("zeros after the end record", trailing, QString(), entries);
+    row("zeros after the end record", trailing, Kind::None, entries);
 
     // Word and LibreOffice go by the stored names and show the original text.
     QList<fixture::Entry> swapped = entries;
@@ -1157,35 +1250,35 @@ void TestDocument::packageQuirks_data()
     fixture::ZipQuirks unicode;
     unicode.unicodePaths
         = { { "word/document.xml", "word/other.xml" }, { "word/other.xml", "word/document.xml" } };
-    row("Unicode Path fields swap two names", unicode, QString(), swapped);
+    row("Unicode Path fields swap two names", unicode, Kind::None, swapped);
     fixture::ZipQuirks renamed;
     renamed.unicodePaths = { { "word/document.xml", "word/文档.xml" } };
-    row("Unicode Path field renames the main part", renamed, QString(), entries);
+    row("Unicode Path field renames the main part", renamed, Kind::None, entries);
 
     QList<fixture::Entry> withDtd = entries;
     withDtd[2].data = fixture::documentXml("<w:p><w:r><w:t>&x;</w:t></w:r></w:p>")
                           .replace("<w:document",
                               "<!DOCTYPE w:document [<!ENTITY x SYSTEM "
                               "\"http://127.0.0.1:9/x\">]>\r\n<w:document");
-    row("DTD with an external entity", {}, e::doctypeDeclared(), withDtd);
+    row("DTD with an external entity", {}, Kind::DoctypeDeclared, withDtd);
     withDtd[2].data
         = fixture::documentXml("<w:p><w:r><w:t>&x;</w:t></w:r></w:p>")
               .replace("<w:document", "<!DOCTYPE w:document [<!ENTITY x \"internal\">]><w:document");
-    row("DTD with an internal entity", {}, e::doctypeDeclared(), withDtd);
+    row("DTD with an internal entity", {}, Kind::DoctypeDeclared, withDtd);
 
     // A file cut short whose directory survived: an entry's local header is not where it says.
     QByteArray lost = fixture::quirkyZip(entries, {});
     const int main = lost.indexOf("word/document.xml") - 30;
     lost.replace(main, 4, "\0\0\0\0");
-    QTest::newRow("local header missing") << lost << e::damaged() << QString();
+    QTest::newRow("local header missing") << lost << Kind::Damaged << QString();
     QByteArray cut = fixture::quirkyZip(entries, {});
-    QTest::newRow("cut before the end record") << cut.left(cut.size() - 10) << e::damaged() << QString();
+    QTest::newRow("cut before the end record") << cut.left(cut.size() - 10) << Kind::Damaged << QString();
 }
 
 void TestDocument::packageQuirks()
 {
     QFETCH(QByteArray, zip);
-    QFETCH(QString, message);
+    QFETCH(Kind, kind);
     QFETCH(QString, text);
 
     const QString input = newPath();
@@ -1193,10 +1286,10 @@ void TestDocument::packageQuirks()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
     file.close();
 
-    QString error;
+    docx::Error error;
     auto document = Document::open(input, &error);
-    QCOMPARE(error, message);
-    if (!message.isEmpty()) {
+    QCOMPARE(error.kind, kind);
+    if (kind != Kind::None) {
         QVERIFY(!document);
         return;
     }
@@ -1205,7 +1298,7 @@ void TestDocument::packageQuirks()
     QCOMPARE(document->paragraphs().at(0).text(), text);
     document->paragraphs()[0].setText(text + QStringLiteral("\n译文"));
     const QString output = newPath();
-    QVERIFY2(document->save(output, &error), qPrintable(error));
+    QVERIFY2(document->save(output, &error), qPrintable(error.message()));
 
     // Every entry keeps its stored name and every other entry its bytes; the translation went into
     // the part that was read.
@@ -1213,7 +1306,7 @@ void TestDocument::packageQuirks()
     const QString difference = fixture::rawDifference(input, output, "word/document.xml");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     auto reopened = Document::open(output, &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.message()));
     QCOMPARE(reopened->paragraphs().at(0).text(), text + QStringLiteral("\n译文"));
 }
 
@@ -1251,7 +1344,7 @@ QString kindName(docx::StoryKind kind)
 }
 
 // "Kind+copies: text [field]" for each story paragraph that shows text.
-QStringList describeStories(const Document &document, bool withBody, QStringList *skipped)
+QStringList describeStories(const Document &document, bool withBody, QList<docx::SkippedPart> *skipped)
 {
     QStringList lines;
     for (const docx::StoryParagraph &s : document.storyParagraphs(skipped)) {
@@ -1302,7 +1395,6 @@ void TestDocument::stories_data()
                                                                                                  : QString();
     };
     const QString document = QStringLiteral("word/document.xml");
-    namespace e = docx::errors;
 
     QTest::newRow("comments (corpus)")
         << corpus + QStringLiteral("mammoth.js__test_test-data_comments.docx") << true
@@ -1391,7 +1483,7 @@ void TestDocument::stories_data()
         << QStringList { QStringLiteral("SmartArt: First item"), QStringLiteral("SmartArt: Second item"),
                QStringLiteral("SmartArt: its detail"), QStringLiteral("SmartArt: Parent"),
                QStringLiteral("SmartArt: Child") }
-        << QStringList { e::skippedPart(drawing, e::badXml()) } << QStringList { document, data };
+        << QStringList { skippedLine(drawing, "bad-xml") } << QStringList { document, data };
 
     const QString chart = QStringLiteral("word/charts/chart1.xml");
     QTest::newRow("chart: titles, series names and category labels")
@@ -1413,7 +1505,7 @@ void TestDocument::stories_data()
     QTest::newRow("chart part of another kind") << built(
         textParagraph("body"), { { "chart", "charts/chart1.xml", wordPart("hdr", textParagraph("x")) } })
                                                 << false << QStringList()
-                                                << QStringList { e::skippedPart(chart, e::unexpectedPart()) }
+                                                << QStringList { skippedLine(chart, "unexpected-part") }
                                                 << QStringList { document };
 
     // Alternative text: a picture's description and title (Word writes the description into
@@ -1453,13 +1545,13 @@ void TestDocument::stories_data()
             { "chart", "charts/chart1.xml", fixture::chart(QStringLiteral("Kept"), QString(), {}, {}) } })
                                                          << false
                                                          << QStringList { QStringLiteral("Charts: Kept") }
-                                                         << QStringList { e::skippedPart(core, e::badXml()) }
+                                                         << QStringList { skippedLine(core, "bad-xml") }
                                                          << QStringList { document, chart };
     QTest::newRow("document properties missing")
         << built(textParagraph("body"),
                { { "core-properties", "docProps/core.xml", QByteArray(), QByteArray(), true } })
         << true << QStringList { QStringLiteral("Body: body") }
-        << QStringList { e::skippedPart(core, e::partMissing()) } << QStringList { document };
+        << QStringList { skippedLine(core, "part-missing") } << QStringList { document };
 
     QTest::newRow("chart (corpus)")
         << corpus + QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx") << false
@@ -1572,11 +1664,11 @@ void TestDocument::stories_data()
                                "<!DOCTYPE w:ftr [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><w:ftr") },
                    { "comments", "comments.xml", wordPart("hdr", textParagraph("not comments")) } })
         << true << QStringList { QStringLiteral("Body: text"), QStringLiteral("Headers: good") }
-        << QStringList { e::skippedPart(QStringLiteral("word/header2.xml"), e::partMissing()),
-               e::skippedPart(QStringLiteral("word/header3.xml"), e::badXml()),
-               e::skippedPart(QStringLiteral("word/document.xml"), e::relationshipCycle()),
-               e::skippedPart(QStringLiteral("word/footer1.xml"), e::doctypeDeclared()),
-               e::skippedPart(QStringLiteral("word/comments.xml"), e::notWordDocument()) }
+        << QStringList { skippedLine(QStringLiteral("word/header2.xml"), "part-missing"),
+               skippedLine(QStringLiteral("word/header3.xml"), "bad-xml"),
+               skippedLine(QStringLiteral("word/document.xml"), "relationship-cycle"),
+               skippedLine(QStringLiteral("word/footer1.xml"), "doctype-declared"),
+               skippedLine(QStringLiteral("word/comments.xml"), "not-word-document") }
         << QStringList { document, QStringLiteral("word/header1.xml") };
 }
 
@@ -1591,9 +1683,9 @@ void TestDocument::stories()
     QString error;
     auto document = Document::open(path, &error);
     QVERIFY2(document, qPrintable(error));
-    QStringList skippedNow = { QStringLiteral("unset") };
+    QList<docx::SkippedPart> skippedNow = { { QStringLiteral("unset"), Kind::None } };
     QCOMPARE(describeStories(*document, withBody, &skippedNow), expected);
-    QCOMPARE(skippedNow, skipped);
+    QCOMPARE(skippedLines(skippedNow), skipped);
 
     // Every paragraph with text is set, in both forms; copies take the same text. Read back, each
     // reads as set, and each rewritten part keeps all its objects.
@@ -1621,14 +1713,14 @@ void TestDocument::stories()
         auto reopened = Document::open(output, &error);
         QVERIFY2(reopened, qPrintable(error));
         QStringList read;
-        QStringList skippedAfter;
+        QList<docx::SkippedPart> skippedAfter;
         for (const docx::StoryParagraph &s : reopened->storyParagraphs(&skippedAfter)) {
             read << s.paragraph.text();
             for (const Paragraph &copy : s.copies)
                 QCOMPARE(copy.text(), s.paragraph.text());
         }
         QCOMPARE(read, written);
-        QCOMPARE(skippedAfter, skipped);
+        QCOMPARE(skippedLines(skippedAfter), skipped);
 
         QStringList changed;
         for (const QByteArray &name : fixture::changedEntries(path, output)) {

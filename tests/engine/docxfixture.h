@@ -107,6 +107,36 @@ inline bool writeDocx(const QString &path, const QString &bodyXml)
     return zip_close(archive) == 0;
 }
 
+// Writes a package as writeDocx() does, with a footer part whose bytes are footerXml (which need not
+// be well-formed), named by the main part's relationships.
+inline bool writeDocxWithFooter(const QString &path, const QString &bodyXml, const QByteArray &footerXml)
+{
+    if (!writeDocx(path, bodyXml))
+        return false;
+    const QByteArray rels
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" "
+          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+          "Target=\"footer1.xml\"/></Relationships>";
+    int error = 0;
+    zip_t *archive = zip_open(path.toLocal8Bit().constData(), 0, &error);
+    if (!archive)
+        return false;
+    const QList<QPair<const char *, const QByteArray *>> parts
+        = { { "word/_rels/document.xml.rels", &rels }, { "word/footer1.xml", &footerXml } };
+    for (const auto &part : parts) {
+        zip_source_t *source = zip_source_buffer(
+            archive, part.second->constData(), static_cast<zip_uint64_t>(part.second->size()), 0);
+        if (!source || zip_file_add(archive, part.first, source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
 // The bytes of one entry of a package; empty when it cannot be read.
 inline QByteArray entryBytes(const QString &path, const char *name)
 {
