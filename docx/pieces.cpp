@@ -116,6 +116,13 @@ namespace {
                 // The field's result: inside a simple field, before a complex field's end run.
                 container = units[f].simple ? placed[f].front() : placed[f].back().parent();
                 at = units[f].simple ? pugi::xml_node() : placed[f].back();
+                if (piece.link) {
+                    // A link inside the result.
+                    container = add(container, at, piece.link.name());
+                    for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
+                        container.append_copy(a);
+                    at = pugi::xml_node();
+                }
             } else {
                 std::tie(container, at) = target(piece);
             }

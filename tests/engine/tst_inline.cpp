@@ -859,6 +859,35 @@ void TestInline::mends_data()
             + "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/></w:r>"_s
             + run(" for more."_s) << QStringList() << engine::Layout::Single
                                                                   << QByteArray("<w:hyperlink ") << 1;
+    // A link around a mark alone moves with it.
+    const QString picture = QStringLiteral(
+        "<w:r><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"4\" name=\"Picture "
+        "4\"/></wp:inline></w:drawing></w:r>");
+    QTest::newRow("a linked picture keeps its hyperlink")
+        << run("A picture "_s) + link("rId5"_s, picture) + run(" in the text."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a note mark that is a link keeps its hyperlink")
+        << run("Noted"_s) + link("rId5"_s, note) + run(" in the text."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    // A link and a HYPERLINK field, one inside the other, stay so.
+    const QString site = link("rId5"_s, run("our site"_s, kLinkLook));
+    const QString hyperlinkField = QStringLiteral(
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK "
+        "\"https://example.org/\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+    const QString fieldEnd = QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    QTest::newRow("a link in a field's result keeps its hyperlink")
+        << run("Visit "_s) + hyperlinkField + site + fieldEnd + run(" today."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a link around a field keeps its hyperlink")
+        << run("Visit "_s) + link("rId5"_s, hyperlinkField + run("our site"_s, kLinkLook) + fieldEnd)
+            + run(" today."_s)
+        << QStringList() << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a link in a simple field's result keeps its hyperlink")
+        << run("Visit "_s) + "<w:fldSimple w:instr=\" HYPERLINK &quot;https://example.org/&quot; \">"_s + site
+            + "</w:fldSimple>"_s + run(" today."_s)
+        << QStringList() << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
     QTest::newRow("a link glued to a digit keeps its one hyperlink")
         << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
         << glued << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
