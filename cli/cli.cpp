@@ -573,7 +573,8 @@ int runExport(const Options &options, const Output &output)
         const engine::ReviewExport exported
             = engine::exportXliff(document, options.exportXliff, reviewOptions(options), memory.get());
         if (!exported.ok) {
-            output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ") + exported.message);
+            output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ")
+                + reviewExportWords(exported));
             status = DocumentFailed;
             continue;
         }
@@ -594,7 +595,7 @@ int runImport(const Options &options, const Output &output)
     for (const QString &path : options.paths) {
         const engine::ReviewImport report = engine::importReview(path, reviewOptions(options), memory.get());
         if (report.error != engine::ReviewImport::Error::None) {
-            output.err(prefix() + path + QStringLiteral(": ") + report.message
+            output.err(prefix() + path + QStringLiteral(": ") + reviewImportWords(report)
                 + QStringLiteral("; nothing imported"));
             status = DocumentFailed;
             continue;

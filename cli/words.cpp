@@ -81,6 +81,21 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
                            : reasonWords(engine::Reason::CannotSave) + QStringLiteral(": ") + cause;
 }
 
+QString reviewExportWords(const engine::ReviewExport &exported)
+{
+    return exported.documentError.ok() ? exported.message : documentErrorWords(exported.documentError);
+}
+
+QString reviewImportWords(const engine::ReviewImport &imported)
+{
+    if (imported.documentError.ok())
+        return imported.message;
+    const QString cause = documentErrorWords(imported.documentError);
+    if (imported.error == engine::ReviewImport::Error::DocumentMissing)
+        return QStringLiteral("the document this file was made from cannot be read: ") + cause;
+    return reasonWords(engine::Reason::CannotOpen) + QStringLiteral(": ") + cause;
+}
+
 QString reasonWords(engine::Reason reason)
 {
     using Reason = engine::Reason;

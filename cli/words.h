@@ -6,6 +6,7 @@
 #include "docx/errors.h"
 #include "engine/job.h"
 #include "engine/report.h"
+#include "engine/review.h"
 #include "service/translator.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ QString skippedPartWords(const docx::SkippedPart &part);
 // Why one layout of a document was not saved: "cannot save: the document has no body to lay out
 // side by side", "not saved: the copy would replace an input".
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
+// Why a review step could not use a document, in English: the message, or the document layer's
+// cause worded here when it was the cause.
+QString reviewExportWords(const engine::ReviewExport &exported);
+QString reviewImportWords(const engine::ReviewImport &imported);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
 

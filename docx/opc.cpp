@@ -3,7 +3,7 @@
 #include "docx/package.h"
 
 #include <QString>
-#include <cctype>
+#include <QUrl>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -27,37 +27,17 @@ std::string relationshipsPartName(const std::string &source)
 
 std::string resolveTarget(const std::string &sourceFolder, const std::string &target)
 {
-    std::string decoded;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '%' && i + 2 < target.size()
-            && std::isxdigit(static_cast<unsigned char>(target[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(target[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += target[i];
-        }
-    }
-    const std::string path = !decoded.empty() && decoded.front() == '/' ? decoded : sourceFolder + decoded;
-    std::vector<std::string> segments;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        std::size_t to = path.find('/', from);
-        if (to == std::string::npos)
-            to = path.size();
-        const std::string segment = path.substr(from, to - from);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        from = to + 1;
-    }
-    std::string joined;
-    for (const std::string &segment : segments)
-        joined += (joined.empty() ? "" : "/") + segment;
-    return joined;
+    const QUrl reference(QString::fromStdString(target), QUrl::TolerantMode);
+    // A target with a scheme or a host names no part of the package: it is left as it stands.
+    if (!reference.scheme().isEmpty() || !reference.authority().isEmpty())
+        return target;
+    if (target.empty())
+        return std::string();
+    // Part names are paths from the package's root, which the base's path stands for.
+    QUrl base;
+    base.setPath(QStringLiteral("/") + QString::fromStdString(sourceFolder), QUrl::DecodedMode);
+    const QString path = base.resolved(reference).path(QUrl::FullyDecoded);
+    return (path.startsWith(QLatin1Char('/')) ? path.mid(1) : path).toStdString();
 }
 
 bool readRelationships(const ZipReader &zip, const std::string &source, std::vector<Relationship> *out)

@@ -23,7 +23,9 @@ namespace opc {
     std::string relationshipsPartName(const std::string &source);
 
     // A relationship's target as an entry name: a relative target resolved against sourceFolder
-    // (with its trailing slash), percent escapes decoded, "." and ".." applied.
+    // (with its trailing slash), one that starts with "/" against the package's root, "." and ".."
+    // applied (none climbs above the root), percent escapes decoded. A target with a scheme or a host
+    // is returned as it stands; an empty one gives an empty name.
     std::string resolveTarget(const std::string &sourceFolder, const std::string &target);
 
     // The internal relationships of the part named source ("" for the package itself); false when

@@ -614,6 +614,7 @@ namespace {
         const std::unique_ptr<OpenedDocument> opened = readDocument(document, read, memory);
         if (!opened->document) {
             report.error = ReviewImport::Error::DocumentMissing;
+            report.documentError = opened->report.documentError;
             report.message = QStringLiteral("the document this file was made from cannot be read: ")
                 + opened->report.message;
             return;
@@ -898,6 +899,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     const std::unique_ptr<OpenedDocument> opened = readDocument(document, options, memory);
     if (!opened->document) {
         result.message = opened->report.message;
+        result.documentError = opened->report.documentError;
         return result;
     }
     const bool spaced = spacedLanguage(options.to);
@@ -962,11 +964,12 @@ ReviewImport importReview(const QString &path, const JobOptions &options, servic
     const QByteArray head = file.peek(4);
     if (head.startsWith("PK")) {
         file.close();
-        QString error;
+        docx::Error error;
         const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
         if (!document) {
             report.error = ReviewImport::Error::NotReviewFile;
-            report.message = error;
+            report.documentError = error;
+            report.message = error.message();
             return report;
         }
         importSideBySide(report, *document, options, memory);

@@ -12,6 +12,7 @@
 // reviewer changed as the translation of that span's text; the next run places the span's
 // translation in the paragraph's as it places any span.
 
+#include "docx/errors.h"
 #include "engine/fastrun.h"
 #include "engine/job.h"
 #include "engine/plan.h"
@@ -65,6 +66,9 @@ struct ReviewImport
     QString file;
     Error error = Error::None;
     QString message; // when error is set: one sentence for the user
+    // DocumentMissing, NotReviewFile: why the document layer could not read the document (or the
+    // side-by-side file), when that is why.
+    docx::Error documentError;
     QString document; // the document the file was made from, when known
     int units = 0; // units in the file
     int imported = 0; // units whose corrections went into the memory
@@ -79,6 +83,7 @@ struct ReviewExport
     QString file; // the XLIFF file written
     bool ok = false;
     QString message; // when not ok
+    docx::Error documentError; // when the document could not be read: why
     int units = 0;
     int translated = 0; // units with a target
 };

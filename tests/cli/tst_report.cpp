@@ -4,11 +4,13 @@
 #include "cli/jsonreport.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "cli/words.h"
 #include "support/terminal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -87,6 +89,10 @@ private slots:
     void plainLines();
     void inPlaceOnTerminal();
     void summary();
+    void documentErrors_data();
+    void documentErrors();
+    void everyDocumentErrorWorded();
+    void layoutFailures();
     void runLines_data();
     void runLines();
     void jsonFields();
@@ -205,6 +211,68 @@ void TestReport::summary()
         QStringLiteral("total               123      15,341        17     15.4  2 of 3 saved"),
     };
     QCOMPARE(cli::summaryTable(reports, elapsed), expected);
+}
+
+void TestReport::documentErrors_data()
+{
+    using Kind = docx::Error::Kind;
+    QTest::addColumn<engine::DocumentReport>("report");
+    QTest::addColumn<QString>("words");
+
+    using Result = engine::DocumentReport::Result;
+    auto failed = [](Result result, Kind kind, const QString &detail = QString()) {
+        engine::DocumentReport r = report("a.docx", result, 0, 0, 0, 0);
+        r.documentError = docx::Error(kind, detail);
+        r.message = r.documentError.message();
+        return r;
+    };
+    // clang-format off
+    QTest::newRow("old .doc")        << failed(Result::OpenFailed, Kind::LegacyDoc)     << QStringLiteral("cannot open: an old Word (.doc) file: save it as .docx first");
+    QTest::newRow("main part")       << failed(Result::OpenFailed, Kind::BadXml)        << QStringLiteral("cannot open: not well-formed XML");
+    QTest::newRow("no room on disk") << failed(Result::SaveFailed, Kind::WriteFailed)   << QStringLiteral("cannot save: writing failed; the disk may be full");
+    QTest::newRow("with its detail") << failed(Result::SaveFailed, Kind::CannotCreate, QStringLiteral("Read-only file system"))
+                                     << QStringLiteral("cannot save: the file cannot be created (Read-only file system)");
+    // The window's job may leave a message without a kind: the reason alone.
+    QTest::newRow("no kind")         << failed(Result::SaveFailed, Kind::None)          << QStringLiteral("cannot save");
+    // clang-format on
+}
+
+void TestReport::documentErrors()
+{
+    QFETCH(engine::DocumentReport, report);
+    QFETCH(QString, words);
+    QCOMPARE(cli::resultWords(report), words);
+}
+
+// A kind added to the document layer gets its English words here too: none is left to the Chinese
+// sentence or to nothing.
+void TestReport::everyDocumentErrorWorded()
+{
+    using Kind = docx::Error::Kind;
+    QCOMPARE(cli::documentErrorWords(docx::Error()), QString());
+    for (int k = int(Kind::None) + 1; k <= int(Kind::WriteFailed); ++k) {
+        const docx::Error error(Kind(k), QStringLiteral("detail"));
+        const QString words = cli::documentErrorWords(error);
+        QVERIFY2(!words.isEmpty(), qPrintable(error.code()));
+        QVERIFY2(
+            !words.contains(QRegularExpression(QStringLiteral("[^\\x{20}-\\x{7E}]"))), qPrintable(words));
+        QVERIFY2(!error.code().isEmpty(), qPrintable(words));
+    }
+}
+
+// Why one layout of a saved document was not saved, from the values beside the window's sentence.
+void TestReport::layoutFailures()
+{
+    engine::DocumentReport::LayoutOutput output;
+    output.layout = engine::Layout::SideBySide;
+    output.error = docx::Error(docx::Error::Kind::UnplaceableContent, QStringLiteral("w:altChunk"));
+    output.message = output.error.message();
+    QCOMPARE(cli::layoutFailureWords(output),
+        QStringLiteral("cannot save: the body holds content that cannot stand in a table cell (w:altChunk)"));
+    output.error = docx::Error();
+    output.message = QStringLiteral("译文文件会覆盖输入文件：/in/a.docx");
+    output.overwritesInput = true;
+    QCOMPARE(cli::layoutFailureWords(output), QStringLiteral("not saved: the copy would replace an input"));
 }
 
 void TestReport::runLines_data()

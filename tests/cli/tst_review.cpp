@@ -99,6 +99,7 @@ private slots:
     void roundTrip();
     void changedCopySendsOnlyTheChange();
     void sideBySideDocument();
+    void unreadableDocumentInEnglish();
     void readByToolkit_data();
     void readByToolkit();
 
@@ -135,6 +136,38 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
+}
+
+// A document the review steps cannot read is named with why, in English.
+void TestReviewLoop::unreadableDocumentInEnglish()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString locked = dir.filePath(QStringLiteral("locked.docx"));
+    QVERIFY(QFile::copy(
+        QStringLiteral(TEST_CORPUS_DIR "/poi__test-data_document_bug53475-password-is-pass.docx"), locked));
+    const QStringList memory { "--cache"_s, dir.filePath(QStringLiteral("memory.sqlite")) };
+    const Run exported
+        = cli(memory + QStringList { "--to"_s, "de"_s, "--export-xliff"_s, dir.path(), locked });
+    QVERIFY(exported.status != 0);
+    QVERIFY2(exported.err.join(QLatin1Char('\n'))
+                 .contains("locked.docx: the document is protected by a password"_s),
+        qPrintable(exported.err.join(QLatin1Char('\n'))));
+
+    // A file that starts as a package but is cut short: not a side-by-side document one can read.
+    const QString cut = dir.filePath(QStringLiteral("cut.docx"));
+    QFile file(cut);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("PK\x03\x04 and nothing more") > 0);
+    file.close();
+    const Run imported = cli(memory + QStringList { "--import-review"_s, cut });
+    QVERIFY(imported.status != 0);
+    QVERIFY2(
+        imported.err.join(QLatin1Char('\n')).contains("cannot open: the file is damaged or incomplete"_s),
+        qPrintable(imported.err.join(QLatin1Char('\n'))));
+    for (const Run &run : { exported, imported }) {
+        const QString all = (run.out + run.err).join(QLatin1Char('\n'));
+        QVERIFY2(!all.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(all));
+    }
 }
 
 void TestReviewLoop::roundTrip_data()

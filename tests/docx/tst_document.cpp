@@ -4,6 +4,7 @@
 #include "docx/document.h"
 #include "docx/drawingml.h"
 #include "docx/errors.h"
+#include "docx/opc.h"
 #include "fixture.h"
 #include "testconfig.h"
 
@@ -189,6 +190,8 @@ private slots:
     void tableCells();
     void otherPrefixes_data();
     void otherPrefixes();
+    void relationshipTargets_data();
+    void relationshipTargets();
     void mainPartFromRelationships();
     void utf16Part();
 
@@ -862,6 +865,44 @@ void TestDocument::otherPrefixes()
     auto reopened = Document::open(writeDocument(saved), &error);
     QVERIFY2(reopened, qPrintable(error));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("Hi\nthere"));
+}
+
+void TestDocument::relationshipTargets_data()
+{
+    QTest::addColumn<QString>("source"); // the folder of the part the relationship is from
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("part"); // the entry name it stands for
+
+    // clang-format off
+    QTest::newRow("beside the source")     << "word/"_s  << "media/a.png"_s                << "word/media/a.png"_s;
+    QTest::newRow("from the package")      << ""_s       << "word/document.xml"_s          << "word/document.xml"_s;
+    QTest::newRow("up a folder")           << "word/"_s  << "../media/a.png"_s             << "media/a.png"_s;
+    QTest::newRow("from the root")         << "word/"_s  << "/word/x.xml"_s                << "word/x.xml"_s;
+    QTest::newRow("dot")                   << "word/"_s  << "./x.xml"_s                    << "word/x.xml"_s;
+    QTest::newRow("dots inside")           << "word/"_s  << "media/../x/./y.xml"_s         << "word/x/y.xml"_s;
+    QTest::newRow("percent-encoded space") << "word/"_s  << "media/my%20image.png"_s       << "word/media/my image.png"_s;
+    QTest::newRow("space as it stands")    << "word/"_s  << "media/my image.png"_s         << "word/media/my image.png"_s;
+    QTest::newRow("encoded UTF-8")         << "word/"_s  << "media/%E5%9B%BE.png"_s        << "word/media/图.png"_s;
+    QTest::newRow("UTF-8 as it stands")    << "word/"_s  << "media/图.png"_s               << "word/media/图.png"_s;
+    QTest::newRow("encoded percent")       << "word/"_s  << "a%25b.xml"_s                  << "word/a%b.xml"_s;
+    QTest::newRow("climbs above the root") << "word/"_s  << "../../../x.xml"_s             << "x.xml"_s;
+    QTest::newRow("deeper source")         << "word/glossary/"_s << "../styles.xml"_s      << "word/styles.xml"_s;
+    QTest::newRow("source folder with %")  << "a%20b/"_s << "c.xml"_s                      << "a%20b/c.xml"_s;
+    QTest::newRow("scheme")                << "word/"_s  << "http://example.com/a.png"_s   << "http://example.com/a.png"_s;
+    QTest::newRow("file scheme")           << "word/"_s  << "file:///C:/a.docx"_s          << "file:///C:/a.docx"_s;
+    QTest::newRow("empty")                 << "word/"_s  << ""_s                           << ""_s;
+    // clang-format on
+}
+
+// A relationship's target names a part as a URI reference relative to its source part.
+void TestDocument::relationshipTargets()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, part);
+
+    QCOMPARE(
+        QString::fromStdString(docx::opc::resolveTarget(source.toStdString(), target.toStdString())), part);
 }
 
 void TestDocument::mainPartFromRelationships()

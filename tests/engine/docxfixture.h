@@ -66,8 +66,11 @@ inline QString table(const QList<Cells> &rows)
     return xml + QStringLiteral("</w:tbl>");
 }
 
-// Writes a minimal WordprocessingML package whose body holds bodyXml.
-inline bool writeDocx(const QString &path, const QString &bodyXml)
+// An entry to add to a package: its name and bytes.
+using ExtraEntry = QPair<const char *, QByteArray>;
+
+// Writes a minimal WordprocessingML package whose body holds bodyXml, and the extra entries.
+inline bool writeDocx(const QString &path, const QString &bodyXml, const QList<ExtraEntry> &extra = {})
 {
     const QByteArray contentTypes
         = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -93,8 +96,10 @@ inline bool writeDocx(const QString &path, const QString &bodyXml)
     zip_t *archive = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
-    const QList<QPair<const char *, const QByteArray *>> parts = { { "[Content_Types].xml", &contentTypes },
+    QList<QPair<const char *, const QByteArray *>> parts = { { "[Content_Types].xml", &contentTypes },
         { "_rels/.rels", &rels }, { "word/document.xml", &document } };
+    for (const ExtraEntry &entry : extra)
+        parts.append({ entry.first, &entry.second });
     for (const auto &part : parts) {
         zip_source_t *source = zip_source_buffer(
             archive, part.second->constData(), static_cast<zip_uint64_t>(part.second->size()), 0);
@@ -111,30 +116,14 @@ inline bool writeDocx(const QString &path, const QString &bodyXml)
 // be well-formed), named by the main part's relationships.
 inline bool writeDocxWithFooter(const QString &path, const QString &bodyXml, const QByteArray &footerXml)
 {
-    if (!writeDocx(path, bodyXml))
-        return false;
     const QByteArray rels
         = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
           "<Relationship Id=\"rId1\" "
           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
           "Target=\"footer1.xml\"/></Relationships>";
-    int error = 0;
-    zip_t *archive = zip_open(path.toLocal8Bit().constData(), 0, &error);
-    if (!archive)
-        return false;
-    const QList<QPair<const char *, const QByteArray *>> parts
-        = { { "word/_rels/document.xml.rels", &rels }, { "word/footer1.xml", &footerXml } };
-    for (const auto &part : parts) {
-        zip_source_t *source = zip_source_buffer(
-            archive, part.second->constData(), static_cast<zip_uint64_t>(part.second->size()), 0);
-        if (!source || zip_file_add(archive, part.first, source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            return false;
-        }
-    }
-    return zip_close(archive) == 0;
+    return writeDocx(
+        path, bodyXml, { { "word/_rels/document.xml.rels", rels }, { "word/footer1.xml", footerXml } });
 }
 
 // The bytes of one entry of a package; empty when it cannot be read.

@@ -468,6 +468,8 @@ void TestLayouts::bodyThatCannotBeLaidOut()
     QVERIFY(report.outputs.at(1).path.isEmpty());
     QVERIFY2(report.outputs.at(1).message.contains(QStringLiteral("altChunk")),
         qPrintable(report.outputs.at(1).message));
+    QCOMPARE(report.outputs.at(1).error.kind, docx::Error::Kind::UnplaceableContent);
+    QVERIFY(report.outputs.at(0).error.ok());
     QVERIFY(QFile::exists(report.outputs.at(2).path));
     QCOMPARE(QDir(m_out.filePath(QStringLiteral("odd"))).entryList(QDir::Files).size(), 2);
 }

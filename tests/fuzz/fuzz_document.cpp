@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         paragraph.setText(i % 2 ? text + QStringLiteral("\nT\tX ") : QStringLiteral(" x\ny "));
     }
     // Every story too: text boxes, their other forms, and the field-result test.
-    QStringList skipped;
+    QList<docx::SkippedPart> skipped;
     for (docx::StoryParagraph &story : document->storyParagraphs(&skipped)) {
         const QString text = story.paragraph.onlyFieldResults() ? QString() : story.paragraph.text();
         // Formatted text over the paragraph's own spans, each stretch where its span stood.
