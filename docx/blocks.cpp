@@ -467,8 +467,8 @@ namespace {
             m_w.add(sdtPr, "tag", "val", translation.tag.toStdString());
             m_w.add(sdtPr, "id", "val", m_ids.next());
             pugi::xml_node copy = m_w.add(sdt, "sdtContent").append_copy(paragraph);
-            wml::setFormattedText(
-                m_w.names(), copy, translation.text, translation.stretches, translation.places);
+            wml::setFormattedText(m_w.names(), copy, translation.text, translation.stretches,
+                translation.places, m_layout.language);
             freshen(copy);
         }
 

@@ -50,6 +50,7 @@ struct SideBySide
     QString leftHeading;
     QString rightHeading;
     QList<TranslationCell> cells;
+    TextLanguage language = {}; // of the translations' runs (see Paragraph::setFormattedText())
 };
 
 // Why a body cannot be laid out side by side, or how many of each thing it was built from.

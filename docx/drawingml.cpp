@@ -95,7 +95,8 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph)
     return text;
 }
 
-bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &newText)
+bool setParagraphText(
+    const Names &names, pugi::xml_node paragraph, const QString &newText, const TextLanguage &language)
 {
     const QString text = wml::storableText(newText);
     const QString current = paragraphText(names, paragraph);
@@ -104,7 +105,13 @@ bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QStrin
     // A copy, since the runs it comes from may go.
     pugi::xml_document holder;
     const pugi::xml_node source = runPropertiesSource(names, paragraph);
-    const pugi::xml_node properties = source ? holder.append_copy(source) : pugi::xml_node();
+    pugi::xml_node properties = source ? holder.append_copy(source) : pugi::xml_node();
+    if (!language.isEmpty()) {
+        if (!properties)
+            properties = holder.append_child(names.qualified("rPr").c_str());
+        pugi::xml_attribute lang = properties.attribute("lang");
+        (lang ? lang : properties.append_attribute("lang")).set_value(language.tag.toUtf8().constData());
+    }
     const pugi::xml_node end = paragraph.child(names.qualified("endParaRPr").c_str());
     if (text.startsWith(current)) {
         // The bilingual write-back: the source runs stay as they are, the rest follows them.

@@ -3,6 +3,8 @@
 // The DrawingML text model (a:p with a:r/a:t, a:br, a:fld), as SmartArt and charts hold their
 // text, and the plain models of attributes and element values. Internal to docx/.
 
+#include "docx/inline.h"
+
 #include <QString>
 #include <pugixml.hpp>
 #include <string>
@@ -30,8 +32,10 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 // starts with the current one keeps every run and appends the rest, '\n' as a:br; otherwise the
 // runs, breaks and fields go and the new text takes their place, before a:endParaRPr. New runs take
 // the properties of the first run that shows text (of a:endParaRPr when there is none). Returns
-// whether the markup changed.
-bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
+// whether the markup changed. The new runs' a:rPr get language's tag as their lang (see
+// TextLanguage in docx/inline.h); the runs that stay keep theirs.
+bool setParagraphText(
+    const Names &names, pugi::xml_node paragraph, const QString &text, const TextLanguage &language = {});
 
 // Whether the paragraph shows text and all of it is in fields (a:fld: slide numbers, dates).
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);

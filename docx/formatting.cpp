@@ -179,7 +179,7 @@ QList<Span> spans(const Names &names, pugi::xml_node paragraph)
 }
 
 bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
-    const QList<Stretch> &stretches, const QList<ObjectPlace> &places)
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places, const TextLanguage &language)
 {
     const Looks looks = readLooks(names, paragraph);
     QList<Stretch> ordered = stretches;
@@ -201,7 +201,7 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     }
     pieces.push_back({ text.mid(pos), looks.baseRun, pugi::xml_node() });
     if (places.isEmpty())
-        return setParagraphPieces(names, paragraph, std::move(pieces), links);
+        return setParagraphPieces(names, paragraph, std::move(pieces), links, {}, language);
 
     // Objects placed: their pieces go in, and a field's stretch becomes text of its result.
     std::vector<ObjectUnit> units = objectUnits(names, paragraph);
@@ -247,12 +247,34 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // An object inside a link's stretch goes into the link, which stays one hyperlink: a mark with
+    // the link's words on both sides, a field whose result is the link's words or some of them.
+    // Whether node stands inside the markup of the unit (a link in a HYPERLINK field's result).
+    auto within = [&](pugi::xml_node node, int object) {
+        const std::vector<pugi::xml_node> &nodes = units[static_cast<std::size_t>(object)].nodes;
+        for (; node && node != paragraph; node = node.parent()) {
+            if (std::find(nodes.begin(), nodes.end(), node) != nodes.end())
+                return true;
+        }
+        return false;
+    };
+    auto linkAround = [&](int begin, int length, int object) {
+        for (const auto &start : starts) {
+            const int b = start.first;
+            const int e = b + start.second->text.size();
+            if (start.second->link && b <= begin && begin + length <= e
+                && (length > 0 ? !within(start.second->link, object) : b < begin && begin < e))
+                return start.second->link;
+        }
+        return pugi::xml_node();
+    };
     std::vector<TextPiece> placed;
     std::size_t next = 0;
     auto objectsAt = [&](int position) {
         for (; next < at.size() && at[next].pos <= position; ++next) {
             TextPiece piece;
             piece.object = at[next].object;
+            piece.link = linkAround(at[next].pos, at[next].length, at[next].object);
             placed.push_back(piece);
         }
     };
@@ -271,7 +293,10 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
             if (at[t].length > 0 && at[t].pos <= a && a < at[t].pos + at[t].length) {
                 const ObjectUnit &unit = units[static_cast<std::size_t>(at[t].object)];
                 piece.inField = at[t].object;
-                piece.link = pugi::xml_node();
+                // A link inside the field's result (a HYPERLINK field's) stays there; a link around
+                // the field holds the field itself.
+                if (!source || !source->link || !within(source->link, at[t].object))
+                    piece.link = pugi::xml_node();
                 if (unit.resultRun)
                     piece.formatRun = unit.resultRun;
             }
@@ -284,7 +309,7 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
             placed.push_back(piece);
     }
     objectsAt(text.size());
-    return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units));
+    return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units), language);
 }
 
 } // namespace docx::wml

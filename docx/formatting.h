@@ -15,8 +15,9 @@ namespace docx::wml {
 // The paragraph's spans: see docx/inline.h.
 QList<Span> spans(const Names &names, pugi::xml_node paragraph);
 // Writes text in the paragraph's base formatting and each stretch in its span's formatting: see
-// Paragraph::setFormattedText() in document.h.
+// Paragraph::setFormattedText() in document.h. The new text's runs are tagged with language.
 bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
-    const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {});
+    const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {},
+    const TextLanguage &language = {});
 
 } // namespace docx::wml

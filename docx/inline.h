@@ -36,18 +36,36 @@ struct Stretch
 // Something that stands between a paragraph's words and is no text to translate: a field, whose
 // result is text that the reader's program recomputes (a page number, a cross-reference), or a mark
 // without text of its own (a note or comment reference, a comment range mark, an inline picture, a
-// symbol, a field without a result). Only fields begun and ended in the paragraph are objects.
+// symbol, a field whose result is empty or blank). Only fields begun and ended in the paragraph are
+// objects.
 struct InlineObject
 {
     enum class Kind { Field, Mark };
     Kind kind = Kind::Mark;
     int begin = 0; // in Paragraph::text(): where a mark stands, where a field's result begins
-    int length = 0; // of a field's result
+    // Of a field's result; a mark's is 0 but for a field of blank result (a form field's en-spaces):
+    // the result's, which moves with the field and is no text of the paragraph's own.
+    int length = 0;
     QString text; // a field's result
     QString element; // the mark's element ("footnoteReference", "sym" ...); "fldChar" or "fldSimple"
     // Its markup is split across containers (a field begun in a tracked change and ended outside
     // it): it stays where it stands, a field with its result.
     bool fixed = false;
+};
+
+// The language new text is marked with for proofing, so that Word checks the translation's spelling
+// in the language it is written in. Word reads a run's language from one of three slots of its
+// w:lang by the script of each character: w:val for Latin, Cyrillic, Greek ... text, w:eastAsia for
+// Chinese, Japanese and Korean, w:bidi for complex scripts (Arabic, Thai). The tag goes into the
+// slot of its script; the other slots keep what the run had, so that the Latin names and terms a
+// Chinese translation keeps are still checked in the source's language. DrawingML text has one slot,
+// a:rPr/@lang, which takes the tag whatever its script; its altLang, a hint for typing, stays.
+struct TextLanguage
+{
+    enum class Slot { Latin, EastAsian, ComplexScript };
+    QString tag; // BCP 47 ("es-ES"); empty: new text keeps the tags of the runs it takes its look from
+    Slot slot = Slot::Latin;
+    bool isEmpty() const { return tag.isEmpty(); }
 };
 
 // Where an object goes in new text. A mark goes at begin. A field goes at begin too, with its result

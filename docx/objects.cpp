@@ -17,6 +17,19 @@ namespace {
             std::begin(marks), std::end(marks), [local](const char *m) { return equals(local, m); });
     }
 
+    // The hyperlink around node when it shows no text of its own (a linked picture, a note mark that is
+    // a link): the mark moves with it, so that the link is not left empty and lost.
+    pugi::xml_node textlessLink(const Names &names, pugi::xml_node node, pugi::xml_node paragraph)
+    {
+        const pugi::xml_node link = outermostAncestor(names, node, paragraph, "hyperlink");
+        if (!link)
+            return link;
+        const bool text = link.find_node([&names](pugi::xml_node n) {
+            return (names.is(n, "t") && *n.child_value()) || names.is(n, "tab") || names.is(n, "br");
+        });
+        return text ? pugi::xml_node() : link;
+    }
+
 } // namespace
 
 bool isRangeMark(const char *local)
@@ -44,6 +57,8 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
         return std::any_of(open.begin(), open.end(), [](const Open &f) { return !f.inResult; });
     };
     auto addMark = [&](pugi::xml_node node, const char *element) {
+        if (const pugi::xml_node link = textlessLink(names, node, paragraph))
+            node = link;
         if (!units.empty() && !units.back().nodes.empty() && units.back().nodes.front() == node)
             return; // a second mark of the same run moves with the first
         ObjectUnit unit;
@@ -145,10 +160,10 @@ std::vector<ObjectUnit> objectUnits(const Names &names, pugi::xml_node paragraph
             unit.object.length = length;
         }
         unit.object.text = text.mid(unit.object.begin, unit.object.length);
+        // A field whose result is blank (a form field's en-spaces) is a mark, which keeps the length
+        // of its result, so that the result is not also taken for text.
         unit.object.kind
             = unit.object.text.trimmed().isEmpty() ? InlineObject::Kind::Mark : InlineObject::Kind::Field;
-        if (unit.object.kind == InlineObject::Kind::Mark)
-            unit.object.length = 0;
     }
     // Two objects never share markup: a later one that would is fixed.
     std::vector<pugi::xml_node> taken;

@@ -18,7 +18,8 @@ struct ObjectUnit
 {
     InlineObject object;
     // Siblings in order: a complex field's runs from begin to end, a simple field's w:fldSimple, a
-    // mark's run or range element. Empty when the object is fixed.
+    // mark's run or range element (the hyperlink around it, when that shows no text). Empty when the
+    // object is fixed.
     std::vector<pugi::xml_node> nodes;
     bool simple = false; // a w:fldSimple, whose result runs stand inside it
     pugi::xml_node resultRun; // the first run of a field's result that shows text

@@ -79,16 +79,22 @@ QList<Span> Paragraph::spans() const
     return wml::spans(m_part->names(), pugi::xml_node(m_node));
 }
 
-void Paragraph::setFormattedText(
-    const QString &text, const QList<Stretch> &stretches, const QList<ObjectPlace> &places)
+void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stretches,
+    const QList<ObjectPlace> &places, const TextLanguage &language)
 {
     if (!m_node)
         return;
-    if (m_model != TextModel::WordprocessingML) {
-        setText(text); // no runs to format
+    if (m_model == TextModel::DrawingML) {
+        // No spans to format, but runs to tag.
+        if (dml::setParagraphText(m_part->drawingNames(), pugi::xml_node(m_node), text, language))
+            m_part->setDirty();
         return;
     }
-    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches, places))
+    if (m_model != TextModel::WordprocessingML) {
+        setText(text); // no runs
+        return;
+    }
+    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches, places, language))
         m_part->setDirty();
 }
 

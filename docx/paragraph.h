@@ -77,8 +77,12 @@ public:
     // first result run. When the new text starts with the current text (the bilingual write-back),
     // the objects are not moved but copied into the appended text (without bookmarks or comment
     // ranges), so that the source keeps its own.
-    void setFormattedText(
-        const QString &text, const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {});
+    // With a language, the runs of the new text are tagged with it for proofing (see TextLanguage in
+    // docx/inline.h): in WordprocessingML and DrawingML, not in the plain models, which have no runs.
+    // Text that stays (the source line of the bilingual write-back, a field's kept result) keeps its
+    // tags.
+    void setFormattedText(const QString &text, const QList<Stretch> &stretches,
+        const QList<ObjectPlace> &places = {}, const TextLanguage &language = {});
     // The paragraph's fields and marks without text, in order (see docx/inline.h). Only
     // WordprocessingML paragraphs have them.
     QList<InlineObject> objects() const;

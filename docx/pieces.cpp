@@ -3,6 +3,7 @@
 #include "docx/textwrite.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace docx::wml {
 
@@ -24,36 +25,55 @@ namespace {
     }
 
     // Writes the pieces as runs into parent before `before` (at the end when null): each in its own
-    // run properties, a link's inside a new hyperlink with the link's attributes. An object's piece
-    // moves its markup there (with copy, a copy of it without the nodes of dropped, but for a kept
-    // result), and text in a field goes into its result. The containers objects left go to *left.
+    // run properties, a link's inside a new hyperlink with the link's attributes, one hyperlink for
+    // neighbouring pieces of the same link (an object inside a link's words stays inside it, so that the
+    // link is not split in two). An object's piece moves its markup there (with copy, a copy of it without
+    // the nodes of dropped, but for a kept result), and text in a field goes into its result. The containers
+    // objects left go to *left.
     void writePieces(const Names &names, pugi::xml_node paragraph, pugi::xml_node parent,
         pugi::xml_node before, const std::vector<TextPiece> &pieces, std::vector<ObjectUnit> &units,
-        bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left)
+        bool copy, const std::vector<pugi::xml_node> &dropped, std::vector<pugi::xml_node> *left,
+        const TextLanguage &language)
     {
         auto add = [](pugi::xml_node in, pugi::xml_node at, const char *name) {
             return at ? in.insert_child_before(name, at) : in.append_child(name);
         };
         std::vector<std::vector<pugi::xml_node>> placed(units.size());
+        pugi::xml_node linkSource; // the link of the last piece written, and the hyperlink written for it
+        pugi::xml_node linkElement;
+        // Where a piece goes: the parent, or the hyperlink of its link (the open one, when the piece
+        // before was of the same link); and before which node there.
+        auto target = [&](const TextPiece &piece) -> std::pair<pugi::xml_node, pugi::xml_node> {
+            if (!piece.link) {
+                linkSource = linkElement = pugi::xml_node();
+                return { parent, before };
+            }
+            if (piece.link != linkSource) {
+                linkElement = add(parent, before, piece.link.name());
+                for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
+                    linkElement.append_copy(a);
+                linkSource = piece.link;
+            }
+            return { linkElement, pugi::xml_node() };
+        };
         for (const TextPiece &piece : pieces) {
             if (piece.object >= 0) {
                 const std::size_t o = static_cast<std::size_t>(piece.object);
                 if (o >= units.size() || units[o].nodes.empty() || !placed[o].empty())
                     continue;
+                auto [into, at] = target(piece);
                 for (pugi::xml_node n : units[o].nodes) {
                     if (!copy) {
-                        if (n.parent() != parent)
+                        if (n.parent() != into)
                             left->push_back(n.parent());
-                        placed[o].push_back(
-                            before ? parent.insert_move_before(n, before) : parent.append_move(n));
+                        placed[o].push_back(at ? into.insert_move_before(n, at) : into.append_move(n));
                         continue;
                     }
                     // A copy: without bookmarks and comment ranges (their names and ids are unique),
                     // and without text items the write-back drops.
                     std::vector<pugi::xml_node> originals;
                     collectTree(n, originals);
-                    const pugi::xml_node c
-                        = before ? parent.insert_copy_before(n, before) : parent.append_copy(n);
+                    const pugi::xml_node c = at ? into.insert_copy_before(n, at) : into.append_copy(n);
                     std::vector<pugi::xml_node> copies;
                     collectTree(c, copies);
                     std::vector<pugi::xml_node> drop;
@@ -79,7 +99,7 @@ namespace {
                     const char *top = names.local(c);
                     if (top
                         && (isRangeMark(top) || equals(top, "bookmarkStart") || equals(top, "bookmarkEnd"))) {
-                        parent.remove_child(c);
+                        into.remove_child(c);
                         continue;
                     }
                     placed[o].push_back(c);
@@ -89,21 +109,26 @@ namespace {
             const QByteArray utf8 = piece.text.toUtf8();
             if (utf8.isEmpty())
                 continue;
-            pugi::xml_node container = parent;
-            pugi::xml_node at = before;
+            pugi::xml_node container;
+            pugi::xml_node at;
             const std::size_t f = static_cast<std::size_t>(piece.inField);
             if (piece.inField >= 0 && f < placed.size() && !placed[f].empty()) {
                 // The field's result: inside a simple field, before a complex field's end run.
                 container = units[f].simple ? placed[f].front() : placed[f].back().parent();
                 at = units[f].simple ? pugi::xml_node() : placed[f].back();
-            } else if (piece.link) {
-                container = add(parent, before, piece.link.name());
-                for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
-                    container.append_copy(a);
-                at = pugi::xml_node();
+                if (piece.link) {
+                    // A link inside the result.
+                    container = add(container, at, piece.link.name());
+                    for (pugi::xml_attribute a = piece.link.first_attribute(); a; a = a.next_attribute())
+                        container.append_copy(a);
+                    at = pugi::xml_node();
+                }
+            } else {
+                std::tie(container, at) = target(piece);
             }
             pugi::xml_node run = add(container, at, names.r().c_str());
             copyRunProperties(names, paragraph, piece.formatRun, run);
+            tagLanguage(names, run, language);
             insertText(names, run, pugi::xml_node(), utf8);
         }
     }
@@ -113,7 +138,8 @@ namespace {
     // not stand in another) or an object; everything that is not text stays in place, but the objects
     // placed, which move to their pieces.
     void replacePieces(const Names &names, pugi::xml_node paragraph, const std::vector<TextPiece> &pieces,
-        const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> &units)
+        const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> &units,
+        const TextLanguage &language)
     {
         const TextScan scan = scanText(names, paragraph);
         pugi::xml_node anchor = scan.fieldStart;
@@ -156,7 +182,7 @@ namespace {
                 drop.items.push_back(item);
         }
         std::vector<pugi::xml_node> left;
-        writePieces(names, paragraph, parent, marker, pieces, units, false, {}, &left);
+        writePieces(names, paragraph, parent, marker, pieces, units, false, {}, &left, language);
         parent.remove_child(marker);
         removeScannedText(names, drop);
         // A link written anew takes the place of the old one, whose other content stays where it was.
@@ -174,7 +200,8 @@ namespace {
 } // namespace
 
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
-    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units)
+    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units,
+    const TextLanguage &language)
 {
     QString text;
     for (TextPiece &piece : pieces) {
@@ -183,7 +210,7 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     }
     const QString current = paragraphText(names, paragraph);
     if (!text.startsWith(current)) {
-        replacePieces(names, paragraph, pieces, replacedLinks, units);
+        replacePieces(names, paragraph, pieces, replacedLinks, units, language);
         return true;
     }
     if (text.size() == current.size())
@@ -203,7 +230,7 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     }
     std::vector<pugi::xml_node> left;
     writePieces(names, paragraph, paragraph, pugi::xml_node(), rest, units, true,
-        scanText(names, paragraph).items, &left);
+        scanText(names, paragraph).items, &left, language);
     return true;
 }
 

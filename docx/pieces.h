@@ -28,8 +28,10 @@ struct TextPiece
 // current text), each of replacedLinks, hyperlinks the pieces write anew, is removed and whatever
 // else it held stays in its place. Returns whether the markup changed.
 // Pieces that are objects move the units' markup there (copy it, when the text is appended), and
-// text inField is written as that field's result.
+// text inField is written as that field's result. The new text's runs are tagged with language
+// (tagLanguage()); the runs that stay, and the copies of objects with their kept results, are not.
 bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vector<TextPiece> pieces,
-    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units = {});
+    const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units = {},
+    const TextLanguage &language = {});
 
 } // namespace docx::wml

@@ -82,6 +82,40 @@ void copyRunProperties(
         newRun.remove_child(copy);
 }
 
+void tagLanguage(const Names &names, pugi::xml_node run, const TextLanguage &language)
+{
+    if (language.isEmpty())
+        return;
+    pugi::xml_node rPr = run.child(names.rPr().c_str());
+    if (!rPr)
+        rPr = run.prepend_child(names.rPr().c_str());
+    const std::string langName = names.qualified("lang");
+    pugi::xml_node lang = rPr.child(langName.c_str());
+    if (!lang) {
+        // w:lang keeps its place in the properties' sequence: before these, and before the elements
+        // of later namespaces (w14:ligatures ...), which stand at the end.
+        pugi::xml_node before;
+        for (pugi::xml_node c = rPr.first_child(); c && !before; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char *local = names.local(c);
+            if (!local || equals(local, "eastAsianLayout") || equals(local, "specVanish")
+                || equals(local, "oMath") || equals(local, "rPrChange"))
+                before = c;
+        }
+        lang
+            = before ? rPr.insert_child_before(langName.c_str(), before) : rPr.append_child(langName.c_str());
+    }
+    const char *slot = language.slot == TextLanguage::Slot::EastAsian ? "eastAsia"
+        : language.slot == TextLanguage::Slot::ComplexScript          ? "bidi"
+                                                                      : "val";
+    const std::string name = names.qualified(slot);
+    pugi::xml_attribute attribute = lang.attribute(name.c_str());
+    if (!attribute)
+        attribute = lang.append_attribute(name.c_str());
+    attribute.set_value(language.tag.toUtf8().constData());
+}
+
 void insertText(const Names &names, pugi::xml_node run, pugi::xml_node before, const QByteArray &utf8)
 {
     auto add = [&](const std::string &name) {

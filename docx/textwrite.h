@@ -5,6 +5,7 @@
 // there is none), without revision marks; w:t keeps its spaces with xml:space="preserve" where Word
 // would drop them; a line feed is written as w:br and a tab as w:tab. Internal to docx/.
 
+#include "docx/inline.h"
 #include "docx/textread.h"
 
 #include <QByteArray>
@@ -26,6 +27,11 @@ QString storableText(const QString &text);
 // text is not a tracked change.
 void copyRunProperties(
     const Names &names, pugi::xml_node paragraph, pugi::xml_node sourceRun, pugi::xml_node newRun);
+
+// Marks the run's text as written in language (see TextLanguage in docx/inline.h): the slot of the
+// tag's script in the run's w:lang is set, adding w:rPr and w:lang where they lack, and the other
+// slots stay. Nothing when language is empty.
+void tagLanguage(const Names &names, pugi::xml_node run, const TextLanguage &language);
 
 // Writes text into run as w:t, w:br (for '\n') and w:tab (for '\t') elements, before the child
 // `before`, or at the end when it is null.

@@ -37,6 +37,8 @@ public:
     const std::string &pPr() const { return m_pPr; }
     const std::string &sdtContent() const { return m_sdtContent; }
     const std::string &body() const { return m_body; }
+    // The qualified name of any element or attribute of the main namespace.
+    std::string qualified(const char *localName) const { return m_prefix + localName; }
 
 private:
     std::string m_prefix; // with its colon, or empty

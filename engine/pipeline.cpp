@@ -159,6 +159,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     const DocumentPlan &plan = document.plan;
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
+    const docx::TextLanguage language = proofingLanguage(options.to);
 
     // Placed once, whatever the layouts.
     QVector<PlacedStory> placed(document.stories.size());
@@ -222,6 +223,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             continue;
         }
         docx::SideBySide sideBySide;
+        sideBySide.language = language;
         const QStringList tags = info.twoColumns ? reviewTags(document, options) : QStringList();
         for (int i = 0; i < stories.size(); ++i) {
             const PlacedStory &p = placed.at(i);
@@ -238,11 +240,11 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
                     report.placement += cell.counts;
                 continue;
             }
-            const PlacementCounts count = writeComposed(story.paragraph, p.paragraph, info.inPlace);
+            const PlacementCounts count = writeComposed(story.paragraph, p.paragraph, info.inPlace, language);
             if (k == 0)
                 report.placement += count;
             for (int c = 0; c < story.copies.size() && c < p.copies.size(); ++c)
-                writeComposed(story.copies[c], p.copies.at(c), info.inPlace);
+                writeComposed(story.copies[c], p.copies.at(c), info.inPlace, language);
         }
         if (info.twoColumns) {
             sideBySide.leftHeading = heading(QStringLiteral("原文"), options.from);

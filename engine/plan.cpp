@@ -200,7 +200,8 @@ QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &
         kept->fill(false, text.size());
     QVector<bool> drop(text.size(), false);
     for (const docx::InlineObject &object : objects) {
-        if (object.kind != docx::InlineObject::Kind::Field || isMatchedField(text, object))
+        // A mark's length is that of a blank result, which stays in its field.
+        if (object.length <= 0 || isMatchedField(text, object))
             continue;
         const int begin = qBound(0, object.begin, text.size());
         const int end = qBound(begin, object.begin + object.length, text.size());

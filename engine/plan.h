@@ -73,7 +73,8 @@ QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
 bool isMatchedField(const QString &text, const docx::InlineObject &object);
 
 // The paragraph's text as it is sent: without the result of each field that isMatchedField() rejects
-// (such a field keeps its source result, so the translation must not hold a copy of it). Where the
+// (such a field keeps its source result, so the translation must not hold a copy of it), nor the blank
+// result of a field that is a mark (a form field's en-spaces, which it keeps). Where the
 // result stood between two whitespace characters, one of them goes too.
 QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects);
 // The same, and *kept receives for each character of text whether the text as sent holds it.

@@ -2,6 +2,7 @@
 
 #include "docx/document.h"
 #include "engine/plan.h"
+#include "service/languages.h"
 
 #include <QVector>
 
@@ -331,16 +332,40 @@ Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translat
     return placedTranslation(source, translation, spans, translations, spacedTarget, paragraph.objects());
 }
 
-PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode)
+PlacementCounts writeComposed(
+    docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language)
 {
     if (paragraph.model() != docx::TextModel::WordprocessingML) {
-        // Drawing text, alternative text and properties: no runs of WordprocessingML to format.
-        writeBack(paragraph, placed.source, placed.translation, mode);
+        // Drawing text, alternative text and properties: no runs of WordprocessingML to format, the
+        // text writeBack() writes.
+        paragraph.setFormattedText(
+            writtenText(placed.source, placed.translation, mode, paragraph.model()), {}, {}, language);
         return {};
     }
     const FormattedText formatted = composed(placed, mode);
-    paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places);
+    paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places, language);
     return formatted.counts;
+}
+
+docx::TextLanguage proofingLanguage(const QString &code)
+{
+    docx::TextLanguage language;
+    const service::Language *row = service::findLanguage(code);
+    if (!row)
+        return language;
+    language.tag = service::proofingTag(code);
+    switch (row->script) {
+    case service::Script::Western:
+        language.slot = docx::TextLanguage::Slot::Latin;
+        break;
+    case service::Script::EastAsian:
+        language.slot = docx::TextLanguage::Slot::EastAsian;
+        break;
+    case service::Script::Complex:
+        language.slot = docx::TextLanguage::Slot::ComplexScript;
+        break;
+    }
+    return language;
 }
 
 PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,

@@ -122,7 +122,13 @@ PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &transl
 // or the same paragraph of the document read again).
 Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget);
-PlacementCounts writeComposed(docx::Paragraph &paragraph, const Placed &placed, Layout mode);
+// The translation's runs are tagged with language (proofingLanguage()); the source's keep their tags.
+PlacementCounts writeComposed(
+    docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language = {});
+
+// The proofing language of text translated into the service's language code: its tag in the table of
+// languages, in the slot of its script. Empty for a code the table does not know.
+docx::TextLanguage proofingLanguage(const QString &code);
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

@@ -23,8 +23,10 @@
 using docx::Document;
 using docx::Paragraph;
 using Kind = docx::Error::Kind;
+using Slot = docx::TextLanguage::Slot;
 
 Q_DECLARE_METATYPE(docx::Error::Kind)
+Q_DECLARE_METATYPE(docx::TextLanguage::Slot)
 
 namespace {
 
@@ -213,6 +215,8 @@ private slots:
     void storyKindNames_data();
     void storyKindNames();
     void storyKindTable();
+    void proofingTags_data();
+    void proofingTags();
 
 private:
     QString newPath(const QString &suffix = QStringLiteral(".docx"));
@@ -1881,6 +1885,85 @@ void TestDocument::storyKindTable()
     // Each row stands at its kind's place, as storyKind() reads it.
     for (std::size_t i = 0; i < docx::storyKinds().size(); ++i)
         QCOMPARE(static_cast<std::size_t>(docx::storyKinds()[i].kind), i);
+}
+
+namespace {
+
+// Each run of the body that shows text, as "text=" and its run properties as written.
+QStringList runProperties(const QByteArray &documentXml)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(documentXml.constData(), static_cast<size_t>(documentXml.size()));
+    QStringList runs;
+    for (pugi::xpath_node r : doc.select_nodes("//w:r[w:t]")) {
+        std::ostringstream properties;
+        for (pugi::xml_node c = r.node().child("w:rPr").first_child(); c; c = c.next_sibling())
+            c.print(properties, "", pugi::format_raw);
+        QString text;
+        for (pugi::xml_node t = r.node().child("w:t"); t; t = t.next_sibling("w:t"))
+            text += QString::fromUtf8(t.text().get());
+        runs.append(text + QLatin1Char('=') + QString::fromStdString(properties.str()));
+    }
+    return runs;
+}
+
+} // namespace
+
+void TestDocument::proofingTags_data()
+{
+    QTest::addColumn<QByteArray>("properties"); // of the source run
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<Slot>("slot");
+    QTest::addColumn<QByteArray>("expected"); // the new run's properties
+
+    const QByteArray all = R"(<w:b/><w:lang w:val="en-GB" w:eastAsia="zh-HK" w:bidi="he-IL"/>)";
+    const QByteArray w14
+        = R"(<w14:ligatures xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml" w14:val="standard"/>)";
+    // clang-format off
+    QTest::newRow("Latin: w:val")                << all << "es-ES" << Slot::Latin
+        << QByteArray(R"(<w:b/><w:lang w:val="es-ES" w:eastAsia="zh-HK" w:bidi="he-IL"/>)");
+    QTest::newRow("East Asian: w:eastAsia")      << all << "zh-CN" << Slot::EastAsian
+        << QByteArray(R"(<w:b/><w:lang w:val="en-GB" w:eastAsia="zh-CN" w:bidi="he-IL"/>)");
+    QTest::newRow("complex script: w:bidi")      << all << "ar-SA" << Slot::ComplexScript
+        << QByteArray(R"(<w:b/><w:lang w:val="en-GB" w:eastAsia="zh-HK" w:bidi="ar-SA"/>)");
+    QTest::newRow("a slot the run lacked")       << QByteArray(R"(<w:lang w:val="en-US"/>)") << "ko-KR" << Slot::EastAsian
+        << QByteArray(R"(<w:lang w:val="en-US" w:eastAsia="ko-KR"/>)");
+    QTest::newRow("no properties")               << QByteArray() << "ja-JP" << Slot::EastAsian
+        << QByteArray(R"(<w:lang w:eastAsia="ja-JP"/>)");
+    QTest::newRow("in its place in the sequence") << R"(<w:rFonts w:ascii="Arial"/><w:sz w:val="20"/><w:eastAsianLayout w:id="1"/>)" + w14 << "de-DE" << Slot::Latin
+        << QByteArray(R"(<w:rFonts w:ascii="Arial"/><w:sz w:val="20"/><w:lang w:val="de-DE"/><w:eastAsianLayout w:id="1"/>)") + w14;
+    QTest::newRow("before later namespaces")     << QByteArray("<w:i/>") + w14 << "fr-FR" << Slot::Latin
+        << QByteArray(R"(<w:i/><w:lang w:val="fr-FR"/>)") + w14;
+    QTest::newRow("no tag: as the source")       << all << "" << Slot::Latin
+        << all;
+    // clang-format on
+}
+
+// New text is tagged with its language in the slot of its script, the other slots and properties as
+// the source run had them; appended text leaves the source run as it was.
+void TestDocument::proofingTags()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QString, tag);
+    QFETCH(Slot, slot);
+    QFETCH(QByteArray, expected);
+    const QByteArray source = "<w:r>"
+        + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>")
+        + "<w:t>Old</w:t></w:r>";
+    const docx::TextLanguage language { tag, slot };
+    for (const bool append : { false, true }) {
+        auto document = openDocument(fixture::paragraphDocument(source));
+        QVERIFY(document);
+        Paragraph p = document->paragraphs().at(0);
+        const QString text = append ? QStringLiteral("Old\nNew") : QStringLiteral("New");
+        p.setFormattedText(text, {}, {}, language);
+        QCOMPARE(p.text(), text);
+        const QStringList runs = runProperties(saveAndRead(*document));
+        QStringList wanted { QString::fromUtf8("New=" + expected) };
+        if (append)
+            wanted.prepend(QString::fromUtf8("Old=" + properties));
+        QCOMPARE(runs, wanted);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

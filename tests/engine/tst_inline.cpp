@@ -825,6 +825,69 @@ void TestInline::mends_data()
     QTest::newRow("a link glued to a digit is found, not added")
         << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
         << glued << engine::Layout::Single << QByteArray("Freeman") << 1;
+    // A form field whose result is five en-spaces, as forms leave a blank to fill in.
+    const QString formField = QStringLiteral(
+        "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Text1\"/><w:enabled/>"
+        "<w:calcOnExit w:val=\"0\"/><w:textInput/></w:ffData></w:fldChar></w:r>"
+        "<w:r><w:instrText xml:space=\"preserve\"> FORMTEXT </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+        "<w:r><w:rPr><w:noProof/></w:rPr><w:t>\u2002\u2002\u2002\u2002\u2002</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    const QByteArray enSpace = QStringLiteral("\u2002").toUtf8();
+    QTest::newRow("a blank form field's result is not also text: single")
+        << run("Location:"_s) + formField << QStringList() << engine::Layout::Single << enSpace << 5;
+    QTest::newRow("a blank form field's result is not also text: bilingual")
+        << run("Location:"_s) + formField << QStringList() << engine::Layout::Bilingual << enSpace << 5;
+    QTest::newRow("a blank form field in a sentence")
+        << run("Name: "_s) + formField + run(" and date"_s) << QStringList() << engine::Layout::Single
+        << enSpace << 5;
+    // Objects inside a link's words stay inside its one hyperlink.
+    const QString note = QStringLiteral("<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+    QTest::newRow("a note mark inside a link: one hyperlink")
+        << run("See "_s) + link("rId5"_s, run("the"_s, kLinkLook) + note + run(" manual"_s, kLinkLook))
+            + run(" for more."_s)
+        << QStringList() << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a field inside a link: one hyperlink") << run("See "_s)
+            + link("rId5"_s,
+                run("Chapter "_s, kLinkLook) + field(" SEQ Chapter "_s, "3"_s)
+                    + run(" overview"_s, kLinkLook))
+            + run(" below."_s) << QStringList() << engine::Layout::Single
+                                                          << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a comment range inside a link: one hyperlink") << run("See "_s)
+            + link("rId5"_s,
+                run("the"_s, kLinkLook) + "<w:commentRangeStart w:id=\"1\"/>"_s + run(" manual"_s, kLinkLook))
+            + "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/></w:r>"_s
+            + run(" for more."_s) << QStringList() << engine::Layout::Single
+                                                                  << QByteArray("<w:hyperlink ") << 1;
+    // A link around a mark alone moves with it.
+    const QString picture = QStringLiteral(
+        "<w:r><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"4\" name=\"Picture "
+        "4\"/></wp:inline></w:drawing></w:r>");
+    QTest::newRow("a linked picture keeps its hyperlink")
+        << run("A picture "_s) + link("rId5"_s, picture) + run(" in the text."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a note mark that is a link keeps its hyperlink")
+        << run("Noted"_s) + link("rId5"_s, note) + run(" in the text."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    // A link and a HYPERLINK field, one inside the other, stay so.
+    const QString site = link("rId5"_s, run("our site"_s, kLinkLook));
+    const QString hyperlinkField = QStringLiteral(
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK "
+        "\"https://example.org/\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+    const QString fieldEnd = QStringLiteral("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    QTest::newRow("a link in a field's result keeps its hyperlink")
+        << run("Visit "_s) + hyperlinkField + site + fieldEnd + run(" today."_s) << QStringList()
+        << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a link around a field keeps its hyperlink")
+        << run("Visit "_s) + link("rId5"_s, hyperlinkField + run("our site"_s, kLinkLook) + fieldEnd)
+            + run(" today."_s)
+        << QStringList() << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
+    QTest::newRow("a link in a simple field's result keeps its hyperlink")
+        << run("Visit "_s) + "<w:fldSimple w:instr=\" HYPERLINK &quot;https://example.org/&quot; \">"_s + site
+            + "</w:fldSimple>"_s + run(" today."_s)
+        << QStringList() << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
     QTest::newRow("a link glued to a digit keeps its one hyperlink")
         << run("See "_s) + link("rId5"_s, run("Freeman"_s, kLinkLook)) + run("1"_s, sup) + run(" for it."_s)
         << glued << engine::Layout::Single << QByteArray("<w:hyperlink ") << 1;
@@ -846,8 +909,10 @@ void TestInline::mends()
     const QString text = paragraph.text();
     const QString sent = engine::sentParagraphText(text, paragraph.objects());
     QHash<QString, QString> translations;
+    // As the job sends them in single mode: the words before each mark too.
     for (const QString &t : QStringList { sent } + engine::sentSpanTexts(text, paragraph.spans())
-            + engine::sentFieldTexts(text, paragraph.objects()))
+            + engine::sentFieldTexts(text, paragraph.objects())
+            + engine::anchorTexts(text, paragraph.objects()))
         translations.insert(t == sent ? t : engine::trimmedText(t),
             FakeService::wordByWord(t, "de"_s, WordOrder::Kept, true));
     for (int i = 0; i + 1 < overrides.size(); i += 2)

@@ -221,10 +221,10 @@ void TestJob::writeBack()
     QCOMPARE(report.output, m_out.filePath(QStringLiteral("translated-modes.docx")));
     QCOMPARE(texts(report.output), expected);
     // Bilingual keeps the source runs as they were; single writes new runs, the bold word's
-    // translation in bold again.
+    // translation in bold again, both tagged as Chinese.
     const QByteArray xml = fixture::readEntry(report.output, "word/document.xml");
     QCOMPARE(xml.contains(boldRun.toUtf8()), bilingual);
-    QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t>zh:Bold</w:t></w:r>"));
+    QVERIFY(xml.contains("<w:r><w:rPr><w:b/><w:lang w:eastAsia=\"zh-CN\"/></w:rPr><w:t>zh:Bold</w:t></w:r>"));
     QCOMPARE(report.paragraphs, 4);
     QCOMPARE(report.segments, 5); // with "Bold" on its own
     QCOMPARE(report.placement.spansExact, 1);
@@ -249,7 +249,8 @@ void TestJob::inlineFormattingOff()
     QCOMPARE(joined(translator.requests), QStringList { QStringLiteral("Bold plain text") });
     QCOMPARE(report.placement.spans, 0);
     const QByteArray xml = fixture::readEntry(report.output, "word/document.xml");
-    QVERIFY(xml.contains("<w:r><w:t>zh:Bold plain text</w:t></w:r>"));
+    QVERIFY(xml.contains(
+        "<w:r><w:rPr><w:lang w:eastAsia=\"zh-CN\"/></w:rPr><w:t>zh:Bold plain text</w:t></w:r>"));
     QVERIFY(!xml.contains("<w:b/>"));
 }
 

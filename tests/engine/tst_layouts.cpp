@@ -5,6 +5,7 @@
 #include "engine/job.h"
 #include "engine/layouts.h"
 #include "engine/unitid.h"
+#include "service/languages.h"
 #include "support/faketranslator.h"
 #include "support/fixture.h"
 
@@ -19,6 +20,7 @@
 using Result = engine::DocumentReport::Result;
 using engine::Layout;
 Q_DECLARE_METATYPE(QList<engine::Layout>)
+Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
@@ -134,6 +136,95 @@ SideBySide sideBySide(const QByteArray &xml)
     return out;
 }
 
+// The source runs of the proofing fixture carry every slot of w:lang, none of them a target's tag.
+const char kSourceLang[] = "<w:lang w:val=\"en-GB\" w:eastAsia=\"zh-HK\" w:bidi=\"he-IL\"/>";
+const char kSourceDrawingLang[] = "en-GB";
+
+QByteArray sourceRun(const QByteArray &text, const QByteArray &rPr = QByteArray())
+{
+    return "<w:r><w:rPr>" + rPr + kSourceLang + "</w:rPr><w:t xml:space=\"preserve\">" + text
+        + "</w:t></w:r>";
+}
+
+QByteArray sourceParagraph(const QByteArray &content, const QByteArray &pPr = QByteArray())
+{
+    return "<w:p>" + pPr + content + "</w:p>";
+}
+
+QByteArray wordPart(const char *root, const QByteArray &content)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:") + root
+        + " " + QByteArray(fixture::kNamespaces) + ">" + content + "</w:" + root + ">";
+}
+
+// Each paragraph with text of a part as "source|translation": the text of its runs that keep the
+// source's language tags, then of those tagged as written in the target (with its tag in `slot` of
+// w:lang, every other slot as the source had it; in DrawingML, a:rPr/@lang). A run tagged otherwise
+// is named in *wrong. The header row of a side-by-side table, which is no translation, is left out.
+QStringList proofedParagraphs(
+    const QByteArray &xml, const QString &slot, const QString &tag, QStringList *wrong)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(
+        xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    std::vector<pugi::xml_node> all;
+    collect(doc, all);
+    const QMap<QString, QString> source { { QStringLiteral("w:val"), QStringLiteral("en-GB") },
+        { QStringLiteral("w:eastAsia"), QStringLiteral("zh-HK") },
+        { QStringLiteral("w:bidi"), QStringLiteral("he-IL") } };
+    QMap<QString, QString> target = source;
+    target[QStringLiteral("w:") + slot] = tag;
+    std::vector<pugi::xml_node> order;
+    QHash<pugi::xml_node_struct *, QPair<QString, QString>> texts;
+    for (pugi::xml_node run : all) {
+        const QByteArray name = run.name();
+        if (name != "w:r" && name != "a:r")
+            continue;
+        const bool drawing = name == "a:r";
+        QString text;
+        for (pugi::xml_node t = run.child(drawing ? "a:t" : "w:t"); t;
+             t = t.next_sibling(drawing ? "a:t" : "w:t"))
+            text += QString::fromUtf8(t.text().get());
+        if (text.isEmpty())
+            continue;
+        pugi::xml_node paragraph = run.parent();
+        while (paragraph && QByteArray(paragraph.name()) != (drawing ? "a:p" : "w:p"))
+            paragraph = paragraph.parent();
+        bool heading = false;
+        for (pugi::xml_node up = paragraph; up; up = up.parent())
+            heading = heading || up.child("w:trPr").child("w:tblHeader");
+        if (heading)
+            continue;
+        bool isSource = false;
+        bool isTarget = false;
+        if (drawing) {
+            const QString lang = QString::fromUtf8(run.child("a:rPr").attribute("lang").value());
+            isSource = lang == QLatin1String(kSourceDrawingLang);
+            isTarget = lang == tag;
+        } else {
+            QMap<QString, QString> attributes;
+            for (pugi::xml_attribute a : run.child("w:rPr").child("w:lang").attributes())
+                attributes.insert(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+            isSource = attributes == source;
+            isTarget = attributes == target;
+        }
+        if (!isSource && !isTarget) {
+            wrong->append(text);
+            continue;
+        }
+        if (!texts.contains(paragraph.internal_object()))
+            order.push_back(paragraph);
+        QPair<QString, QString> &pair = texts[paragraph.internal_object()];
+        (isSource ? pair.first : pair.second) += text;
+    }
+    QStringList out;
+    for (pugi::xml_node paragraph : order) {
+        const QPair<QString, QString> &pair = texts.value(paragraph.internal_object());
+        out.append(pair.first + QLatin1Char('|') + pair.second);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestLayouts : public QObject
@@ -149,6 +240,8 @@ private slots:
     void sideBySideCases_data();
     void sideBySideCases();
     void bodyThatCannotBeLaidOut();
+    void proofingLanguage_data();
+    void proofingLanguage();
 
 private:
     QString input(const QString &name, const QString &bodyXml);
@@ -378,6 +471,134 @@ void TestLayouts::bodyThatCannotBeLaidOut()
     QVERIFY(report.outputs.at(0).error.ok());
     QVERIFY(QFile::exists(report.outputs.at(2).path));
     QCOMPARE(QDir(m_out.filePath(QStringLiteral("odd"))).entryList(QDir::Files).size(), 2);
+}
+
+void TestLayouts::proofingLanguage_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("slot"); // of w:lang that takes the tag
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<Layout>("layout");
+
+    // clang-format off
+    const QList<std::tuple<const char *, const char *, const char *>> targets = {
+        { "en",  "val",      "en-US" },
+        { "zh",  "eastAsia", "zh-CN" },
+        { "cht", "eastAsia", "zh-TW" },
+        { "jp",  "eastAsia", "ja-JP" },
+        { "kor", "eastAsia", "ko-KR" },
+        { "spa", "val",      "es-ES" },
+        { "fra", "val",      "fr-FR" },
+        { "de",  "val",      "de-DE" },
+        { "ru",  "val",      "ru-RU" },
+        { "ara", "bidi",     "ar-SA" },
+        { "th",  "bidi",     "th-TH" },
+    };
+    // clang-format on
+    for (const auto &[to, slot, tag] : targets) {
+        for (const Layout layout : { Layout::Bilingual, Layout::Single, Layout::SideBySide })
+            QTest::newRow(qPrintable(QString::fromLatin1(to) + QLatin1Char(' ') + engine::layoutName(layout)))
+                << QString::fromLatin1(to) << QString::fromLatin1(slot) << QString::fromLatin1(tag) << layout;
+    }
+}
+
+// The runs the translation wrote carry the target's proofing tag, in every layout and every story
+// with runs; the source's runs (the source line of the bilingual layout, the left column, text left
+// untranslated) keep theirs.
+void TestLayouts::proofingLanguage()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, slot);
+    QFETCH(QString, tag);
+    QFETCH(Layout, layout);
+    QCOMPARE(service::proofingTag(to), tag);
+
+    const QByteArray section = R"(<w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rIdS1"/>)"
+                               R"(<w:footerReference w:type="default" r:id="rIdS2"/></w:sectPr></w:pPr>)";
+    const QByteArray box = "<w:r><w:pict><v:shape><v:textbox><w:txbxContent>"
+        + sourceParagraph(sourceRun("Inside the box"))
+        + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    const QByteArray body
+        = sourceParagraph(sourceRun("The ") + sourceRun("contract", "<w:b/>") + sourceRun(" and the ")
+              + "<w:hyperlink w:anchor=\"top\">" + sourceRun("manual") + "</w:hyperlink>")
+        + sourceParagraph(sourceRun("2024")) + sourceParagraph(sourceRun("Boxed") + box)
+        + "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>"
+        + sourceParagraph(sourceRun("Cell words")) + "</w:tc></w:tr></w:tbl>"
+        + sourceParagraph(
+            sourceRun("Noted") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" + sourceRun(" here."),
+            section);
+    const QByteArray notes
+        = R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p>)"
+          R"(</w:footnote><w:footnote w:id="1">)"
+        + sourceParagraph(sourceRun("A note")) + "</w:footnote>";
+    QByteArray smartArt
+        = fixture::diagramData({ { "{P1}", { QStringLiteral("Smart words") } } }, {}, QByteArray());
+    QByteArray chart = fixture::chart(QStringLiteral("Chart title"), QStringLiteral("Axis title"), {}, {});
+    smartArt.replace("lang=\"en-US\"", QByteArray("lang=\"") + kSourceDrawingLang + '"');
+    chart.replace("lang=\"en-US\"", QByteArray("lang=\"") + kSourceDrawingLang + '"');
+    const QString path = m_inputs.filePath(QStringLiteral("proofing.docx"));
+    QVERIFY(fixture::writeZip(path,
+        fixture::storyPackage(fixture::documentXml(body),
+            { { "header", "header1.xml", wordPart("hdr", sourceParagraph(sourceRun("Header words"))) },
+                { "footer", "footer1.xml", wordPart("ftr", sourceParagraph(sourceRun("Footer words"))) },
+                { "footnotes", "footnotes.xml", wordPart("footnotes", notes) },
+                { "comments", "comments.xml",
+                    wordPart("comments",
+                        "<w:comment w:id=\"0\" w:author=\"A\">" + sourceParagraph(sourceRun("A comment"))
+                            + "</w:comment>") },
+                { "diagramData", "diagrams/data1.xml", smartArt },
+                { "chart", "charts/chart1.xml", chart } })));
+
+    FakeTranslator translator;
+    engine::JobOptions opts = options({ layout }, QStringLiteral("proofing"));
+    opts.to = to;
+    engine::Job job(opts, &translator, nullptr);
+    QVERIFY(run(job, { path }));
+    const engine::DocumentReport report = job.reports().value(0);
+    QVERIFY2(report.result == Result::Saved, qPrintable(report.message));
+
+    // What each part should hold, as "source|translation" per paragraph.
+    const QString prefix = to + QLatin1Char(':');
+    auto both = [&](const QString &text) -> QString { return text + QLatin1Char('|') + prefix + text; };
+    auto translated = [&](const QString &text) -> QString {
+        return layout == Layout::Single ? QString(QLatin1Char('|') + prefix + text) : both(text);
+    };
+    QStringList bodyTexts;
+    if (layout == Layout::SideBySide) {
+        // Each body paragraph on the left as it was, its translation on the right; the table and the
+        // text box in place, bilingual.
+        bodyTexts = QStringList { QStringLiteral("The contract and the manual|"),
+            QStringLiteral("|") + prefix + QStringLiteral("The contract and the manual"),
+            QStringLiteral("2024|"), QStringLiteral("Boxed|"), both(QStringLiteral("Inside the box")),
+            QStringLiteral("|") + prefix + QStringLiteral("Boxed"), both(QStringLiteral("Cell words")),
+            QStringLiteral("Noted here.|"), QStringLiteral("|") + prefix + QStringLiteral("Noted here.") };
+    } else {
+        bodyTexts = QStringList { translated(QStringLiteral("The contract and the manual")),
+            QStringLiteral("2024|"), translated(QStringLiteral("Boxed")),
+            translated(QStringLiteral("Inside the box")), translated(QStringLiteral("Cell words")),
+            translated(QStringLiteral("Noted here.")) };
+    }
+    auto inPlace = [&](const QString &text) { return QStringList { translated(text) }; };
+    const QList<QPair<const char *, QStringList>> parts = { { "word/document.xml", bodyTexts },
+        { "word/header1.xml", inPlace(QStringLiteral("Header words")) },
+        { "word/footer1.xml", inPlace(QStringLiteral("Footer words")) },
+        { "word/footnotes.xml", inPlace(QStringLiteral("A note")) },
+        { "word/comments.xml", inPlace(QStringLiteral("A comment")) },
+        { "word/diagrams/data1.xml", inPlace(QStringLiteral("Smart words")) },
+        { "word/charts/chart1.xml",
+            QStringList {
+                translated(QStringLiteral("Chart title")), translated(QStringLiteral("Axis title")) } } };
+    for (const auto &part : parts) {
+        QStringList wrong;
+        const QStringList actual
+            = proofedParagraphs(fixture::readEntry(report.output, part.first), slot, tag, &wrong);
+        QVERIFY2(wrong.isEmpty(),
+            qPrintable(
+                QString::fromLatin1(part.first) + QStringLiteral(": ") + wrong.join(QLatin1Char(','))));
+        QCOMPARE(actual, part.second);
+    }
+    // An independent reader opens the copy.
+    QVERIFY(!fixture::dumpDocx(report.output).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLayouts)
