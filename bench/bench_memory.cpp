@@ -48,25 +48,6 @@ std::unique_ptr<service::TranslationCache> openMemory(const QString &path)
     return memory;
 }
 
-QString segment(QRandomGenerator &random, int number)
-{
-    static const QString chinese
-        = QStringLiteral("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动");
-    const int length = 20 + random.bounded(181);
-    QString text = QString::number(number) + QLatin1Char(' ');
-    while (text.size() < length) {
-        if (random.bounded(4) == 0) {
-            text += chinese.at(random.bounded(chinese.size()));
-        } else {
-            for (int i = 3 + random.bounded(6); i > 0; --i)
-                text += QChar(u'a' + random.bounded(26));
-            text += QLatin1Char(' ');
-        }
-    }
-    text.truncate(length);
-    return text;
-}
-
 // A memory of kUnits machine entries, a tenth of them made human, written once.
 QString fullMemory()
 {
@@ -82,7 +63,7 @@ QString fullMemory()
         QStringList texts;
         QStringList translations;
         for (int i = first; i < first + 2000; ++i) {
-            texts << segment(random, i);
+            texts << bench::segment(random, i);
             translations << QStringLiteral("译文 ") + texts.last();
         }
         if (!memory->store(kFrom, kTo, false, texts, translations))

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+class QRandomGenerator;
+
 namespace bench {
 
 struct LargeDocumentShape
@@ -22,5 +24,9 @@ bool writeLargeDocument(const QString &path, const LargeDocumentShape &shape = {
 // and English, a letterhead of five and, now and then, a paragraph from a set of forty that recur
 // across the folder (notices, signature blocks). The same seed gives the same document.
 bool writeFolderDocument(const QString &path, std::uint32_t seed, int characters);
+
+// A segment of 20 to 200 characters, words of Latin letters with a few Chinese ones, unique by its
+// number: the texts of the memory and cache benchmarks.
+QString segment(QRandomGenerator &random, qint64 number);
 
 } // namespace bench
