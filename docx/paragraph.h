@@ -103,62 +103,59 @@ private:
     TextModel m_model = TextModel::WordprocessingML;
 };
 
+// What a table, a row and a cell hold: the element they stand for, in its part. Only the factory
+// makes one that is not null; their children are that element's, as the factory finds them.
+class BlockHandle
+{
+protected:
+    BlockHandle() = default;
+    Part *m_part = nullptr;
+    pugi::xml_node_struct *m_node = nullptr;
+
+private:
+    friend class HandleFactory; // the only maker of handles, from inside docx/
+    BlockHandle(Part *part, pugi::xml_node_struct *node)
+        : m_part(part)
+        , m_node(node)
+    {
+    }
+};
+
 // A table cell as it stands in its row (one w:tc), with its own paragraphs in order.
 // Paragraphs of tables nested inside the cell are not among them.
 // A cell merged across columns (w:gridSpan) is one cell of its row. A cell merged across rows
 // (w:vMerge) is listed in every row it spans, as the w:tc that each row holds: the first holds the
 // text, the others normally one empty paragraph. So no text is listed twice.
-class Cell
+class Cell : private BlockHandle
 {
 public:
     Cell() = default;
     QList<Paragraph> paragraphs() const;
 
 private:
-    friend class HandleFactory; // the only maker of handles, from inside docx/
-    Cell(Part *part, pugi::xml_node_struct *node)
-        : m_part(part)
-        , m_node(node)
-    {
-    }
-    Part *m_part = nullptr;
-    pugi::xml_node_struct *m_node = nullptr;
+    using BlockHandle::BlockHandle; // as private as the base's: the factory's alone
 };
 
 // A table row; its cells are the w:tc it holds, in order (also those inside cell-level content
 // controls and custom XML).
-class Row
+class Row : private BlockHandle
 {
 public:
     Row() = default;
     QList<Cell> cells() const;
 
 private:
-    friend class HandleFactory; // the only maker of handles, from inside docx/
-    Row(Part *part, pugi::xml_node_struct *node)
-        : m_part(part)
-        , m_node(node)
-    {
-    }
-    Part *m_part = nullptr;
-    pugi::xml_node_struct *m_node = nullptr;
+    using BlockHandle::BlockHandle;
 };
 
-class Table
+class Table : private BlockHandle
 {
 public:
     Table() = default;
     QList<Row> rows() const;
 
 private:
-    friend class HandleFactory; // the only maker of handles, from inside docx/
-    Table(Part *part, pugi::xml_node_struct *node)
-        : m_part(part)
-        , m_node(node)
-    {
-    }
-    Part *m_part = nullptr;
-    pugi::xml_node_struct *m_node = nullptr;
+    using BlockHandle::BlockHandle;
 };
 
 // One paragraph of a story. A text box written twice (mc:Choice and mc:Fallback of
