@@ -122,7 +122,8 @@ Reason reasonOf(const DocumentReport &report)
     case Result::SaveFailed:
         return report.overwritesInput ? Reason::WouldOverwriteInput : Reason::CannotSave;
     case Result::Stopped:
-        return Reason::AccountStopped;
+        return report.error.kind == service::TranslateError::Kind::Memory ? Reason::MemoryFailed
+                                                                          : Reason::AccountStopped;
     case Result::Interrupted:
         return Reason::Interrupted;
     case Result::Failed:
@@ -151,6 +152,8 @@ QString reasonCode(Reason reason)
         return QStringLiteral("request-failed");
     case Reason::LinesMismatch:
         return QStringLiteral("lines-mismatch");
+    case Reason::MemoryFailed:
+        return QStringLiteral("memory-failed");
     case Reason::Interrupted:
         return QStringLiteral("interrupted");
     case Reason::NotStarted:

@@ -78,6 +78,7 @@ enum class Reason {
     AccountStopped, // the service refused the account (error says which code)
     RequestFailed, // a request of it failed for good (the service kept failing or garbled)
     LinesMismatch, // the service's reply never matched the request, even line by line
+    MemoryFailed, // the translation memory could not store a paid answer, which stopped the run
     Interrupted, // the user stopped the run
     NotStarted, // the run stopped before it was read
 };
