@@ -392,7 +392,7 @@ void TestFastRun::exitStatus_data()
     QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
     QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
     QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1  << 0     << int(cli::CredentialsRejected) << 1  << words("") << QStringLiteral("rejected the credential check (54001)");
-    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached: the service's reply could not be read (HTTP 502");
     QTest::newRow("garbled once")      << words("--qps 1000 --no-cache @one/small.docx")  << true  << html     << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
     QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
     QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 54004 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(54004): ");
@@ -874,6 +874,10 @@ void TestFastRun::unusableCache()
         m_harness.inputs.path(), QStringLiteral("@one/small.docx") });
     QCOMPARE(result.status, int(cli::Translated));
     QVERIFY2(result.err.join(QLatin1Char('\n')).contains(QStringLiteral("without the cache")),
+        qPrintable(result.all()));
+    // With its cause: a folder cannot be opened as the cache file.
+    QVERIFY2(result.err.join(QLatin1Char('\n'))
+                 .contains(QStringLiteral("the cache cannot be used (the file or its folder cannot be")),
         qPrintable(result.all()));
     QCOMPARE(outputs(), QStringList { QStringLiteral("translated-small.docx") });
 }
