@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -412,7 +413,11 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     }
     // The cache words its refusal for the windows; the command line says it in its own words.
     const bool cacheRefused = !run.openCache().isEmpty();
-    const QString cacheWhy = cacheRefused ? cacheErrorWords(run.cacheError()) : QString();
+    QString cacheWhy = cacheRefused ? cacheErrorWords(run.cacheError()) : QString();
+    // What the system or SQLite said, unless it is a sentence of the windows'.
+    const QString detail = run.cacheErrorDetail();
+    if (cacheRefused && !detail.isEmpty() && !detail.contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+        cacheWhy += QStringLiteral(": ") + detail;
     if (cacheRefused && options.memoryOnly) {
         output.err(prefix()
             + QStringLiteral("the cache cannot be used (%1), and --memory-only needs it").arg(cacheWhy));

@@ -117,7 +117,7 @@ QString reasonWords(engine::Reason reason)
     case Reason::LinesMismatch:
         return QStringLiteral("failed: the reply never matched the request");
     case Reason::MemoryFailed:
-        return QStringLiteral("stopped: the memory could not store the translations");
+        return QStringLiteral("stopped: the cache could not store the translations");
     case Reason::Interrupted:
         return QStringLiteral("interrupted");
     case Reason::NotStarted:
@@ -173,7 +173,7 @@ QString errorWords(const service::TranslateError &error)
     case Kind::Interrupted:
         return QStringLiteral("interrupted");
     case Kind::Memory:
-        return QStringLiteral("SQLite says") + seen(error);
+        return error.detail.isEmpty() ? QString() : QStringLiteral("SQLite: ") + error.detail;
     case Kind::Service:
         return QStringLiteral("the service refused the request (error %1)").arg(error.serviceCode);
     }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 
 namespace engine {
@@ -33,9 +34,10 @@ QString CredentialCheck::message() const
 
 namespace {
 
-    // Passes requests on and remembers the last answer's error, so that a credential check that
-    // runs out of time can say what the service did meanwhile (a gateway's 502, a dropped
-    // connection...).
+    // Passes requests on to the wire, counting them as the service receives them (a request sent
+    // again with the same lines is a retry), and remembers the last answer's error, so that a
+    // credential check that runs out of time can say what the service did meanwhile (a gateway's
+    // 502, a dropped connection...).
     class Observed : public service::Translator
     {
     public:
@@ -45,6 +47,13 @@ namespace {
         }
         void translate(const service::TranslateRequest &request, Done done) override
         {
+            ++m_counts.requests;
+            m_counts.characters += service::queryChars(request.texts);
+            const QString key = request.to + QLatin1Char('\n') + request.texts.join(QLatin1Char('\n'));
+            if (m_sent.contains(key))
+                ++m_counts.retries;
+            else
+                m_sent.insert(key);
             m_inner->translate(request, [this, done](const service::TranslateResult &result) {
                 m_last = result.error;
                 done(result);
@@ -53,10 +62,13 @@ namespace {
         void cancelAll() override { m_inner->cancelAll(); }
         void cancelWaiting() override { m_inner->cancelWaiting(); }
         const service::TranslateError &last() const { return m_last; }
+        const SentCounts &counts() const { return m_counts; }
 
     private:
         service::Translator *m_inner;
         service::TranslateError m_last;
+        SentCounts m_counts;
+        QSet<QString> m_sent;
     };
 
     // The credential check's one word.
@@ -77,6 +89,7 @@ struct FastRun::Private
     std::unique_ptr<service::PacedTranslator> paced;
     SentCounts check; // the credential check's share, once it is decided
     service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
+    QString cacheDetail;
     std::unique_ptr<Job> job;
     bool checking = false;
     QObject checkContext; // the check's time limit dies with the run
@@ -119,7 +132,8 @@ QString FastRun::openCache()
         return QString();
     service::TranslationCache::Error error = service::TranslationCache::Error::None;
     QString message;
-    d->cache = service::TranslationCache::open(path, &error, &message);
+    d->cache = service::TranslationCache::open(
+        path, service::TranslationCache::DefaultBusyTimeout, &error, &message, &d->cacheDetail);
     d->cacheError = error;
     return d->cache ? QString() : message;
 }
@@ -127,6 +141,11 @@ QString FastRun::openCache()
 service::TranslationCache::Error FastRun::cacheError() const
 {
     return d->cacheError;
+}
+
+QString FastRun::cacheErrorDetail() const
+{
+    return d->cacheDetail;
 }
 
 bool FastRun::hasCache() const
@@ -185,8 +204,8 @@ void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
             return;
         d->checking = false;
         // What the check cost, before the job adds to the pacer's counts.
-        d->check.checkRequests = d->paced->counters().requests;
-        d->check.checkCharacters = d->paced->counters().characters;
+        d->check.checkRequests = d->observed->counts().requests;
+        d->check.checkCharacters = d->observed->counts().characters;
         // One answer with its translation is charged, however many tries it took.
         d->check.checkPaid
             = check.result == CredentialCheck::Result::Pass ? service::queryChars(checkTexts()) : 0;
@@ -265,10 +284,10 @@ service::TranslateError FastRun::stopError() const
 SentCounts FastRun::sent() const
 {
     SentCounts sent = d->check;
-    if (d->paced) {
-        sent.requests = d->paced->counters().requests;
-        sent.characters = d->paced->counters().characters;
-        sent.retries = d->paced->counters().retries;
+    if (d->observed) {
+        sent.requests = d->observed->counts().requests;
+        sent.characters = d->observed->counts().characters;
+        sent.retries = d->observed->counts().retries;
     }
     return sent;
 }

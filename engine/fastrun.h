@@ -78,8 +78,10 @@ public:
     // that says why (in Chinese, from the cache): the run goes on without a cache.
     QString openCache();
     bool hasCache() const;
-    // Why openCache() refused the file (None when it did not), for front ends that word it themselves.
+    // Why openCache() refused the file (None when it did not), for front ends that word it
+    // themselves, and what the system or SQLite said.
     service::TranslationCache::Error cacheError() const;
+    QString cacheErrorDetail() const;
 
     // Builds the chain with the credentials and sends the check (one word into English) as its
     // first request, so that it counts against the account's rate like every other; it is retried
