@@ -93,6 +93,7 @@ public:
         qint64 charactersSent = 0;
         double requestsSent = 0;
         qint64 charactersPaid = 0;
+        qint64 charactersPaidAmiss = 0;
     };
 
     // A request made: the documents whose texts it carries, with their characters in it.
@@ -422,8 +423,11 @@ void Job::Private::count(const Request &request, const service::TranslateResult 
         Account &account = accounts[share.first];
         account.charactersSent += share.second;
         account.requestsSent += double(share.second) / qMax<qint64>(1, request.characters);
-        if (result.error.ok())
+        // A reply answered amiss carried translations all the same: the service charges for it.
+        if (result.error.ok() || result.error.kind == service::TranslateError::Kind::Mismatch)
             account.charactersPaid += share.second;
+        if (result.error.kind == service::TranslateError::Kind::Mismatch)
+            account.charactersPaidAmiss += share.second;
     }
 }
 
@@ -681,6 +685,7 @@ DocumentReport Job::Private::withAccount(int index, DocumentReport report) const
     report.requestsSent = account.requestsSent;
     report.requests = qRound(account.requestsSent);
     report.charactersPaid = account.charactersPaid;
+    report.charactersPaidAmiss = account.charactersPaidAmiss;
     return report;
 }
 

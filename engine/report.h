@@ -60,7 +60,7 @@ struct RunTotals
     int requests = 0; // sent
     qint64 charactersPlanned = 0; // to send, after the cache, for the documents read
     int requestsPlanned = 0;
-    qint64 charactersPaid = 0; // of those sent, answered with a translation
+    qint64 charactersPaid = 0; // of those sent, answered with translations (used or not: charged)
     // Planned and not paid: what another run still sends for the documents read (those not read
     // yet come on top).
     qint64 charactersLeft = 0;

@@ -1273,8 +1273,16 @@ void TestFastRun::replyNotMatching()
         QCOMPARE(stored.value(line), QStringLiteral("zh:") + line);
     const QString totals = totalsAgainstLog(result.out, reportPath);
     QVERIFY2(totals.isEmpty(), qPrintable(totals));
-    // Nothing is left: the halves replaced the request answered amiss.
+    // Nothing is left: the halves replaced the request answered amiss. The service translated every
+    // request, the one answered amiss too, and charges for all of them.
     QVERIFY2(result.out.filter(QStringLiteral("left:")).isEmpty(), qPrintable(result.all()));
+    qint64 received = 0;
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        received += codePoints(request.q);
+    QVERIFY2(
+        result.out.filter(QStringLiteral("; translated: %1 characters").arg(engine::number(received))).size()
+            == 1,
+        qPrintable(result.all()));
 }
 
 // A store into the memory that fails (here SQLite's own error, raised by a trigger the test adds to
@@ -1311,7 +1319,9 @@ void TestFastRun::memoryStoreFails()
     const Run result = run(words("--qps 1000 --max-chars 6 --cache") + QStringList { cache }
         + QStringList { QStringLiteral("--report"), reportPath, QStringLiteral("@full/f.docx") });
     QCOMPARE(result.status, int(cli::MemoryFailed));
-    QVERIFY2(result.err.filter(QStringLiteral("stopped: the cache could not store")).size() == 1,
+    QVERIFY2(
+        result.err.filter(QStringLiteral("docx-translator-cli: stopped: the cache could not store")).size()
+            == 1,
         qPrintable(result.all()));
     QVERIFY2(result.all().contains(QStringLiteral("database or disk is full")), qPrintable(result.all()));
     QVERIFY(outputs().isEmpty());
