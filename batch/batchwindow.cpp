@@ -953,7 +953,8 @@ void BatchWindow::runEnded(
     const bool stopped = m_stopping;
     setRunning(false);
     m_stopping = false;
-    if (!reports.isEmpty()) {
+    // A run stopped at the key check has no document, but the service received the check.
+    if (!reports.isEmpty() || m_sent.requests > 0) {
         for (const QString &line : summaryLines(reports, engine::kPricePerMillion, m_sent, m_unkept))
             m_summary->appendPlainText(line);
     }
