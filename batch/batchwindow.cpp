@@ -88,6 +88,7 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
 {
     qRegisterMetaType<batch::Listing>();
     qRegisterMetaType<service::TranslateError>();
+    qRegisterMetaType<engine::SentCounts>();
     qRegisterMetaType<QList<engine::DocumentReport>>();
     qRegisterMetaType<engine::Progress>();
     qRegisterMetaType<engine::DocumentReport>();
@@ -110,6 +111,10 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     connect(m_runner, &Runner::progress, this, &BatchWindow::runProgress);
     connect(m_runner, &Runner::documentProgress, this, &BatchWindow::runDocumentProgress);
     connect(m_runner, &Runner::documentFinished, this, &BatchWindow::runDocumentFinished);
+    connect(m_runner, &Runner::counted, this, [this](const engine::SentCounts &sent, qint64 unkept) {
+        m_sent = sent;
+        m_unkept = unkept;
+    });
     connect(m_runner, &Runner::finished, this, &BatchWindow::runEnded);
     m_workerThread->start();
     m_runThread->start();
@@ -948,20 +953,17 @@ void BatchWindow::runEnded(
     const bool stopped = m_stopping;
     setRunning(false);
     m_stopping = false;
-    if (!reports.isEmpty()) {
-        for (const QString &line : summaryLines(reports))
+    // A run stopped at the key check has no document, but the service received the check.
+    if (!reports.isEmpty() || m_sent.requests > 0) {
+        for (const QString &line : summaryLines(reports, engine::kPricePerMillion, m_sent, m_unkept))
             m_summary->appendPlainText(line);
     }
-    if (stopped || !stopError.ok()) {
-        m_summary->appendPlainText(
-            QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。"));
-    }
+    if (stopped || !stopError.ok())
+        m_summary->appendPlainText(stoppedWords(stopError));
     // The summary opens at its first line, the documents saved and the cost, however many lines follow.
     m_summary->moveCursor(QTextCursor::Start);
     m_summary->ensureCursorVisible();
-    m_progressText->setText(!stopError.ok() ? QStringLiteral("账户无法继续，已停止")
-            : stopped                       ? QStringLiteral("已停止")
-                                            : QStringLiteral("已结束"));
+    m_progressText->setText(endWords(stopError, stopped));
     requestEstimate(); // the cache now holds what was paid for
     // The service's sentence says what happened and what to do; the summary says what was kept.
     if (!stopError.ok())

@@ -154,6 +154,8 @@ private:
     Lister *m_lister;
     Estimator *m_estimator;
     Runner *m_runner;
+    engine::SentCounts m_sent; // of the last run, as the runner counted it at its end
+    qint64 m_unkept = 0;
 
     QTableWidget *m_table = nullptr;
     QLabel *m_estimateLabel = nullptr;

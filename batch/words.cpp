@@ -29,6 +29,7 @@ namespace {
         case engine::Reason::AccountStopped:
         case engine::Reason::RequestFailed:
         case engine::Reason::LinesMismatch:
+        case engine::Reason::MemoryFailed:
             return report.error.ok() ? report.message : report.error.message();
         case engine::Reason::None:
         case engine::Reason::Interrupted:
@@ -92,6 +93,8 @@ QString reasonWords(engine::Reason reason)
         return QStringLiteral("翻译请求失败");
     case Reason::LinesMismatch:
         return QStringLiteral("译文与原文对不上，未保存");
+    case Reason::MemoryFailed:
+        return QStringLiteral("翻译记忆库无法保存译文，已停止");
     case Reason::Interrupted:
         return QStringLiteral("已中止，未保存");
     case Reason::NotStarted:
@@ -125,19 +128,36 @@ QString resultLabel(const engine::DocumentReport &report)
     return why.isEmpty() ? reasonWords(reason) : reasonWords(reason) + QStringLiteral("：") + why;
 }
 
-QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pricePerMillion)
+QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pricePerMillion,
+    const engine::SentCounts &sent, qint64 charactersUnkept)
 {
     using engine::number;
     const engine::RunTotals sum = engine::totals(reports);
     QStringList lines;
     lines.append(QStringLiteral("已保存 %1 / %2 个文档。").arg(sum.saved).arg(sum.documents));
-    lines.append(QStringLiteral("已发送 %1 个字符，%2 次请求；翻译服务译出 %3 个字符，%4。")
-                     .arg(number(sum.charactersSent), number(sum.requests), number(sum.charactersPaid),
-                         yuan(engine::price(sum.charactersPaid, pricePerMillion))));
-    if (sum.charactersLeft > 0 || sum.notStarted > 0) {
-        QString left
-            = QStringLiteral("尚未翻译：%1 个字符，%2")
-                  .arg(number(sum.charactersLeft), yuan(engine::price(sum.charactersLeft, pricePerMillion)));
+    const bool counted = sent.requests > 0;
+    const qint64 paid = sum.charactersPaid + sent.checkPaid;
+    QStringList apart;
+    if (sent.checkRequests > 0)
+        apart.append(QStringLiteral("含 %1 次密钥检查").arg(number(sent.checkRequests)));
+    if (sent.retries > 0)
+        apart.append(QStringLiteral("%1 次重试").arg(number(sent.retries)));
+    lines.append(QStringLiteral("已发送 %1 个字符，%2 次请求%3；翻译服务译出 %4 个字符，%5。")
+                     .arg(number(counted ? sent.characters : sum.charactersSent),
+                         number(counted ? sent.requests : sum.requests),
+                         apart.isEmpty()
+                             ? QString()
+                             : QStringLiteral("（") + apart.join(QStringLiteral("，")) + QStringLiteral("）"),
+                         number(paid), yuan(engine::price(paid, pricePerMillion))));
+    if (charactersUnkept > 0)
+        lines.append(
+            QStringLiteral("已付费但未能存入缓存：%1 个字符，%2；下次运行会重新发送。")
+                .arg(number(charactersUnkept), yuan(engine::price(charactersUnkept, pricePerMillion))));
+    // What the memory did not keep is sent again by the next run.
+    const qint64 leftCharacters = sum.charactersLeft + charactersUnkept;
+    if (leftCharacters > 0 || sum.notStarted > 0) {
+        QString left = QStringLiteral("尚未翻译：%1 个字符，%2")
+                           .arg(number(leftCharacters), yuan(engine::price(leftCharacters, pricePerMillion)));
         if (sum.notStarted > 0)
             left += QStringLiteral("；另有 %1 个文档尚未读取").arg(sum.notStarted);
         lines.append(left + QStringLiteral("。"));
@@ -177,11 +197,19 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
-    if (placed.marks > 0)
-        lines.append(
-            QStringLiteral("脚注、批注、图片和符号：%1 / %2 处放到原位（%3 处紧随原来的词语，%4 处按句子）")
-                .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
-                    number(placed.marksPlaced - placed.marksAnchored)));
+    if (placed.marks > 0) {
+        QString line
+            = QStringLiteral("脚注、批注、图片和符号：%1 / %2 处放到原位（%3 处紧随原来的词语，%4 处按句子）")
+                  .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
+                      number(placed.marksPlaced - placed.marksAnchored));
+        // The others are written too: every mark is in the copy.
+        if (placed.marksKept > 0)
+            line += QStringLiteral("；%1 处留在原处").arg(number(placed.marksKept));
+        if (placed.marksAfterTranslation() > 0)
+            line += QStringLiteral("；%1 处无法按规则定位，放在译文之后")
+                        .arg(number(placed.marksAfterTranslation()));
+        lines.append(line);
+    }
     for (const engine::DocumentReport &report : reports) {
         for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
             if (!output.kept.isEmpty() && !output.path.isEmpty())
@@ -198,6 +226,23 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
         lines.append(QStringLiteral("未能读取：") + QFileInfo(skipped.input).fileName() + QStringLiteral(": ")
             + skippedPartWords(skipped.part));
     return lines;
+}
+
+QString endWords(const service::TranslateError &stopError, bool stopped)
+{
+    if (stopError.kind == service::TranslateError::Kind::Memory)
+        return QStringLiteral("翻译记忆库无法保存译文，已停止");
+    if (!stopError.ok())
+        return QStringLiteral("账户无法继续，已停止");
+    return stopped ? QStringLiteral("已停止") : QStringLiteral("已结束");
+}
+
+QString stoppedWords(const service::TranslateError &stopError)
+{
+    if (stopError.kind == service::TranslateError::Kind::Memory)
+        return QStringLiteral(
+            "已停止：正在翻译的文档没有保存；缓存无法写入，未存入的译文再次开始时会重新发送。");
+    return QStringLiteral("已停止：正在翻译的文档没有保存；已收到的译文在缓存中，再次开始只发送其余部分。");
 }
 
 } // namespace batch

@@ -4,6 +4,7 @@
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
 #include "docx/errors.h"
+#include "engine/fastrun.h"
 #include "engine/job.h"
 #include "engine/report.h"
 
@@ -31,9 +32,16 @@ QString resultLabel(const engine::DocumentReport &report);
 
 // The summary of a finished run: documents saved, what was sent, what it cost and what is left;
 // the documents not saved, by reason; then one line per kind of text covered and per part that
-// could not be read.
-QStringList summaryLines(
-    const QList<engine::DocumentReport> &reports, double pricePerMillion = engine::kPricePerMillion);
+// could not be read. The requests and characters sent are what the service received (sent: the key
+// check, retries and halves included, shown apart), when sent counts any; and what was paid for and
+// not kept by the memory has a line of its own.
+QStringList summaryLines(const QList<engine::DocumentReport> &reports,
+    double pricePerMillion = engine::kPricePerMillion, const engine::SentCounts &sent = {},
+    qint64 charactersUnkept = 0);
+// The progress line's words for how a run ended: stopped by the account, by the memory, by the user.
+QString endWords(const service::TranslateError &stopError, bool stopped);
+// The summary's last line after a stop: what was kept, and what Start again sends.
+QString stoppedWords(const service::TranslateError &stopError);
 
 } // namespace batch
 

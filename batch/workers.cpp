@@ -80,12 +80,15 @@ void Runner::run(const QStringList &documents, const engine::FastRunOptions &opt
     connect(run, &engine::FastRun::progress, this, &Runner::progress);
     connect(run, &engine::FastRun::documentProgress, this, &Runner::documentProgress);
     connect(run, &engine::FastRun::documentFinished, this, &Runner::documentFinished);
-    connect(run, &engine::FastRun::finished, this,
-        [this, run] { emit finished(run->reports(), run->stopError()); });
+    connect(run, &engine::FastRun::finished, this, [this, run] {
+        emit counted(run->sent(), run->charactersUnkept());
+        emit finished(run->reports(), run->stopError());
+    });
     connect(run, &engine::FastRun::credentialsChecked, this,
         [this, run, documents](const engine::CredentialCheck &check) {
             emit checked(check);
             if (check.result != engine::CredentialCheck::Result::Pass) {
+                emit counted(run->sent(), 0);
                 emit finished({}, {});
                 return;
             }

@@ -88,6 +88,8 @@ signals:
     void progress(const engine::Progress &progress);
     void documentProgress(const engine::DocumentProgress &progress);
     void documentFinished(const engine::DocumentReport &report);
+    // What the service received and what the memory did not keep; just before finished().
+    void counted(const engine::SentCounts &sent, qint64 charactersUnkept);
     // stopError is set when an error of the account stopped the run.
     void finished(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
 
@@ -100,4 +102,5 @@ private:
 
 Q_DECLARE_METATYPE(batch::Listing)
 Q_DECLARE_METATYPE(service::TranslateError)
+Q_DECLARE_METATYPE(engine::SentCounts)
 Q_DECLARE_METATYPE(QList<engine::DocumentReport>)

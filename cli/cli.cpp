@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -183,12 +184,14 @@ QString helpText()
         "\n"
         "Exit status:\n"
         "  0  every document translated and saved (or planned, with --dry-run)\n"
-        "  1  a document could not be opened, translated or saved\n"
+        "  1  a document could not be opened, translated or saved, or the report not written\n"
         "  2  usage error or missing credentials\n"
         "  3  credentials rejected by the service\n"
         "  4  service unreachable\n"
         "  5  the account cannot go on (for example its balance is spent): the documents in\n"
         "     progress are not saved, and those not yet read are not started\n"
+        "  6  the cache could not store a translation the service was paid for (a full disk, a\n"
+        "     read-only file...): the run stops likewise, and says how much was not kept\n"
         "  130  interrupted (Ctrl-C): likewise; a second Ctrl-C ends the program at once\n")
         .arg(languageCodes(), tierLines(), QString::number(engine::kPricePerMillion),
             QLocale(QLocale::English).toString(engine::kFreeCharacters),
@@ -257,8 +260,13 @@ int credentials(const Output &output, engine::FastRun &run)
     case engine::CredentialCheck::Result::Unreachable:
         break;
     }
-    output.err(
-        prefix() + QStringLiteral("the translation service cannot be reached: ") + errorWords(check.error));
+    // What the service did meanwhile, or that it said nothing at all.
+    const QString why = errorWords(check.error);
+    output.err(prefix() + QStringLiteral("the translation service cannot be reached: ")
+        + (why.isEmpty() || check.error.kind == service::TranslateError::Kind::Interrupted
+                ? QStringLiteral("no answer within %1 s")
+                      .arg(qMin(service::probeTimeout(), service::requestTimeout()) / 1000.0)
+                : why));
     return ServiceUnreachable;
 }
 
@@ -373,15 +381,24 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     runOptions.cachePath = options.cachePath;
     engine::FastRun run(runOptions, clock);
 
-    // The report for scripts, written whatever the end: what the service received is in it.
+    // The report for scripts, written whatever the end: what the service received is in it. One
+    // that cannot be written fails the run.
     ReportContext context;
     context.dryRun = options.dryRun;
     context.pricePerMillion = options.price;
+    bool reportFailed = false;
     const auto writeReport = [&](const QList<engine::DocumentReport> &reports) {
         QString error;
+        context.sent = run.sent();
+        context.charactersUnkept = run.charactersUnkept();
         if (!options.reportPath.isEmpty()
-            && !writeJsonReport(options.reportPath, jsonReport(reports, context), &error))
+            && !writeJsonReport(options.reportPath, jsonReport(reports, context), &error)) {
             output.err(prefix() + error);
+            reportFailed = true;
+        }
+    };
+    const auto ended = [&reportFailed](int status) {
+        return status == Translated && reportFailed ? int(DocumentFailed) : status;
     };
 
     // The credentials first: a run that cannot send must not open the cache or read a document. A
@@ -391,17 +408,25 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         if (status != Translated) {
             context.stopCode = QStringLiteral("credentials-refused");
             writeReport({});
-            return status;
+            return ended(status);
         }
     }
     // The cache words its refusal for the windows; the command line says it in its own words.
     const bool cacheRefused = !run.openCache().isEmpty();
+    QString cacheWhy = cacheRefused ? cacheErrorWords(run.cacheError()) : QString();
+    // What the system or SQLite said, unless it is a sentence of the windows'.
+    const QString detail = run.cacheErrorDetail();
+    if (cacheRefused && !detail.isEmpty() && !detail.contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+        cacheWhy += QStringLiteral(": ") + detail;
     if (cacheRefused && options.memoryOnly) {
-        output.err(prefix() + QStringLiteral("the cache cannot be used, and --memory-only needs it"));
+        output.err(prefix()
+            + QStringLiteral("the cache cannot be used (%1), and --memory-only needs it").arg(cacheWhy));
         return DocumentFailed;
     }
     if (cacheRefused)
-        output.err(prefix() + QStringLiteral("the cache cannot be used; the job goes on without the cache"));
+        output.err(prefix()
+            + QStringLiteral("the cache cannot be used (%1); the job goes on without the cache")
+                  .arg(cacheWhy));
 
     if (options.dryRun) {
         context.elapsedSeconds = runJob(run, documents, output, false);
@@ -418,7 +443,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
             if (report.result != engine::DocumentReport::Result::Planned)
                 return DocumentFailed;
         }
-        return Translated;
+        return ended(Translated);
     }
 
     const InterruptWatch interrupt([&run] { run.stop(); });
@@ -430,20 +455,29 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     for (const QString &line : coverageLines(reports))
         output.out(line);
     output.out(QString());
-    for (const QString &line : runLines(reports, options.price))
+    for (const QString &line : runLines(reports, options.price, run.sent(), run.charactersUnkept()))
         output.out(line);
     for (const QString &line : memoryLines(reports, options.memoryOnly))
         output.out(line);
 
     const service::TranslateError stop = run.stopError();
+    const bool memoryStop = stop.kind == service::TranslateError::Kind::Memory;
     context.elapsedSeconds = seconds;
     if (!stop.ok()) {
-        context.stopCode = engine::reasonCode(engine::Reason::AccountStopped);
+        context.stopCode
+            = engine::reasonCode(memoryStop ? engine::Reason::MemoryFailed : engine::Reason::AccountStopped);
         context.serviceCode = stop.serviceCode;
     } else if (interrupt.interrupted()) {
         context.stopCode = engine::reasonCode(engine::Reason::Interrupted);
     }
     writeReport(reports);
+    if (memoryStop) {
+        output.err(prefix()
+            + QStringLiteral("stopped: the cache could not store translations the service was paid for")
+            + (stop.detail.isEmpty() ? QString() : QStringLiteral(" (") + stop.detail + QLatin1Char(')'))
+            + QStringLiteral("; free some disk space or use a writable --cache, then run the same command"));
+        return MemoryFailed;
+    }
     if (!stop.ok()) {
         output.err(prefix() + QStringLiteral("stopped (%1): ").arg(stop.serviceCode)
             + QStringLiteral("the service refuses the requests of this run; its list of error codes says why")
@@ -463,7 +497,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         if (report.result != engine::DocumentReport::Result::Saved)
             return DocumentFailed;
     }
-    return Translated;
+    return ended(Translated);
 }
 
 // The translation memory the options name, for TMX and review files in and out; null (with the reason
@@ -613,13 +647,35 @@ int runImport(const Options &options, const Output &output)
     return status;
 }
 
+// The --report file named on the command line, even when the options do not parse.
+QString reportArgument(const QStringList &arguments)
+{
+    QString path;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--report") && i + 1 < arguments.size())
+            path = arguments.at(i + 1);
+        else if (argument.startsWith(QLatin1String("--report=")))
+            path = argument.mid(9);
+    }
+    return path;
+}
+
 } // namespace
 
 int cli::run(const QStringList &arguments, const Output &output, service::Clock &clock)
 {
     Options options;
     QString error;
-    if (!parseOptions(arguments, &options, &error))
+    const bool parsed = parseOptions(arguments, &options, &error);
+    // A run that ends before it writes its report leaves no report of an earlier run under the name.
+    const QString reportPath = parsed ? options.reportPath : reportArgument(arguments);
+    QString staleError;
+    if (!reportPath.isEmpty() && !removeStaleReport(reportPath, &staleError))
+        output.err(prefix() + staleError);
+    if (!parsed)
         return usageError(output, error);
     if (options.help) {
         output.out(helpText().trimmed());

@@ -17,6 +17,7 @@ enum ExitCode {
     CredentialsRejected = 3,
     ServiceUnreachable = 4,
     AccountStopped = 5, // a permanent error of the service stopped the job
+    MemoryFailed = 6, // the translation memory could not store a paid answer, which stopped the job
     Interrupted = 130, // Ctrl-C or SIGTERM stopped the job, as shells report a SIGINT
 };
 

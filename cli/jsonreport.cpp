@@ -2,6 +2,8 @@
 
 #include "engine/report.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,15 +98,27 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
     totals.insert(QStringLiteral("notStarted"), sum.notStarted);
     totals.insert(QStringLiteral("charactersPlanned"), double(sum.charactersPlanned));
     totals.insert(QStringLiteral("requestsPlanned"), sum.requestsPlanned);
-    totals.insert(QStringLiteral("charactersSent"), double(sum.charactersSent));
-    totals.insert(QStringLiteral("requestsSent"), sum.requests);
-    totals.insert(QStringLiteral("charactersPaid"), double(sum.charactersPaid));
+    // What the service received: the documents' requests, and the credential check and retries,
+    // which belong to no document.
+    const engine::SentCounts &sent = context.sent;
+    const bool counted = sent.requests > 0;
+    const qint64 paid = sum.charactersPaid + sent.checkPaid;
+    totals.insert(QStringLiteral("charactersSent"), double(counted ? sent.characters : sum.charactersSent));
+    totals.insert(QStringLiteral("requestsSent"), counted ? double(sent.requests) : double(sum.requests));
+    QJsonObject check;
+    check.insert(QStringLiteral("requests"), double(sent.checkRequests));
+    check.insert(QStringLiteral("characters"), double(sent.checkCharacters));
+    totals.insert(QStringLiteral("credentialCheck"), check);
+    totals.insert(QStringLiteral("retries"), double(sent.retries));
+    totals.insert(QStringLiteral("charactersPaid"), double(paid));
+    totals.insert(QStringLiteral("charactersUnkept"), double(context.charactersUnkept));
     totals.insert(QStringLiteral("price"),
-        cny(engine::price(
-            context.dryRun ? sum.charactersPlanned : sum.charactersPaid, context.pricePerMillion)));
-    totals.insert(QStringLiteral("charactersLeft"), double(context.dryRun ? 0 : sum.charactersLeft));
-    totals.insert(QStringLiteral("priceLeft"),
-        cny(context.dryRun ? 0 : engine::price(sum.charactersLeft, context.pricePerMillion)));
+        cny(engine::price(context.dryRun ? sum.charactersPlanned : paid, context.pricePerMillion)));
+    // What the memory did not keep is sent again by the next run.
+    const qint64 left = sum.charactersLeft + context.charactersUnkept;
+    totals.insert(QStringLiteral("charactersLeft"), double(context.dryRun ? 0 : left));
+    totals.insert(
+        QStringLiteral("priceLeft"), cny(context.dryRun ? 0 : engine::price(left, context.pricePerMillion)));
     totals.insert(QStringLiteral("seconds"), std::round(context.elapsedSeconds * 10) / 10);
 
     QJsonObject root;
@@ -121,12 +135,31 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
 
 bool writeJsonReport(const QString &path, const QByteArray &json, QString *error)
 {
+    // The temporary file is renamed over the name: a link there would be replaced by the report, or
+    // (as a save file resolves links) written through to its target. Neither is what was asked.
+    if (QFileInfo(path).isSymLink()) {
+        *error = QStringLiteral("cannot write the report %1: it is a symbolic link; name a file").arg(path);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
         *error = QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;
+}
+
+bool removeStaleReport(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists())
+        return true;
+    QFile file(path);
+    if (info.isFile() && file.remove())
+        return true;
+    *error = QStringLiteral("cannot remove the earlier report %1: %2")
+                 .arg(path, info.isFile() ? file.errorString() : QStringLiteral("not a file"));
+    return false;
 }
 
 } // namespace cli

@@ -130,27 +130,61 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
-    if (placed.marks > 0)
-        lines.append(QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed: %3 after "
-                                    "their word, %4 by sentence")
-                         .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
-                             number(placed.marksPlaced - placed.marksAnchored)));
+    if (placed.marks > 0) {
+        QString line
+            = QStringLiteral("marks: %1 of %2 notes, comments, pictures and symbols placed: %3 after "
+                             "their word, %4 by sentence")
+                  .arg(number(placed.marksPlaced), number(placed.marks), number(placed.marksAnchored),
+                      number(placed.marksPlaced - placed.marksAnchored));
+        // The others are written too: every mark is in the copy.
+        if (placed.marksKept > 0)
+            line += QStringLiteral("; %1 kept where they stand").arg(number(placed.marksKept));
+        if (placed.marksAfterTranslation() > 0)
+            line += QStringLiteral("; %1 after the translation, where no rule placed them")
+                        .arg(number(placed.marksAfterTranslation()));
+        lines.append(line);
+    }
     return lines;
 }
 
-QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion)
+QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion,
+    const engine::SentCounts &sent, qint64 charactersUnkept)
 {
     const engine::RunTotals sum = engine::totals(reports);
     QStringList lines;
-    lines.append(
-        QStringLiteral("sent: %1 characters in %2 %3; translated: %4 characters, %5")
-            .arg(number(sum.charactersSent), number(sum.requests),
-                sum.requests == 1 ? QStringLiteral("request") : QStringLiteral("requests"),
-                number(sum.charactersPaid), money(engine::price(sum.charactersPaid, pricePerMillion))));
-    if (sum.charactersLeft > 0 || sum.notStarted > 0) {
+    const bool counted = sent.requests > 0;
+    const qint64 requests = counted ? sent.requests : sum.requests;
+    const qint64 characters = counted ? sent.characters : sum.charactersSent;
+    const qint64 paid = sum.charactersPaid + sent.checkPaid;
+    // The requests that belong to no document, so that the total is the service's.
+    QStringList apart;
+    if (sent.checkRequests > 0)
+        apart.append(QStringLiteral("%1 %2 of %3 characters")
+                         .arg(number(sent.checkRequests),
+                             sent.checkRequests == 1 ? QStringLiteral("credential check")
+                                                     : QStringLiteral("credential checks"),
+                             number(sent.checkCharacters)));
+    if (sent.retries > 0)
+        apart.append(QStringLiteral("%1 %2").arg(
+            number(sent.retries), sent.retries == 1 ? QStringLiteral("retry") : QStringLiteral("retries")));
+    lines.append(QStringLiteral("sent: %1 characters in %2 %3%4; translated: %5 characters, %6")
+                     .arg(number(characters), number(requests),
+                         requests == 1 ? QStringLiteral("request") : QStringLiteral("requests"),
+                         apart.isEmpty() ? QString()
+                                         : QStringLiteral(" (including ") + apart.join(QStringLiteral(", "))
+                                 + QLatin1Char(')'),
+                         number(paid), money(engine::price(paid, pricePerMillion))));
+    if (charactersUnkept > 0)
+        lines.append(
+            QStringLiteral("not kept: %1 characters paid for are not in the cache (%2); the next run "
+                           "sends them again")
+                .arg(number(charactersUnkept), money(engine::price(charactersUnkept, pricePerMillion))));
+    // What the memory did not keep is sent again by the next run.
+    const qint64 leftCharacters = sum.charactersLeft + charactersUnkept;
+    if (leftCharacters > 0 || sum.notStarted > 0) {
         QString left
             = QStringLiteral("left: %1 characters, %2, of the documents read")
-                  .arg(number(sum.charactersLeft), money(engine::price(sum.charactersLeft, pricePerMillion)));
+                  .arg(number(leftCharacters), money(engine::price(leftCharacters, pricePerMillion)));
         if (sum.notStarted > 0)
             left += QStringLiteral("; %1 %2 not read yet (--dry-run prices them)")
                         .arg(sum.notStarted)

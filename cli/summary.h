@@ -4,6 +4,7 @@
 // of each kind of text, and, for a dry run, the plan with its time and price.
 
 #include "cli/options.h"
+#include "engine/fastrun.h"
 #include "engine/job.h"
 #include "engine/report.h"
 
@@ -26,8 +27,12 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports);
 
 // After the table and the coverage lines of a run: what was sent, what the service translated and
 // its price, what is left and its price, and the documents not saved, by reason, each reason once:
-// "sent: 7,994 characters in 8 requests; translated: 7,994 characters, 0.39 CNY".
-QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion);
+// "sent: 7,996 characters in 9 requests (1 credential check of 2 characters); translated: 7,996
+// characters, 0.39 CNY". The totals are what the service received (sent: the check, retries and
+// halves included, when sent counts any request; else the documents' sums); a last line names
+// what was paid for and not kept.
+QStringList runLines(const QList<engine::DocumentReport> &reports, double pricePerMillion,
+    const engine::SentCounts &sent = {}, qint64 charactersUnkept = 0);
 
 // What became of the memory's part in the run: one line per output kept because it was edited
 // (or is not the tool's), naming the numbered copy written beside it; after a run from the memory

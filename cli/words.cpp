@@ -2,6 +2,8 @@
 
 #include "docx/errors.h"
 
+#include <QRegularExpression>
+
 namespace cli {
 
 namespace {
@@ -114,6 +116,8 @@ QString reasonWords(engine::Reason reason)
         return QStringLiteral("failed");
     case Reason::LinesMismatch:
         return QStringLiteral("failed: the reply never matched the request");
+    case Reason::MemoryFailed:
+        return QStringLiteral("stopped: the cache could not store the translations");
     case Reason::Interrupted:
         return QStringLiteral("interrupted");
     case Reason::NotStarted:
@@ -138,6 +142,22 @@ QString leaveWords(engine::Leave leave)
     return QString();
 }
 
+namespace {
+
+    // What was seen, as the system or the service said it: Qt's network error, "HTTP 502: <html>...",
+    // SQLite's message. Only the service's own wording in Chinese is left out.
+    QString seen(const service::TranslateError &error)
+    {
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        QString detail = error.detail;
+        if (detail.contains(han))
+            detail = detail.startsWith(QLatin1String("HTTP ")) ? detail.section(QLatin1Char(':'), 0, 0)
+                                                               : QString();
+        return detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')');
+    }
+
+} // namespace
+
 QString errorWords(const service::TranslateError &error)
 {
     using Kind = service::TranslateError::Kind;
@@ -145,15 +165,37 @@ QString errorWords(const service::TranslateError &error)
     case Kind::None:
         break;
     case Kind::Network:
-        return QStringLiteral("the service did not answer");
+        return QStringLiteral("the service did not answer") + seen(error);
     case Kind::BadReply:
-        return QStringLiteral("the service's reply could not be read");
+        return QStringLiteral("the service's reply could not be read") + seen(error);
     case Kind::Mismatch:
-        return QStringLiteral("the reply had another number of lines than the request");
+        return QStringLiteral("the reply's entries did not answer the lines sent, one by one");
     case Kind::Interrupted:
         return QStringLiteral("interrupted");
+    case Kind::Memory:
+        return error.detail.isEmpty() ? QString() : QStringLiteral("SQLite: ") + error.detail;
     case Kind::Service:
         return QStringLiteral("the service refused the request (error %1)").arg(error.serviceCode);
+    }
+    return QString();
+}
+
+QString cacheErrorWords(service::TranslationCache::Error error)
+{
+    using Error = service::TranslationCache::Error;
+    switch (error) {
+    case Error::None:
+        break;
+    case Error::CannotOpen:
+        return QStringLiteral("the file or its folder cannot be created, read or written");
+    case Error::NotADatabase:
+        return QStringLiteral("not an SQLite database, or a damaged one; it is left as it is");
+    case Error::Foreign:
+        return QStringLiteral("another program's database; it is left as it is");
+    case Error::TooNew:
+        return QStringLiteral("written by a newer version of this tool; it is left as it is");
+    case Error::Locked:
+        return QStringLiteral("another process holds it locked");
     }
     return QString();
 }
@@ -173,6 +215,7 @@ QString resultWords(const engine::DocumentReport &report)
     }
     case Reason::AccountStopped:
     case Reason::RequestFailed:
+    case Reason::MemoryFailed:
         return report.error.ok() ? reasonWords(reason)
                                  : reasonWords(reason) + QStringLiteral(": ") + errorWords(report.error);
     case Reason::WouldOverwriteInput:

@@ -7,6 +7,7 @@
 #include "engine/job.h"
 #include "engine/report.h"
 #include "engine/review.h"
+#include "service/cache.h"
 #include "service/translator.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 // cause worded here when it was the cause.
 QString reviewExportWords(const engine::ReviewExport &exported);
 QString reviewImportWords(const engine::ReviewImport &imported);
+// Why the cache file cannot be used: "another program's database" ...; empty for None.
+QString cacheErrorWords(service::TranslationCache::Error error);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 
 namespace engine {
@@ -31,13 +32,64 @@ QString CredentialCheck::message() const
     return QString();
 }
 
+namespace {
+
+    // Passes requests on to the wire, counting them as the service receives them (a request sent
+    // again with the same lines is a retry), and remembers the last answer's error, so that a
+    // credential check that runs out of time can say what the service did meanwhile (a gateway's
+    // 502, a dropped connection...).
+    class Observed : public service::Translator
+    {
+    public:
+        explicit Observed(service::Translator *inner)
+            : m_inner(inner)
+        {
+        }
+        void translate(const service::TranslateRequest &request, Done done) override
+        {
+            ++m_counts.requests;
+            m_counts.characters += service::queryChars(request.texts);
+            const QString key = request.to + QLatin1Char('\n') + request.texts.join(QLatin1Char('\n'));
+            if (m_sent.contains(key))
+                ++m_counts.retries;
+            else
+                m_sent.insert(key);
+            m_inner->translate(request, [this, done](const service::TranslateResult &result) {
+                m_last = result.error;
+                done(result);
+            });
+        }
+        void cancelAll() override { m_inner->cancelAll(); }
+        void cancelWaiting() override { m_inner->cancelWaiting(); }
+        const service::TranslateError &last() const { return m_last; }
+        const SentCounts &counts() const { return m_counts; }
+
+    private:
+        service::Translator *m_inner;
+        service::TranslateError m_last;
+        SentCounts m_counts;
+        QSet<QString> m_sent;
+    };
+
+    // The credential check's one word.
+    QStringList checkTexts()
+    {
+        return { QStringLiteral("ok") };
+    }
+
+} // namespace
+
 struct FastRun::Private
 {
     FastRunOptions options;
     service::Clock &clock;
     std::unique_ptr<service::TranslationCache> cache;
     std::unique_ptr<service::HttpTranslator> http;
+    std::unique_ptr<Observed> observed;
     std::unique_ptr<service::PacedTranslator> paced;
+    SentCounts check; // the credential check's share, once it is decided
+    service::TranslationCache::Error cacheError = service::TranslationCache::Error::None;
+    QString cacheDetail;
     std::unique_ptr<Job> job;
     bool checking = false;
     QObject checkContext; // the check's time limit dies with the run
@@ -80,8 +132,20 @@ QString FastRun::openCache()
         return QString();
     service::TranslationCache::Error error = service::TranslationCache::Error::None;
     QString message;
-    d->cache = service::TranslationCache::open(path, &error, &message);
+    d->cache = service::TranslationCache::open(
+        path, service::TranslationCache::DefaultBusyTimeout, &error, &message, &d->cacheDetail);
+    d->cacheError = error;
     return d->cache ? QString() : message;
+}
+
+service::TranslationCache::Error FastRun::cacheError() const
+{
+    return d->cacheError;
+}
+
+QString FastRun::cacheErrorDetail() const
+{
+    return d->cacheDetail;
 }
 
 bool FastRun::hasCache() const
@@ -126,29 +190,38 @@ void FastRun::checkCredentials(const QString &appid, const QString &secretKey)
 {
     d->job.reset();
     d->paced.reset();
+    d->observed.reset();
     d->http = std::make_unique<service::HttpTranslator>(appid, secretKey);
+    d->observed = std::make_unique<Observed>(d->http.get());
     service::PaceOptions pace;
     pace.qps = d->options.job.qps;
     // One limiter for the whole run: the check and every document's requests share the account's rate.
-    d->paced = std::make_unique<service::PacedTranslator>(d->http.get(), pace, d->clock);
+    d->paced = std::make_unique<service::PacedTranslator>(d->observed.get(), pace, d->clock);
 
     d->checking = true;
     auto decide = [this](const CredentialCheck &check) {
         if (!d->checking)
             return;
         d->checking = false;
+        // What the check cost, before the job adds to the pacer's counts.
+        d->check.checkRequests = d->observed->counts().requests;
+        d->check.checkCharacters = d->observed->counts().characters;
+        // One answer with its translation is charged, however many tries it took.
+        d->check.checkPaid
+            = check.result == CredentialCheck::Result::Pass ? service::queryChars(checkTexts()) : 0;
         emit credentialsChecked(check);
     };
     d->clock.callAfter(
         qMin(service::probeTimeout(), service::requestTimeout()), &d->checkContext, [this, decide] {
             if (!d->checking)
                 return;
-            decide({ CredentialCheck::Result::Unreachable, {} });
+            // Named by what the service did meanwhile, if anything.
+            decide({ CredentialCheck::Result::Unreachable, d->observed->last() });
             // The check's request, and its retries, go; the pacer stays for the job.
             d->paced->cancelAll();
         });
     service::TranslateRequest request;
-    request.texts = QStringList { QStringLiteral("ok") };
+    request.texts = checkTexts();
     request.to = QStringLiteral("en");
     d->paced->translate(request, [decide](const service::TranslateResult &result) {
         using Kind = service::TranslateError::Kind;
@@ -206,6 +279,22 @@ QList<DocumentReport> FastRun::reports() const
 service::TranslateError FastRun::stopError() const
 {
     return d->job ? d->job->stopError() : service::TranslateError {};
+}
+
+SentCounts FastRun::sent() const
+{
+    SentCounts sent = d->check;
+    if (d->observed) {
+        sent.requests = d->observed->counts().requests;
+        sent.characters = d->observed->counts().characters;
+        sent.retries = d->observed->counts().retries;
+    }
+    return sent;
+}
+
+qint64 FastRun::charactersUnkept() const
+{
+    return d->job ? d->job->charactersUnkept() : 0;
 }
 
 } // namespace engine

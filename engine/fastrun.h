@@ -5,6 +5,7 @@
 // and the cache policy. The front ends keep their options, their display and their words.
 
 #include "engine/job.h"
+#include "service/cache.h"
 #include "service/translator.h"
 
 #include <QObject>
@@ -48,6 +49,19 @@ struct CredentialCheck
 // options.job.overwrite. Reads the memory, if there is one, and never creates it.
 QStringList keptOutputs(const FastRunOptions &options, const QStringList &documents);
 
+// What the service received in a run, whatever it was for: the credential check, every request of
+// the job, every retry and every half of a request sent again. Zero for a dry run and a run from the
+// memory alone, which send nothing.
+struct SentCounts
+{
+    qint64 requests = 0;
+    qint64 characters = 0; // code points of each query, line feeds included, as the service counts
+    qint64 checkRequests = 0; // the credential check's, its retries included
+    qint64 checkCharacters = 0;
+    qint64 checkPaid = 0; // characters of the check the service translated (it charges for them)
+    qint64 retries = 0; // requests sent again after a dropped connection, a garbled reply or a limit
+};
+
 class FastRun : public QObject
 {
     Q_OBJECT
@@ -64,6 +78,10 @@ public:
     // that says why (in Chinese, from the cache): the run goes on without a cache.
     QString openCache();
     bool hasCache() const;
+    // Why openCache() refused the file (None when it did not), for front ends that word it
+    // themselves, and what the system or SQLite said.
+    service::TranslationCache::Error cacheError() const;
+    QString cacheErrorDetail() const;
 
     // Builds the chain with the credentials and sends the check (one word into English) as its
     // first request, so that it counts against the account's rate like every other; it is retried
@@ -79,6 +97,9 @@ public:
 
     QList<DocumentReport> reports() const;
     service::TranslateError stopError() const;
+    SentCounts sent() const;
+    // Characters paid for and not kept by the memory (see Job::charactersUnkept()).
+    qint64 charactersUnkept() const;
 
 signals:
     void credentialsChecked(const engine::CredentialCheck &check);

@@ -93,6 +93,7 @@ public:
         qint64 charactersSent = 0;
         double requestsSent = 0;
         qint64 charactersPaid = 0;
+        qint64 charactersPaidAmiss = 0;
     };
 
     // A request made: the documents whose texts it carries, with their characters in it.
@@ -137,6 +138,10 @@ public:
     void stopAll(DocumentReport::Result result, const QString &message, bool keepSent,
         const service::TranslateError &error);
     void complete(int index);
+    // Stores a paid answer in the memory; a failure keeps it here and stops the job.
+    void keep(const QStringList &texts, const QStringList &translations);
+    // The answers the memory refused, tried once more on the way out.
+    void storeUnkept();
     void maybeFinish();
     void later(std::function<void(Private *)> step);
     void onWorker(std::function<void()> work);
@@ -168,6 +173,9 @@ public:
     int generation = 0; // answers of an earlier generation were dropped by a stop
     int requests = 0;
     int outstanding = 0; // requests sent and not yet answered
+    // Paid answers the memory refused, as (texts, translations): kept here until the last try.
+    QVector<QPair<QStringList, QStringList>> unkept;
+    qint64 charactersUnkept = 0;
 
     bool started = false;
     bool running = false;
@@ -415,28 +423,36 @@ void Job::Private::count(const Request &request, const service::TranslateResult 
         Account &account = accounts[share.first];
         account.charactersSent += share.second;
         account.requestsSent += double(share.second) / qMax<qint64>(1, request.characters);
-        if (result.error.ok())
+        // A reply answered amiss carried translations all the same: the service charges for it.
+        if (result.error.ok() || result.error.kind == service::TranslateError::Kind::Mismatch)
             account.charactersPaid += share.second;
+        if (result.error.kind == service::TranslateError::Kind::Mismatch)
+            account.charactersPaidAmiss += share.second;
     }
 }
 
 void Job::Private::answered(int gen, int id, const QStringList &texts, const service::TranslateResult &result)
 {
     const auto request = made.find(id);
+    Request answeredRequest;
     if (request != made.end()) {
-        count(request.value(), result);
+        answeredRequest = request.value();
+        count(answeredRequest, result);
         made.erase(request);
     }
     if (gen != generation)
         return;
     --outstanding;
     service::TranslateError error = result.error;
-    // Results are matched by position, so a reply of another length is never written.
+    // Results are matched by position, so a reply of another length, or with a line left empty, is
+    // never written.
     if (error.ok())
         error = service::lineCountError(texts.size(), result.texts.size());
+    if (error.ok())
+        error = service::entryError(texts, {}, result.texts);
     // Stored before any document is written: once paid for, a translation is kept.
     if (error.ok() && cache && !options.dryRun)
-        cache->store(options.from, options.to, options.termBase, texts, result.texts);
+        keep(texts, result.texts);
     if (stopping) {
         // A request sent before a stop: its translations are kept for the next run, nothing more.
         later([](Private *p) { p->pump(); });
@@ -448,7 +464,14 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
             deliver(texts.at(i), result.texts.at(i));
     } else if (error.kind == service::TranslateError::Kind::Mismatch && texts.size() > 1) {
         // Again in halves, down to single lines: a line the service split or merged is confined to
-        // ever smaller requests, and only the documents of a line that never matches fail.
+        // ever smaller requests, and only the documents of a line that never matches fail. The
+        // halves are planned in place of the request, which stays counted as sent.
+        for (const auto &share : qAsConst(answeredRequest.shares)) {
+            accounts[share.first].charactersPlanned -= share.second;
+            accounts[share.first].requestsPlanned
+                -= double(share.second) / qMax<qint64>(1, answeredRequest.characters);
+        }
+        progressState.charactersTotal -= answeredRequest.characters;
         const int half = (texts.size() + 1) / 2;
         send(texts.mid(0, half), false);
         send(texts.mid(half), false);
@@ -464,6 +487,33 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
     }
     emitProgress();
     pump();
+}
+
+void Job::Private::keep(const QStringList &texts, const QStringList &translations)
+{
+    if (cache->store(options.from, options.to, options.termBase, texts, translations))
+        return;
+    unkept.append({ texts, translations });
+    charactersUnkept += service::queryChars(texts);
+    if (stopping)
+        return;
+    // Paid for and not kept: another run would pay again. Stop as an error of the account does.
+    service::TranslateError error;
+    error.kind = service::TranslateError::Kind::Memory;
+    error.detail = cache->lastError();
+    stopError = error;
+    stopAll(DocumentReport::Result::Stopped, error.message(), true, error);
+}
+
+void Job::Private::storeUnkept()
+{
+    while (!unkept.isEmpty()) {
+        const auto &answer = unkept.first();
+        if (!cache->store(options.from, options.to, options.termBase, answer.first, answer.second))
+            return;
+        charactersUnkept -= service::queryChars(answer.first);
+        unkept.removeFirst();
+    }
 }
 
 void Job::Private::deliver(const QString &text, const QString &translation)
@@ -635,6 +685,7 @@ DocumentReport Job::Private::withAccount(int index, DocumentReport report) const
     report.requestsSent = account.requestsSent;
     report.requests = qRound(account.requestsSent);
     report.charactersPaid = account.charactersPaid;
+    report.charactersPaidAmiss = account.charactersPaidAmiss;
     return report;
 }
 
@@ -656,6 +707,8 @@ void Job::Private::maybeFinish()
 {
     if (!running || !window.empty() || (!stopping && next < paths.size()) || (stopping && outstanding > 0))
         return;
+    if (!unkept.isEmpty())
+        storeUnkept();
     running = false;
     emit q->finished();
 }
@@ -747,6 +800,11 @@ QList<DocumentReport> Job::reports() const
 service::TranslateError Job::stopError() const
 {
     return d->stopError;
+}
+
+qint64 Job::charactersUnkept() const
+{
+    return d->charactersUnkept;
 }
 
 } // namespace engine

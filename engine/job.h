@@ -48,8 +48,12 @@ public:
     QList<DocumentReport> reports() const;
     // After a dry run: seconds the planned requests take at JobOptions::qps, plus one round trip.
     double estimatedSeconds() const;
-    // Set when an error the account cannot get past stopped the job.
+    // Set when an error the account cannot get past stopped the job, or the translation memory
+    // could not store a paid answer (kind Memory, with the memory's own words).
     service::TranslateError stopError() const;
+    // Characters the service translated (and charged for) that the memory could not keep, after a
+    // last try to store them as the job finished; zero when every paid answer is stored.
+    qint64 charactersUnkept() const;
 
 signals:
     // Characters count what is sent; charactersTotal grows as each document is planned, since a

@@ -102,6 +102,9 @@ struct DocumentReport
     double requestsPlanned = 0;
     double requestsSent = 0;
     qint64 charactersPaid = 0;
+    // Of those paid, a reply that did not answer its lines one by one (sent again in halves): the
+    // service translated and charged for it, but none of it was used.
+    qint64 charactersPaidAmiss = 0;
     PlacementCounts placement; // of the paragraphs written
     int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;

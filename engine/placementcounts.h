@@ -20,6 +20,11 @@ struct PlacementCounts
     // mode) kept in the source.
     int marksPlaced = 0;
     int marksAnchored = 0; // of those placed, after the word they followed
+    // Of the marks not placed: those whose markup is split across containers, which stay where they
+    // stand; the rest went after the translation, where no rule found their place. Every mark is
+    // written, so placed + kept + after the translation = marks.
+    int marksKept = 0;
+    int marksAfterTranslation() const { return marks - marksPlaced - marksKept; }
 
     // Spans on their own words, and those left in the paragraph's base formatting.
     int spansPlaced() const { return spansExact + spansNearest; }
@@ -36,6 +41,7 @@ struct PlacementCounts
         marks += other.marks;
         marksPlaced += other.marksPlaced;
         marksAnchored += other.marksAnchored;
+        marksKept += other.marksKept;
         return *this;
     }
 };

@@ -91,6 +91,7 @@ RunTotals totals(const QList<DocumentReport> &reports)
 {
     RunTotals sum;
     double requestsSent = 0, requestsPlanned = 0;
+    qint64 paidAmiss = 0;
     for (const DocumentReport &report : reports) {
         ++sum.documents;
         sum.saved += report.result == DocumentReport::Result::Saved ? 1 : 0;
@@ -98,6 +99,7 @@ RunTotals totals(const QList<DocumentReport> &reports)
         sum.charactersSent += report.charactersSent;
         sum.charactersPlanned += report.charactersPlanned;
         sum.charactersPaid += report.charactersPaid;
+        paidAmiss += report.charactersPaidAmiss;
         requestsSent += report.requestsSent;
         requestsPlanned += report.requestsPlanned;
         if (report.result == DocumentReport::Result::Saved)
@@ -106,7 +108,8 @@ RunTotals totals(const QList<DocumentReport> &reports)
     // Each request is shared out over its documents: the shares add up to whole requests.
     sum.requests = int(std::lround(requestsSent));
     sum.requestsPlanned = int(std::lround(requestsPlanned));
-    sum.charactersLeft = qMax<qint64>(0, sum.charactersPlanned - sum.charactersPaid);
+    // A reply paid for amiss was planned again as its halves: it leaves nothing to send.
+    sum.charactersLeft = qMax<qint64>(0, sum.charactersPlanned - (sum.charactersPaid - paidAmiss));
     return sum;
 }
 
@@ -122,7 +125,8 @@ Reason reasonOf(const DocumentReport &report)
     case Result::SaveFailed:
         return report.overwritesInput ? Reason::WouldOverwriteInput : Reason::CannotSave;
     case Result::Stopped:
-        return Reason::AccountStopped;
+        return report.error.kind == service::TranslateError::Kind::Memory ? Reason::MemoryFailed
+                                                                          : Reason::AccountStopped;
     case Result::Interrupted:
         return Reason::Interrupted;
     case Result::Failed:
@@ -151,6 +155,8 @@ QString reasonCode(Reason reason)
         return QStringLiteral("request-failed");
     case Reason::LinesMismatch:
         return QStringLiteral("lines-mismatch");
+    case Reason::MemoryFailed:
+        return QStringLiteral("memory-failed");
     case Reason::Interrupted:
         return QStringLiteral("interrupted");
     case Reason::NotStarted:

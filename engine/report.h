@@ -60,7 +60,7 @@ struct RunTotals
     int requests = 0; // sent
     qint64 charactersPlanned = 0; // to send, after the cache, for the documents read
     int requestsPlanned = 0;
-    qint64 charactersPaid = 0; // of those sent, answered with a translation
+    qint64 charactersPaid = 0; // of those sent, answered with translations (used or not: charged)
     // Planned and not paid: what another run still sends for the documents read (those not read
     // yet come on top).
     qint64 charactersLeft = 0;
@@ -78,6 +78,7 @@ enum class Reason {
     AccountStopped, // the service refused the account (error says which code)
     RequestFailed, // a request of it failed for good (the service kept failing or garbled)
     LinesMismatch, // the service's reply never matched the request, even line by line
+    MemoryFailed, // the translation memory could not store a paid answer, which stopped the run
     Interrupted, // the user stopped the run
     NotStarted, // the run stopped before it was read
 };

@@ -257,7 +257,12 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
             place = { fields.at(i).begin, fields.at(i).length };
             ++out.counts.fieldsLive;
         } else if (object.fixed) {
-            field ? ++out.counts.fieldsKept : ++out.counts.marks;
+            if (field) {
+                ++out.counts.fieldsKept;
+            } else {
+                ++out.counts.marks;
+                ++out.counts.marksKept;
+            }
         } else if (field) {
             place.begin = sentencePlace(source, object.begin, object.begin + object.length, translation);
             ++out.counts.fieldsKept;

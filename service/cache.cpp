@@ -294,11 +294,13 @@ std::unique_ptr<TranslationCache> TranslationCache::open(const QString &path, Er
 }
 
 std::unique_ptr<TranslationCache> TranslationCache::open(
-    const QString &path, int busyTimeoutMs, Error *error, QString *message)
+    const QString &path, int busyTimeoutMs, Error *error, QString *message, QString *detailSeen)
 {
     const auto failure = [&](Error kind, const QString &detail) {
         *error = kind;
         *message = TranslationCache::message(kind, path, detail);
+        if (detailSeen)
+            *detailSeen = detail;
         return std::unique_ptr<TranslationCache>();
     };
 

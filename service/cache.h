@@ -78,8 +78,9 @@ public:
     // *message (a plain sentence in Chinese); the caller goes on without a cache. A file that is not
     // this program's cache is never written, moved or deleted.
     static std::unique_ptr<TranslationCache> open(const QString &path, Error *error, QString *message);
+    // detail, when given, gets what the system or SQLite said, as it said it (empty when nothing).
     static std::unique_ptr<TranslationCache> open(
-        const QString &path, int busyTimeoutMs, Error *error, QString *message);
+        const QString &path, int busyTimeoutMs, Error *error, QString *message, QString *detail = nullptr);
 
     // The sentence for an error of open(); detail is what SQLite or the system said, if anything.
     static QString message(Error error, const QString &path, const QString &detail = QString());

@@ -67,10 +67,10 @@ struct HttpTranslator::Private
     // Declared last, so destroyed first: no reply's signal reaches a half-destroyed translator.
     QObject context;
 
-    void finish(const std::shared_ptr<Pending> &p, int count);
+    void finish(const std::shared_ptr<Pending> &p, const QStringList &texts);
 };
 
-void HttpTranslator::Private::finish(const std::shared_ptr<Pending> &p, int count)
+void HttpTranslator::Private::finish(const std::shared_ptr<Pending> &p, const QStringList &texts)
 {
     pending.erase(std::remove(pending.begin(), pending.end(), p), pending.end());
     --load[static_cast<size_t>(p->manager)];
@@ -81,13 +81,20 @@ void HttpTranslator::Private::finish(const std::shared_ptr<Pending> &p, int coun
         p->done(failure(TranslateError::Kind::Interrupted, QString()));
         return;
     }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!p->timedOut && carriesAnswer(reply)) {
-        p->done(readTranslateReply(reply->readAll(), count));
+        TranslateResult result = readTranslateReply(reply->readAll(), texts);
+        // A page that is not the service's answer (a gateway's 502) is named by its status.
+        if (result.error.kind == TranslateError::Kind::BadReply && status.toInt() != 200)
+            result.error.detail
+                = QStringLiteral("HTTP ") + status.toString() + QStringLiteral(": ") + result.error.detail;
+        p->done(result);
         return;
     }
-    const QString detail = p->timedOut
-        ? QString::number(options.timeoutMs / 1000.0) + QStringLiteral(" 秒内没有应答")
-        : reply->errorString();
+    QString detail = p->timedOut ? QStringLiteral("no answer within %1 s").arg(options.timeoutMs / 1000.0)
+                                 : reply->errorString();
+    if (!p->timedOut && status.isValid())
+        detail = QStringLiteral("HTTP ") + status.toString() + QStringLiteral(": ") + detail;
     p->done(failure(TranslateError::Kind::Network, detail));
 }
 
@@ -115,6 +122,7 @@ HttpTranslator::~HttpTranslator()
 void HttpTranslator::translate(const TranslateRequest &request, Done done)
 {
     const int count = static_cast<int>(request.texts.size());
+    const QStringList texts = request.texts;
     const QUrl url(apiBase() + QString::fromLatin1(kPath), QUrl::StrictMode);
     if (count == 0 || !url.isValid()) {
         // Nothing to send, or an address that must never be sent: answered later, as promised.
@@ -151,7 +159,7 @@ void HttpTranslator::translate(const TranslateRequest &request, Done done)
 
     Private *self = d.get();
     QObject::connect(
-        reply, &QNetworkReply::finished, &d->context, [self, p, count] { self->finish(p, count); });
+        reply, &QNetworkReply::finished, &d->context, [self, p, texts] { self->finish(p, texts); });
 }
 
 void HttpTranslator::cancelAll()

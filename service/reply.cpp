@@ -66,14 +66,18 @@ ParsedReply parseReply(const QByteArray &body)
     if (!result.isArray())
         return reply;
     QStringList texts;
+    QStringList sources;
     for (const QJsonValue &entry : result.toArray()) {
         const QJsonValue dst = entry.toObject().value(QStringLiteral("dst"));
         if (!dst.isString())
             return reply;
         texts << dst.toString();
+        const QJsonValue src = entry.toObject().value(QStringLiteral("src"));
+        sources << (src.isString() ? src.toString() : QString());
     }
     reply.shape = ParsedReply::Shape::Translations;
     reply.texts = texts;
+    reply.sources = sources;
     return reply;
 }
 
@@ -97,7 +101,7 @@ Reply readReply(const QByteArray &body)
     return reply;
 }
 
-TranslateResult readTranslateReply(const QByteArray &body, int count)
+TranslateResult readTranslateReply(const QByteArray &body, const QStringList &sent)
 {
     TranslateResult result;
     TranslateError &error = result.error;
@@ -119,7 +123,9 @@ TranslateResult readTranslateReply(const QByteArray &body, int count)
             error.detail = parsed.code + QLatin1Char(' ') + error.detail;
         break;
     case ParsedReply::Shape::Translations:
-        error = lineCountError(count, parsed.texts.size());
+        error = lineCountError(sent.size(), parsed.texts.size());
+        if (error.ok())
+            error = entryError(sent, parsed.sources, parsed.texts);
         if (error.ok())
             result.texts = parsed.texts;
         break;

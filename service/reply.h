@@ -27,6 +27,8 @@ struct ParsedReply
     QString code; // as the service wrote it, when shape is Error
     QString errorMessage; // the reply's error_msg, when shape is Error
     QStringList texts;
+    // The "src" of each entry, beside texts; a null string where an entry has none.
+    QStringList sources;
 };
 ParsedReply parseReply(const QByteArray &body);
 
@@ -44,8 +46,9 @@ Reply readReply(const QByteArray &body);
 
 // How the fast job reads one reply body to a request of `count` texts: the translations, or a typed
 // error. A body that is not the service's JSON is BadReply; an "error_code" other than 52000 is
-// Service with that code and the reply's error_msg; a number of entries other than count is Mismatch
-// (the entries are not returned, so that they can never be written shifted).
-TranslateResult readTranslateReply(const QByteArray &body, int count);
+// Service with that code and the reply's error_msg; a number of entries other than the texts sent, an
+// entry whose "src" is not its line, or an empty "dst" for a line with letters is Mismatch (the
+// entries are not returned, so that they can never be written shifted).
+TranslateResult readTranslateReply(const QByteArray &body, const QStringList &sent);
 
 } // namespace service

@@ -2,6 +2,8 @@
 
 #include "service/codes.h"
 
+#include <algorithm>
+
 namespace service {
 
 int codePoints(const QString &text)
@@ -35,6 +37,28 @@ TranslateError lineCountError(int sent, int received)
     return error;
 }
 
+TranslateError entryError(
+    const QStringList &sent, const QStringList &sources, const QStringList &translations)
+{
+    TranslateError error;
+    for (int i = 0; i < sent.size() && i < translations.size(); ++i) {
+        const QString line = sent.at(i).trimmed();
+        const QString source = sources.value(i);
+        if (!source.isNull() && source.trimmed() != line) {
+            error.kind = TranslateError::Kind::Mismatch;
+            error.detail = QStringLiteral("第 %1 行的回复属于另一行").arg(i + 1);
+            return error;
+        }
+        const bool letters = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); });
+        if (letters && translations.at(i).trimmed().isEmpty()) {
+            error.kind = TranslateError::Kind::Mismatch;
+            error.detail = QStringLiteral("第 %1 行的译文为空").arg(i + 1);
+            return error;
+        }
+    }
+    return error;
+}
+
 CodeKind TranslateError::codeKind() const
 {
     return kind == Kind::Service ? service::codeKind(serviceCode) : CodeKind::Unknown;
@@ -51,6 +75,7 @@ bool TranslateError::temporary() const
     case Kind::None:
     case Kind::Mismatch:
     case Kind::Interrupted:
+    case Kind::Memory:
         break;
     }
     return false;
@@ -69,10 +94,13 @@ QString TranslateError::message() const
         return QStringLiteral("翻译服务的回复无法识别") + seen
             + QStringLiteral(": 稍后重新运行；若一直如此，检查网络代理设置");
     case Kind::Mismatch:
-        return QStringLiteral("翻译服务返回的行数与请求不符") + seen
+        return QStringLiteral("翻译服务返回的译文与请求的行对不上") + seen
             + QStringLiteral(": 拆开逐行重新发送后仍不符；为免译文错位，含这一行的文档未保存");
     case Kind::Interrupted:
         return QStringLiteral("翻译已中断");
+    case Kind::Memory:
+        return QStringLiteral("翻译记忆库无法保存已付费的译文") + seen
+            + QStringLiteral(": 翻译已停止；腾出磁盘空间或换一个可写的缓存文件后重新运行");
     case Kind::Service:
         break;
     }

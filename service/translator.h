@@ -19,9 +19,10 @@ struct TranslateError
         None,
         Network, // no answer, a dropped connection, a time-out
         BadReply, // an answer that is not the service's JSON of the expected shape
-        Mismatch, // a reply whose number of lines differs from the request's
+        Mismatch, // a reply whose entries do not answer the request's lines one by one, in order
         Service, // the service answered an error code (serviceCode)
         Interrupted, // the job was stopped before the answer came
+        Memory, // the translations came, but the translation memory could not store them (detail: why)
     };
     Kind kind = Kind::None;
     int serviceCode = 0; // the service's error_code when kind is Service
@@ -46,6 +47,12 @@ qint64 queryChars(const QStringList &texts);
 // None when a reply carries one translation per text sent, else Mismatch with what was seen. The one
 // place a reply's number of lines is checked; TranslateError::message() words it.
 TranslateError lineCountError(int sent, int received);
+// None when each entry of a reply belongs to the line sent at its place, else Mismatch naming the
+// first that does not: its source (sources[i], when the reply gives one) is not that line once both
+// are trimmed, as the service trims what it receives, or its translation is empty for a line with
+// letters (two lines merged into one entry leave such a hole). The lists are of the same length.
+TranslateError entryError(
+    const QStringList &sent, const QStringList &sources, const QStringList &translations);
 
 struct TranslateRequest
 {

@@ -652,7 +652,8 @@ void TestBatchWindow::summaryCountsWhatWasSent()
     QVERIFY(finished.wait(30000));
 
     const QList<FakeService::Request> received = m_harness.fake.requests().mid(1);
-    qint64 translated = 0;
+    // The key check ("ok", 2 characters) is sent and translated too: the totals are the service's.
+    qint64 translated = 2;
     for (int i = 0; i < received.size(); ++i) {
         if (!code || i + 1 < after)
             translated += received.at(i).q.toUcs4().size();
@@ -663,10 +664,11 @@ void TestBatchWindow::summaryCountsWhatWasSent()
         QCOMPARE(m_boxes.size(), 1);
     } else {
         QVERIFY(!received.isEmpty());
-        const QString sent = QStringLiteral("已发送 %1 个字符，%2 次请求；翻译服务译出 %3 个字符")
-                                 .arg(engine::number(sentCharacters(m_harness.fake)))
-                                 .arg(received.size())
-                                 .arg(engine::number(translated));
+        const QString sent
+            = QStringLiteral("已发送 %1 个字符，%2 次请求（含 1 次密钥检查）；翻译服务译出 %3 个字符")
+                  .arg(engine::number(sentCharacters(m_harness.fake) + 2))
+                  .arg(received.size() + 1)
+                  .arg(engine::number(translated));
         QVERIFY2(summary.contains(sent), qPrintable(summary + QLatin1Char('\n') + sent));
         QVERIFY2(summary.contains(QStringLiteral("尚未翻译：")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("无法打开（2 个）：broken.docx、protected.docx")),

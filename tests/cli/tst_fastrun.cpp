@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "docx/document.h"
 #include "engine/report.h"
+#include "service/cache.h"
 #include "service/clock.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
@@ -255,8 +256,16 @@ private slots:
     void objectsOverCorpus();
     void version();
     void barOnTerminal();
+    void replyNotMatching_data();
+    void replyNotMatching();
+    void memoryStoreFails();
+    void reportFile_data();
+    void reportFile();
 
 private:
+    // Empty when the summary's "sent:" line and the report's totals say what the fake service
+    // received, credential check and retries included; otherwise what differs.
+    QString totalsAgainstLog(const QStringList &out, const QString &reportPath) const;
     // In-process, on a clock sped up fifty times unless another is given.
     Run run(const QStringList &arguments, bool credentials = true, int errFd = -1,
         service::Clock *clock = nullptr);
@@ -383,7 +392,7 @@ void TestFastRun::exitStatus_data()
     QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
     QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
     QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1  << 0     << int(cli::CredentialsRejected) << 1  << words("") << QStringLiteral("rejected the credential check (54001)");
-    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached");
+    QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached: the service's reply could not be read (HTTP 502");
     QTest::newRow("garbled once")      << words("--qps 1000 --no-cache @one/small.docx")  << true  << html     << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
     QTest::newRow("probe limited")     << words("--qps 1000 --no-cache @one/small.docx")  << true  << limited  << 1  << 0     << int(cli::Translated)          << 3  << words("translated-small.docx") << QStringLiteral("1 of 1 saved");
     QTest::newRow("balance spent")     << words("--qps 1000 --no-cache @two")             << true  << normal   << 1  << 54004 << int(cli::AccountStopped)      << 2  << words("") << QStringLiteral("(54004): ");
@@ -487,10 +496,12 @@ void TestFastRun::dryRunMatchesRun()
     QCOMPARE(covered, kinds);
     // The command line speaks English only, whatever the documents hold.
     QVERIFY2(!real.all().contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(real.all()));
-    QVERIFY2(real.out.contains(
-                 QStringLiteral("sent: %1 characters in %2 requests; translated: %1 characters, %3 CNY")
-                     .arg(engine::number(characters), engine::number(requests))
-                     .arg(characters * 49 / 1e6, 0, 'f', 2)),
+    // The credential check ("ok") is sent and translated too: the totals are what the service got.
+    QVERIFY2(
+        real.out.contains(QStringLiteral("sent: %1 characters in %2 requests (including 1 credential check "
+                                         "of 2 characters); translated: %1 characters, %3 CNY")
+                              .arg(engine::number(characters + 2), engine::number(requests + 1))
+                              .arg((characters + 2) * 49 / 1e6, 0, 'f', 2)),
         qPrintable(real.all()));
 }
 
@@ -657,18 +668,18 @@ void TestFastRun::reportsWhatWasSent()
     }
     QCOMPARE(exitCode, status);
 
-    // What the service received, the credential check left out; and what it translated.
-    const QList<FakeService::Request> received = m_harness.fake.requests().mid(1);
+    // What the service received, the credential check included; and what it translated.
+    const QList<FakeService::Request> received = m_harness.fake.requests();
     qint64 characters = 0, translated = 0;
     for (int i = 0; i < received.size(); ++i) {
         characters += codePoints(received.at(i).q);
-        if (errorAt == 0 || i + 1 < errorAt)
+        if ((errorAt == 0 || i < errorAt) && !(i == 0 && checkError))
             translated += codePoints(received.at(i).q);
     }
     if (checkError)
-        QVERIFY(received.isEmpty());
+        QCOMPARE(received.size(), 1);
     else
-        QVERIFY(!received.isEmpty());
+        QVERIFY(received.size() > 1);
 
     const QJsonObject root = QJsonDocument::fromJson(fileBytes(reportPath)).object();
     const QJsonObject totals = root.value(QStringLiteral("totals")).toObject();
@@ -683,10 +694,12 @@ void TestFastRun::reportsWhatWasSent()
     QCOMPARE(root.value(QStringLiteral("stopped")).toString(),
         interrupt ? QStringLiteral("interrupted") : QStringLiteral("account-stopped"));
     const qint64 left = qint64(totals.value(QStringLiteral("charactersLeft")).toDouble());
-    QCOMPARE(left, qint64(totals.value(QStringLiteral("charactersPlanned")).toDouble()) - translated);
+    // The check's characters were translated and belong to no document's plan.
+    QCOMPARE(left, qint64(totals.value(QStringLiteral("charactersPlanned")).toDouble()) - (translated - 2));
     QVERIFY(left > 0);
     const QString sent
-        = QStringLiteral("sent: %1 characters in %2 %3; translated: %4 characters")
+        = QStringLiteral("sent: %1 characters in %2 %3 (including 1 credential check of 2 characters); "
+                         "translated: %4 characters")
               .arg(engine::number(characters), engine::number(received.size()),
                   received.size() == 1 ? QStringLiteral("request") : QStringLiteral("requests"),
                   engine::number(translated));
@@ -861,6 +874,10 @@ void TestFastRun::unusableCache()
         m_harness.inputs.path(), QStringLiteral("@one/small.docx") });
     QCOMPARE(result.status, int(cli::Translated));
     QVERIFY2(result.err.join(QLatin1Char('\n')).contains(QStringLiteral("without the cache")),
+        qPrintable(result.all()));
+    // With its cause: a folder cannot be opened as the cache file.
+    QVERIFY2(result.err.join(QLatin1Char('\n'))
+                 .contains(QStringLiteral("the cache cannot be used (the file or its folder cannot be")),
         qPrintable(result.all()));
     QCOMPARE(outputs(), QStringList { QStringLiteral("translated-small.docx") });
 }
@@ -1183,4 +1200,214 @@ void TestFastRun::barOnTerminal()
 }
 
 QTEST_GUILESS_MAIN(TestFastRun)
+QString TestFastRun::totalsAgainstLog(const QStringList &out, const QString &reportPath) const
+{
+    const QList<FakeService::Request> received = m_harness.fake.requests();
+    qint64 characters = 0;
+    for (const FakeService::Request &request : received)
+        characters += codePoints(request.q);
+    const QString sent
+        = QStringLiteral("sent: %1 characters in %2 %3")
+              .arg(engine::number(characters), engine::number(received.size()),
+                  received.size() == 1 ? QStringLiteral("request") : QStringLiteral("requests"));
+    if (out.filter(sent).size() != 1)
+        return QStringLiteral("no \"%1\" in:\n%2").arg(sent, out.join(QLatin1Char('\n')));
+    const QJsonObject totals
+        = QJsonDocument::fromJson(fileBytes(reportPath)).object().value(QStringLiteral("totals")).toObject();
+    const qint64 reportCharacters = qint64(totals.value(QStringLiteral("charactersSent")).toDouble());
+    const int reportRequests = totals.value(QStringLiteral("requestsSent")).toInt();
+    if (reportCharacters != characters || reportRequests != received.size())
+        return QStringLiteral("the report says %1 characters in %2 requests, the service received %3 in %4")
+            .arg(reportCharacters)
+            .arg(reportRequests)
+            .arg(characters)
+            .arg(received.size());
+    return QString();
+}
+
+void TestFastRun::replyNotMatching_data()
+{
+    QTest::addColumn<int>("reply"); // what the service answers to the first request after the check
+
+    QTest::newRow("entries in another order") << int(FakeService::Behaviour::Reordered);
+    QTest::newRow("two lines merged") << int(FakeService::Behaviour::Merged);
+    QTest::newRow("empty dst") << int(FakeService::Behaviour::EmptyDst);
+    QTest::newRow("one entry short") << int(FakeService::Behaviour::ShortResult);
+}
+
+// A reply whose entries do not answer the lines sent, one by one, is never placed or stored: the
+// request goes again in halves, each paragraph gets its own translation, the memory holds the right
+// pairs, and the totals are what the service received (the failed request and the halves included).
+void TestFastRun::replyNotMatching()
+{
+    QFETCH(int, reply);
+
+    const QDir inputs(m_harness.inputs.path());
+    QVERIFY(inputs.mkpath(QStringLiteral("order")));
+    const QStringList body { QStringLiteral("Alpha one"), QStringLiteral("Beta two"),
+        QStringLiteral("Gamma") };
+    QVERIFY(fixture::writeBody(inputs.filePath(QStringLiteral("order/o.docx")), fixture::paragraphs(body)));
+    const QString cache = inputs.filePath(QStringLiteral("order.sqlite"));
+    QFile::remove(cache);
+    const QString reportPath = inputs.filePath(QStringLiteral("order.json"));
+    m_harness.fake.enqueue(FakeService::Behaviour::Translate); // the credential check
+    m_harness.fake.enqueue(FakeService::Behaviour(reply));
+
+    const Run result = run(words("--qps 1000 --mode single --cache") + QStringList { cache }
+        + QStringList { QStringLiteral("--report"), reportPath, QStringLiteral("@order/o.docx") });
+    QCOMPARE(result.status, int(cli::Translated));
+    // The check, the request answered amiss, then its halves (down to lines where need be).
+    QVERIFY2(m_harness.fake.requests().size() >= 4, qPrintable(result.all()));
+    QStringList expected;
+    for (const QString &line : body)
+        expected.append(QStringLiteral("zh:") + line);
+    QCOMPARE(paragraphTexts(m_harness.work.filePath(QStringLiteral("translated-o.docx"))), expected);
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    const auto memory = service::TranslationCache::open(cache, &error, &message);
+    QVERIFY2(memory, qPrintable(message));
+    const QHash<QString, QString> stored
+        = memory->lookup(QStringLiteral("auto"), QStringLiteral("zh"), false, body);
+    QCOMPARE(stored.size(), body.size());
+    for (const QString &line : body)
+        QCOMPARE(stored.value(line), QStringLiteral("zh:") + line);
+    const QString totals = totalsAgainstLog(result.out, reportPath);
+    QVERIFY2(totals.isEmpty(), qPrintable(totals));
+    // Nothing is left: the halves replaced the request answered amiss. The service translated every
+    // request, the one answered amiss too, and charges for all of them.
+    QVERIFY2(result.out.filter(QStringLiteral("left:")).isEmpty(), qPrintable(result.all()));
+    qint64 received = 0;
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        received += codePoints(request.q);
+    QVERIFY2(
+        result.out.filter(QStringLiteral("; translated: %1 characters").arg(engine::number(received))).size()
+            == 1,
+        qPrintable(result.all()));
+}
+
+// A store into the memory that fails (here SQLite's own error, raised by a trigger the test adds to
+// the file) stops the run at once: status 6, the memory's words in the message, no copy saved, and
+// the summary and the report say how much was paid and not kept.
+void TestFastRun::memoryStoreFails()
+{
+    const QDir inputs(m_harness.inputs.path());
+    QVERIFY(inputs.mkpath(QStringLiteral("full")));
+    const QStringList body { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
+        QStringLiteral("Delta") };
+    QVERIFY(fixture::writeBody(inputs.filePath(QStringLiteral("full/f.docx")), fixture::paragraphs(body)));
+    const QString cache = inputs.filePath(QStringLiteral("full.sqlite"));
+    QFile::remove(cache);
+    const QString reportPath = inputs.filePath(QStringLiteral("full.json"));
+    // A memory made by a run, which then refuses every new entry as a full disk would.
+    QCOMPARE(
+        run(words("--qps 1000 --cache") + QStringList { cache, QStringLiteral("@one/small.docx") }).status,
+        int(cli::Translated));
+    QProcess python;
+    python.start(QStringLiteral(TEST_PYTHON),
+        { QStringLiteral("-c"),
+            QStringLiteral(
+                "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute(\"CREATE TRIGGER full "
+                "BEFORE INSERT ON translations BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+                "END\"); c.commit()"),
+            cache });
+    QVERIFY(python.waitForFinished());
+    QCOMPARE(python.exitCode(), 0);
+    m_harness.reset();
+    for (const QString &name : QDir(m_harness.work.path()).entryList(QDir::Files))
+        QVERIFY(QFile::remove(m_harness.work.filePath(name)));
+
+    const Run result = run(words("--qps 1000 --max-chars 6 --cache") + QStringList { cache }
+        + QStringList { QStringLiteral("--report"), reportPath, QStringLiteral("@full/f.docx") });
+    QCOMPARE(result.status, int(cli::MemoryFailed));
+    QVERIFY2(
+        result.err.filter(QStringLiteral("docx-translator-cli: stopped: the cache could not store")).size()
+            == 1,
+        qPrintable(result.all()));
+    QVERIFY2(result.all().contains(QStringLiteral("database or disk is full")), qPrintable(result.all()));
+    QVERIFY(outputs().isEmpty());
+    const QString totals = totalsAgainstLog(result.out, reportPath);
+    QVERIFY2(totals.isEmpty(), qPrintable(totals));
+    // Every answer that came was paid for and is not in the memory; the report says so.
+    const QJsonObject root = QJsonDocument::fromJson(fileBytes(reportPath)).object();
+    const QJsonObject sums = root.value(QStringLiteral("totals")).toObject();
+    QCOMPARE(root.value(QStringLiteral("stopped")).toString(), QStringLiteral("memory-failed"));
+    const qint64 unkept = qint64(sums.value(QStringLiteral("charactersUnkept")).toDouble());
+    QVERIFY(unkept > 0);
+    QCOMPARE(unkept, qint64(sums.value(QStringLiteral("charactersPaid")).toDouble()) - 2); // the check's "ok"
+    QVERIFY2(result.out.filter(QStringLiteral("not kept: ") + engine::number(unkept)).size() == 1,
+        qPrintable(result.all()));
+    // Nothing was kept, so everything planned is left for the next run, which sends it again.
+    QCOMPARE(qint64(sums.value(QStringLiteral("charactersLeft")).toDouble()),
+        qint64(sums.value(QStringLiteral("charactersPlanned")).toDouble()));
+    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    QString message;
+    const auto memory = service::TranslationCache::open(cache, &error, &message);
+    QVERIFY2(memory, qPrintable(message));
+    QVERIFY(memory->lookup(QStringLiteral("auto"), QStringLiteral("zh"), false, body).isEmpty());
+}
+
+void TestFastRun::reportFile_data()
+{
+    QTest::addColumn<QString>("at"); // what stands at the report's name: "link", "old", "no folder"
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QStringList good = words("--qps 1000 --no-cache @one/small.docx");
+    // clang-format off
+    QTest::newRow("link at the name")         << "link"      << good                        << int(cli::DocumentFailed) << "symbolic link";
+    QTest::newRow("folder missing")           << "no folder" << good                        << int(cli::DocumentFailed) << "cannot write the report";
+    QTest::newRow("usage error, old report")  << "old"       << words("--tier gold @one/small.docx") << int(cli::UsageError) << "--tier";
+    QTest::newRow("dry run, old report")      << "old"       << words("--dry-run --no-cache @one/small.docx") << int(cli::Translated) << "Nothing was sent";
+    // clang-format on
+}
+
+// The report is written whole under its name, never through a link; one that cannot be written
+// fails the run with the reason; and no report of an earlier run stands under the name after a run
+// that ended before writing its own.
+void TestFastRun::reportFile()
+{
+    QFETCH(QString, at);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const QByteArray old = "an older report";
+    if (at == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        file.close();
+        QVERIFY(QFile::link(target, reportPath));
+    } else if (at == QLatin1String("old")) {
+        QFile file(reportPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    } else {
+        reportPath = dir.filePath(QStringLiteral("missing/report.json"));
+    }
+
+    const Run result = run(QStringList { QStringLiteral("--report"), reportPath } + arguments,
+        !arguments.contains(QStringLiteral("--dry-run")));
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.all().contains(message), qPrintable(result.all()));
+    if (at == QLatin1String("link")) {
+        // The link and what it points at are as they were.
+        QVERIFY(QFileInfo(reportPath).isSymLink());
+        QCOMPARE(fileBytes(target), old);
+        QCOMPARE(outputs(), words("translated-small.docx"));
+    } else if (status == int(cli::UsageError)) {
+        QVERIFY(!QFileInfo::exists(reportPath));
+    } else if (at == QLatin1String("old")) {
+        QVERIFY(QJsonDocument::fromJson(fileBytes(reportPath)).isObject());
+    }
+    // No temporary file is left beside the report.
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::Files | QDir::System | QDir::Hidden)
+                 .filter(QStringLiteral("report.json.")),
+        QStringList());
+}
+
 #include "tst_fastrun.moc"

@@ -465,11 +465,11 @@ void TestReport::inlineFormatting_data()
     QTest::newRow("fields and marks") << QList<int> { 0, 0, 0, 50, 2, 9, 7 } << QList<int> { 0, 0, 0, 3, 0, 1, 1 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters"),
                          QStringLiteral("fields: 53 live, 2 kept as in the source"),
-                         QStringLiteral("marks: 8 of 10 notes, comments, pictures and symbols placed: 0 after their word, 8 by sentence") };
-    QTest::newRow("by step")     << QList<int> { 9, 9, 5, 0, 0, 4, 3, 2, 1, 2 } << QList<int> { 2, 2, 1, 0, 0, 1, 1, 1, 0, 1 } << true
+                         QStringLiteral("marks: 8 of 10 notes, comments, pictures and symbols placed: 0 after their word, 8 by sentence; 2 after the translation, where no rule placed them") };
+    QTest::newRow("by step")     << QList<int> { 9, 9, 5, 0, 0, 4, 3, 2, 1, 2, 1 } << QList<int> { 2, 2, 1, 0, 0, 1, 1, 1, 0, 1 } << true
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters, 11 formatted spans"),
                          QStringLiteral("inline formatting: 9 of 11 spans placed: 6 exact, 3 nearest, 1 base formatting, 1 link added after the translation"),
-                         QStringLiteral("marks: 4 of 5 notes, comments, pictures and symbols placed: 3 after their word, 1 by sentence") };
+                         QStringLiteral("marks: 4 of 5 notes, comments, pictures and symbols placed: 3 after their word, 1 by sentence; 1 kept where they stand") };
     QTest::newRow("fields of a document not saved") << QList<int> { 0, 0, 0, 4, 1, 0, 0 } << QList<int> { 0, 0, 0, 6, 0, 0, 0 } << false
         << QStringList { QStringLiteral("body: 1 paragraph, 10 characters"),
                          QStringLiteral("fields: 4 live, 1 kept as in the source") };
@@ -499,6 +499,7 @@ void TestReport::inlineFormatting()
         placed.spansNearest = pair.second.value(7);
         placed.spansAdded = pair.second.value(8);
         placed.marksAnchored = pair.second.value(9);
+        placed.marksKept = pair.second.value(10);
     }
     QCOMPARE(cli::coverageLines({ a, b }), lines);
 }

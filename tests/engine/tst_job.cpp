@@ -526,7 +526,7 @@ void TestJob::mismatchRetriedInHalves()
     } else {
         QVERIFY(reports.at(0).output.isEmpty());
         QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("translated-shift.docx"))));
-        QVERIFY(reports.at(0).message.contains(QStringLiteral("行数")));
+        QVERIFY(reports.at(0).message.contains(QStringLiteral("对不上")));
     }
     // The other document, which shared the requests, goes on either way with its own text.
     QCOMPARE(reports.at(1).result, Result::Saved);

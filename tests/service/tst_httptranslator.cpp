@@ -101,40 +101,52 @@ void HttpTranslatorTest::cleanup()
 void HttpTranslatorTest::readTranslateReply_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("sent");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("texts");
 
     const QStringList ab = { QStringLiteral("A"), QStringLiteral("B") };
+    const QStringList a = { QStringLiteral("a") };
+    const QStringList sentAb = { QStringLiteral("a"), QStringLiteral("b") };
     const QByteArray two = R"({"trans_result":[{"src":"a","dst":"A"},{"src":"b","dst":"B"}]})";
     // clang-format off
-    QTest::newRow("translated")     << two << 2 << int(Kind::None) << 0 << ab;
+    QTest::newRow("translated")     << two << sentAb << int(Kind::None) << 0 << ab;
     QTest::newRow("52000 number")   << QByteArray(R"({"error_code":52000,"trans_result":[{"dst":"A"},{"dst":"B"}]})")
-                                    << 2 << int(Kind::None) << 0 << ab;
-    QTest::newRow("one short")      << two << 3 << int(Kind::Mismatch) << 0 << QStringList();
-    QTest::newRow("one extra")      << two << 1 << int(Kind::Mismatch) << 0 << QStringList();
-    QTest::newRow("no result")      << QByteArray("{}") << 1 << int(Kind::Mismatch) << 0 << QStringList();
-    QTest::newRow("nothing asked")  << QByteArray("{}") << 0 << int(Kind::None) << 0 << QStringList();
-    QTest::newRow("code string")    << QByteArray(R"({"error_code":"54004","error_msg":"x"})") << 1
+                                    << sentAb << int(Kind::None) << 0 << ab;
+    QTest::newRow("one short")      << two << QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") } << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("one extra")      << two << a << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("no result")      << QByteArray("{}") << a << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("nothing asked")  << QByteArray("{}") << QStringList() << int(Kind::None) << 0 << QStringList();
+    QTest::newRow("other order")    << QByteArray(R"({"trans_result":[{"src":"b","dst":"B"},{"src":"a","dst":"A"}]})")
+                                    << sentAb << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("lines merged")   << QByteArray(R"({"trans_result":[{"src":"a b","dst":"A B"},{"src":"","dst":""}]})")
+                                    << sentAb << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("empty dst")      << QByteArray(R"({"trans_result":[{"src":"a","dst":""},{"src":"b","dst":"B"}]})")
+                                    << sentAb << int(Kind::Mismatch) << 0 << QStringList();
+    QTest::newRow("src trimmed")    << QByteArray(R"({"trans_result":[{"src":"a","dst":"A"}]})")
+                                    << QStringList { QStringLiteral(" a ") } << int(Kind::None) << 0 << QStringList { QStringLiteral("A") };
+    QTest::newRow("no letters")     << QByteArray(R"({"trans_result":[{"src":"1.","dst":""}]})")
+                                    << QStringList { QStringLiteral("1.") } << int(Kind::None) << 0 << QStringList { QString() };
+    QTest::newRow("code string")    << QByteArray(R"({"error_code":"54004","error_msg":"x"})") << a
                                     << int(Kind::Service) << 54004 << QStringList();
-    QTest::newRow("code number")    << QByteArray(R"({"error_code":54003})") << 1 << int(Kind::Service) << 54003 << QStringList();
-    QTest::newRow("odd code")       << QByteArray(R"({"error_code":"054003"})") << 1 << int(Kind::Service) << 0 << QStringList();
-    QTest::newRow("not json")       << QByteArray("<html>") << 1 << int(Kind::BadReply) << 0 << QStringList();
-    QTest::newRow("empty")          << QByteArray() << 1 << int(Kind::BadReply) << 0 << QStringList();
-    QTest::newRow("dst a number")   << QByteArray(R"({"trans_result":[{"dst":5}]})") << 1 << int(Kind::BadReply) << 0 << QStringList();
+    QTest::newRow("code number")    << QByteArray(R"({"error_code":54003})") << a << int(Kind::Service) << 54003 << QStringList();
+    QTest::newRow("odd code")       << QByteArray(R"({"error_code":"054003"})") << a << int(Kind::Service) << 0 << QStringList();
+    QTest::newRow("not json")       << QByteArray("<html>") << a << int(Kind::BadReply) << 0 << QStringList();
+    QTest::newRow("empty")          << QByteArray() << a << int(Kind::BadReply) << 0 << QStringList();
+    QTest::newRow("dst a number")   << QByteArray(R"({"trans_result":[{"dst":5}]})") << a << int(Kind::BadReply) << 0 << QStringList();
     // clang-format on
 }
 
 void HttpTranslatorTest::readTranslateReply()
 {
     QFETCH(QByteArray, body);
-    QFETCH(int, count);
+    QFETCH(QStringList, sent);
     QFETCH(int, kind);
     QFETCH(int, code);
     QFETCH(QStringList, texts);
 
-    const service::TranslateResult result = service::readTranslateReply(body, count);
+    const service::TranslateResult result = service::readTranslateReply(body, sent);
     QCOMPARE(int(result.error.kind), kind);
     QCOMPARE(result.error.serviceCode, code);
     QCOMPARE(result.texts, texts);
@@ -202,6 +214,9 @@ void HttpTranslatorTest::answers_data()
     QTest::newRow("wrong shape")   << b(Behaviour::WrongShape)  << int(Kind::BadReply) << 0;
     QTest::newRow("no dst")        << b(Behaviour::NoDst)       << int(Kind::BadReply) << 0;
     QTest::newRow("54003")         << b(Behaviour::Transient)   << int(Kind::Service)  << 54003;
+    QTest::newRow("reordered")     << b(Behaviour::Reordered)   << int(Kind::Mismatch) << 0;
+    QTest::newRow("merged")        << b(Behaviour::Merged)      << int(Kind::Mismatch) << 0;
+    QTest::newRow("empty dst")     << b(Behaviour::EmptyDst)    << int(Kind::Mismatch) << 0;
     // clang-format on
     for (const int code :
         { 52001, 52002, 52003, 54000, 54001, 54004, 54005, 58000, 58001, 58002, 58003, 90107, 20003 })
@@ -226,6 +241,10 @@ void HttpTranslatorTest::answers()
 
     QCOMPARE(int(result.error.kind), kind);
     QCOMPARE(result.error.serviceCode, code);
+    // A gateway's page is named by its status.
+    if (setup.behaviour == Behaviour::Html)
+        QVERIFY2(
+            result.error.message().contains(QStringLiteral("HTTP 502")), qPrintable(result.error.message()));
     // Entries are handed over only when there is one per text: never shifted.
     const QStringList translated = { QStringLiteral("en:one"), QStringLiteral("en:two") };
     QCOMPARE(result.texts, kind == int(Kind::None) ? translated : QStringList());

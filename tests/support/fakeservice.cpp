@@ -259,7 +259,7 @@ public:
         return 0;
     }
 
-    QByteArray translateBody(const Request &r, int drop, bool extra) const
+    QByteArray translateBody(const Request &r, int drop, bool extra, FakeService::Behaviour shape) const
     {
         std::function<QString(const QString &, const QString &)> tr;
         bool contextOn = false;
@@ -277,6 +277,29 @@ public:
             const QString dst = tr ? tr(lines[i], r.to) : r.to + QLatin1Char(':') + lines[i];
             entry.insert(QStringLiteral("dst"), contextOn ? FakeService::inContext(lines[i], dst) : dst);
             result.append(entry);
+        }
+        using B = FakeService::Behaviour;
+        if (shape == B::Reordered) {
+            QJsonArray reversed;
+            for (auto it = result.end(); it != result.begin();)
+                reversed.append(*--it);
+            result = reversed;
+        } else if (shape == B::Merged && result.size() >= 2) {
+            QJsonObject merged;
+            merged.insert(QStringLiteral("src"), QString(lines[0] + QLatin1Char(' ') + lines[1]));
+            merged.insert(QStringLiteral("dst"),
+                QString(result[0].toObject().value(QStringLiteral("dst")).toString() + QLatin1Char(' ')
+                    + result[1].toObject().value(QStringLiteral("dst")).toString()));
+            result.removeFirst();
+            result[0] = merged;
+            QJsonObject hole;
+            hole.insert(QStringLiteral("src"), QString());
+            hole.insert(QStringLiteral("dst"), QString());
+            result.append(hole);
+        } else if (shape == B::EmptyDst && !result.isEmpty()) {
+            QJsonObject first = result[0].toObject();
+            first.insert(QStringLiteral("dst"), QString());
+            result[0] = first;
         }
         if (extra) {
             QJsonObject entry;
@@ -354,6 +377,9 @@ public:
         case B::Translate:
         case B::ShortResult:
         case B::ExtraResult:
+        case B::Reordered:
+        case B::Merged:
+        case B::EmptyDst:
             break;
         }
         if (!pathOk)
@@ -373,8 +399,8 @@ public:
                 return jsonResponse(errorBody(code));
             }
         }
-        return jsonResponse(
-            translateBody(r, step.behaviour == B::ShortResult ? 1 : 0, step.behaviour == B::ExtraResult));
+        return jsonResponse(translateBody(
+            r, step.behaviour == B::ShortResult ? 1 : 0, step.behaviour == B::ExtraResult, step.behaviour));
     }
 
     void onConnection(QTcpServer *server)

@@ -35,6 +35,9 @@ public:
         ShortResult, // like Translate, without the last entry
         ExtraResult, // like Translate, with one more entry "extra"
         Stall, // reads the request and never answers
+        Reordered, // like Translate, with the entries in reverse order (each with its own src)
+        Merged, // like Translate, the first two lines in one entry and an empty entry at the end
+        EmptyDst, // like Translate, with an empty dst for the first line
     };
 
     struct Request
