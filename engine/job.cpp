@@ -694,6 +694,7 @@ void Job::start(const QStringList &documents)
     auto outputs = std::make_shared<OutputPolicy>();
     outputs->memory = d->cache;
     outputs->overwrite = d->options.overwrite;
+    outputs->language = d->options.to;
     const QDir outputDir(d->options.outputDir.isEmpty() ? QDir::currentPath() : d->options.outputDir);
     // "name (2).docx": its output could be another document's numbered name.
     const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)\\.[^.]*$"));
