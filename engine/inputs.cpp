@@ -142,6 +142,13 @@ InputListing listInputs(const QStringList &paths)
         } else {
             const QStringList found = folderDocuments(path);
             listing.undecodable += undecodableDocuments(path);
+            const QDir dir(path);
+            for (const QString &name : dir.entryList(
+                     { QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+                     QDir::Files | QDir::Hidden, QDir::Name)) {
+                if (!name.startsWith(QLatin1String("~$")))
+                    listing.otherWordFiles.append(dir.filePath(name));
+            }
             if (found.isEmpty()) {
                 listing.emptyFolders.append(path);
                 if (listing.error.ok())
@@ -162,8 +169,10 @@ InputError expandInputs(const QStringList &paths, QStringList *documents, InputN
 {
     const InputListing listing = listInputs(paths);
     documents->clear();
-    if (notes)
+    if (notes) {
         notes->undecodable = listing.undecodable;
+        notes->otherWordFiles = listing.otherWordFiles;
+    }
     if (!listing.error.ok())
         return listing.error;
     QSet<QString> seen; // canonical paths
@@ -176,17 +185,6 @@ InputError expandInputs(const QStringList &paths, QStringList *documents, InputN
         }
         seen.insert(canonical);
         documents->append(document);
-    }
-    for (const QString &path : paths) {
-        if (!notes || !QFileInfo(path).isDir())
-            continue;
-        const QDir dir(path);
-        for (const QString &name :
-            dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-                QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!name.startsWith(QLatin1String("~$")))
-                notes->otherWordFiles.append(dir.filePath(name));
-        }
     }
     return findSameNames(*documents);
 }

@@ -57,6 +57,7 @@ struct InputListing
     QStringList emptyFolders; // folders without a document
     QStringList missing; // paths that do not exist
     QStringList undecodable; // the folders' undecodableDocuments(), left out of documents
+    QStringList otherWordFiles; // the folders' Word files that are not .docx (.docm, .dotx, .dotm)
     InputError error; // the first missing path or empty folder, in the order given
 };
 InputListing listInputs(const QStringList &paths);

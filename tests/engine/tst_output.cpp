@@ -325,6 +325,7 @@ void TestOutput::undecodableDocuments()
         QCOMPARE(std::remove(QByteArray(folder + name).constData()), 0);
     QCOMPARE(listing.documents, QStringList({ dir.path() + QStringLiteral("/good.docx") }));
     QCOMPARE(listing.undecodable.size(), 2);
+    QCOMPARE(listing.otherWordFiles, QStringList({ dir.path() + QStringLiteral("/macro.docm") }));
 }
 
 QTEST_GUILESS_MAIN(TestOutput)
