@@ -93,11 +93,13 @@ OutputChoice chooseOutput(const QString &wanted, const OutputPolicy &policy)
         if (!standing.isEmpty() && standing != policy.language)
             path = languageName(path, policy.language);
     }
-    if (policy.overwrite || isReplaceable(path, policy.memory) || QFileInfo(path).isSymLink()) {
+    // Another document of the run is saved under that name: this copy is numbered beside it.
+    const bool taken = path != wanted && (policy.inputs.contains(path) || policy.planned.contains(path));
+    if (!taken && (policy.overwrite || isReplaceable(path, policy.memory) || QFileInfo(path).isSymLink())) {
         choice.path = path;
         return choice;
     }
-    choice.kept = path;
+    choice.kept = taken ? QString() : path;
     for (int number = 2;; ++number) {
         const QString candidate = numberedName(path, number);
         if (policy.inputs.contains(candidate) || policy.planned.contains(candidate))

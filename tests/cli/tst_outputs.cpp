@@ -3,9 +3,9 @@
 // the same folder. Each case: the exit status, the line that says why, and the folder afterwards.
 
 #include "cli/cli.h"
+#include "support/clirun.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
-#include "support/scaledclock.h"
 #include "testconfig.h"
 
 #include <QDir>
@@ -17,14 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QStringList out;
-    QStringList err;
-    QString all() const { return (out + err).join(QLatin1Char('\n')); }
-};
 
 // What happens to the folder before the run under test.
 enum class Before {
@@ -72,7 +64,7 @@ private slots:
     void undecodableArgument();
 
 private:
-    Run run(const QStringList &arguments);
+    CliRun run(const QStringList &arguments);
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -105,22 +97,15 @@ void TestOutputs::init()
     m_harness.reset();
 }
 
-Run TestOutputs::run(const QStringList &arguments)
+CliRun TestOutputs::run(const QStringList &arguments)
 {
-    qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
-    qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
-    Run result;
-    const cli::Output output { [&result](const QString &line) { result.out.append(line); },
-        [&result](const QString &line) { result.err.append(line); }, -1 };
-    QStringList full { QStringLiteral("docx-translator-cli"), QStringLiteral("--qps"), QStringLiteral("1000"),
-        QStringLiteral("--cache"), QDir(m_folder).filePath(QStringLiteral("memory.sqlite")),
-        QStringLiteral("--output-dir"), QDir(m_folder).filePath(QStringLiteral("out")) };
+    QStringList full { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--cache"),
+        QDir(m_folder).filePath(QStringLiteral("memory.sqlite")), QStringLiteral("--output-dir"),
+        QDir(m_folder).filePath(QStringLiteral("out")) };
     for (const QString &argument : arguments)
         full.append(
             argument.startsWith(QLatin1Char('@')) ? m_harness.inputs.filePath(argument.mid(1)) : argument);
-    ScaledClock fast(50);
-    result.status = cli::run(full, output, fast);
-    return result;
+    return runCli(full);
 }
 
 void TestOutputs::faults_data()
@@ -220,7 +205,7 @@ void TestOutputs::faults()
     }
     case Before::SecondLayoutDeleted:
     case Before::SecondLayoutEdited: {
-        const Run first = run(two);
+        const CliRun first = run(two);
         QVERIFY2(first.status == cli::Translated, qPrintable(first.all()));
         QVERIFY(QFileInfo::exists(single));
         untouchedPath = before == Before::SecondLayoutEdited ? single : QString();
@@ -233,7 +218,7 @@ void TestOutputs::faults()
         break;
     }
     case Before::OtherLanguage: {
-        const Run first = run({ QStringLiteral("@small.docx") });
+        const CliRun first = run({ QStringLiteral("@small.docx") });
         QVERIFY2(first.status == cli::Translated, qPrintable(first.all()));
         untouchedPath = QDir(out).filePath(QStringLiteral("translated-small.docx"));
         untouched = readFile(untouchedPath);
@@ -242,7 +227,7 @@ void TestOutputs::faults()
     }
     }
 
-    const Run result = run(arguments);
+    const CliRun result = run(arguments);
     if (before == Before::UndecodableInFolder)
         QVERIFY(std::remove(undecodable.constData()) == 0);
     QVERIFY2(result.status == status, qPrintable(result.all()));

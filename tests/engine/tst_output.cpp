@@ -197,20 +197,22 @@ void TestOutput::languageNames_data()
     QTest::addColumn<bool>("deleted"); // ... or deleted
     QTest::addColumn<bool>("editedLanguageCopy"); // an edited copy stands at the language's name
     QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("planned"); // another document of the run is saved as translated-a.en.docx
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("kept");
 
     // The run translates into English.
     // clang-format off
-    QTest::newRow("the same language")        << "en" << false << false << false << false << "translated-a.docx"        << "";
-    QTest::newRow("the same, edited")         << "en" << true  << false << false << false << "translated-a (2).docx"    << "translated-a.docx";
-    QTest::newRow("another language")         << "zh" << false << false << false << false << "translated-a.en.docx"     << "";
-    QTest::newRow("another, edited")          << "zh" << true  << false << false << false << "translated-a.en.docx"     << "";
-    QTest::newRow("another, deleted")         << "zh" << false << true  << false << false << "translated-a.docx"        << "";
-    QTest::newRow("another, overwrite")       << "zh" << false << false << false << true  << "translated-a.en.docx"     << "";
-    QTest::newRow("language's copy edited")   << "zh" << false << false << true  << false << "translated-a.en (2).docx" << "translated-a.en.docx";
-    QTest::newRow("no language recorded")     << ""   << false << false << false << false << "translated-a.docx"        << "";
-    QTest::newRow("not the tool's")           << "-"  << false << false << false << false << "translated-a (2).docx"    << "translated-a.docx";
+    QTest::newRow("the same language")        << "en" << false << false << false << false << false << "translated-a.docx"        << "";
+    QTest::newRow("the same, edited")         << "en" << true  << false << false << false << false << "translated-a (2).docx"    << "translated-a.docx";
+    QTest::newRow("another language")         << "zh" << false << false << false << false << false << "translated-a.en.docx"     << "";
+    QTest::newRow("another, edited")          << "zh" << true  << false << false << false << false << "translated-a.en.docx"     << "";
+    QTest::newRow("another, deleted")         << "zh" << false << true  << false << false << false << "translated-a.docx"        << "";
+    QTest::newRow("another, overwrite")       << "zh" << false << false << false << true  << false << "translated-a.en.docx"     << "";
+    QTest::newRow("language's copy edited")   << "zh" << false << false << true  << false << false << "translated-a.en (2).docx" << "translated-a.en.docx";
+    QTest::newRow("no language recorded")     << ""   << false << false << false << false << false << "translated-a.docx"        << "";
+    QTest::newRow("not the tool's")           << "-"  << false << false << false << false << false << "translated-a (2).docx"    << "translated-a.docx";
+    QTest::newRow("another document's name")  << "zh" << false << false << false << false << true  << "translated-a.en (2).docx" << "";
     // clang-format on
 }
 
@@ -221,6 +223,7 @@ void TestOutput::languageNames()
     QFETCH(bool, deleted);
     QFETCH(bool, editedLanguageCopy);
     QFETCH(bool, overwrite);
+    QFETCH(bool, planned);
     QFETCH(QString, chosen);
     QFETCH(QString, kept);
 
@@ -251,6 +254,8 @@ void TestOutput::languageNames()
     policy.memory = memory.get();
     policy.language = QStringLiteral("en");
     policy.overwrite = overwrite;
+    if (planned)
+        policy.planned.insert(english);
     const engine::OutputChoice choice = engine::chooseOutput(path, policy);
     QCOMPARE(choice.path, dir.filePath(chosen));
     QCOMPARE(choice.kept, kept.isEmpty() ? QString() : dir.filePath(kept));
