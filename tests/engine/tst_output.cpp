@@ -313,7 +313,7 @@ void TestOutput::undecodableDocuments()
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     for (const QByteArray &name : { QByteArray("good.docx"), QByteArray("caf\xE9.docx"),
-             QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt") }) {
+             QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt"), QByteArray("macro.docm") }) {
         // QFile cannot name these: the bytes go to the system as they are.
         const QByteArray path = folder + name;
         FILE *f = std::fopen(path.constData(), "w");
