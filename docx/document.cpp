@@ -220,17 +220,18 @@ bool DocumentData::save(const QString &path, Error *error, const Document::Writt
         *error = Error::Kind::FolderMissing;
         return false;
     }
+    const QString canonical = target.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == m_canonicalPath) {
+        *error = Error::Kind::OverwritesInput;
+        return false;
+    }
+    // A link to the input is named as the input above; any other link is refused as a link.
     if (target.isSymLink()) {
         *error = Error::Kind::TargetIsLink;
         return false;
     }
     if (target.isDir()) {
         *error = Error::Kind::TargetIsFolder;
-        return false;
-    }
-    const QString canonical = target.canonicalFilePath();
-    if (!canonical.isEmpty() && canonical == m_canonicalPath) {
-        *error = Error::Kind::OverwritesInput;
         return false;
     }
 
