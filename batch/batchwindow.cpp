@@ -581,9 +581,12 @@ QStringList BatchWindow::documentsToRun() const
     QStringList run;
     for (const QString &path : all) {
         const RowState state = m_states.value(path);
-        const QFileInfo copy(state.output);
-        const bool unchanged
-            = copy.exists() && copy.lastModified() == state.outputTime && copy.size() == state.outputSize;
+        bool unchanged = !state.copies.isEmpty();
+        for (const RowState::Copy &saved : state.copies) {
+            const QFileInfo copy(saved.path);
+            unchanged = unchanged && copy.exists() && copy.lastModified() == saved.time
+                && copy.size() == saved.size;
+        }
         if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
             run.append(path);
     }
@@ -910,10 +913,13 @@ void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
     state.reason = engine::reasonOf(report);
     state.label = resultLabel(report);
     state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
-    const QFileInfo copy(report.output);
     state.output = report.output;
-    state.outputTime = copy.lastModified();
-    state.outputSize = copy.exists() ? copy.size() : -1;
+    state.copies.clear();
+    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+        const QFileInfo copy(output.path);
+        if (!output.path.isEmpty())
+            state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
+    }
     showState(report.input);
     QTableWidgetItem *output = m_table->item(row, OutputColumn);
     output->setText(QDir::toNativeSeparators(report.output));

@@ -88,9 +88,17 @@ public:
         engine::Reason reason = engine::Reason::None; // when it ended without a copy
         QString label; // the full words of its end, for the tooltip
         QString savedUnder; // the settings its copy was saved under, when saved
-        QString output; // the copy saved, with its time and size then: a copy changed since is
-        QDateTime outputTime; // the user's, and the document is translated again (and the copy
-        qint64 outputSize = -1; // kept or replaced as the user answers)
+        QString output; // the first copy saved, as the list shows it
+        // Every layout's copy saved, with its time and size then: when one is gone or changed since
+        // (the user's now), the document is translated again (and the copy kept or replaced as the
+        // user answers).
+        struct Copy
+        {
+            QString path;
+            QDateTime time;
+            qint64 size = -1;
+        };
+        QList<Copy> copies;
         bool queued = false; // added during a run: waits for the next
     };
     RowState rowState(const QString &path) const { return m_states.value(path); }

@@ -6,6 +6,7 @@
 #include "cli/progress.h"
 #include "cli/summary.h"
 #include "cli/words.h"
+#include "docx/utf8.h"
 #include "engine/fastrun.h"
 #include "engine/inputs.h"
 #include "engine/job.h"
@@ -346,6 +347,9 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     QStringList documents;
     engine::InputNotes notes;
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents, &notes);
+    for (const QString &path : qAsConst(notes.undecodable))
+        output.err(prefix()
+            + QStringLiteral("skipped, its name is not valid UTF-8 (rename it to translate it): ") + path);
     if (!inputError.ok())
         return usageError(output, inputError.message());
     for (const QString &duplicate : qAsConst(notes.duplicates))
@@ -664,6 +668,22 @@ QString reportArgument(const QStringList &arguments)
 }
 
 } // namespace
+
+int cli::refuseUndecodableArguments(int argc, const char *const argv[], const Output &output)
+{
+    bool refused = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (docx::isValidUtf8(argument.constData(), static_cast<std::size_t>(argument.size())))
+            continue;
+        output.err(prefix() + QStringLiteral("the name is not valid UTF-8 (rename it to translate it): ")
+            + engine::escapedName(argument));
+        refused = true;
+    }
+    if (refused)
+        output.err(QStringLiteral("Try 'docx-translator-cli --help'."));
+    return refused ? UsageError : Translated;
+}
 
 int cli::run(const QStringList &arguments, const Output &output, service::Clock &clock)
 {

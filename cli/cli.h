@@ -39,4 +39,9 @@ struct Output
 int run(const QStringList &arguments, const Output &output, service::Clock &clock);
 int run(const QStringList &arguments, const Output &output);
 
+// The arguments (argv[1] on) whose bytes are not well-formed UTF-8 are refused, each with a line that
+// shows it with its bytes escaped: no file of such a name could be opened or written by its name.
+// Returns UsageError when one is, else Translated; run() is to be called only then.
+int refuseUndecodableArguments(int argc, const char *const argv[], const Output &output);
+
 } // namespace cli

@@ -20,5 +20,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const cli::Output output { [](const QString &line) { writeLine(stdout, line); },
         [](const QString &line) { writeLine(stderr, line); }, fileno(stderr) };
+    const int refused = cli::refuseUndecodableArguments(argc, argv, output);
+    if (refused != cli::Translated)
+        return refused;
     return cli::run(app.arguments(), output);
 }

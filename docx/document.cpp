@@ -9,6 +9,7 @@
 #include "docx/part.h"
 #include "docx/stories.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ public:
     static std::unique_ptr<DocumentData> load(const QString &path, Error *error);
     // The same package parsed anew, as load() left it.
     std::unique_ptr<DocumentData> reloaded(Error *error) const;
-    bool save(const QString &path, Error *error) const;
+    bool save(const QString &path, Error *error, const Document::Written &written) const;
     QList<StoryParagraph> stories(QList<SkippedPart> *skipped);
     SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
@@ -212,20 +213,25 @@ QList<TaggedContent> DocumentData::taggedContents() const
     return list;
 }
 
-bool DocumentData::save(const QString &path, Error *error) const
+bool DocumentData::save(const QString &path, Error *error, const Document::Written &onWritten) const
 {
     const QFileInfo target(path);
     if (path.isEmpty() || !target.absoluteDir().exists()) {
         *error = Error::Kind::FolderMissing;
         return false;
     }
-    if (target.isDir()) {
-        *error = Error::Kind::TargetIsFolder;
-        return false;
-    }
     const QString canonical = target.canonicalFilePath();
     if (!canonical.isEmpty() && canonical == m_canonicalPath) {
         *error = Error::Kind::OverwritesInput;
+        return false;
+    }
+    // A link to the input is named as the input above; any other link is refused as a link.
+    if (target.isSymLink()) {
+        *error = Error::Kind::TargetIsLink;
+        return false;
+    }
+    if (target.isDir()) {
+        *error = Error::Kind::TargetIsFolder;
         return false;
     }
 
@@ -257,7 +263,15 @@ bool DocumentData::save(const QString &path, Error *error) const
                             : Error(Error::Kind::CannotCreate, file.errorString());
         return false;
     }
-    if (!writePackage(m_package, m_zip->names(), replacements, &file, error)) {
+    // QSaveFile follows a link it finds at path on opening: one that appeared since the check above
+    // is refused here. One that appears later is replaced by the rename, never written through.
+    if (QFileInfo(path).isSymLink()) {
+        file.cancelWriting();
+        *error = Error::Kind::TargetIsLink;
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!writePackage(m_package, m_zip->names(), replacements, &file, error, &hash)) {
         file.cancelWriting();
         return false;
     }
@@ -270,6 +284,8 @@ bool DocumentData::save(const QString &path, Error *error) const
         *error = Error::Kind::WriteFailed;
         return false;
     }
+    if (onWritten)
+        onWritten(hash.result());
     if (!file.commit()) {
         *error = Error::Kind::WriteFailed;
         return false;
@@ -368,9 +384,14 @@ QList<TaggedContent> Document::taggedContents() const
 
 bool Document::save(const QString &path, Error *error) const
 {
+    return save(path, error, Written());
+}
+
+bool Document::save(const QString &path, Error *error, const Written &written) const
+{
     Error cause;
     try {
-        if (m_data->save(path, &cause))
+        if (m_data->save(path, &cause, written))
             return true;
     } catch (const std::bad_alloc &) {
         cause = Error::Kind::OutOfMemory;

@@ -3,8 +3,10 @@
 #include "docx/errors.h"
 #include "docx/paragraph.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace docx {
@@ -71,8 +73,14 @@ public:
     // On failure returns false and sets *error (may be null) to the cause.
     // Every zip entry but the parts whose text was set is copied with its compressed bytes unchanged,
     // in the same order and under the name its header stores. Saving over the opened file itself is
-    // refused. Can be called more than once.
+    // refused, and so is a symbolic link at path (TargetIsLink): nothing is written through a link.
+    // Can be called more than once.
     bool save(const QString &path, Error *error) const;
+    // The same; written (may be empty) is called with the SHA-256 of the bytes once they are on disk
+    // under the temporary name and before path names them, so that a caller can record what it
+    // wrote before anyone can see it there.
+    using Written = std::function<void(const QByteArray &sha256)>;
+    bool save(const QString &path, Error *error, const Written &written) const;
     // The same, with *message (may be null) set to the error's message().
     bool save(const QString &path, QString *message) const;
 

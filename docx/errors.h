@@ -27,11 +27,13 @@ struct Error
         MissingMainPart,
         EntryTooLarge,
         UnsupportedCompression,
+        DuplicateEntry, // detail: the name two entries of the package share
         // Reading a part: the main part (the document cannot open) or another (it opens without it).
         BadXml,
         DoctypeDeclared,
         StrictOoxml,
         NotWordDocument,
+        InvalidText, // detail: the part whose text is not valid UTF-8
         PartMissing,
         UnexpectedPart,
         RelationshipCycle,
@@ -45,6 +47,7 @@ struct Error
         PackFailed,
         FolderMissing,
         TargetIsFolder,
+        TargetIsLink, // a symbolic link stands at the name: nothing is written through it
         NoPermission,
         CannotCreate, // detail: the system's reason
         WriteFailed,

@@ -2,6 +2,7 @@
 
 #include "docx/errors.h"
 
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +129,29 @@ namespace {
                 return false;
         }
         return true;
+    }
+
+    // The first name that two entries share, ignoring ASCII case as OPC part names do; empty when
+    // every name is its own.
+    std::string duplicateName(const std::vector<std::string> &names)
+    {
+        std::vector<std::pair<std::string, std::size_t>> folded;
+        folded.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string name = names[i];
+            for (char &c : name) {
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            }
+            folded.emplace_back(std::move(name), i);
+        }
+        std::sort(folded.begin(), folded.end());
+        std::size_t first = names.size();
+        for (std::size_t i = 1; i < folded.size(); ++i) {
+            if (folded[i].first == folded[i - 1].first)
+                first = std::min(first, folded[i - 1].second);
+        }
+        return first < names.size() ? names[first] : std::string();
     }
 
 } // namespace
@@ -257,6 +281,15 @@ std::unique_ptr<ZipReader> ZipReader::open(const QByteArray &bytes, Error *error
             return nullptr;
         }
         names.push_back(std::move(stored[static_cast<std::size_t>(i)].name));
+    }
+    // Two entries of one name: readers differ on which one counts (this layer would translate the
+    // first and copy the second, which others read), so the package is refused.
+    const std::string duplicate = duplicateName(names);
+    if (!duplicate.empty()) {
+        zip_discard(archive);
+        *error
+            = Error(Error::Kind::DuplicateEntry, QString::fromUtf8(duplicate.data(), int(duplicate.size())));
+        return nullptr;
     }
     return std::unique_ptr<ZipReader>(new ZipReader(archive, std::move(names)));
 }
@@ -406,7 +439,7 @@ private:
 };
 
 bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
-    const std::vector<Replacement> &replacements, QIODevice *out, Error *error)
+    const std::vector<Replacement> &replacements, QIODevice *out, Error *error, QCryptographicHash *hash)
 {
     zip_error_t ze;
     zip_error_init(&ze);
@@ -488,6 +521,8 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
                 ok = false;
                 break;
             }
+            if (hash)
+                hash->addData(chunk.constData(), static_cast<int>(n));
         }
         zip_source_close(package);
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QCryptographicHash;
 class QIODevice;
 struct zip;
 
@@ -94,8 +95,10 @@ struct Replacement
 
 // Writes the package held in bytes to out, with the given entries replaced. Every other entry is
 // copied as it stands: its compressed data is not inflated again, and the entries keep their order
-// and the names that names (ZipReader::names()) gives them.
+// and the names that names (ZipReader::names()) gives them. hash (may be null) takes every byte
+// written.
 bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names,
-    const std::vector<Replacement> &replacements, QIODevice *out, Error *error);
+    const std::vector<Replacement> &replacements, QIODevice *out, Error *error,
+    QCryptographicHash *hash = nullptr);
 
 } // namespace docx

@@ -2,6 +2,7 @@
 
 #include "docx/errors.h"
 #include "docx/namespaces.h"
+#include "docx/utf8.h"
 
 #include <cstring>
 #include <utility>
@@ -100,10 +101,18 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
         || (size >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0));
     // Parsing in place changes the buffer, so the prologue is taken first.
     const bool prologueFound = scanPrologue(b, size, &m_prologue);
+    // Checked on the bytes as read; only a part the parser takes for UTF-8 needs to be.
+    const bool validUtf8 = isValidUtf8(b, size);
     const pugi::xml_parse_result result
         = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
     if (!result) {
         *error = result.status == pugi::status_out_of_memory ? Error::Kind::OutOfMemory : Error::Kind::BadXml;
+        return false;
+    }
+    // pugixml takes such bytes through as they are: they would be copied into the translation
+    // requests and the saved copy, where readers refuse them.
+    if (result.encoding == pugi::encoding_utf8 && !validUtf8) {
+        *error = Error(Error::Kind::InvalidText, QString::fromStdString(m_name));
         return false;
     }
     // Package XML may not declare a DTD, and Word refuses a part that does. Its entities are never

@@ -183,7 +183,10 @@ QStringList keptOutputs(const FastRunOptions &options, const QStringList &docume
         QString message;
         memory = service::TranslationCache::open(path, &error, &message);
     }
-    return keptOutputs(outputs, memory.get());
+    OutputPolicy policy;
+    policy.memory = memory.get();
+    policy.language = options.job.to;
+    return keptOutputs(outputs, policy);
 }
 
 void FastRun::checkCredentials(const QString &appid, const QString &secretKey)

@@ -1,11 +1,18 @@
 #include "engine/inputs.h"
 
+#include "docx/utf8.h"
 #include "engine/output.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace engine {
 
@@ -47,6 +54,54 @@ QString InputError::label() const
     return QString();
 }
 
+QString escapedName(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto size = static_cast<std::size_t>(bytes.size());
+    QString name;
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t length = docx::utf8SequenceLength(data + i, size - i);
+        // A backslash is escaped too, so that "\xE9" in a name cannot pass for an escaped byte.
+        if (length == 0 || data[i] == '\\') {
+            name += QStringLiteral("\\x")
+                + QString::number(data[i], 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.constData() + i, static_cast<int>(length));
+        i += length;
+    }
+    return name;
+}
+
+QStringList undecodableDocuments(const QString &folder)
+{
+    QStringList found;
+#ifdef Q_OS_UNIX
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR *dir = opendir(folderBytes.constData());
+    if (!dir)
+        return found;
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() < 5 || name.right(5).toLower() != ".docx"
+            || docx::isValidUtf8(name.constData(), static_cast<std::size_t>(name.size())))
+            continue;
+        names.append(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QByteArray &name : qAsConst(names))
+        found.append(prefix + escapedName(name));
+#else
+    Q_UNUSED(folder)
+#endif
+    return found;
+}
+
 QStringList folderDocuments(const QString &folder)
 {
     const QDir dir(folder);
@@ -86,6 +141,14 @@ InputListing listInputs(const QStringList &paths)
             listing.documents.append(path);
         } else {
             const QStringList found = folderDocuments(path);
+            listing.undecodable += undecodableDocuments(path);
+            const QDir dir(path);
+            for (const QString &name : dir.entryList(
+                     { QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+                     QDir::Files | QDir::Hidden, QDir::Name)) {
+                if (!name.startsWith(QLatin1String("~$")))
+                    listing.otherWordFiles.append(dir.filePath(name));
+            }
             if (found.isEmpty()) {
                 listing.emptyFolders.append(path);
                 if (listing.error.ok())
@@ -106,6 +169,10 @@ InputError expandInputs(const QStringList &paths, QStringList *documents, InputN
 {
     const InputListing listing = listInputs(paths);
     documents->clear();
+    if (notes) {
+        notes->undecodable = listing.undecodable;
+        notes->otherWordFiles = listing.otherWordFiles;
+    }
     if (!listing.error.ok())
         return listing.error;
     QSet<QString> seen; // canonical paths
@@ -118,17 +185,6 @@ InputError expandInputs(const QStringList &paths, QStringList *documents, InputN
         }
         seen.insert(canonical);
         documents->append(document);
-    }
-    for (const QString &path : paths) {
-        if (!notes || !QFileInfo(path).isDir())
-            continue;
-        const QDir dir(path);
-        for (const QString &name :
-            dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-                QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!name.startsWith(QLatin1String("~$")))
-                notes->otherWordFiles.append(dir.filePath(name));
-        }
     }
     return findSameNames(*documents);
 }

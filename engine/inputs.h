@@ -26,6 +26,14 @@ struct InputError
     QString label() const;
 };
 
+// A name as the system holds it, in bytes: what is well-formed UTF-8 as it reads, each other byte
+// as \xHH, so that a name that cannot be decoded can still be shown and told apart.
+QString escapedName(const QByteArray &bytes);
+
+// The entries of folder that end in .docx but whose names are not well-formed UTF-8: the program
+// names files in Unicode and cannot open them. Their paths as escapedName() shows them, in byte order.
+QStringList undecodableDocuments(const QString &folder);
+
 // A folder's documents in name order: its .docx files (not its subfolders'), without Word's "~$"
 // lock files and earlier "translated-" outputs.
 QStringList folderDocuments(const QString &folder);
@@ -38,6 +46,7 @@ struct InputNotes
 {
     QStringList duplicates; // documents named more than once (by any spelling): taken once
     QStringList otherWordFiles; // a folder's Word files that are not .docx (.docm, .dotx, .dotm)
+    QStringList undecodable; // a folder's .docx files whose names are not UTF-8 (undecodableDocuments())
 };
 
 // What a list of paths stands for, with nothing refused: files as given, folders as folderDocuments().
@@ -47,6 +56,8 @@ struct InputListing
     QStringList documents;
     QStringList emptyFolders; // folders without a document
     QStringList missing; // paths that do not exist
+    QStringList undecodable; // the folders' undecodableDocuments(), left out of documents
+    QStringList otherWordFiles; // the folders' Word files that are not .docx (.docm, .dotx, .dotm)
     InputError error; // the first missing path or empty folder, in the order given
 };
 InputListing listInputs(const QStringList &paths);

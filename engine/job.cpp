@@ -155,7 +155,8 @@ public:
 
     QStringList paths;
     // Where outputs go. Its inputs are those an output could replace (absolute paths): only those
-    // named as outputs are; its planned outputs only those with a numbered name. So a folder of any
+    // named as outputs are; its planned outputs only those whose name could be another's numbered or
+    // language name. So a folder of any
     // size keeps few of them here.
     std::shared_ptr<const OutputPolicy> outputPolicy;
     QVector<DocumentReport> results; // by input position
@@ -747,9 +748,11 @@ void Job::start(const QStringList &documents)
     auto outputs = std::make_shared<OutputPolicy>();
     outputs->memory = d->cache;
     outputs->overwrite = d->options.overwrite;
+    outputs->language = d->options.to;
     const QDir outputDir(d->options.outputDir.isEmpty() ? QDir::currentPath() : d->options.outputDir);
-    // "name (2).docx": its output could be another document's numbered name.
-    const QRegularExpression numbered(QStringLiteral(" \\(\\d+\\)\\.[^.]*$"));
+    // "name (2).docx": its output could be another document's numbered name; "name.en.docx", the
+    // name of another's copy in a second language.
+    const QRegularExpression numbered(QStringLiteral("( \\(\\d+\\)|\\.[^.]+)\\.[^.]*$"));
     for (const QString &path : documents) {
         const QString name = QFileInfo(path).fileName();
         if (isOutputName(name))

@@ -261,7 +261,10 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         }
         const OutputChoice choice = chooseOutput(path, outputs);
         docx::Error error;
-        if (!target->save(choice.path, &error)) {
+        // Recorded before the copy takes its name: a run stopped in between leaves no copy of the
+        // tool's that reads as edited.
+        const auto record = [&](const QByteArray &sha256) { recordOutput(choice.path, sha256, outputs); };
+        if (!target->save(choice.path, &error, record)) {
             output.error = error;
             output.message = error.message();
             firstCause = firstError.isEmpty() ? output.error : firstCause;
@@ -269,7 +272,6 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             report.outputs.append(output);
             continue;
         }
-        recordOutput(choice.path, outputs.memory);
         output.path = choice.path;
         output.kept = choice.kept;
         report.outputs.append(output);

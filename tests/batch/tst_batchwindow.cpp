@@ -105,6 +105,9 @@ private slots:
     void twoLayoutsInOneRun();
     void editedOutputsAskedOnce_data();
     void editedOutputsAskedOnce();
+    void everyLayoutsCopyChecked_data();
+    void everyLayoutsCopyChecked();
+    void languageInTheName();
 
 private:
     void drop(const QStringList &paths);
@@ -920,6 +923,82 @@ void TestBatchWindow::editedOutputsAskedOnce()
                  QStringLiteral("translated-x.docx 在本程序保存后被修改过（或不是本程序写的），已保留；"
                                 "新译文另存为 translated-x (2).docx")),
         answer == QMessageBox::No);
+}
+
+void TestBatchWindow::everyLayoutsCopyChecked_data()
+{
+    QTest::addColumn<bool>("edited"); // else deleted
+    QTest::addColumn<QStringList>("files"); // the output folder after the second run
+
+    const QStringList both { QStringLiteral("translated-x.bilingual.docx"),
+        QStringLiteral("translated-x.single.docx") };
+    QTest::newRow("second copy deleted") << false << both;
+    QTest::newRow("second copy edited")
+        << true << QStringList { both.at(0), QStringLiteral("translated-x.single (2).docx"), both.at(1) };
+}
+
+// A document saved in two layouts is skipped as saved only while both copies stand as written: a
+// second copy deleted or edited since is saved again (the edited one kept, as the user answers).
+void TestBatchWindow::everyLayoutsCopyChecked()
+{
+    QFETCH(bool, edited);
+    QFETCH(QStringList, files);
+
+    setTier("premium");
+    m_window->findChild<QCheckBox *>(QStringLiteral("layout-single"))->setChecked(true);
+    drop({ input("two/x.docx") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    const QDir out(m_home->filePath(QStringLiteral("out")));
+    const QString single = out.filePath(QStringLiteral("translated-x.single.docx"));
+    QVERIFY(QFileInfo::exists(single));
+    QCOMPARE(m_window->documentsToRun(), QStringList());
+
+    QByteArray editedBytes;
+    if (edited) {
+        QVERIFY(QFile::remove(single));
+        QVERIFY(fixture::writeBody(single, fixture::paragraphs({ QStringLiteral("已校对") })));
+        editedBytes = fileBytes(single);
+    } else {
+        QVERIFY(QFile::remove(single));
+    }
+    QCOMPARE(m_window->documentsToRun(), QStringList({ input("two/x.docx") }));
+    QCOMPARE(m_window->skippedAsSaved(), 0);
+    m_harness.reset();
+    m_answer = QMessageBox::No;
+    QVERIFY(run());
+    QCOMPARE(m_questions.size(), edited ? 1 : 0);
+    if (edited)
+        QVERIFY2(m_questions.first().contains(QStringLiteral("translated-x.single.docx")),
+            qPrintable(m_questions.first()));
+    QCOMPARE(out.entryList(QDir::Files, QDir::Name), files);
+    if (edited)
+        QCOMPARE(fileBytes(single), editedBytes);
+    QCOMPARE(m_window->documentsToRun(), QStringList());
+}
+
+// Into another language, the copies of the first stay: the new ones say their language.
+void TestBatchWindow::languageInTheName()
+{
+    setTier("premium");
+    drop({ input("two/x.docx") });
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    const QDir out(m_home->filePath(QStringLiteral("out")));
+    const QByteArray first = fileBytes(out.filePath(QStringLiteral("translated-x.docx")));
+    QVERIFY(!first.isEmpty());
+
+    auto *to = m_window->findChild<QComboBox *>(QStringLiteral("to"));
+    to->setCurrentIndex(to->findData(QStringLiteral("de")));
+    QVERIFY(waitEstimate());
+    m_harness.reset();
+    QVERIFY(run());
+    QVERIFY(m_questions.isEmpty());
+    QCOMPARE(out.entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("translated-x.de.docx"), QStringLiteral("translated-x.docx") }));
+    QCOMPARE(fileBytes(out.filePath(QStringLiteral("translated-x.docx"))), first);
+    QCOMPARE(
+        m_window->rowState(input("two/x.docx")).output, out.filePath(QStringLiteral("translated-x.de.docx")));
 }
 
 QTEST_MAIN(TestBatchWindow)

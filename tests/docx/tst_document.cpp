@@ -8,6 +8,7 @@
 #include "support/fixture.h"
 #include "testconfig.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,6 +206,12 @@ private slots:
     void errorMessages();
     void badInput_data();
     void badInput();
+    void refusedPackages_data();
+    void refusedPackages();
+    void invalidTextInAnotherPart();
+    void saveRefusesALink_data();
+    void saveRefusesALink();
+    void savedHashComesBeforeTheName();
     void packageQuirks_data();
     void packageQuirks();
 
@@ -1125,6 +1132,9 @@ void TestDocument::errorMessages_data()
     QTest::newRow("pack failed")          << Kind::PackFailed             << QString() << "pack-failed"_s             << "无法生成文档"_s;
     QTest::newRow("folder missing")       << Kind::FolderMissing          << QString() << "folder-missing"_s          << "无法写入文件：文件夹不存在"_s;
     QTest::newRow("folder in the way")    << Kind::TargetIsFolder         << QString() << "target-is-folder"_s        << "无法写入文件：已有同名的文件夹"_s;
+    QTest::newRow("link in the way")      << Kind::TargetIsLink           << QString() << "target-is-link"_s          << "无法写入文件：这个名字是一个符号链接，不会写到它指向的文件"_s;
+    QTest::newRow("duplicate entry")      << Kind::DuplicateEntry         << "word/document.xml"_s << "duplicate-entry"_s << "文档中有两个同名的条目（word/document.xml），无法确定哪一个是真的"_s;
+    QTest::newRow("invalid text")         << Kind::InvalidText            << "word/document.xml"_s << "invalid-text"_s << "文档部件 word/document.xml 含有不是有效 UTF-8 的文字"_s;
     QTest::newRow("no permission")        << Kind::NoPermission           << QString() << "no-permission"_s           << "无法写入文件：没有写入权限"_s;
     QTest::newRow("cannot create")        << Kind::CannotCreate           << "Read-only file system %2"_s << "cannot-create"_s << "无法写入文件：无法创建文件（Read-only file system %2）"_s;
     QTest::newRow("write failed")         << Kind::WriteFailed            << QString() << "write-failed"_s            << "无法写入文件：写入出错，磁盘可能已满"_s;
@@ -1255,6 +1265,136 @@ void TestDocument::badInput()
     // A null error pointer is allowed.
     QVERIFY(!Document::open(path, static_cast<docx::Error *>(nullptr)));
     QVERIFY(!Document::open(path, static_cast<QString *>(nullptr)));
+}
+
+void TestDocument::refusedPackages_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("detail");
+
+    const QByteArray good = fixture::paragraphDocument("<w:r><w:t>Hello</w:t></w:r>");
+    auto zipped = [&](const QList<fixture::Entry> &entries) -> QString {
+        const QString path = newPath();
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(fixture::quirkyZip(entries, {}));
+        return path;
+    };
+    // Two main parts: one reader takes the first, another the second.
+    QList<fixture::Entry> twice = fixture::packageEntries(good);
+    twice.append(
+        fixture::Entry { "word/document.xml", fixture::paragraphDocument("<w:r><w:t>Other</w:t></w:r>") });
+    QTest::newRow("main part twice") << zipped(twice) << Kind::DuplicateEntry
+                                     << QStringLiteral("word/document.xml");
+    // Part names are compared ignoring ASCII case, as OPC compares them.
+    QList<fixture::Entry> cased = fixture::packageEntries(good);
+    cased.append(fixture::Entry { "WORD/Styles.xml", "<x/>" });
+    QTest::newRow("a part twice, in two cases")
+        << zipped(cased) << Kind::DuplicateEntry << QStringLiteral("word/styles.xml");
+
+    // Bytes that are no UTF-8: a stray continuation byte, a cut sequence, an encoded surrogate, an
+    // overlong slash.
+    const QList<QPair<const char *, QByteArray>> invalid { { "stray byte", "caf\xE9" },
+        { "cut sequence", "\xE4\xB8" }, { "surrogate", "\xED\xA0\x80" }, { "overlong", "\xC0\xAF" } };
+    for (const auto &bytes : invalid) {
+        QTest::addRow("invalid UTF-8 in the text: %s", bytes.first)
+            << fixture::writeDocx(
+                   newPath(), fixture::paragraphDocument("<w:r><w:t>" + bytes.second + "</w:t></w:r>"))
+            << Kind::InvalidText << QStringLiteral("word/document.xml");
+    }
+    QTest::newRow("invalid UTF-8 in an attribute")
+        << fixture::writeDocx(
+               newPath(), fixture::paragraphDocument("<w:r><w:t xml:space=\"\xFF\">a</w:t></w:r>"))
+        << Kind::InvalidText << QStringLiteral("word/document.xml");
+}
+
+void TestDocument::refusedPackages()
+{
+    QFETCH(QString, path);
+    QFETCH(Kind, kind);
+    QFETCH(QString, detail);
+
+    docx::Error error;
+    QVERIFY(!Document::open(path, &error));
+    QCOMPARE(error.kind, kind);
+    QCOMPARE(error.detail, detail);
+}
+
+void TestDocument::invalidTextInAnotherPart()
+{
+    // The document opens; the footer is named as not read, and its bytes are copied as they stand.
+    const QString path = newPath();
+    QVERIFY(fixture::writeBodyWithFooter(path, fixture::paragraphs({ QStringLiteral("Hello") }),
+        QByteArray(R"(<w:ftr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                   "<w:p><w:r><w:t>caf\xE9</w:t></w:r></w:p></w:ftr>")));
+    docx::Error error;
+    const std::unique_ptr<Document> document = Document::open(path, &error);
+    QVERIFY(document);
+    QList<docx::SkippedPart> skipped;
+    const QList<docx::StoryParagraph> stories = document->storyParagraphs(&skipped);
+    QCOMPARE(stories.size(), 1);
+    QCOMPARE(skipped.size(), 1);
+    QCOMPARE(skipped.at(0).error.kind, Kind::InvalidText);
+    QVERIFY(skipped.at(0).name.startsWith(QStringLiteral("word/footer")));
+    QCOMPARE(skipped.at(0).error.detail, skipped.at(0).name);
+}
+
+void TestDocument::saveRefusesALink_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestDocument::saveRefusesALink()
+{
+    QFETCH(bool, dangling);
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QVERIFY(document);
+    QTemporaryDir folder;
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.txt"));
+    if (!dangling) {
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("somebody's file");
+    }
+    const QString path = folder.filePath(QStringLiteral("out.docx"));
+    QVERIFY(QFile::link(elsewhere, path));
+    docx::Error error;
+    QVERIFY(!document->save(path, &error));
+    QCOMPARE(error.kind, Kind::TargetIsLink);
+    // The link and what it points at are as they were; no temporary file is left.
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), elsewhere);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    } else {
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("somebody's file"));
+    }
+    QCOMPARE(
+        QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), dangling ? 1 : 2);
+}
+
+void TestDocument::savedHashComesBeforeTheName()
+{
+    auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
+    QVERIFY(document);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.docx"));
+    QByteArray told;
+    bool existedThen = true;
+    docx::Error error;
+    QVERIFY(document->save(path, &error, [&](const QByteArray &sha256) {
+        told = sha256;
+        existedThen = QFileInfo::exists(path);
+    }));
+    QVERIFY(!existedThen);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(told, QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256));
 }
 
 void TestDocument::packageQuirks_data()
