@@ -73,6 +73,19 @@ InputError findSameNames(const QStringList &documents)
     return {};
 }
 
+QStringList otherWordFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name :
+        dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+            QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!name.startsWith(QLatin1String("~$")))
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
 InputListing listInputs(const QStringList &paths)
 {
     InputListing listing;
@@ -122,13 +135,7 @@ InputError expandInputs(const QStringList &paths, QStringList *documents, InputN
     for (const QString &path : paths) {
         if (!notes || !QFileInfo(path).isDir())
             continue;
-        const QDir dir(path);
-        for (const QString &name :
-            dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-                QDir::Files | QDir::Hidden, QDir::Name)) {
-            if (!name.startsWith(QLatin1String("~$")))
-                notes->otherWordFiles.append(dir.filePath(name));
-        }
+        notes->otherWordFiles += otherWordFiles(path);
     }
     return findSameNames(*documents);
 }

@@ -126,6 +126,9 @@ private:
     bool m_fileManager = true; // whether showing a folder succeeds
     QStringList m_questions; // asked through the seam, answered with m_answer
     QMessageBox::StandardButton m_answer = QMessageBox::Cancel;
+    QStringList m_choices; // asked through the seam with buttons of their own, answered with m_choice
+    int m_choice = -1;
+    QString m_nextFolder; // what the folder dialog answers
 };
 
 void TestBatchWindow::initTestCase()
@@ -164,11 +167,17 @@ void TestBatchWindow::initTestCase()
     seams.message = [this](QWidget *, QMessageBox::Icon icon, const QString &, const QString &text) {
         m_boxes.append({ icon, text });
     };
-    seams.openFiles = [](QWidget *, const QString &, const QString &) { return QStringList(); };
-    seams.folder = [](QWidget *, const QString &, const QString &) { return QString(); };
-    seams.showFolder = [this](const QString &folder) {
+    seams.openFiles
+        = [](QWidget *, const QString &, const QString &, const QString &) { return QStringList(); };
+    seams.folder = [this](QWidget *, const QString &, const QString &) { return m_nextFolder; };
+    seams.showFolder = [this](const QString &folder, const std::function<void()> &failed) {
         m_shownFolders.append(folder);
-        return m_fileManager;
+        if (!m_fileManager)
+            failed();
+    };
+    seams.choice = [this](QWidget *, const QString &, const QString &text, const QStringList &buttons, int) {
+        m_choices.append(text + QLatin1Char('|') + buttons.join(QLatin1Char('|')));
+        return m_choice;
     };
     seams.question = [this](QWidget *, const QString &, const QString &text, QMessageBox::StandardButtons,
                          QMessageBox::StandardButton) {
@@ -197,6 +206,9 @@ void TestBatchWindow::init()
     m_fileManager = true;
     m_questions.clear();
     m_answer = QMessageBox::Cancel;
+    m_choices.clear();
+    m_choice = -1;
+    m_nextFolder.clear();
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     // Settings and the cache of this test alone, never the user's.
