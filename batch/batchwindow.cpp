@@ -823,8 +823,8 @@ void BatchWindow::openOutputFolder()
         return;
     }
     const QPointer<BatchWindow> window(this);
-    dialogs().showFolder(folder, [window, folder] {
-        if (window)
+    dialogs().showFolder(folder, [window, folder](bool shown) {
+        if (!shown && window)
             window->showMessage(QMessageBox::Information,
                 QStringLiteral("没有找到可以打开文件夹的文件管理器。译文保存在：%1")
                     .arg(QDir::toNativeSeparators(folder)));

@@ -51,7 +51,7 @@ Dialogs systemDialogs()
     d.folder = [](QWidget *parent, const QString &caption, const QString &dir) {
         return QFileDialog::getExistingDirectory(parent, caption, dir);
     };
-    d.showFolder = [](const QString &folder, const std::function<void()> &failed) {
+    d.showFolder = [](const QString &folder, const std::function<void(bool shown)> &done) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
         // Qt starts xdg-open and calls that a success; without a file manager it then ends with an
         // error and nothing shows. Its exit status says whether the folder was shown.
@@ -60,16 +60,15 @@ Dialogs systemDialogs()
             // No parent: a file manager that xdg-open runs in its foreground outlives the window.
             auto *process = new QProcess;
             QObject::connect(
-                process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError e) {
+                process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError e) {
                     if (e != QProcess::FailedToStart)
                         return;
-                    failed();
+                    done(false);
                     process->deleteLater();
                 });
             QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                [process, failed](int code, QProcess::ExitStatus status) {
-                    if (status != QProcess::NormalExit || code != 0)
-                        failed();
+                [process, done](int code, QProcess::ExitStatus status) {
+                    done(status == QProcess::NormalExit && code == 0);
                     process->deleteLater();
                 });
             process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -77,8 +76,7 @@ Dialogs systemDialogs()
             return;
         }
 #endif
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-            failed();
+        done(QDesktopServices::openUrl(QUrl::fromLocalFile(folder)));
     };
     return d;
 }

@@ -31,9 +31,9 @@ struct Dialogs
         openFiles;
     // The chosen folder, or an empty string when cancelled.
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir)> folder;
-    // Shows a folder in the file manager; calls failed, at once or once the opener has ended, when no
-    // file manager showed it.
-    std::function<void(const QString &folder, const std::function<void()> &failed)> showFolder;
+    // Shows a folder in the file manager, then calls done (at once, or once the opener has ended) with
+    // whether a file manager showed it.
+    std::function<void(const QString &folder, const std::function<void(bool shown)> &done)> showFolder;
 };
 
 // The real dialogs.

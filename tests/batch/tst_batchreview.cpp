@@ -64,7 +64,7 @@ void TestBatchReview::initTestCase()
         return m_nextFiles;
     };
     seams.folder = [this](QWidget *, const QString &, const QString &) { return m_nextFolder; };
-    seams.showFolder = [](const QString &, const std::function<void()> &) {};
+    seams.showFolder = [](const QString &, const std::function<void(bool)> &done) { done(true); };
     batch::setDialogs(seams);
 }
 

@@ -126,6 +126,8 @@ private slots:
     void twoLayoutsInOneRun();
     void editedOutputsAskedOnce_data();
     void editedOutputsAskedOnce();
+    void fileManagerExitStatus_data();
+    void fileManagerExitStatus();
     void closeDuringARun_data();
     void closeDuringARun();
     void charactersColumnFollowsTheEstimate();
@@ -196,10 +198,9 @@ void TestBatchWindow::initTestCase()
     seams.openFiles
         = [](QWidget *, const QString &, const QString &, const QString &) { return QStringList(); };
     seams.folder = [this](QWidget *, const QString &, const QString &) { return m_nextFolder; };
-    seams.showFolder = [this](const QString &folder, const std::function<void()> &failed) {
+    seams.showFolder = [this](const QString &folder, const std::function<void(bool)> &done) {
         m_shownFolders.append(folder);
-        if (!m_fileManager)
-            failed();
+        done(m_fileManager);
     };
     seams.choice = [this](QWidget *, const QString &, const QString &text, const QStringList &buttons, int) {
         m_choices.append(text + QLatin1Char('|') + buttons.join(QLatin1Char('|')));
@@ -965,6 +966,47 @@ void TestBatchWindow::editedOutputsAskedOnce()
                  QStringLiteral("translated-x.docx 在本程序保存后被修改过（或不是本程序写的），已保留；"
                                 "新译文另存为 translated-x (2).docx")),
         answer == QMessageBox::No);
+}
+
+void TestBatchWindow::fileManagerExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("shown") << QByteArray("exit 0") << false;
+    // What xdg-open answers when no program can open a folder.
+    QTest::newRow("no file manager") << QByteArray("exit 3") << true;
+}
+
+// The real way of showing a folder reads the opener's exit status: an opener that starts but shows
+// nothing is a failure the window reports.
+void TestBatchWindow::fileManagerExitStatus()
+{
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    QSKIP("xdg-open is the opener on Linux only");
+#endif
+    QFETCH(QByteArray, script);
+    QFETCH(bool, failed);
+    const QString bin = m_home->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QFile opener(QDir(bin).filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\n" + script + "\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    int answers = 0;
+    bool shown = false;
+    batch::systemDialogs().showFolder(m_home->path(), [&answers, &shown](bool ok) {
+        ++answers;
+        shown = ok;
+    });
+    QVERIFY(QTest::qWaitFor([&answers] { return answers > 0; }, 10000));
+    QCOMPARE(answers, 1);
+    QCOMPARE(shown, !failed);
+    QCOMPARE(fileBytes(QDir(bin).filePath(QStringLiteral("asked"))).trimmed(), m_home->path().toUtf8());
 }
 
 void TestBatchWindow::closeDuringARun_data()
