@@ -20,18 +20,23 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
@@ -56,6 +61,16 @@ namespace {
         return lines && !lines->isEmpty() ? lines->first().trimmed() : QString();
     }
 
+    // The documents saved under settings, by path, kept across restarts.
+    const QString kSavedKey = QStringLiteral("savedDocuments");
+
+    // The session is logging out and asks its programs to close.
+    bool savingSession()
+    {
+        const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        return application && application->isSavingSession();
+    }
+
     QString defaultOutputFolder()
     {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -63,6 +78,17 @@ namespace {
     }
 
 } // namespace
+
+QSize BatchWindow::defaultSize()
+{
+    // 900 × 680 is where every setting fits; a larger screen gives the list and the summary more rows.
+    QSize size(900, 680);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.expandedTo(QSize(qMin(room.width() * 6 / 10, 1100), qMin(room.height() * 85 / 100, 960)));
+    }
+    return size;
+}
 
 QList<QPair<docx::StoryKind, QString>> partChoices()
 {
@@ -119,6 +145,12 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     m_workerThread->start();
     m_runThread->start();
 
+    // Logging out closes the window without a question: the answers on their way are stored first.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::commitDataRequest, this, &BatchWindow::finishRun);
+        connect(application, &QGuiApplication::aboutToQuit, this, &BatchWindow::finishRun);
+    }
+
     setWindowTitle(QStringLiteral("DOCX 批量翻译"));
     setAcceptDrops(true);
     buildWidgets();
@@ -153,8 +185,9 @@ void BatchWindow::buildWidgets()
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(top);
     m_splitter->addWidget(bottom);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 0);
+    // A taller window gives rows to both the list and the summary.
+    m_splitter->setStretchFactor(0, 2);
+    m_splitter->setStretchFactor(1, 1);
     layout->addWidget(m_splitter);
 
     m_table = new QTableWidget(0, 4, this);
@@ -261,11 +294,12 @@ void BatchWindow::buildWidgets()
     m_inlineFormatting->setChecked(true);
     m_output = new QLineEdit(settings);
     m_output->setObjectName(QStringLiteral("output"));
-    auto *chooseOutput = new QPushButton(QStringLiteral("选择…"), settings);
-    connect(chooseOutput, &QPushButton::clicked, this, &BatchWindow::chooseOutput);
+    m_chooseOutput = new QPushButton(QStringLiteral("选择…"), settings);
+    m_chooseOutput->setObjectName(QStringLiteral("chooseOutput"));
+    connect(m_chooseOutput, &QPushButton::clicked, this, &BatchWindow::chooseOutput);
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(m_output, 1);
-    outputRow->addWidget(chooseOutput);
+    outputRow->addWidget(m_chooseOutput);
 
     int row = 0;
     form->addWidget(new QLabel(QStringLiteral("APPID"), settings), row, 0);
@@ -355,10 +389,13 @@ void BatchWindow::buildWidgets()
     connect(m_secret, &QLineEdit::returnPressed, m_from, [this] { m_from->setFocus(Qt::TabFocusReason); });
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(true);
-    resize(defaultSize());
-    // The list takes the room the settings and the summary leave at their least; the user moves the
-    // line from there, and the window keeps where it was.
-    m_splitter->setSizes({ defaultSize().height(), bottom->minimumSizeHint().height() });
+    const QSize size = defaultSize();
+    resize(size);
+    // At 900 × 680 the list takes the room the settings and the summary leave at their least; a third
+    // of any more height goes to the summary. The user moves the line from there, and the window keeps
+    // where it was.
+    const int lower = bottom->minimumSizeHint().height() + qMax(0, size.height() - 680) / 3;
+    m_splitter->setSizes({ qMax(1, size.height() - lower), lower });
 }
 
 void BatchWindow::loadSettings()
@@ -440,6 +477,68 @@ void BatchWindow::saveSettings(bool withAppid) const
     settings.setValue(QStringLiteral("outputDir"), m_output->text());
 }
 
+void BatchWindow::keepSavedRows() const
+{
+    // Rows of the list replace what was kept for them; others stay while their copy is there.
+    QVariantMap kept;
+    const QVariantMap before = QSettings().value(kSavedKey).toMap();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!m_states.contains(it.key())
+            && QFileInfo::exists(it.value().toMap().value(QStringLiteral("output")).toString()))
+            kept.insert(it.key(), it.value());
+    }
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        const RowState &state = it.value();
+        if (state.state != engine::DocumentState::Saved || state.savedUnder.isEmpty())
+            continue;
+        QVariantList copies;
+        for (const RowState::Copy &copy : state.copies) {
+            copies.append(QVariantMap { { QStringLiteral("path"), copy.path },
+                { QStringLiteral("time"), copy.time }, { QStringLiteral("size"), copy.size } });
+        }
+        kept.insert(it.key(),
+            QVariantMap { { QStringLiteral("settings"), state.savedUnder },
+                { QStringLiteral("output"), state.output }, { QStringLiteral("copies"), copies },
+                { QStringLiteral("inputTime"), state.inputTime },
+                { QStringLiteral("inputSize"), state.inputSize } });
+    }
+    QSettings().setValue(kSavedKey, kept);
+}
+
+void BatchWindow::forgetSavedRows(const QStringList &paths)
+{
+    QVariantMap kept = QSettings().value(kSavedKey).toMap();
+    for (const QString &path : paths)
+        kept.remove(path);
+    QSettings().setValue(kSavedKey, kept);
+}
+
+void BatchWindow::restoreSavedRow(const QString &path, const QVariantMap &kept)
+{
+    const QVariantMap saved = kept.value(path).toMap();
+    if (saved.isEmpty())
+        return;
+    RowState &state = m_states[path];
+    state.state = engine::DocumentState::Saved;
+    state.percent = 100;
+    state.label = stateWords(state.state);
+    state.savedUnder = saved.value(QStringLiteral("settings")).toString();
+    state.output = saved.value(QStringLiteral("output")).toString();
+    state.copies.clear();
+    for (const QVariant &value : saved.value(QStringLiteral("copies")).toList()) {
+        const QVariantMap copy = value.toMap();
+        state.copies.append(
+            { copy.value(QStringLiteral("path")).toString(), copy.value(QStringLiteral("time")).toDateTime(),
+                copy.value(QStringLiteral("size"), -1).toLongLong() });
+    }
+    state.inputTime = saved.value(QStringLiteral("inputTime")).toDateTime();
+    state.inputSize = saved.value(QStringLiteral("inputSize"), -1).toLongLong();
+    QTableWidgetItem *output = m_table->item(rowOf(path), OutputColumn);
+    output->setText(QDir::toNativeSeparators(state.output));
+    output->setToolTip(output->text());
+    showState(path);
+}
+
 QString BatchWindow::outputFolder() const
 {
     return m_output->text().trimmed();
@@ -478,12 +577,26 @@ void BatchWindow::addPaths(const QStringList &paths)
 
 void BatchWindow::listed(const Listing &listing)
 {
+    const QVariantMap kept = QSettings().value(kSavedKey).toMap();
     m_table->setUpdatesEnabled(false);
     for (const QString &path : listing.documents) {
-        if (rowOf(path) < 0)
-            appendDocument(path);
+        if (rowOf(path) >= 0)
+            continue;
+        appendDocument(path);
+        if (!m_running)
+            restoreSavedRow(path, kept);
     }
     m_table->setUpdatesEnabled(true);
+    // Other Word files of a folder are named, so that none vanishes without a word.
+    if (!listing.otherWordFiles.isEmpty()) {
+        QStringList names;
+        for (const QString &path : listing.otherWordFiles)
+            names.append(QFileInfo(path).fileName());
+        m_summary->appendPlainText(
+            QStringLiteral("未添加 %1 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：%2")
+                .arg(names.size())
+                .arg(names.join(QStringLiteral("、"))));
+    }
     QStringList problems;
     for (const QString &folder : listing.emptyFolders)
         problems.append(QStringLiteral("文件夹中没有 .docx 文档：") + QDir::toNativeSeparators(folder));
@@ -587,6 +700,9 @@ QStringList BatchWindow::documentsToRun() const
             unchanged = unchanged && copy.exists() && copy.lastModified() == saved.time
                 && copy.size() == saved.size;
         }
+        const QFileInfo document(path);
+        unchanged
+            = unchanged && document.lastModified() == state.inputTime && document.size() == state.inputSize;
         if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
             run.append(path);
     }
@@ -620,6 +736,18 @@ void BatchWindow::requestEstimate()
     const QStringList paths = documentsToRun();
     m_estimateSkipped = documents().size() - paths.size();
     const engine::FastRunOptions options = runOptions();
+    // No row keeps the figure of other settings or of before a run: a row Start skips sends nothing,
+    // the others wait for this estimate.
+    const QSet<QString> estimated(paths.cbegin(), paths.cend());
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QTableWidgetItem *item = m_table->item(row, CharactersColumn);
+        const bool skipped
+            = !estimated.contains(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
+        item->setText(skipped                 ? QStringLiteral("0")
+                : options.job.parts.isEmpty() ? QStringLiteral("—")
+                                              : QStringLiteral("…"));
+        item->setToolTip(skipped ? QStringLiteral("已按当前设置保存，这次跳过") : QString());
+    }
     // No box ticked would mean every kind to the job: the window sends nothing instead.
     const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
         : m_estimateSkipped > 0 && paths.isEmpty()
@@ -711,10 +839,13 @@ void BatchWindow::openOutputFolder()
             QStringLiteral("输出文件夹还不存在：%1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    if (!dialogs().showFolder(folder))
-        showMessage(QMessageBox::Information,
-            QStringLiteral("没有找到可以打开文件夹的文件管理器。译文保存在：%1")
-                .arg(QDir::toNativeSeparators(folder)));
+    const QPointer<BatchWindow> window(this);
+    dialogs().showFolder(folder, [window, folder](bool shown) {
+        if (!shown && window)
+            window->showMessage(QMessageBox::Information,
+                QStringLiteral("没有找到可以打开文件夹的文件管理器。译文保存在：%1")
+                    .arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 void BatchWindow::showMessage(int icon, const QString &text)
@@ -835,7 +966,9 @@ void BatchWindow::setRunning(bool running)
     m_running = running;
     m_start->setEnabled(!running);
     m_stop->setEnabled(running);
-    m_openOutput->setEnabled(!running && QFileInfo(outputFolder()).isDir());
+    // The folder can be shown at any time; one that is not there yet says so.
+    m_openOutput->setEnabled(true);
+    m_chooseOutput->setEnabled(!running);
     if (m_review)
         m_review->setEnabled(!running);
     for (QWidget *widget : std::initializer_list<QWidget *> {
@@ -920,6 +1053,9 @@ void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
         if (!output.path.isEmpty())
             state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
     }
+    const QFileInfo document(report.input);
+    state.inputTime = document.lastModified();
+    state.inputSize = document.size();
     showState(report.input);
     QTableWidgetItem *output = m_table->item(row, OutputColumn);
     output->setText(QDir::toNativeSeparators(report.output));
@@ -959,6 +1095,7 @@ void BatchWindow::runEnded(
     const bool stopped = m_stopping;
     setRunning(false);
     m_stopping = false;
+    keepSavedRows();
     // A run stopped at the key check has no document, but the service received the check.
     if (!reports.isEmpty() || m_sent.requests > 0) {
         for (const QString &line : summaryLines(reports, engine::kPricePerMillion, m_sent, m_unkept))
@@ -971,10 +1108,15 @@ void BatchWindow::runEnded(
     m_summary->ensureCursorVisible();
     m_progressText->setText(endWords(stopError, stopped));
     requestEstimate(); // the cache now holds what was paid for
-    // The service's sentence says what happened and what to do; the summary says what was kept.
-    if (!stopError.ok())
+    const bool closing = m_closeWhenStopped;
+    m_closeWhenStopped = false;
+    // The service's sentence says what happened and what to do; the summary says what was kept. A
+    // window the user is closing closes without it.
+    if (!stopError.ok() && !closing)
         showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + stopError.message());
     emit runFinished();
+    if (closing)
+        close();
 }
 
 void BatchWindow::removeSelected()
@@ -985,10 +1127,13 @@ void BatchWindow::removeSelected()
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    QStringList removed;
     for (int row : qAsConst(rows)) {
-        m_states.remove(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
+        removed.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
+        m_states.remove(removed.last());
         m_table->removeRow(row);
     }
+    forgetSavedRows(removed);
     indexRows();
     if (!rows.isEmpty())
         requestEstimate();
@@ -998,6 +1143,7 @@ void BatchWindow::clearList()
 {
     if (m_running)
         return;
+    forgetSavedRows(documents());
     m_table->setRowCount(0);
     m_rows.clear();
     m_states.clear();
@@ -1006,7 +1152,8 @@ void BatchWindow::clearList()
 
 void BatchWindow::chooseFiles()
 {
-    addPaths(dialogs().openFiles(this, QStringLiteral("添加文件"), QStringLiteral("Word 文档 (*.docx)")));
+    addPaths(dialogs().openFiles(
+        this, QStringLiteral("添加文件"), QString(), QStringLiteral("Word 文档 (*.docx)")));
 }
 
 void BatchWindow::chooseFolder()
@@ -1018,6 +1165,8 @@ void BatchWindow::chooseFolder()
 
 void BatchWindow::chooseOutput()
 {
+    if (m_running)
+        return;
     const QString folder = dialogs().folder(this, QStringLiteral("输出文件夹"), outputFolder());
     if (folder.isEmpty())
         return;
@@ -1042,9 +1191,53 @@ void BatchWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
+bool BatchWindow::runGoing() const
+{
+    return m_running && !(m_review && m_review->isRebuilding());
+}
+
+void BatchWindow::finishRun()
+{
+    if (!runGoing())
+        return;
+    QEventLoop loop;
+    connect(this, &BatchWindow::runFinished, &loop, &QEventLoop::quit);
+    stop();
+    if (runGoing())
+        loop.exec();
+}
+
 void BatchWindow::closeEvent(QCloseEvent *event)
 {
+    // The answers to requests on their way are paid for: closing waits for them unless the user says
+    // otherwise. Logging out waits without asking.
+    if (runGoing()) {
+        enum { Wait, CloseNow, Cancel };
+        const int choice = savingSession()
+            ? Wait
+            : dialogs().choice(this, windowTitle(), QStringLiteral("翻译仍在进行："),
+                { QStringLiteral("等待已发出的请求并保存后关闭"),
+                    QStringLiteral("立即关闭（已付费的译文会丢失）"), QStringLiteral("取消") },
+                Wait);
+        if (choice == Wait && savingSession()) {
+            finishRun();
+        } else if (choice == Wait) {
+            m_closeWhenStopped = true;
+            stop();
+            m_progressText->setText(QStringLiteral("正在等待已发出的请求，保存后关闭…"));
+            event->ignore();
+            return;
+        } else if (choice != CloseNow) {
+            event->ignore();
+            return;
+        } else {
+            // The run is let go: quitting does not wait for it either.
+            stop();
+            setRunning(false);
+        }
+    }
     saveSettings(true);
+    keepSavedRows();
     stop();
     event->accept();
 }

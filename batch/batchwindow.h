@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QVariant>
 #include <QWidget>
 
 class QCheckBox;
@@ -54,14 +55,18 @@ public:
     explicit BatchWindow(service::Clock &clock, QWidget *parent = nullptr);
     ~BatchWindow() override;
 
-    // The size the window opens at: every row of its settings fits in this width.
-    static QSize defaultSize() { return QSize(900, 680); }
+    // The size the window opens at: every row of its settings fits in its width, and a larger screen
+    // gives the list and the summary more rows.
+    static QSize defaultSize();
 
     // Adds files and folders (read on a worker thread); while a run goes, they wait for the next.
     void addPaths(const QStringList &paths);
     // The documents of the list, in order.
     QStringList documents() const;
     bool isRunning() const;
+    // Stops the run going, if any, and returns once the answers to its requests on their way are in
+    // the memory: what logging out does, without asking.
+    void finishRun();
 
     // The options of a run as the settings stand.
     engine::FastRunOptions runOptions() const;
@@ -99,6 +104,8 @@ public:
             qint64 size = -1;
         };
         QList<Copy> copies;
+        QDateTime inputTime; // the document when its copies were saved: a document changed since is
+        qint64 inputSize = -1; // translated again
         bool queued = false; // added during a run: waits for the next
     };
     RowState rowState(const QString &path) const { return m_states.value(path); }
@@ -127,6 +134,13 @@ private:
     void buildWidgets();
     void loadSettings();
     void saveSettings(bool withAppid) const;
+    // The rows saved under settings are kept across restarts, so that the next window skips them too.
+    void keepSavedRows() const;
+    void restoreSavedRow(const QString &path, const QVariantMap &kept);
+    // Removing a row forgets its copy: added again, the document is translated again.
+    static void forgetSavedRows(const QStringList &paths);
+    // A run of the job (not a rebuild from the memory) is going.
+    bool runGoing() const;
     void openOutputFolder();
     void listed(const Listing &listing);
     void appendDocument(const QString &path);
@@ -180,6 +194,7 @@ private:
     QPushButton *m_start = nullptr;
     QPushButton *m_stop = nullptr;
     QPushButton *m_openOutput = nullptr;
+    QPushButton *m_chooseOutput = nullptr;
     QPushButton *m_remove = nullptr;
     QPushButton *m_clear = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -193,6 +208,7 @@ private:
     Estimate m_estimate;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_closeWhenStopped = false; // closing waits for the answers on their way
     QStringList m_runDocuments;
     QString m_runKey; // settingsKey() of the run going on
     QElapsedTimer m_runClock;

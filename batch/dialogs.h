@@ -20,12 +20,20 @@ struct Dialogs
     std::function<QMessageBox::StandardButton(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>
         question;
-    // The chosen files, or none when cancelled.
-    std::function<QStringList(QWidget *parent, const QString &caption, const QString &filter)> openFiles;
+    // A box with a question and buttons of its own words: the index of the button chosen, -1 when
+    // the box was closed without one.
+    std::function<int(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+        int defaultButton)>
+        choice;
+    // The chosen files, or none when cancelled; the dialog opens in dir (the home folder when empty).
+    std::function<QStringList(
+        QWidget *parent, const QString &caption, const QString &dir, const QString &filter)>
+        openFiles;
     // The chosen folder, or an empty string when cancelled.
     std::function<QString(QWidget *parent, const QString &caption, const QString &dir)> folder;
-    // Shows a folder in the file manager; false when none could be started.
-    std::function<bool(const QString &folder)> showFolder;
+    // Shows a folder in the file manager, then calls done (at once, or once the opener has ended) with
+    // whether a file manager showed it.
+    std::function<void(const QString &folder, const std::function<void(bool shown)> &done)> showFolder;
 };
 
 // The real dialogs.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 
 namespace batch {
 
@@ -14,6 +15,9 @@ namespace {
 
     // Lines of refused units shown at most per file; the count says the rest.
     constexpr int kShownRefusals = 20;
+
+    // Where review files were last exported or imported: the dialogs open there.
+    const QString kReviewFolder = QStringLiteral("reviewFolder");
 
     // Why a document's review file was not written, in the window's words: the document layer's
     // sentence when the document could not be read, else the file that could not be written.
@@ -135,7 +139,8 @@ void ReviewActions::exportFiles()
             QStringLiteral("列表中没有文档可以导出。"));
         return;
     }
-    const QString folder = dialogs().folder(m_window, QStringLiteral("导出审校文件到"), QString());
+    const QString folder = dialogs().folder(
+        m_window, QStringLiteral("导出审校文件到"), QSettings().value(kReviewFolder).toString());
     if (folder.isEmpty())
         return;
     const engine::FastRunOptions options = m_options();
@@ -157,6 +162,8 @@ void ReviewActions::exportFiles()
                       .arg(result.translated)
                 : QFileInfo(document).fileName() + QStringLiteral("：") + exportFailure(result));
     }
+    if (written > 0)
+        QSettings().setValue(kReviewFolder, folder);
     const QString where = QDir::toNativeSeparators(folder);
     const QString head = written == documents.size() ? QStringLiteral("已导出到 %1：").arg(where)
         : written == 0
@@ -168,10 +175,11 @@ void ReviewActions::exportFiles()
 
 void ReviewActions::importFiles()
 {
-    const QStringList files = dialogs().openFiles(
-        m_window, QStringLiteral("选择改好的审校文件"), QStringLiteral("审校文件 (*.xlf *.xliff *.docx)"));
+    const QStringList files = dialogs().openFiles(m_window, QStringLiteral("选择改好的审校文件"),
+        QSettings().value(kReviewFolder).toString(), QStringLiteral("审校文件 (*.xlf *.xliff *.docx)"));
     if (files.isEmpty())
         return;
+    QSettings().setValue(kReviewFolder, QFileInfo(files.first()).absolutePath());
     engine::FastRunOptions options = m_options();
     QString message;
     std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(options, &message);

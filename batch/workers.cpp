@@ -15,6 +15,10 @@ Listing listPaths(const QStringList &paths)
         listing.documents.append(QFileInfo(path).absoluteFilePath());
     listing.emptyFolders = found.emptyFolders;
     listing.missing = found.missing;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            listing.otherWordFiles += engine::otherWordFiles(path);
+    }
     return listing;
 }
 

@@ -25,6 +25,7 @@ struct Listing
     QStringList documents; // files as given, folders as their documents
     QStringList emptyFolders; // folders without a document
     QStringList missing; // paths that do not exist
+    QStringList otherWordFiles; // Word files of the folders that are not .docx, passed over
 };
 
 // Reads the paths through engine::listInputs, with every document as an absolute path.

@@ -128,6 +128,19 @@ InputError findSameNames(const QStringList &documents)
     return {};
 }
 
+QStringList otherWordFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name :
+        dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
+            QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!name.startsWith(QLatin1String("~$")))
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
 InputListing listInputs(const QStringList &paths)
 {
     InputListing listing;
@@ -142,13 +155,7 @@ InputListing listInputs(const QStringList &paths)
         } else {
             const QStringList found = folderDocuments(path);
             listing.undecodable += undecodableDocuments(path);
-            const QDir dir(path);
-            for (const QString &name : dir.entryList(
-                     { QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-                     QDir::Files | QDir::Hidden, QDir::Name)) {
-                if (!name.startsWith(QLatin1String("~$")))
-                    listing.otherWordFiles.append(dir.filePath(name));
-            }
+            listing.otherWordFiles += otherWordFiles(path);
             if (found.isEmpty()) {
                 listing.emptyFolders.append(path);
                 if (listing.error.ok())

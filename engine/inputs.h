@@ -38,6 +38,10 @@ QStringList undecodableDocuments(const QString &folder);
 // lock files and earlier "translated-" outputs.
 QStringList folderDocuments(const QString &folder);
 
+// A folder's Word files that are not .docx (.docm, .dotx, .dotm), in name order, without lock files:
+// what folderDocuments() passes over and the front ends name.
+QStringList otherWordFiles(const QString &folder);
+
 // Documents that share a file name: their outputs, translated-<name>, would overwrite each other.
 InputError findSameNames(const QStringList &documents);
 

@@ -42,6 +42,7 @@ private:
     QStringList m_boxes;
     QString m_nextFolder;
     QStringList m_nextFiles;
+    QStringList m_openedIn; // the folder each file dialog opened in
     QString m_document;
 };
 
@@ -58,9 +59,12 @@ void TestBatchReview::initTestCase()
     seams.message = [this](QWidget *, QMessageBox::Icon, const QString &, const QString &text) {
         m_boxes.append(text);
     };
-    seams.openFiles = [this](QWidget *, const QString &, const QString &) { return m_nextFiles; };
+    seams.openFiles = [this](QWidget *, const QString &, const QString &dir, const QString &) {
+        m_openedIn.append(dir);
+        return m_nextFiles;
+    };
     seams.folder = [this](QWidget *, const QString &, const QString &) { return m_nextFolder; };
-    seams.showFolder = [](const QString &) { return true; };
+    seams.showFolder = [](const QString &, const std::function<void(bool)> &done) { done(true); };
     batch::setDialogs(seams);
 }
 
@@ -124,6 +128,13 @@ void TestBatchReview::exportThenImport()
     file.close();
 
     const int sent = m_harness.fake.requests().size();
+    // The import opens where the review files went, in this window and in the next.
+    m_nextFiles.clear();
+    m_openedIn.clear();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    m_window->findChild<QPushButton *>(QStringLiteral("importReview"))->click();
+    QCOMPARE(m_openedIn, QStringList { m_nextFolder });
+    drop(m_document);
     m_nextFiles = QStringList { xliff };
     QSignalSpy finished(m_window.get()->findChild<batch::ReviewActions *>(), &batch::ReviewActions::finished);
     m_window->findChild<QPushButton *>(QStringLiteral("importReview"))->click();

@@ -8,6 +8,7 @@
 #include "support/jobharness.h"
 #include "support/scaledclock.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -68,6 +69,8 @@ void TestBatchSecret::keptOnceAccepted()
     const QString before = QStringLiteral("the first window's key");
     QVERIFY(secrets::writeSecret(before).ok);
     m_messages.clear();
+    // No copy of an earlier row: a window skips a document whose copy it saved under these settings.
+    QVERIFY(QDir(m_home.filePath(QStringLiteral("out"))).removeRecursively());
 
     batch::BatchWindow window(m_clock);
     auto *secret = window.findChild<QLineEdit *>(QStringLiteral("secret"));

@@ -6,6 +6,7 @@
 #include "batch/dialogs.h"
 #include "cli/cli.h"
 #include "engine/report.h"
+#include "service/client.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
 #include "support/lines.h"
@@ -45,6 +46,17 @@ QStringList repeated(const QString &text, int times)
     return list;
 }
 
+// The lines of text the service received, each as often as it came (the credential check left out).
+QStringList sentLines(const FakeService &fake)
+{
+    QStringList lines;
+    for (const FakeService::Request &r : fake.requests()) {
+        if (r.q != QLatin1String("ok"))
+            lines += r.q.split(QLatin1Char('\n'));
+    }
+    return lines;
+}
+
 qint64 sentCharacters(const FakeService &fake)
 {
     qint64 n = 0;
@@ -66,6 +78,15 @@ QStringList englishWords(QString text, const QStringList &names)
     while (it.hasNext())
         found.append(it.next().captured());
     return found;
+}
+
+bool partChoicesContain(const QString &label)
+{
+    for (const auto &choice : batch::partChoices()) {
+        if (choice.second == label)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -108,6 +129,13 @@ private slots:
     void everyLayoutsCopyChecked_data();
     void everyLayoutsCopyChecked();
     void languageInTheName();
+    void fileManagerExitStatus_data();
+    void fileManagerExitStatus();
+    void closeDuringARun_data();
+    void closeDuringARun();
+    void charactersColumnFollowsTheEstimate();
+    void otherWordFilesNamed();
+    void savedRowsRememberedAcrossRestart();
 
 private:
     void drop(const QStringList &paths);
@@ -129,6 +157,9 @@ private:
     bool m_fileManager = true; // whether showing a folder succeeds
     QStringList m_questions; // asked through the seam, answered with m_answer
     QMessageBox::StandardButton m_answer = QMessageBox::Cancel;
+    QStringList m_choices; // asked through the seam with buttons of their own, answered with m_choice
+    int m_choice = -1;
+    QString m_nextFolder; // what the folder dialog answers
 };
 
 void TestBatchWindow::initTestCase()
@@ -167,11 +198,16 @@ void TestBatchWindow::initTestCase()
     seams.message = [this](QWidget *, QMessageBox::Icon icon, const QString &, const QString &text) {
         m_boxes.append({ icon, text });
     };
-    seams.openFiles = [](QWidget *, const QString &, const QString &) { return QStringList(); };
-    seams.folder = [](QWidget *, const QString &, const QString &) { return QString(); };
-    seams.showFolder = [this](const QString &folder) {
+    seams.openFiles
+        = [](QWidget *, const QString &, const QString &, const QString &) { return QStringList(); };
+    seams.folder = [this](QWidget *, const QString &, const QString &) { return m_nextFolder; };
+    seams.showFolder = [this](const QString &folder, const std::function<void(bool)> &done) {
         m_shownFolders.append(folder);
-        return m_fileManager;
+        done(m_fileManager);
+    };
+    seams.choice = [this](QWidget *, const QString &, const QString &text, const QStringList &buttons, int) {
+        m_choices.append(text + QLatin1Char('|') + buttons.join(QLatin1Char('|')));
+        return m_choice;
     };
     seams.question = [this](QWidget *, const QString &, const QString &text, QMessageBox::StandardButtons,
                          QMessageBox::StandardButton) {
@@ -200,6 +236,9 @@ void TestBatchWindow::init()
     m_fileManager = true;
     m_questions.clear();
     m_answer = QMessageBox::Cancel;
+    m_choices.clear();
+    m_choice = -1;
+    m_nextFolder.clear();
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     // Settings and the cache of this test alone, never the user's.
@@ -760,14 +799,23 @@ void TestBatchWindow::deleteKeyAndControlsDuringARun()
     QSignalSpy finished(m_window.get(), &batch::BatchWindow::runFinished);
     m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
     QVERIFY(m_window->isRunning());
-    for (const char *name : { "remove", "clear" })
+    for (const char *name : { "remove", "clear", "chooseOutput" })
         QVERIFY2(!m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
     table->selectRow(0);
     QTest::keyClick(table, Qt::Key_Delete);
     QCOMPARE(m_window->documents().size(), 2);
+    // The output folder cannot change under a run: the field says where the copies go.
+    auto *output = m_window->findChild<QLineEdit *>(QStringLiteral("output"));
+    const QString folder = output->text();
+    m_nextFolder = m_home->filePath(QStringLiteral("elsewhere"));
+    m_window->findChild<QPushButton *>(QStringLiteral("chooseOutput"))->click();
+    QCOMPARE(output->text(), folder);
     QVERIFY(finished.wait(30000));
-    for (const char *name : { "remove", "clear" })
+    for (const char *name : { "remove", "clear", "chooseOutput" })
         QVERIFY2(m_window->findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("translated-small.docx"))));
+    m_window->findChild<QPushButton *>(QStringLiteral("chooseOutput"))->click();
+    QCOMPARE(output->text(), m_nextFolder);
 }
 
 // Enter in a field moves on and sends nothing; Enter on the focused Start button starts the run.
@@ -999,6 +1047,211 @@ void TestBatchWindow::languageInTheName()
     QCOMPARE(fileBytes(out.filePath(QStringLiteral("translated-x.docx"))), first);
     QCOMPARE(
         m_window->rowState(input("two/x.docx")).output, out.filePath(QStringLiteral("translated-x.de.docx")));
+}
+
+void TestBatchWindow::fileManagerExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("shown") << QByteArray("exit 0") << false;
+    // What xdg-open answers when no program can open a folder.
+    QTest::newRow("no file manager") << QByteArray("exit 3") << true;
+}
+
+// The real way of showing a folder reads the opener's exit status: an opener that starts but shows
+// nothing is a failure the window reports.
+void TestBatchWindow::fileManagerExitStatus()
+{
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    QSKIP("xdg-open is the opener on Linux only");
+#endif
+    QFETCH(QByteArray, script);
+    QFETCH(bool, failed);
+    const QString bin = m_home->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QFile opener(QDir(bin).filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\n" + script + "\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    int answers = 0;
+    bool shown = false;
+    batch::systemDialogs().showFolder(m_home->path(), [&answers, &shown](bool ok) {
+        ++answers;
+        shown = ok;
+    });
+    QVERIFY(QTest::qWaitFor([&answers] { return answers > 0; }, 10000));
+    QCOMPARE(answers, 1);
+    QCOMPARE(shown, !failed);
+    QCOMPARE(fileBytes(QDir(bin).filePath(QStringLiteral("asked"))).trimmed(), m_home->path().toUtf8());
+}
+
+void TestBatchWindow::closeDuringARun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("wait for the answers") << QStringLiteral("close") << 0 << true << true;
+    QTest::newRow("cancel") << QStringLiteral("close") << 2 << false << true;
+    QTest::newRow("box closed") << QStringLiteral("close") << -1 << false << true;
+    QTest::newRow("logging out") << QStringLiteral("session") << -1 << true << false;
+}
+
+// Closing during a run asks once; waiting stores every answer on its way before the window closes,
+// so that the next window's Start sends no line twice (the service's log says what it received).
+// The window is gone as soon as it closes, as the program ends with its last window.
+void TestBatchWindow::closeDuringARun()
+{
+    QFETCH(QString, how);
+    QFETCH(int, choice);
+    QFETCH(bool, closes);
+    QFETCH(bool, asked);
+
+    const QString doc = input("long.docx");
+    m_harness.fake.setLatency(100); // several requests on their way at any time
+    // The credential check waits for its slow answer on the sped-up clock.
+    const int probeTimeout = service::probeTimeout();
+    service::setProbeTimeout(service::requestTimeout());
+    const auto restore = qScopeGuard([probeTimeout] { service::setProbeTimeout(probeTimeout); });
+    drop({ doc });
+    QVERIFY(waitEstimate());
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(QTest::qWaitFor([this] { return m_harness.fake.requests().size() >= 4; }, 30000));
+    m_choice = choice;
+    if (how == QLatin1String("session"))
+        m_window->finishRun(); // what logging out does before it closes the window
+    m_window->close();
+    if (asked) {
+        QCOMPARE(m_choices,
+            QStringList { QStringLiteral("翻译仍在进行：|等待已发出的请求并保存后关闭|"
+                                         "立即关闭（已付费的译文会丢失）|取消") });
+    } else {
+        QVERIFY(m_choices.isEmpty());
+    }
+    if (!closes) {
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->isRunning());
+        m_window->stop();
+        QVERIFY(QTest::qWaitFor([this] { return !m_window->isRunning(); }, 30000));
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([this] { return !m_window->isVisible(); }, 30000));
+    QVERIFY(!m_window->isRunning());
+    QCOMPARE(m_choices.size(), asked ? 1 : 0);
+    m_window.reset();
+    const QStringList before = sentLines(m_harness.fake);
+    QVERIFY(!before.isEmpty());
+    const QString output = m_home->filePath(QStringLiteral("out/translated-long.docx"));
+    QVERIFY(!QFile::exists(output));
+
+    m_harness.fake.setLatency(0);
+    m_harness.reset();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    m_window->findChild<QLineEdit *>(QStringLiteral("secret"))->setText(JobHarness::secretKey());
+    drop({ doc });
+    QVERIFY(run());
+    QCOMPARE(statuses(), QStringList { QStringLiteral("已保存") });
+    const QStringList after = sentLines(m_harness.fake);
+    QVERIFY(!after.isEmpty());
+    for (const QString &line : after)
+        QVERIFY2(!before.contains(line), qPrintable(line));
+}
+
+// The characters column shows the estimate of the settings as they stand: a saved row that Start
+// skips shows 0, a row being estimated shows none of the figures of other settings.
+void TestBatchWindow::charactersColumnFollowsTheEstimate()
+{
+    setTier("premium");
+    drop({ input("two") });
+    QVERIFY(waitEstimate());
+    auto *table = m_window->findChild<QTableWidget *>();
+    auto column = [table] {
+        QStringList texts;
+        for (int r = 0; r < table->rowCount(); ++r)
+            texts.append(table->item(r, batch::BatchWindow::CharactersColumn)->text());
+        return texts;
+    };
+    const QStringList first = column();
+    QVERIFY(first.first().toInt() > 0);
+    QVERIFY(run());
+    QVERIFY(waitEstimate());
+    QCOMPARE(column(), repeated(QStringLiteral("0"), 2));
+
+    // Another language: the rows are estimated again, and nothing of before stands meanwhile.
+    auto *to = m_window->findChild<QComboBox *>(QStringLiteral("to"));
+    to->setCurrentIndex(to->findData(QStringLiteral("de")));
+    QVERIFY(!m_window->estimateReady());
+    QCOMPARE(column(), repeated(QStringLiteral("…"), 2));
+    QVERIFY(waitEstimate());
+    QCOMPARE(column(), first);
+
+    for (QCheckBox *box : m_window->findChildren<QCheckBox *>()) {
+        if (partChoicesContain(box->text()))
+            box->setChecked(false);
+    }
+    QVERIFY(waitEstimate());
+    QCOMPARE(column(), repeated(QStringLiteral("—"), 2));
+}
+
+// A folder's Word files that are not .docx are not listed, and a line of the window names them.
+void TestBatchWindow::otherWordFilesNamed()
+{
+    const QDir folder(input("other"));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QVERIFY(fixture::writeBody(
+        folder.filePath(QStringLiteral("a.docx")), fixture::paragraphs({ QStringLiteral("Hi") })));
+    for (const char *name : { "b.docm", "c.dotx", "~$lock.docm" })
+        QVERIFY(fixture::writeBody(
+            folder.filePath(QLatin1String(name)), fixture::paragraphs({ QStringLiteral("Hi") })));
+    drop({ folder.path() });
+    QCOMPARE(m_window->documents(), QStringList { folder.filePath(QStringLiteral("a.docx")) });
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QVERIFY2(summary.contains(QStringLiteral(
+                 "未添加 2 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：b.docm、c.dotx")),
+        qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("~$")));
+}
+
+// Documents saved under the settings as they stand are skipped by the next window too, while
+// neither the document nor its copy changed.
+void TestBatchWindow::savedRowsRememberedAcrossRestart()
+{
+    const QDir folder(input("kept"));
+    QVERIFY(QDir().mkpath(folder.path()));
+    for (const char *name : { "x.docx", "y.docx" })
+        QVERIFY(fixture::writeBody(
+            folder.filePath(QLatin1String(name)), fixture::paragraphs({ QStringLiteral("Kept") })));
+    setTier("premium");
+    drop({ folder.path() });
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    m_window->close();
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    m_window->findChild<QLineEdit *>(QStringLiteral("secret"))->setText(JobHarness::secretKey());
+    m_harness.reset();
+    drop({ folder.path() });
+    QVERIFY(waitEstimate());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    QCOMPARE(m_window->skippedAsSaved(), 2);
+    const QString estimate = m_window->findChild<QLabel *>(QStringLiteral("estimate"))->text();
+    QVERIFY2(estimate.contains(QStringLiteral("2 个文档都已按当前设置保存")), qPrintable(estimate));
+    m_window->findChild<QPushButton *>(QStringLiteral("start"))->click();
+    QVERIFY(!m_window->isRunning());
+    QCOMPARE(m_harness.fake.requests().size(), 0);
+    QCOMPARE(m_boxes.size(), 1);
+
+    // A document changed since is translated again; the other stays skipped.
+    m_window->close();
+    QVERIFY(fixture::writeBody(
+        folder.filePath(QStringLiteral("y.docx")), fixture::paragraphs({ QStringLiteral("Changed") })));
+    m_window = std::make_unique<batch::BatchWindow>(m_clock);
+    drop({ folder.path() });
+    QCOMPARE(m_window->documentsToRun(), QStringList { folder.filePath(QStringLiteral("y.docx")) });
 }
 
 QTEST_MAIN(TestBatchWindow)
