@@ -31,8 +31,6 @@ QString refusalLabel(engine::Refusal reason)
     switch (reason) {
     case engine::Refusal::UnknownId:
         return QStringLiteral("文档中没有这个编号");
-    case engine::Refusal::MissingTarget:
-        return QStringLiteral("缺少译文");
     case engine::Refusal::EmptyTarget:
         return QStringLiteral("译文为空");
     case engine::Refusal::LanguagePair:

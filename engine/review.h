@@ -31,8 +31,7 @@ namespace engine {
 // Why a unit of a review file was not imported.
 enum class Refusal {
     UnknownId, // no paragraph of the document has this id
-    MissingTarget,
-    EmptyTarget,
+    EmptyTarget, // emptied where the export gave a translation
     LanguagePair, // the unit's languages are not the file's
     Codes, // a code id the source does not have, a code given twice, a <g> for an <x> ...
     Conflict, // another unit of the file gives the same text another translation, or the unit twice
@@ -45,6 +44,16 @@ struct RefusedUnit
     QString detail; // which code, which language ...
     // "unknown id", "missing target" ..., with the detail.
     QString message() const;
+};
+
+// A unit whose target differs from a person's translation the memory holds already, or from what
+// another file of the same import gives it: the memory keeps its translation.
+struct ConflictUnit
+{
+    QString unit;
+    QString held; // the translation the memory holds, or the other file's target
+    QString given; // this file's target, as text
+    QString otherFile; // the other file of the import, when the conflict is with it
 };
 
 struct ReviewImport
@@ -72,8 +81,11 @@ struct ReviewImport
     QString document; // the document the file was made from, when known
     int units = 0; // units in the file
     int imported = 0; // units whose corrections went into the memory
-    int unchanged = 0;
+    int unchanged = 0; // the memory's translation, or the machine's draft a person corrected since
+    int skipped = 0; // units the export left without a translation, still without one
+    int overridden = 0; // of imported: units that replaced a person's translation (preferImport)
     QList<RefusedUnit> refused;
+    QList<ConflictUnit> conflicts; // kept as the memory has them
     QStringList warnings; // one line each, starting with the unit's id
 };
 
@@ -101,9 +113,14 @@ QString xliffName(const QString &document);
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
     const service::TranslationCache *memory);
 
-// Imports one review file into the memory, as one transaction: an XLIFF file (its languages and
+// Imports review files into the memory, each as one transaction: an XLIFF file (its languages and
 // settings are its own; options gives the request size the next run cuts long lines at) or an
-// edited side-by-side .docx. A file that cannot be used changes nothing.
+// edited side-by-side .docx. A file that cannot be used changes nothing. A person's translation is
+// never replaced unless preferImport: a target that differs from one is a conflict, kept as the
+// memory has it; so is a unit two files of the import translate differently, whatever preferImport.
+// A target equal to the machine's translation of the unit is unchanged, even after a correction.
+QList<ReviewImport> importReviews(const QStringList &files, const JobOptions &options,
+    service::TranslationCache *memory, bool preferImport = false);
 ReviewImport importReview(const QString &file, const JobOptions &options, service::TranslationCache *memory);
 
 // The translations of a segment's pieces (see Cut) from a corrected translation of the whole

@@ -380,7 +380,8 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
                 continue;
             }
             records.append({ fromCode, toCode, false, from.text,
-                { target.text, origin, target.created, target.changed ? target.changed : target.created } });
+                { target.text, origin, target.created, target.changed ? target.changed : target.created,
+                    QString() } });
         }
         if (!any)
             ++result.refused;

@@ -22,7 +22,7 @@ namespace {
 
     // The schema this version writes. Each entry of kMigrations takes the file from version i to i + 1,
     // so a later version adds an entry and older caches are brought up to date on open.
-    constexpr int kSchemaVersion = 2;
+    constexpr int kSchemaVersion = 3;
     const char *const kMigrations[kSchemaVersion] = {
         "CREATE TABLE translations ("
         " source_language TEXT NOT NULL,"
@@ -44,6 +44,9 @@ namespace {
         " sha256 BLOB NOT NULL,"
         " written_at INTEGER NOT NULL"
         ") WITHOUT ROWID",
+        // The machine translation a person's entry replaced, so that a review file still holding
+        // the machine's text reads as unchanged instead of undoing the correction.
+        "ALTER TABLE translations ADD COLUMN draft TEXT",
     };
 
     // Marks the file as ours, so that another program's database at the same path is never altered.
@@ -262,6 +265,7 @@ struct TranslationCache::Private
             entry.createdAt = sqlite3_column_int64(row, 2);
             entry.changedAt = sqlite3_column_int64(row, 3);
             const bool rowTermBase = sqlite3_column_int(row, 4) != 0;
+            entry.draft = select.text(5);
             if (entry.origin == Origin::Human) {
                 found->human = true;
                 found->humanEntry = entry;
@@ -345,7 +349,7 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
     Private &p = *cache->d;
     if (rc == SQLITE_OK)
         rc = p.select.prepare(connection.db,
-            "SELECT translation, origin, created_at, stored_at, term_base FROM translations"
+            "SELECT translation, origin, created_at, stored_at, term_base, draft FROM translations"
             " WHERE source_language = ?1 AND target_language = ?2 AND term_base IN (0, 1)"
             " AND source = ?3");
     if (rc == SQLITE_OK)
@@ -361,8 +365,8 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
         rc = p.upsert.prepare(connection.db,
             "INSERT OR REPLACE INTO translations"
             " (source_language, target_language, term_base, source, translation, stored_at, origin,"
-            " created_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            " created_at, draft)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (rc != SQLITE_OK)
         return failure(errorOf(rc), errorText(connection.db));
     p.connection.db = connection.release();
@@ -498,7 +502,8 @@ bool TranslationCache::storeHuman(const QString &from, const QString &to, const 
     QVector<MemoryRecord> records;
     records.reserve(texts.size());
     for (int i = 0; i < texts.size(); ++i)
-        records.append({ from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0 } });
+        records.append(
+            { from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0, QString() } });
     return storeEntries(records, counts);
 }
 
@@ -555,6 +560,17 @@ bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreC
         upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
         upsert.bind(7, qint64(human ? 1 : 0));
         upsert.bind(8, created);
+        // A person's entry keeps the machine's translation it replaced (or the one its predecessor
+        // kept); a machine entry has none.
+        const QString draft = !human                           ? QString()
+            : !record.entry.draft.isEmpty()                    ? record.entry.draft
+            : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
+            : found.machine                                    ? found.machineEntry.translation
+                                                               : QString();
+        if (draft.isEmpty())
+            sqlite3_bind_null(upsert.get(), 9);
+        else
+            upsert.bind(9, draft);
         rc = upsert.step();
         sqlite3_reset(upsert.get());
         if (rc != SQLITE_DONE)

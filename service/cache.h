@@ -33,6 +33,8 @@ struct MemoryEntry
     Origin origin = Origin::Machine;
     qint64 createdAt = 0; // seconds since 1970-01-01 UTC; 0 when stored: now
     qint64 changedAt = 0; // likewise
+    // A human entry's draft: the machine translation it replaced, when the memory held one.
+    QString draft;
 };
 
 // One entry with its key, as enumerated for export and as given to storeEntries().
