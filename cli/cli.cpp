@@ -158,7 +158,12 @@ QString helpText()
         "                    nothing, needs no credentials\n"
         "  --import-review   review: the PATHs are corrected .xlf files and edited side-by-side\n"
         "                    documents; each corrected target goes into the cache (one file, one\n"
-        "                    transaction), and a report per file names each unit refused\n"
+        "                    transaction), and a report per file names each unit refused; a\n"
+        "                    person's translation in the cache is never replaced: a target that\n"
+        "                    differs from one is a conflict, listed and kept as the cache has it\n"
+        "  --prefer-import   with --import-review: a conflicting target replaces the person's\n"
+        "                    translation in the cache (two files of one import that disagree stay\n"
+        "                    a conflict)\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -592,23 +597,30 @@ int runImport(const Options &options, const Output &output)
     if (!memory)
         return DocumentFailed;
     int status = Translated;
-    for (const QString &path : options.paths) {
-        const engine::ReviewImport report = engine::importReview(path, reviewOptions(options), memory.get());
+    const QList<engine::ReviewImport> reports
+        = engine::importReviews(options.paths, reviewOptions(options), memory.get(), options.preferImport);
+    for (const engine::ReviewImport &report : reports) {
+        const QString &path = report.file;
         if (report.error != engine::ReviewImport::Error::None) {
             output.err(prefix() + path + QStringLiteral(": ") + reviewImportWords(report)
                 + QStringLiteral("; nothing imported"));
             status = DocumentFailed;
             continue;
         }
-        output.out(QStringLiteral("%1: %2 imported, %3 unchanged, %4 refused")
-                       .arg(path)
-                       .arg(report.imported)
-                       .arg(report.unchanged)
-                       .arg(report.refused.size()));
+        output.out(path + QStringLiteral(": ") + reviewImportSummary(report));
         for (const engine::RefusedUnit &refused : report.refused)
             output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+        for (const engine::ConflictUnit &conflict : report.conflicts)
+            output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
         for (const QString &warning : report.warnings)
             output.out(QStringLiteral("  warning ") + warning);
+    }
+    if (!options.reportPath.isEmpty()) {
+        QString error;
+        if (!writeJsonReport(options.reportPath, reviewImportJson(reports), &error)) {
+            output.err(prefix() + error);
+            status = DocumentFailed;
+        }
     }
     return status;
 }

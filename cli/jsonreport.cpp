@@ -129,4 +129,57 @@ bool writeJsonReport(const QString &path, const QByteArray &json, QString *error
     return true;
 }
 
+namespace {
+
+    QString refusalCode(engine::Refusal reason)
+    {
+        switch (reason) {
+        case engine::Refusal::UnknownId:
+            return QStringLiteral("unknown-id");
+        case engine::Refusal::EmptyTarget:
+            return QStringLiteral("empty-target");
+        case engine::Refusal::LanguagePair:
+            return QStringLiteral("language-pair");
+        case engine::Refusal::Codes:
+            return QStringLiteral("codes");
+        case engine::Refusal::Conflict:
+            return QStringLiteral("conflict");
+        }
+        return {};
+    }
+
+} // namespace
+
+QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
+{
+    QJsonArray files;
+    for (const engine::ReviewImport &report : imports) {
+        QJsonArray refused;
+        for (const engine::RefusedUnit &unit : report.refused)
+            refused.append(QJsonObject { { QStringLiteral("unit"), unit.unit },
+                { QStringLiteral("reason"), refusalCode(unit.reason) },
+                { QStringLiteral("detail"), unit.detail } });
+        QJsonArray conflicts;
+        for (const engine::ConflictUnit &conflict : report.conflicts)
+            conflicts.append(QJsonObject { { QStringLiteral("unit"), conflict.unit },
+                { QStringLiteral("kept"), conflict.held }, { QStringLiteral("given"), conflict.given },
+                { QStringLiteral("otherFile"), conflict.otherFile } });
+        files.append(QJsonObject {
+            { QStringLiteral("file"), report.file },
+            { QStringLiteral("document"), report.document },
+            { QStringLiteral("ok"), report.error == engine::ReviewImport::Error::None },
+            { QStringLiteral("message"), report.message },
+            { QStringLiteral("units"), report.units },
+            { QStringLiteral("imported"), report.imported },
+            { QStringLiteral("unchanged"), report.unchanged },
+            { QStringLiteral("skipped"), report.skipped },
+            { QStringLiteral("overridden"), report.overridden },
+            { QStringLiteral("refused"), refused },
+            { QStringLiteral("conflicts"), conflicts },
+            { QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings) },
+        });
+    }
+    return QJsonDocument(QJsonObject { { QStringLiteral("imports"), files } }).toJson();
+}
+
 } // namespace cli

@@ -4,6 +4,7 @@
 // in total, with reasons as codes. The README describes the fields.
 
 #include "engine/job.h"
+#include "engine/review.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,5 +25,8 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
 
 // Writes it whole or not at all; false with *error set (in English) when the file cannot be written.
 bool writeJsonReport(const QString &path, const QByteArray &json, QString *error);
+
+// The report of --import-review: per file its counts, each unit refused and each conflict kept.
+QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports);
 
 } // namespace cli
