@@ -680,16 +680,32 @@ namespace {
         return ReviewImport::Error::NotReviewFile;
     }
 
-    // The document an XLIFF file was made from: where it was exported from, else beside the file.
-    QString documentOf(const xliff::File &file, const QString &xliffPath)
+    // The document an XLIFF file was made from, by its name: where the memory says a file of that
+    // name was exported from, else beside the file, in the folder above it (a review folder inside
+    // the documents'), or in the current folder. The file carries no path (an older file's absolute
+    // path is used when it still names a document).
+    QString documentOf(
+        const xliff::File &file, const QString &xliffPath, const service::TranslationCache *memory)
     {
-        if (!file.documentPath.isEmpty() && QFileInfo(file.documentPath).isFile())
+        if (QFileInfo(file.documentPath).isAbsolute() && QFileInfo(file.documentPath).isFile())
             return file.documentPath;
-        const QString name = QFileInfo(file.original).fileName();
+        QString name = QFileInfo(file.documentPath).fileName();
+        if (name.isEmpty())
+            name = QFileInfo(file.original).fileName();
         if (name.isEmpty())
             return {};
-        const QString beside = QFileInfo(xliffPath).absoluteDir().filePath(name);
-        return QFileInfo(beside).isFile() ? beside : QString();
+        const QString exported = memory ? memory->reviewDocument(name) : QString();
+        if (!exported.isEmpty() && QFileInfo(exported).isFile())
+            return exported;
+        const QDir here = QFileInfo(xliffPath).absoluteDir();
+        QDir above = here;
+        for (const QString &folder :
+            { here.path(), above.cdUp() ? above.path() : QString(), QDir::currentPath() }) {
+            const QString candidate = folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+            if (!candidate.isEmpty() && QFileInfo(candidate).isFile())
+                return QFileInfo(candidate).absoluteFilePath();
+        }
+        return {};
     }
 
     void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions &options,
@@ -707,12 +723,13 @@ namespace {
                                  .arg(file.from, file.to);
             return;
         }
-        const QString document = documentOf(file, report.file);
+        const QString document = documentOf(file, report.file, memory);
         if (document.isEmpty()) {
             report.error = ReviewImport::Error::DocumentMissing;
             report.message
-                = QStringLiteral("the document this file was made from (%1) is not found, neither where it "
-                                 "was nor beside the file")
+                = QStringLiteral("the document this file was made from (%1) is not found where it was "
+                                 "exported from, beside the file, in the folder above it or in the current "
+                                 "folder")
                       .arg(file.documentPath.isEmpty() ? file.original : file.documentPath);
             return;
         }
@@ -1029,8 +1046,8 @@ QStringList splitCorrection(
     return splitLine(cut, 0, cut.pieces.size(), all, previous, spacedTarget);
 }
 
-ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
-    const service::TranslationCache *memory)
+ReviewExport exportXliff(
+    const QString &document, const QString &dir, const JobOptions &options, service::TranslationCache *memory)
 {
     ReviewExport result;
     result.document = document;
@@ -1054,7 +1071,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     }
     xliff::File file;
     file.original = QFileInfo(document).fileName();
-    file.documentPath = QFileInfo(document).absoluteFilePath();
+    file.documentPath = QFileInfo(document).fileName();
     file.from = options.from;
     file.to = options.to;
     file.termBase = options.termBase;
@@ -1080,6 +1097,9 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     result.units = file.units.size();
     result.file = QDir(dir).absoluteFilePath(xliffName(document));
     result.ok = writeFile(result.file, xliff::write(file), &result.message);
+    // Where the document stands is the memory's to keep, not the file's.
+    if (result.ok && memory)
+        memory->recordReviewDocument(file.documentPath, QFileInfo(document).absoluteFilePath());
     return result;
 }
 

@@ -109,9 +109,10 @@ QString xliffName(const QString &document);
 
 // Writes dir/NAME.xlf for the document: one unit per paragraph sent under options (its kinds, its
 // inline formatting, its request size), with the memory's translation as target when the memory
-// (may be null) holds every piece of it. Sends nothing and writes nothing else.
+// (may be null) holds every piece of it. Sends nothing; the file names the document without its
+// path, and the memory records where the document stands, for the import.
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
-    const service::TranslationCache *memory);
+    service::TranslationCache *memory);
 
 // Imports review files into the memory, each as one transaction: an XLIFF file (its languages and
 // settings are its own; options gives the request size the next run cuts long lines at) or an

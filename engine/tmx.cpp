@@ -17,26 +17,22 @@ namespace engine {
 namespace {
 
     const char *const kCreationTool = "docx-translator";
-    const QString kUndetermined = QStringLiteral("und"); // BCP 47: a source the service detected
     const QString kAuto = QStringLiteral("auto");
 
-    // BCP 47 for a service code: the table's proofing tag, unless that tag reads back as another
-    // code (Classical Chinese shares Chinese's), and then the code itself, which reads back as is.
+    // BCP 47 for a service code, "und" for a detected source.
     QString tagOf(const QString &code)
     {
-        if (code == kAuto)
-            return kUndetermined;
-        const QString tag = service::proofingTag(code);
-        return !tag.isEmpty() && service::serviceCodeForTag(tag) == code ? tag : code;
+        const QString tag = service::languageTag(code);
+        return tag.isEmpty() ? code : tag;
     }
 
     // The service code for a tag of the file; "auto" for an undetermined source; empty when the
     // service has no such language.
     QString codeOf(const QString &tag, bool source)
     {
-        if (source && (tag.compare(kUndetermined, Qt::CaseInsensitive) == 0 || tag == QLatin1String("*all*")))
+        if (source && tag == QLatin1String("*all*"))
             return kAuto;
-        return service::serviceCodeForTag(tag);
+        return source ? service::sourceCodeForTag(tag) : service::serviceCodeForTag(tag);
     }
 
     // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some

@@ -46,7 +46,14 @@ namespace {
         ") WITHOUT ROWID",
         // The machine translation a person's entry replaced, so that a review file still holding
         // the machine's text reads as unchanged instead of undoing the correction.
-        "ALTER TABLE translations ADD COLUMN draft TEXT",
+        // Where the document of each review file's name was exported from: the file itself names
+        // the document only, so that it carries no path of the user's.
+        "ALTER TABLE translations ADD COLUMN draft TEXT;"
+        "CREATE TABLE review_documents ("
+        " name TEXT NOT NULL PRIMARY KEY,"
+        " path TEXT NOT NULL,"
+        " exported_at INTEGER NOT NULL"
+        ") WITHOUT ROWID",
     };
 
     // Marks the file as ours, so that another program's database at the same path is never altered.
@@ -689,6 +696,36 @@ QByteArray TranslationCache::outputHash(const QString &path) const
         return QByteArray();
     const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement.get(), 0));
     return QByteArray(bytes, sqlite3_column_bytes(statement.get(), 0));
+}
+
+bool TranslationCache::recordReviewDocument(const QString &name, const QString &path)
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    int rc = statement.prepare(
+        d->db(), "INSERT OR REPLACE INTO review_documents (name, path, exported_at) VALUES (?1, ?2, ?3)");
+    if (rc == SQLITE_OK) {
+        statement.bind(1, name);
+        statement.bind(2, path);
+        statement.bind(3, QDateTime::currentSecsSinceEpoch());
+        rc = statement.step();
+    }
+    if (rc != SQLITE_DONE) {
+        d->lastError = errorText(d->db());
+        return false;
+    }
+    d->lastError.clear();
+    return true;
+}
+
+QString TranslationCache::reviewDocument(const QString &name) const
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    if (statement.prepare(d->db(), "SELECT path FROM review_documents WHERE name = ?1") != SQLITE_OK)
+        return QString();
+    statement.bind(1, name);
+    return statement.step() == SQLITE_ROW ? statement.text(0) : QString();
 }
 
 QString TranslationCache::lastError() const

@@ -123,6 +123,12 @@ public:
     // The SHA-256 the tool last recorded for path; empty when it never wrote there.
     QByteArray outputHash(const QString &path) const;
 
+    // Records that a review file naming the document `name` was exported from path (absolute), so
+    // that its import finds the document without the file carrying a path.
+    bool recordReviewDocument(const QString &name, const QString &path);
+    // The path the last review file of that document name was exported from; empty when none.
+    QString reviewDocument(const QString &name) const;
+
     // Why the last lookup() or store() failed, for diagnostics; empty after a success.
     QString lastError() const;
 

@@ -8,6 +8,7 @@
 #include "support/fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -72,6 +73,7 @@ private slots:
     void units();
     void sideBySide_data();
     void sideBySide();
+    void tagsAndNoPath();
     void peoplesWorkKept_data();
     void peoplesWorkKept();
 
@@ -401,6 +403,43 @@ void TestReview::sideBySide()
             report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
     }
     QCOMPARE(memory->lookup(kFrom, kTo, false, { source }).value(source), translation);
+}
+
+// Languages are BCP 47 tags, a detected source "und"; the file names its document without a path,
+// and reads back (by its tags alone too) into the memory's codes.
+void TestReview::tagsAndNoPath()
+{
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("tags.sqlite"));
+    QVERIFY(memory);
+    engine::JobOptions options = m_options;
+    options.to = QStringLiteral("jp");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), options, memory.get());
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QFile file(result.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    QVERIFY2(
+        xliff.contains(QLatin1String("source-language=\"und\" target-language=\"ja\"")), qPrintable(xliff));
+    QVERIFY(xliff.contains(QLatin1String("dt:document=\"contract.docx\"")));
+    QVERIFY(!xliff.contains(m_dir.path()));
+    engine::xliff::File read;
+    QString message;
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(read.from, kFrom);
+    QCOMPARE(read.to, QStringLiteral("jp"));
+    xliff.remove(QRegularExpression(QStringLiteral(" dt:(from|to)=\"[^\"]*\"")));
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(read.from, kFrom);
+    QCOMPARE(read.to, QStringLiteral("jp"));
+    // The import finds the document where it was exported from, though the file is elsewhere.
+    file.close();
+    QVERIFY(writeBytes(result.file, xliff.toUtf8()));
+    const engine::ReviewImport imported = engine::importReview(result.file, options, memory.get());
+    QCOMPARE(imported.error, engine::ReviewImport::Error::None);
+    QCOMPARE(imported.document, m_document);
+    QCOMPARE(imported.skipped, 3);
 }
 
 void TestReview::peoplesWorkKept_data()

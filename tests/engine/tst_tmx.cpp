@@ -140,7 +140,7 @@ void TestTmx::exportIsReadByTheToolkit_data()
     const QStringList autoZh { QStringLiteral("und>zh-CN   spaced \"quote\"  =  有空格的 “引号”   machine"),
         QStringLiteral("und>zh-CN Terms & <conditions>=条款 & <条件> machine"),
         QStringLiteral("und>zh-CN line\nbreak\tand tab=换行\n与\t制表 machine") };
-    const QString enZh = QStringLiteral("en-US>zh-CN Hello 😀=你好 😀 human");
+    const QString enZh = QStringLiteral("en>zh-CN Hello 😀=你好 😀 human");
     const QString zhCht = QStringLiteral("zh-CN>zh-TW 简体=簡體 machine");
     QTest::newRow("every pair") << QString() << QString() << autoZh + QStringList { enZh, zhCht };
     QTest::newRow("one pair") << kEn << kZh << QStringList { enZh };
@@ -182,7 +182,7 @@ void TestTmx::exportIsReadByTheToolkit()
     for (const char *attribute : { "creationtool=\"docx-translator\"", "creationtoolversion=",
              "segtype=\"paragraph\"", "o-tmf=", "adminlang=", "srclang=", "datatype=\"plaintext\"" })
         QVERIFY2(head.contains(attribute), attribute);
-    QVERIFY(head.contains(from == kEn ? "srclang=\"en-US\"" : "srclang=\"*all*\""));
+    QVERIFY(head.contains(from == kEn ? "srclang=\"en\"" : "srclang=\"*all*\""));
 }
 
 void TestTmx::toolkitFileIsImported()
@@ -227,6 +227,8 @@ void TestTmx::languageTags_data()
     QTest::newRow("underscore, case") << QByteArray("EN_gb") << QByteArray("ja-JP") << "en>jp";
     QTest::newRow("undetermined source") << QByteArray("und") << QByteArray("ko-KR") << "auto>kor";
     QTest::newRow("service code") << QByteArray("fra") << QByteArray("de") << "fra>de";
+    QTest::newRow("tags as exported") << QByteArray("es") << QByteArray("ja") << "spa>jp";
+    QTest::newRow("classical Chinese") << QByteArray("lzh") << QByteArray("ko") << "wyw>kor";
     QTest::newRow("unknown target") << QByteArray("en-US") << QByteArray("tlh") << "";
     QTest::newRow("undetermined target") << QByteArray("en-US") << QByteArray("und") << "";
     QTest::newRow("same language") << QByteArray("en-US") << QByteArray("en-GB") << "";

@@ -327,7 +327,7 @@ void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
     }
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
-    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("3"));
     const QStringList text { QStringLiteral("Hello") };
     for (bool termBase : { false, true }) {
         const MemoryEntry entry = cache->lookupEntries(kEn, kZh, termBase, text).value(text.first());
@@ -376,7 +376,7 @@ void CacheTest::newCacheUnderXdgCacheHome()
     QCOMPARE(path, m_dir->filePath(QStringLiteral("docx-translator/translations.sqlite")));
     QVERIFY(openOrFail(path));
     QCOMPARE(rawQuery(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("3"));
     QCOMPARE(rawQuery(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
     // Nothing but the database is left beside it.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("docx-translator"))).entryList(QDir::Files),
