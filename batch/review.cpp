@@ -39,6 +39,8 @@ QString refusalLabel(engine::Refusal reason)
         return QStringLiteral("格式标记与原文不符");
     case engine::Refusal::Conflict:
         return QStringLiteral("与同一文件中的另一处修改冲突");
+    case engine::Refusal::Oversized:
+        return QStringLiteral("译文过长");
     }
     return {};
 }
@@ -88,6 +90,9 @@ QString importLabel(const engine::ReviewImport &report)
         break;
     case E::Malformed:
         why = QStringLiteral("文件不是格式正确的 XML");
+        break;
+    case E::NotUtf8:
+        why = QStringLiteral("文件第 %1 行含有无效的 UTF-8 字节").arg(report.line);
         break;
     case E::Dtd:
         why = QStringLiteral("文件含有 DTD 声明（DOCTYPE），不予读取");

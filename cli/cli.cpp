@@ -12,6 +12,7 @@
 #include "engine/output.h"
 #include "engine/report.h"
 #include "engine/review.h"
+#include "engine/reviewbounds.h"
 #include "engine/tmx.h"
 #include "engine/workthread.h"
 #include "service/cache.h"
@@ -161,9 +162,9 @@ QString helpText()
         "                    transaction), and a report per file names each unit refused; a\n"
         "                    person's translation in the cache is never replaced: a target that\n"
         "                    differs from one is a conflict, listed and kept as the cache has it\n"
-        "  --prefer-import   with --import-review: a conflicting target replaces the person's\n"
-        "                    translation in the cache (two files of one import that disagree stay\n"
-        "                    a conflict)\n"
+        "  --prefer-import   with --import-review or --import-tmx: a conflicting target replaces\n"
+        "                    the person's translation in the cache (two review files of one import\n"
+        "                    that disagree stay a conflict)\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -489,7 +490,7 @@ int importTmx(const Options &options, const Output &output)
     const auto memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
-    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory);
+    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory, options.preferImport);
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
         output.err(prefix() + imported.message(name));
@@ -501,6 +502,16 @@ int importTmx(const Options &options, const Output &output)
     if (imported.keptHuman > 0)
         output.out(QStringLiteral("  %1 machine translation(s) not stored over a person's")
                        .arg(engine::number(imported.keptHuman)));
+    if (imported.conflicts > 0)
+        output.out(QStringLiteral("  %1 conflict(s) kept: a person's translation in the memory differs "
+                                  "(--prefer-import takes the file's)")
+                       .arg(engine::number(imported.conflicts)));
+    if (imported.oversized > 0)
+        output.out(QStringLiteral("  %1 translation(s) refused: longer than %2 times the source and %3 "
+                                  "characters")
+                       .arg(engine::number(imported.oversized))
+                       .arg(engine::kTargetFactor)
+                       .arg(engine::kTargetAllowance));
     if (imported.refused > 0)
         output.out(QStringLiteral("  %1 unit(s) refused: no source text or no translation")
                        .arg(engine::number(imported.refused)));

@@ -144,6 +144,8 @@ namespace {
             return QStringLiteral("codes");
         case engine::Refusal::Conflict:
             return QStringLiteral("conflict");
+        case engine::Refusal::Oversized:
+            return QStringLiteral("oversized");
         }
         return {};
     }

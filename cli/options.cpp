@@ -233,8 +233,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         return false;
     }
     options->preferImport = parser.isSet(preferImport);
-    if (options->preferImport && !options->importReview) {
-        *error = QStringLiteral("--prefer-import goes with --import-review");
+    if (options->preferImport && !options->importReview && !parser.isSet(importTmx)) {
+        *error = QStringLiteral("--prefer-import goes with --import-review or --import-tmx");
         return false;
     }
     if (options->importReview && options->paths.isEmpty()) {

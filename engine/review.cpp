@@ -1,6 +1,7 @@
 #include "engine/review.h"
 
 #include "engine/pipeline.h"
+#include "engine/reviewbounds.h"
 #include "engine/unitid.h"
 #include "engine/writeback.h"
 #include "engine/xliff.h"
@@ -391,6 +392,8 @@ namespace {
             return QStringLiteral("codes not the source's");
         case Refusal::Conflict:
             return QStringLiteral("conflict");
+        case Refusal::Oversized:
+            return QStringLiteral("target too long");
         }
         return {};
     }
@@ -451,6 +454,15 @@ namespace {
         for (int i = 0; i < cut.pieces.size() && i < parts.size(); ++i)
             entries.append({ cut.pieces.at(i), parts.at(i) });
         return entries;
+    }
+
+    QString oversizedWords(qint64 source, qint64 target)
+    {
+        return QStringLiteral("%1 characters for a source of %2; at most %3 times the source and %4 more")
+            .arg(target)
+            .arg(source)
+            .arg(kTargetFactor)
+            .arg(kTargetAllowance);
     }
 
     void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail = QString())
@@ -676,6 +688,8 @@ namespace {
             return ReviewImport::Error::Dtd;
         case xliff::ReadError::NotXliff:
             return ReviewImport::Error::NotReviewFile;
+        case xliff::ReadError::NotUtf8:
+            return ReviewImport::Error::NotUtf8;
         }
         return ReviewImport::Error::NotReviewFile;
     }
@@ -714,6 +728,8 @@ namespace {
         xliff::File file;
         const xliff::ReadError readError = xliff::read(bytes, &file, &report.message);
         report.error = importError(readError);
+        if (report.error == ReviewImport::Error::NotUtf8)
+            report.line = invalidUtf8Line(bytes);
         if (report.error != ReviewImport::Error::None)
             return;
         report.units = file.units.size();
@@ -813,6 +829,11 @@ namespace {
             }
             if (trimmedText(unit.target.text).isEmpty()) {
                 refuse(report, unit.id, Refusal::EmptyTarget);
+                continue;
+            }
+            if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
+                refuse(report, unit.id, Refusal::Oversized,
+                    oversizedWords(unit.source.text.size(), unit.target.text.size()));
                 continue;
             }
             // Unchanged: the target as the export wrote it from the memory, now or before a person
@@ -962,6 +983,13 @@ namespace {
             const QString corrected = trimmedText(cell.second);
             if (corrected.isEmpty()) {
                 refuse(report, tag.unit, Refusal::EmptyTarget);
+                continue;
+            }
+            const QString sourceText
+                = sentParagraphText(source->paragraph.text(), source->paragraph.objects());
+            if (oversizedTarget(sourceText.size(), corrected.size())) {
+                refuse(report, tag.unit, Refusal::Oversized,
+                    oversizedWords(sourceText.size(), corrected.size()));
                 continue;
             }
             const UnitModel model = unitModel(tag.unit, source.value(), 0, false);

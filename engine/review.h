@@ -35,6 +35,7 @@ enum class Refusal {
     LanguagePair, // the unit's languages are not the file's
     Codes, // a code id the source does not have, a code given twice, a <g> for an <x> ...
     Conflict, // another unit of the file gives the same text another translation, or the unit twice
+    Oversized, // longer than its source allows (see reviewbounds.h)
 };
 
 struct RefusedUnit
@@ -64,6 +65,7 @@ struct ReviewImport
         Empty,
         TooLarge,
         Malformed,
+        NotUtf8, // the message names the line
         Dtd,
         NotReviewFile, // neither XLIFF 1.2 nor a side-by-side document with tagged translation cells
         UnknownLanguages, // the file's language pair is not one of the service's
@@ -79,6 +81,7 @@ struct ReviewImport
     // side-by-side file), when that is why.
     docx::Error documentError;
     QString document; // the document the file was made from, when known
+    int line = 0; // NotUtf8: the line of the first sequence that is not UTF-8
     int units = 0; // units in the file
     int imported = 0; // units whose corrections went into the memory
     int unchanged = 0; // the memory's translation, or the machine's draft a person corrected since

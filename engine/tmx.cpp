@@ -1,5 +1,6 @@
 #include "engine/tmx.h"
 
+#include "engine/reviewbounds.h"
 #include "service/cache.h"
 #include "service/languages.h"
 
@@ -155,6 +156,15 @@ QString TmxImport::message(const QString &path) const
     case TmxError::CannotWrite:
         sentence = detail;
         break;
+    case TmxError::NotUtf8:
+        sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
+        break;
+    case TmxError::SameText:
+        sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
+                                  "perhaps a tool's memory of a file whose targets stood where its sources "
+                                  "should")
+                       .arg(path, detail);
+        break;
     }
     return sentence + QStringLiteral("; the translation memory is unchanged");
 }
@@ -263,7 +273,7 @@ TmxExport exportTmx(
     return result;
 }
 
-TmxImport importTmx(const QString &path, service::TranslationCache &memory)
+TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport)
 {
     TmxImport result;
     QFile file(path);
@@ -279,6 +289,11 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
         return result;
     }
     file.close();
+    if (const int line = invalidUtf8Line(bytes)) {
+        result.error = TmxError::NotUtf8;
+        result.detail = QString::number(line);
+        return result;
+    }
 
     pugi::xml_document document;
     // parse_ws_pcdata: a seg of spaces is text. parse_doctype: a DTD is seen, then refused.
@@ -315,6 +330,8 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
         = QString::fromUtf8(tmx.child("header").attribute("srclang").value()).trimmed();
 
     QVector<service::MemoryRecord> records;
+    int pairs = 0;
+    int same = 0;
     for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
         ++result.units;
         service::Origin origin = service::Origin::Human;
@@ -368,6 +385,13 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
                 continue;
             const QString toCode = codeOf(target.lang, false);
             any = true;
+            ++pairs;
+            if (target.text == from.text)
+                ++same;
+            if (oversizedTarget(from.text.size(), target.text.size())) {
+                ++result.oversized;
+                continue;
+            }
             if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
                 ++result.skipped;
                 const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
@@ -383,8 +407,13 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
             ++result.refused;
     }
 
+    if (pairs > 0 && 2 * same >= pairs) {
+        result.error = TmxError::SameText;
+        result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
+        return result;
+    }
     service::StoreCounts counts;
-    if (!records.isEmpty() && !memory.storeEntries(records, &counts)) {
+    if (!records.isEmpty() && !memory.storeEntries(records, &counts, preferImport)) {
         result.error = TmxError::MemoryFailed;
         result.detail = memory.lastError();
         return result;
@@ -393,6 +422,7 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
     result.replaced = counts.replaced;
     result.unchanged = counts.unchanged;
     result.keptHuman = counts.keptHuman;
+    result.conflicts = counts.conflicts;
     return result;
 }
 

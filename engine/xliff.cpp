@@ -1,5 +1,6 @@
 #include "engine/xliff.h"
 
+#include "engine/reviewbounds.h"
 #include "service/languages.h"
 
 #include <QSet>
@@ -237,6 +238,10 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
     if (bytes.size() > kMaxBytes) {
         *message = QStringLiteral("the file is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024));
         return ReadError::TooLarge;
+    }
+    if (const int line = invalidUtf8Line(bytes)) {
+        *message = QStringLiteral("the file is not valid UTF-8 (line %1)").arg(line);
+        return ReadError::NotUtf8;
     }
     pugi::xml_document xml;
     // Whitespace between codes is content, and a document type is looked for only to refuse it.

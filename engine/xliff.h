@@ -70,6 +70,7 @@ enum class ReadError {
     Malformed, // not well-formed XML
     Dtd, // declares a document type: refused, its entities are never expanded or fetched
     NotXliff, // well-formed, but not an XLIFF 1.2 document with one <file>
+    NotUtf8, // a byte sequence that is not UTF-8: the message names its line
 };
 
 // Files larger than this are refused before they are parsed.

@@ -514,7 +514,8 @@ bool TranslationCache::storeHuman(const QString &from, const QString &to, const 
     return storeEntries(records, counts);
 }
 
-bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreCounts *counts)
+bool TranslationCache::storeEntries(
+    const QVector<MemoryRecord> &records, StoreCounts *counts, bool replaceHuman)
 {
     const QMutexLocker lock(&d->mutex);
     for (const MemoryRecord &record : records) {
@@ -550,6 +551,10 @@ bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreC
         }
         if (present && existing.translation == record.entry.translation) {
             ++done.unchanged;
+            continue;
+        }
+        if (human && present && !replaceHuman) {
+            ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
             continue;
         }
         // A machine entry under this key is made human in place.

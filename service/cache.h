@@ -54,6 +54,7 @@ struct StoreCounts
     int replaced = 0; // a different translation, or a machine entry made human
     int unchanged = 0; // the same translation with the same origin already there
     int keptHuman = 0; // a machine entry not stored over a human one
+    int conflicts = 0; // a human entry not stored over another person's (replaceHuman false)
 };
 
 class TranslationCache
@@ -104,9 +105,12 @@ public:
     bool storeHuman(const QString &from, const QString &to, const QStringList &texts,
         const QStringList &translations, StoreCounts *counts = nullptr);
     // Stores records of any origin and pair in one transaction, all or nothing. A machine record
-    // never replaces a human entry; a human one wins over the machine entries of its text. Records
-    // with an empty source or translation are refused (false, nothing stored).
-    bool storeEntries(const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr);
+    // never replaces a human entry; a human one wins over the machine entries of its text, and over
+    // another person's only when replaceHuman (else it is counted a conflict; one equal to the draft
+    // that person corrected is unchanged). Records with an empty source or translation are refused
+    // (false, nothing stored).
+    bool storeEntries(
+        const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr, bool replaceHuman = true);
 
     // The language pairs (from, to) that have entries, sorted.
     QVector<QPair<QString, QString>> pairs() const;

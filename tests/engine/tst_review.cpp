@@ -234,6 +234,12 @@ void TestReview::badFile_data()
                                << E::NotReviewFile << "XLIFF 1.2"_s;
     QTest::newRow("two files") << QByteArray(head + file + "</body></file>" + file + "</body></file></xliff>")
                                << E::NotReviewFile << "2 <file>"_s;
+    QTest::newRow("invalid UTF-8") << QByteArray(head + "\n" + file
+        + "\n<trans-unit id=\"x\"><source>\xC3\x28</source>" + "</trans-unit></body></file></xliff>")
+                                   << E::NotUtf8 << "line 3"_s;
+    QTest::newRow("overlong UTF-8") << QByteArray(head + file
+        + "<trans-unit id=\"x\"><source>\xC0\xAF</source>" + "</trans-unit></body></file></xliff>")
+                                    << E::NotUtf8 << "line 1"_s;
     QTest::newRow("unknown languages") << QByteArray(head
         + "<file original=\"contract.docx\" source-language=\"auto\" target-language=\"xx\"><body>"
         + "</body></file></xliff>") << E::UnknownLanguages
@@ -316,6 +322,10 @@ void TestReview::units_data()
     QTest::newRow("foreign element") << bold << "<ph id=\"1\">b</ph>Vertrag"_s << 0 << R::Codes << "<ph>"_s
                                      << "contract"_s
                                      << "de:contract"_s;
+    QTest::newRow("target too long") << "endet im Mai."_s << QString(1300, QLatin1Char('x')) << 0
+                                     << R::Oversized << "1316 characters for a source of 25"_s
+                                     << "The contract ends in May."_s
+                                     << "Der de:contract endet im Mai."_s;
     QTest::newRow("language pair") << "<target xml:space=\"preserve\" state"_s
                                    << "<target xml:lang=\"fr\" state"_s << 0 << R::LanguagePair << "fr"_s
                                    << "contract"_s

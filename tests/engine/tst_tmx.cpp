@@ -208,8 +208,18 @@ void TestTmx::toolkitFileIsImported()
         (QStringList { QStringLiteral("en>cht Good night=晚安 (human)"),
             QStringLiteral("en>zh Good morning=早上好 (human)"), QStringLiteral("en>zh Hello 😀=哈喽 (human)"),
             QStringLiteral("spa>zh Hola=你好 (human)") }));
-    // A person's entry of the same text in this memory is replaced by the file's.
-    const engine::TmxImport again = engine::importTmx(path, *m_memory);
+    // A person's entry of the same text in this memory is kept, as a conflict, unless the file is
+    // preferred.
+    const QString held
+        = m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀"));
+    QVERIFY(held != QStringLiteral("哈喽"));
+    const engine::TmxImport kept = engine::importTmx(path, *m_memory);
+    QCOMPARE(kept.replaced, 0);
+    QCOMPARE(kept.conflicts, 1);
+    QCOMPARE(
+        m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀")),
+        held);
+    const engine::TmxImport again = engine::importTmx(path, *m_memory, true);
     QCOMPARE(again.replaced, 1);
     QCOMPARE(
         m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀")),
@@ -307,6 +317,14 @@ void TestTmx::badFilesChangeNothing_data()
                              << int(engine::TmxError::NotTmx);
     QTest::newRow("no body") << QByteArray("<tmx version=\"1.4\"><header/></tmx>")
                              << int(engine::TmxError::NotTmx);
+    QTest::newRow("invalid UTF-8") << tmxDocument(good + "\n" + tu("en-US", "Bad \xC3\x28", "zh-CN", "坏"))
+                                   << int(engine::TmxError::NotUtf8);
+    QTest::newRow("a surrogate in UTF-8")
+        << tmxDocument(tu("en-US", "\xED\xA0\x80", "zh-CN", "坏")) << int(engine::TmxError::NotUtf8);
+    // A tool's memory of a file whose targets it took for sources: text paired with itself.
+    QTest::newRow("identical pairs") << tmxDocument(
+        good + tu("en-US", "Der Vertrag", "zh-CN", "Der Vertrag") + tu("en-US", "endet", "zh-CN", "endet"))
+                                     << int(engine::TmxError::SameText);
 }
 
 void TestTmx::badFilesChangeNothing()

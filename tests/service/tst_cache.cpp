@@ -228,7 +228,7 @@ void CacheTest::storeEntriesCountsWhatItDid()
 
     const auto record = [](const char *source, const char *translation, Origin origin) {
         return MemoryRecord { kEn, kZh, false, QString::fromUtf8(source),
-            { QString::fromUtf8(translation), origin, 1000, 2000 } };
+            { QString::fromUtf8(translation), origin, 1000, 2000, QString() } };
     };
     StoreCounts counts;
     QVERIFY(cache->storeEntries({ record("a", "machine a", Origin::Machine), // unchanged
@@ -276,10 +276,11 @@ void CacheTest::entriesAreEnumeratedPerPair()
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
     QVERIFY(cache->store(kEn, kZh, false, { QStringLiteral("b") }, { QStringLiteral("machine b") }));
-    QVERIFY(cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
-                                      { QStringLiteral("machine a"), Origin::Machine, 1000, 1000 } },
-        { kEn, kZh, true, QStringLiteral("a"),
-            { QStringLiteral("termed a"), Origin::Machine, 1000, 2000 } } }));
+    QVERIFY(
+        cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
+                                  { QStringLiteral("machine a"), Origin::Machine, 1000, 1000, QString() } },
+            { kEn, kZh, true, QStringLiteral("a"),
+                { QStringLiteral("termed a"), Origin::Machine, 1000, 2000, QString() } } }));
     QVERIFY(cache->storeHuman(kEn, kZh, { QStringLiteral("b") }, { QStringLiteral("human b") }));
     QVERIFY(cache->store(kZh, kEn, false, { QStringLiteral("甲") }, { QStringLiteral("first") }));
 
