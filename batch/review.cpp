@@ -41,6 +41,8 @@ QString refusalLabel(engine::Refusal reason)
         return QStringLiteral("与同一文件中的另一处修改冲突");
     case engine::Refusal::Oversized:
         return QStringLiteral("译文过长");
+    case engine::Refusal::WouldNotStand:
+        return QStringLiteral("译文无法按所写的文字和格式写回文档");
     }
     return {};
 }

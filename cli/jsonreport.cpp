@@ -146,6 +146,8 @@ namespace {
             return QStringLiteral("conflict");
         case engine::Refusal::Oversized:
             return QStringLiteral("oversized");
+        case engine::Refusal::WouldNotStand:
+            return QStringLiteral("would-not-stand");
         }
         return {};
     }

@@ -394,6 +394,8 @@ namespace {
             return QStringLiteral("conflict");
         case Refusal::Oversized:
             return QStringLiteral("target too long");
+        case Refusal::WouldNotStand:
+            return QStringLiteral("would not stand as written");
         }
         return {};
     }
@@ -557,6 +559,87 @@ namespace {
         while (s < most - p && a.at(a.size() - 1 - s) == b.at(b.size() - 1 - s))
             ++s;
         return p + s;
+    }
+
+    // The words of a content, blanks aside: what a reader sees of it.
+    QString seen(const QString &text)
+    {
+        QString words;
+        words.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isSpace())
+                words.append(c);
+        }
+        return words;
+    }
+
+    // Where each <g> pair of a content stands, by code id: the words before it and the words it holds.
+    QHash<int, QPair<int, QString>> pairPlaces(const Content &content)
+    {
+        QHash<int, QPair<int, QString>> places;
+        QHash<int, int> open;
+        for (const Code &code : content.codes) {
+            if (code.type == Code::Type::Begin) {
+                open.insert(code.id, code.pos);
+            } else if (code.type == Code::Type::End && open.contains(code.id)) {
+                const int begin = open.value(code.id);
+                places.insert(code.id,
+                    { static_cast<int>(seen(content.text.left(begin)).size()),
+                        seen(content.text.mid(begin, code.pos - begin)) });
+            }
+        }
+        return places;
+    }
+
+    // Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
+    // words, and the words inside each <g> pair the target keeps), as the next run places them; empty
+    // when they would. translations gives the texts the entries do not touch.
+    QString wouldNotStand(const UnitModel &model, const Content &target,
+        const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
+        const QHash<QString, QString> &translations, int maxChars, bool spaced)
+    {
+        QHash<QString, QString> after;
+        for (const auto &entry : entries)
+            after.insert(entry.first, entry.second);
+        const auto joined = [&](const QString &segment, QString *text) {
+            const Cut cut = cutSegment(segment, qMax(1, maxChars));
+            QStringList parts;
+            for (const QString &piece : cut.pieces) {
+                const auto found = after.constFind(piece);
+                if (found == after.constEnd() && !known.contains(piece))
+                    return false;
+                parts.append(found != after.constEnd() ? found.value() : known.value(piece));
+            }
+            *text = joinCut(cut, parts, spaced);
+            return true;
+        };
+        QString paragraph;
+        if (!joined(model.text, &paragraph))
+            return {};
+        QHash<QString, QString> local;
+        for (const docx::Span &span : model.spans) {
+            const QString key = trimmedText(span.text);
+            QString text;
+            if (joined(key, &text))
+                local.insert(key, text);
+            else if (translations.contains(key))
+                local.insert(key, translations.value(key));
+        }
+        const Content rebuilt = targetContent(model, paragraph, local, spaced);
+        if (seen(rebuilt.text) != seen(target.text))
+            return QStringLiteral("the next run would write \"%1\", not the target's words")
+                .arg(rebuilt.text);
+        const QHash<int, QPair<int, QString>> wanted = pairPlaces(target);
+        const QHash<int, QPair<int, QString>> placed = pairPlaces(rebuilt);
+        for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+            if (placed.value(it.key()) != it.value())
+                return QStringLiteral(
+                    "the formatting of code id %1 would not stand on \"%2\" where the target "
+                    "puts it")
+                    .arg(it.key())
+                    .arg(it.value().second);
+        }
+        return {};
     }
 
     // Files a unit's result into the report and, when it is stored, the file's corrections; returns
@@ -897,6 +980,13 @@ namespace {
                     continue;
                 bool spanRule = true;
                 entries += segmentEntries(key, value, read.maxChars, known, spaced, &spanRule);
+            }
+            // A correction is stored only when the next run would write it as the reviewer did.
+            const QString standing
+                = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
+            if (!standing.isEmpty()) {
+                refuse(report, unit.id, Refusal::WouldNotStand, standing);
+                continue;
             }
             if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
                     translated ? current.value() : QString(), text,

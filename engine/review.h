@@ -36,6 +36,7 @@ enum class Refusal {
     Codes, // a code id the source does not have, a code given twice, a <g> for an <x> ...
     Conflict, // another unit of the file gives the same text another translation, or the unit twice
     Oversized, // longer than its source allows (see reviewbounds.h)
+    WouldNotStand, // stored, the next run would not write its words, or its <g> pairs' looks, as given
 };
 
 struct RefusedUnit

@@ -322,6 +322,12 @@ void TestReview::units_data()
     QTest::newRow("foreign element") << bold << "<ph id=\"1\">b</ph>Vertrag"_s << 0 << R::Codes << "<ph>"_s
                                      << "contract"_s
                                      << "de:contract"_s;
+    QTest::newRow("a pair's words twice, formatted where they would not stand")
+        << "Der <g id=\"1\" ctype=\"x-format\">de:contract</g> endet im Mai."_s
+        << "Im Mai endet der <g id=\"1\" ctype=\"x-format\">Mai</g>."_s << 0 << R::WouldNotStand
+        << "code id 1 would not stand on \"Mai\""_s
+        << "contract"_s
+        << "de:contract"_s;
     QTest::newRow("target too long") << "endet im Mai."_s << QString(1300, QLatin1Char('x')) << 0
                                      << R::Oversized << "1316 characters for a source of 25"_s
                                      << "The contract ends in May."_s
