@@ -933,6 +933,14 @@ namespace {
                 ++report.unchanged;
                 continue;
             }
+            // A tool that shows a unit only when its target holds the source writes the source back
+            // for each unit nobody translated: that is no translation.
+            if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
+                ++report.skipped;
+                report.warnings.append(
+                    unit.id + QStringLiteral(": the target is the source itself; skipped"));
+                continue;
+            }
             QString text;
             QHash<int, QString> ranges;
             QString problem;

@@ -86,7 +86,9 @@ struct ReviewImport
     int units = 0; // units in the file
     int imported = 0; // units whose corrections went into the memory
     int unchanged = 0; // the memory's translation, or the machine's draft a person corrected since
-    int skipped = 0; // units the export left without a translation, still without one
+    // Units without a translation: no target, one left empty as the export left it, or the source
+    // itself (a tool's untranslated unit).
+    int skipped = 0;
     int overridden = 0; // of imported: units that replaced a person's translation (preferImport)
     QList<RefusedUnit> refused;
     QList<ConflictUnit> conflicts; // kept as the memory has them

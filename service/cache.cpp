@@ -244,6 +244,25 @@ struct TranslationCache::Private
 
     sqlite3 *db() const { return connection.db; }
 
+    // Writes one row of a table beside the translations: bind sets ?1 and ?2, ?3 is the time now.
+    bool writeRow(const char *sql, const std::function<void(Statement &)> &bind)
+    {
+        const QMutexLocker lock(&mutex);
+        Statement statement;
+        int rc = statement.prepare(db(), sql);
+        if (rc == SQLITE_OK) {
+            bind(statement);
+            statement.bind(3, QDateTime::currentSecsSinceEpoch());
+            rc = statement.step();
+        }
+        if (rc != SQLITE_DONE) {
+            lastError = errorText(db());
+            return false;
+        }
+        lastError.clear();
+        return true;
+    }
+
     void fail()
     {
         lastError = errorText(db());
@@ -672,22 +691,11 @@ int TranslationCache::count(const QString &from, const QString &to) const
 
 bool TranslationCache::recordOutput(const QString &path, const QByteArray &sha256)
 {
-    const QMutexLocker lock(&d->mutex);
-    Statement statement;
-    int rc = statement.prepare(
-        d->db(), "INSERT OR REPLACE INTO outputs (path, sha256, written_at) VALUES (?1, ?2, ?3)");
-    if (rc == SQLITE_OK) {
-        statement.bind(1, path);
-        sqlite3_bind_blob(statement.get(), 2, sha256.constData(), sha256.size(), SQLITE_TRANSIENT);
-        statement.bind(3, QDateTime::currentSecsSinceEpoch());
-        rc = statement.step();
-    }
-    if (rc != SQLITE_DONE) {
-        d->lastError = errorText(d->db());
-        return false;
-    }
-    d->lastError.clear();
-    return true;
+    return d->writeRow(
+        "INSERT OR REPLACE INTO outputs (path, sha256, written_at) VALUES (?1, ?2, ?3)", [&](Statement &row) {
+            row.bind(1, path);
+            sqlite3_bind_blob(row.get(), 2, sha256.constData(), sha256.size(), SQLITE_TRANSIENT);
+        });
 }
 
 QByteArray TranslationCache::outputHash(const QString &path) const
@@ -705,22 +713,12 @@ QByteArray TranslationCache::outputHash(const QString &path) const
 
 bool TranslationCache::recordReviewDocument(const QString &name, const QString &path)
 {
-    const QMutexLocker lock(&d->mutex);
-    Statement statement;
-    int rc = statement.prepare(
-        d->db(), "INSERT OR REPLACE INTO review_documents (name, path, exported_at) VALUES (?1, ?2, ?3)");
-    if (rc == SQLITE_OK) {
-        statement.bind(1, name);
-        statement.bind(2, path);
-        statement.bind(3, QDateTime::currentSecsSinceEpoch());
-        rc = statement.step();
-    }
-    if (rc != SQLITE_DONE) {
-        d->lastError = errorText(d->db());
-        return false;
-    }
-    d->lastError.clear();
-    return true;
+    return d->writeRow(
+        "INSERT OR REPLACE INTO review_documents (name, path, exported_at) VALUES (?1, ?2, ?3)",
+        [&](Statement &row) {
+            row.bind(1, name);
+            row.bind(2, path);
+        });
 }
 
 QString TranslationCache::reviewDocument(const QString &name) const

@@ -499,6 +499,8 @@ void TestReview::peoplesWorkKept_data()
         << "1/2/0/0"_s << second;
     QTest::newRow("the same correction twice") << QStringList { "läuft im Mai ab."_s, "läuft im Mai ab."_s }
                                                << "0|1"_s << false << QString() << "0/3/0/0"_s << first;
+    QTest::newRow("a tool's untranslated unit: the source as its target")
+        << QStringList { "@source"_s } << "0"_s << false << QString() << "0/2/0/1"_s << kMachine;
     QTest::newRow("a unit the export left without a target")
         << QStringList { QString() } << "0"_s << false << "Third one."_s
         << "0/2/0/1"_s << machine;
@@ -520,7 +522,10 @@ void TestReview::peoplesWorkKept()
     QStringList files;
     for (int i = 0; i < corrections.size(); ++i) {
         QString text = xliff;
-        if (!corrections.at(i).isEmpty())
+        if (corrections.at(i) == QLatin1String("@source"))
+            text.replace(QLatin1String("Der <g id=\"1\" ctype=\"x-format\">de:contract</g> endet im Mai."),
+                QLatin1String("The <g id=\"1\" ctype=\"x-format\">contract</g> ends in May."));
+        else if (!corrections.at(i).isEmpty())
             text.replace(QLatin1String("endet im Mai."), corrections.at(i));
         files.append(m_dir.filePath(QStringLiteral("kept%1.xlf").arg(i)));
         QVERIFY(writeBytes(files.last(), text.toUtf8()));
