@@ -35,8 +35,6 @@ QString refusalLabel(engine::Refusal reason)
     switch (reason) {
     case engine::Refusal::UnknownId:
         return QStringLiteral("文档中没有这个编号");
-    case engine::Refusal::MissingTarget:
-        return QStringLiteral("缺少译文");
     case engine::Refusal::EmptyTarget:
         return QStringLiteral("译文为空");
     case engine::Refusal::LanguagePair:
@@ -45,6 +43,10 @@ QString refusalLabel(engine::Refusal reason)
         return QStringLiteral("格式标记与原文不符");
     case engine::Refusal::Conflict:
         return QStringLiteral("与同一文件中的另一处修改冲突");
+    case engine::Refusal::Oversized:
+        return QStringLiteral("译文过长");
+    case engine::Refusal::WouldNotStand:
+        return QStringLiteral("译文无法按所写的文字和格式写回文档");
     }
     return {};
 }
@@ -61,11 +63,26 @@ QString importLabel(const engine::ReviewImport &report)
                            .arg(report.imported)
                            .arg(report.unchanged)
                            .arg(report.refused.size());
+        if (report.skipped > 0)
+            text += QStringLiteral("，%1 条没有译文已跳过").arg(report.skipped);
+        if (!report.conflicts.isEmpty())
+            text += QStringLiteral("，%1 条冲突保留了人工译文").arg(report.conflicts.size());
         for (int i = 0; i < report.refused.size() && i < kShownRefusals; ++i)
             text += QStringLiteral("\n  ") + report.refused.at(i).unit + QStringLiteral("：")
                 + refusalLabel(report.refused.at(i).reason);
         if (report.refused.size() > kShownRefusals)
             text += QStringLiteral("\n  ……另有 %1 条").arg(report.refused.size() - kShownRefusals);
+        // A conflict keeps the person's translation; both texts are shown so the reviewer can choose.
+        for (int i = 0; i < report.conflicts.size() && i < kShownRefusals; ++i) {
+            const engine::ConflictUnit &conflict = report.conflicts.at(i);
+            text += QStringLiteral("\n  ") + conflict.unit + QStringLiteral("：冲突，保留")
+                + (conflict.otherFile.isEmpty()
+                        ? QStringLiteral("记忆库中的人工译文")
+                        : QStringLiteral(" %1 的译文").arg(QFileInfo(conflict.otherFile).fileName()))
+                + QStringLiteral("“%1”，本文件为“%2”").arg(conflict.held, conflict.given);
+        }
+        if (report.conflicts.size() > kShownRefusals)
+            text += QStringLiteral("\n  ……另有 %1 条冲突").arg(report.conflicts.size() - kShownRefusals);
         return text;
     }
     case E::CannotRead:
@@ -79,6 +96,9 @@ QString importLabel(const engine::ReviewImport &report)
         break;
     case E::Malformed:
         why = QStringLiteral("文件不是格式正确的 XML");
+        break;
+    case E::NotUtf8:
+        why = QStringLiteral("文件第 %1 行含有无效的 UTF-8 字节").arg(report.line);
         break;
     case E::Dtd:
         why = QStringLiteral("文件含有 DTD 声明（DOCTYPE），不予读取");
@@ -189,8 +209,7 @@ void ReviewActions::importFiles()
     }
     QStringList lines;
     QSet<QString> touched;
-    for (const QString &file : files) {
-        const engine::ReviewImport report = engine::importReview(file, options.job, memory.get());
+    for (const engine::ReviewImport &report : engine::importReviews(files, options.job, memory.get())) {
         lines.append(importLabel(report));
         if (report.error == engine::ReviewImport::Error::None && report.imported > 0
             && !report.document.isEmpty())

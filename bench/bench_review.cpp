@@ -66,6 +66,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(exported.message));
         return 1;
     }
+    // The peak so far: the document, the memory and the export; the import's own shows only above it.
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const double exportPeak = usage.ru_maxrss / 1024.0;
 
     // A reviewer corrects every target.
     QFile file(exported.file);
@@ -87,7 +91,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(imported.message));
         return 1;
     }
-    struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("units          %d (%d with a target)\n", exported.units, exported.translated);
     std::printf("xliff size     %.1f MiB\n", bytes / 1048576.0);
@@ -95,9 +98,12 @@ int main(int argc, char **argv)
                 "do first)\n",
         readSeconds, readCpu);
     std::printf("export         %.2f s, %.2f s of processor\n", exportSeconds, exportCpu);
-    std::printf("import         %.2f s, %.2f s of processor: %d imported, %d unchanged, %d refused\n",
+    std::printf("import         %.2f s, %.2f s of processor: %d imported, %d unchanged, %d refused, %d "
+                "conflicts, %d skipped\n",
         importSeconds, importCpu, imported.imported, imported.unchanged,
-        static_cast<int>(imported.refused.size()));
-    std::printf("peak memory    %.1f MiB\n", usage.ru_maxrss / 1024.0);
+        static_cast<int>(imported.refused.size()), static_cast<int>(imported.conflicts.size()),
+        imported.skipped);
+    std::printf("peak memory    %.1f MiB after the export, %.1f MiB after the import\n", exportPeak,
+        usage.ru_maxrss / 1024.0);
     return 0;
 }

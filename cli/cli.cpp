@@ -13,6 +13,7 @@
 #include "engine/output.h"
 #include "engine/report.h"
 #include "engine/review.h"
+#include "engine/reviewbounds.h"
 #include "engine/tmx.h"
 #include "engine/workthread.h"
 #include "service/cache.h"
@@ -160,7 +161,12 @@ QString helpText()
         "                    nothing, needs no credentials\n"
         "  --import-review   review: the PATHs are corrected .xlf files and edited side-by-side\n"
         "                    documents; each corrected target goes into the cache (one file, one\n"
-        "                    transaction), and a report per file names each unit refused\n"
+        "                    transaction), and a report per file names each unit refused; a\n"
+        "                    person's translation in the cache is never replaced: a target that\n"
+        "                    differs from one is a conflict, listed and kept as the cache has it\n"
+        "  --prefer-import   with --import-review or --import-tmx: a conflicting target replaces\n"
+        "                    the person's translation in the cache (two review files of one import\n"
+        "                    that disagree stay a conflict)\n"
         "  --version         print the version\n"
         "  --help            show this text\n"
         "\n"
@@ -522,7 +528,7 @@ int importTmx(const Options &options, const Output &output)
     const auto memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
-    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory);
+    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory, options.preferImport);
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
         output.err(prefix() + imported.message(name));
@@ -534,6 +540,16 @@ int importTmx(const Options &options, const Output &output)
     if (imported.keptHuman > 0)
         output.out(QStringLiteral("  %1 machine translation(s) not stored over a person's")
                        .arg(engine::number(imported.keptHuman)));
+    if (imported.conflicts > 0)
+        output.out(QStringLiteral("  %1 conflict(s) kept: a person's translation in the memory differs "
+                                  "(--prefer-import takes the file's)")
+                       .arg(engine::number(imported.conflicts)));
+    if (imported.oversized > 0)
+        output.out(QStringLiteral("  %1 translation(s) refused: longer than %2 times the source and %3 "
+                                  "characters")
+                       .arg(engine::number(imported.oversized))
+                       .arg(engine::kTargetFactor)
+                       .arg(engine::kTargetAllowance));
     if (imported.refused > 0)
         output.out(QStringLiteral("  %1 unit(s) refused: no source text or no translation")
                        .arg(engine::number(imported.refused)));
@@ -630,23 +646,30 @@ int runImport(const Options &options, const Output &output)
     if (!memory)
         return DocumentFailed;
     int status = Translated;
-    for (const QString &path : options.paths) {
-        const engine::ReviewImport report = engine::importReview(path, reviewOptions(options), memory.get());
+    const QList<engine::ReviewImport> reports
+        = engine::importReviews(options.paths, reviewOptions(options), memory.get(), options.preferImport);
+    for (const engine::ReviewImport &report : reports) {
+        const QString &path = report.file;
         if (report.error != engine::ReviewImport::Error::None) {
             output.err(prefix() + path + QStringLiteral(": ") + reviewImportWords(report)
                 + QStringLiteral("; nothing imported"));
             status = DocumentFailed;
             continue;
         }
-        output.out(QStringLiteral("%1: %2 imported, %3 unchanged, %4 refused")
-                       .arg(path)
-                       .arg(report.imported)
-                       .arg(report.unchanged)
-                       .arg(report.refused.size()));
+        output.out(path + QStringLiteral(": ") + reviewImportSummary(report));
         for (const engine::RefusedUnit &refused : report.refused)
             output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+        for (const engine::ConflictUnit &conflict : report.conflicts)
+            output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
         for (const QString &warning : report.warnings)
             output.out(QStringLiteral("  warning ") + warning);
+    }
+    if (!options.reportPath.isEmpty()) {
+        QString error;
+        if (!writeJsonReport(options.reportPath, reviewImportJson(reports), &error)) {
+            output.err(prefix() + error);
+            status = DocumentFailed;
+        }
     }
     return status;
 }

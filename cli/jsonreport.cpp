@@ -162,4 +162,61 @@ bool removeStaleReport(const QString &path, QString *error)
     return false;
 }
 
+namespace {
+
+    QString refusalCode(engine::Refusal reason)
+    {
+        switch (reason) {
+        case engine::Refusal::UnknownId:
+            return QStringLiteral("unknown-id");
+        case engine::Refusal::EmptyTarget:
+            return QStringLiteral("empty-target");
+        case engine::Refusal::LanguagePair:
+            return QStringLiteral("language-pair");
+        case engine::Refusal::Codes:
+            return QStringLiteral("codes");
+        case engine::Refusal::Conflict:
+            return QStringLiteral("conflict");
+        case engine::Refusal::Oversized:
+            return QStringLiteral("oversized");
+        case engine::Refusal::WouldNotStand:
+            return QStringLiteral("would-not-stand");
+        }
+        return {};
+    }
+
+} // namespace
+
+QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
+{
+    QJsonArray files;
+    for (const engine::ReviewImport &report : imports) {
+        QJsonArray refused;
+        for (const engine::RefusedUnit &unit : report.refused)
+            refused.append(QJsonObject { { QStringLiteral("unit"), unit.unit },
+                { QStringLiteral("reason"), refusalCode(unit.reason) },
+                { QStringLiteral("detail"), unit.detail } });
+        QJsonArray conflicts;
+        for (const engine::ConflictUnit &conflict : report.conflicts)
+            conflicts.append(QJsonObject { { QStringLiteral("unit"), conflict.unit },
+                { QStringLiteral("kept"), conflict.held }, { QStringLiteral("given"), conflict.given },
+                { QStringLiteral("otherFile"), conflict.otherFile } });
+        files.append(QJsonObject {
+            { QStringLiteral("file"), report.file },
+            { QStringLiteral("document"), report.document },
+            { QStringLiteral("ok"), report.error == engine::ReviewImport::Error::None },
+            { QStringLiteral("message"), report.message },
+            { QStringLiteral("units"), report.units },
+            { QStringLiteral("imported"), report.imported },
+            { QStringLiteral("unchanged"), report.unchanged },
+            { QStringLiteral("skipped"), report.skipped },
+            { QStringLiteral("overridden"), report.overridden },
+            { QStringLiteral("refused"), refused },
+            { QStringLiteral("conflicts"), conflicts },
+            { QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings) },
+        });
+    }
+    return QJsonDocument(QJsonObject { { QStringLiteral("imports"), files } }).toJson();
+}
+
 } // namespace cli

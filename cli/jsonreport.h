@@ -5,6 +5,7 @@
 
 #include "engine/fastrun.h"
 #include "engine/job.h"
+#include "engine/review.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,5 +33,8 @@ bool writeJsonReport(const QString &path, const QByteArray &json, QString *error
 // Removes a report an earlier run left at path, before a run that may end before it writes its own;
 // false with *error set when one stands there and cannot be removed. A symbolic link is left alone.
 bool removeStaleReport(const QString &path, QString *error);
+
+// The report of --import-review: per file its counts, each unit refused and each conflict kept.
+QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports);
 
 } // namespace cli

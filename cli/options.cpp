@@ -80,9 +80,10 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption exportTmx = valued("export-tmx", "FILE");
     const QCommandLineOption exportXliff = valued("export-xliff", "DIR");
     const QCommandLineOption importReview(QStringLiteral("import-review"));
+    const QCommandLineOption preferImport(QStringLiteral("prefer-import"));
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
         parts, outputDir, tier, qps, maxChars, price, cache, report, overwrite, memoryOnly, importTmx,
-        exportTmx, exportXliff, importReview });
+        exportTmx, exportXliff, importReview, preferImport });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -110,7 +111,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         // The window's job knows its own seven target languages and nothing else of the fast job.
         for (const QCommandLineOption *option : { &dryRun, &noCache, &termBase, &from, &inlineFormatting,
                  &parts, &outputDir, &tier, &qps, &maxChars, &price, &cache, &report, &overwrite, &memoryOnly,
-                 &importTmx, &exportTmx, &exportXliff, &importReview }) {
+                 &importTmx, &exportTmx, &exportXliff, &importReview, &preferImport }) {
             if (parser.isSet(*option)) {
                 *error = QStringLiteral("--classic takes only --to and --mode, not --")
                     + option->names().first();
@@ -229,6 +230,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if ((parser.isSet(exportXliff) || options->importReview) && (options->noCache || options->dryRun)) {
         *error = QStringLiteral("--export-xliff and --import-review work on the cache: not with --")
             + (options->noCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
+        return false;
+    }
+    options->preferImport = parser.isSet(preferImport);
+    if (options->preferImport && !options->importReview && !parser.isSet(importTmx)) {
+        *error = QStringLiteral("--prefer-import goes with --import-review or --import-tmx");
         return false;
     }
     if (options->importReview && options->paths.isEmpty()) {

@@ -44,6 +44,7 @@ struct Options
     QString exportXliff;
     // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
     bool importReview = false;
+    bool preferImport = false; // --prefer-import: a review file's target over a person's in the memory
     QStringList paths;
 };
 

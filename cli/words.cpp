@@ -101,6 +101,31 @@ QString reviewImportWords(const engine::ReviewImport &imported)
     return reasonWords(engine::Reason::CannotOpen) + QStringLiteral(": ") + cause;
 }
 
+QString reviewImportSummary(const engine::ReviewImport &imported)
+{
+    QString text = QStringLiteral("%1 imported, %2 unchanged, %3 refused")
+                       .arg(imported.imported)
+                       .arg(imported.unchanged)
+                       .arg(imported.refused.size());
+    if (imported.skipped > 0)
+        text += QStringLiteral(", %1 without a translation skipped").arg(imported.skipped);
+    if (!imported.conflicts.isEmpty())
+        text += QStringLiteral(", %1 conflict(s) kept").arg(imported.conflicts.size());
+    if (imported.overridden > 0)
+        text += QStringLiteral(" (%1 replaced a person's translation: --prefer-import)")
+                    .arg(imported.overridden);
+    return text;
+}
+
+QString reviewConflictWords(const engine::ConflictUnit &conflict)
+{
+    if (!conflict.otherFile.isEmpty())
+        return QStringLiteral("%1: %2 gives \"%3\", kept; this file gives \"%4\"")
+            .arg(conflict.unit, conflict.otherFile, conflict.held, conflict.given);
+    return QStringLiteral("%1: the memory keeps a person's \"%2\"; the file gives \"%3\"")
+        .arg(conflict.unit, conflict.held, conflict.given);
+}
+
 QString reasonWords(engine::Reason reason)
 {
     using Reason = engine::Reason;

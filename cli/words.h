@@ -34,6 +34,10 @@ QString reviewExportWords(const engine::ReviewExport &exported);
 QString reviewImportWords(const engine::ReviewImport &imported);
 // Why the cache file cannot be used: "another program's database" ...; empty for None.
 QString cacheErrorWords(service::TranslationCache::Error error);
+// "5 imported, 45 unchanged, 0 refused", then what was skipped, kept in conflict or replaced.
+QString reviewImportSummary(const engine::ReviewImport &imported);
+// "UNIT: the memory keeps "..."; the file gives "..."" (or the other file of the import).
+QString reviewConflictWords(const engine::ConflictUnit &conflict);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
 

@@ -1,6 +1,7 @@
 #include "engine/review.h"
 
 #include "engine/pipeline.h"
+#include "engine/reviewbounds.h"
 #include "engine/unitid.h"
 #include "engine/writeback.h"
 #include "engine/xliff.h"
@@ -383,8 +384,6 @@ namespace {
         switch (reason) {
         case Refusal::UnknownId:
             return QStringLiteral("unknown id");
-        case Refusal::MissingTarget:
-            return QStringLiteral("missing target");
         case Refusal::EmptyTarget:
             return QStringLiteral("empty target");
         case Refusal::LanguagePair:
@@ -393,6 +392,10 @@ namespace {
             return QStringLiteral("codes not the source's");
         case Refusal::Conflict:
             return QStringLiteral("conflict");
+        case Refusal::Oversized:
+            return QStringLiteral("target too long");
+        case Refusal::WouldNotStand:
+            return QStringLiteral("would not stand as written");
         }
         return {};
     }
@@ -455,12 +458,13 @@ namespace {
         return entries;
     }
 
-    bool changes(const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &memory)
+    QString oversizedWords(qint64 source, qint64 target)
     {
-        return std::any_of(entries.begin(), entries.end(), [&memory](const QPair<QString, QString> &entry) {
-            const auto found = memory.constFind(entry.first);
-            return found == memory.constEnd() || found.value() != entry.second;
-        });
+        return QStringLiteral("%1 characters for a source of %2; at most %3 times the source and %4 more")
+            .arg(target)
+            .arg(source)
+            .arg(kTargetFactor)
+            .arg(kTargetAllowance);
     }
 
     void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail = QString())
@@ -468,11 +472,216 @@ namespace {
         report.refused.append({ unit, reason, detail });
     }
 
+    // What the files of one import stored so far, by language pair and piece, so that a later file
+    // giving a piece another translation is a conflict with the earlier file, not a silent change.
+    struct ImportSession
+    {
+        struct Given
+        {
+            QString translation;
+            QString file;
+            QString unitText; // the whole target of the unit that gave it
+        };
+        bool preferImport = false;
+        QHash<QString, Given> stored;
+        // This file's entries, added to stored once the file is in the memory.
+        QList<QPair<QString, Given>> pending;
+
+        static QString key(const QString &from, const QString &to, const QString &piece)
+        {
+            return from + QLatin1Char('\n') + to + QLatin1Char('\n') + piece;
+        }
+    };
+
+    enum class Verdict { Unchanged, Store, Conflict };
+
+    // Sorts a unit's entries against what the memory holds and what the import gave so far. Entries
+    // that change nothing (the memory's translation, or the machine's draft of a piece a person
+    // corrected since) are dropped. An entry that differs from a person's translation is a conflict
+    // unless preferImport (then *overrides is set); one that differs from an earlier file of the
+    // import always is (*other names it).
+    Verdict sortEntries(QList<QPair<QString, QString>> *entries,
+        const QHash<QString, service::MemoryEntry> &held, const ImportSession &session, const QString &from,
+        const QString &to, ImportSession::Given *other, bool *overrides)
+    {
+        QList<QPair<QString, QString>> kept;
+        bool conflict = false;
+        *overrides = false;
+        for (const auto &entry : *entries) {
+            const auto earlier = session.stored.constFind(ImportSession::key(from, to, entry.first));
+            if (earlier != session.stored.constEnd() && earlier->translation != entry.second) {
+                *other = earlier.value();
+                return Verdict::Conflict;
+            }
+            const auto found = held.constFind(entry.first);
+            if (found != held.constEnd()) {
+                if (found->translation == entry.second)
+                    continue;
+                if (found->origin == service::Origin::Human) {
+                    if (found->draft == entry.second)
+                        continue;
+                    if (!session.preferImport) {
+                        conflict = true;
+                        continue;
+                    }
+                    *overrides = true;
+                }
+            }
+            kept.append(entry);
+        }
+        if (conflict)
+            return Verdict::Conflict;
+        *entries = kept;
+        return kept.isEmpty() ? Verdict::Unchanged : Verdict::Store;
+    }
+
+    // The pieces' translations with each person's translation replaced by the machine's draft it
+    // corrected, where the memory kept one.
+    QHash<QString, QString> draftsOf(
+        const QHash<QString, QString> &known, const QHash<QString, service::MemoryEntry> &held)
+    {
+        QHash<QString, QString> drafts = known;
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+            if (it->origin == service::Origin::Human && !it->draft.isEmpty())
+                drafts.insert(it.key(), it->draft);
+        }
+        return drafts;
+    }
+
+    // How much of b stands unchanged in a: the length of their common beginning and end.
+    int sharedEnds(const QString &a, const QString &b)
+    {
+        const int most = qMin(a.size(), b.size());
+        int p = 0;
+        while (p < most && a.at(p) == b.at(p))
+            ++p;
+        int s = 0;
+        while (s < most - p && a.at(a.size() - 1 - s) == b.at(b.size() - 1 - s))
+            ++s;
+        return p + s;
+    }
+
+    // The words of a content, blanks aside: what a reader sees of it.
+    QString seen(const QString &text)
+    {
+        QString words;
+        words.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isSpace())
+                words.append(c);
+        }
+        return words;
+    }
+
+    // Where each <g> pair of a content stands, by code id: the words before it and the words it holds.
+    QHash<int, QPair<int, QString>> pairPlaces(const Content &content)
+    {
+        QHash<int, QPair<int, QString>> places;
+        QHash<int, int> open;
+        for (const Code &code : content.codes) {
+            if (code.type == Code::Type::Begin) {
+                open.insert(code.id, code.pos);
+            } else if (code.type == Code::Type::End && open.contains(code.id)) {
+                const int begin = open.value(code.id);
+                places.insert(code.id,
+                    { static_cast<int>(seen(content.text.left(begin)).size()),
+                        seen(content.text.mid(begin, code.pos - begin)) });
+            }
+        }
+        return places;
+    }
+
+    // Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
+    // words, and the words inside each <g> pair the target keeps), as the next run places them; empty
+    // when they would. translations gives the texts the entries do not touch.
+    QString wouldNotStand(const UnitModel &model, const Content &target,
+        const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
+        const QHash<QString, QString> &translations, int maxChars, bool spaced)
+    {
+        QHash<QString, QString> after;
+        for (const auto &entry : entries)
+            after.insert(entry.first, entry.second);
+        const auto joined = [&](const QString &segment, QString *text) {
+            const Cut cut = cutSegment(segment, qMax(1, maxChars));
+            QStringList parts;
+            for (const QString &piece : cut.pieces) {
+                const auto found = after.constFind(piece);
+                if (found == after.constEnd() && !known.contains(piece))
+                    return false;
+                parts.append(found != after.constEnd() ? found.value() : known.value(piece));
+            }
+            *text = joinCut(cut, parts, spaced);
+            return true;
+        };
+        QString paragraph;
+        if (!joined(model.text, &paragraph))
+            return {};
+        QHash<QString, QString> local;
+        for (const docx::Span &span : model.spans) {
+            const QString key = trimmedText(span.text);
+            QString text;
+            if (joined(key, &text))
+                local.insert(key, text);
+            else if (translations.contains(key))
+                local.insert(key, translations.value(key));
+        }
+        const Content rebuilt = targetContent(model, paragraph, local, spaced);
+        if (seen(rebuilt.text) != seen(target.text))
+            return QStringLiteral("the next run would write \"%1\", not the target's words")
+                .arg(rebuilt.text);
+        const QHash<int, QPair<int, QString>> wanted = pairPlaces(target);
+        const QHash<int, QPair<int, QString>> placed = pairPlaces(rebuilt);
+        for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+            if (placed.value(it.key()) != it.value())
+                return QStringLiteral(
+                    "the formatting of code id %1 would not stand on \"%2\" where the target "
+                    "puts it")
+                    .arg(it.key())
+                    .arg(it.value().second);
+        }
+        return {};
+    }
+
+    // Files a unit's result into the report and, when it is stored, the file's corrections; returns
+    // whether the unit was imported. held is the memory's translation of the unit as a whole.
+    bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &corrections, const QString &unit,
+        QList<QPair<QString, QString>> entries, const QHash<QString, service::MemoryEntry> &held,
+        const QString &from, const QString &to, const QString &heldText, const QString &givenText,
+        const QString &clashWith)
+    {
+        ImportSession::Given other;
+        bool overrides = false;
+        switch (sortEntries(&entries, held, session, from, to, &other, &overrides)) {
+        case Verdict::Unchanged:
+            ++report.unchanged;
+            return false;
+        case Verdict::Conflict:
+            report.conflicts.append(
+                { unit, other.file.isEmpty() ? heldText : other.unitText, givenText, other.file });
+            return false;
+        case Verdict::Store:
+            break;
+        }
+        QString clash;
+        if (!corrections.add(entries, &clash)) {
+            refuse(report, unit, Refusal::Conflict, clashWith.arg(clash));
+            return false;
+        }
+        for (const auto &entry : entries)
+            session.pending.append(
+                { ImportSession::key(from, to, entry.first), { entry.second, report.file, givenText } });
+        ++report.imported;
+        if (overrides)
+            ++report.overridden;
+        return true;
+    }
+
     // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
     // settings of their language pair.
     bool storeAll(ReviewImport &report, service::TranslationCache *memory, const QString &from,
-        const QString &to, const Corrections &corrections)
+        const QString &to, const Corrections &corrections, ImportSession &session)
     {
+        const QList<QPair<QString, ImportSession::Given>> pending = std::exchange(session.pending, {});
         if (corrections.keys().isEmpty())
             return true;
         if (!memory->storeHuman(from, to, corrections.keys(), corrections.values())) {
@@ -481,8 +690,11 @@ namespace {
                 = QStringLiteral("the translation memory refused the corrections, none was stored: ")
                 + memory->lastError();
             report.imported = 0;
+            report.overridden = 0;
             return false;
         }
+        for (const auto &entry : pending)
+            session.stored.insert(entry.first, entry.second);
         return true;
     }
 
@@ -559,28 +771,48 @@ namespace {
             return ReviewImport::Error::Dtd;
         case xliff::ReadError::NotXliff:
             return ReviewImport::Error::NotReviewFile;
+        case xliff::ReadError::NotUtf8:
+            return ReviewImport::Error::NotUtf8;
         }
         return ReviewImport::Error::NotReviewFile;
     }
 
-    // The document an XLIFF file was made from: where it was exported from, else beside the file.
-    QString documentOf(const xliff::File &file, const QString &xliffPath)
+    // The document an XLIFF file was made from, by its name: where the memory says a file of that
+    // name was exported from, else beside the file, in the folder above it (a review folder inside
+    // the documents'), or in the current folder. The file carries no path (an older file's absolute
+    // path is used when it still names a document).
+    QString documentOf(
+        const xliff::File &file, const QString &xliffPath, const service::TranslationCache *memory)
     {
-        if (!file.documentPath.isEmpty() && QFileInfo(file.documentPath).isFile())
+        if (QFileInfo(file.documentPath).isAbsolute() && QFileInfo(file.documentPath).isFile())
             return file.documentPath;
-        const QString name = QFileInfo(file.original).fileName();
+        QString name = QFileInfo(file.documentPath).fileName();
+        if (name.isEmpty())
+            name = QFileInfo(file.original).fileName();
         if (name.isEmpty())
             return {};
-        const QString beside = QFileInfo(xliffPath).absoluteDir().filePath(name);
-        return QFileInfo(beside).isFile() ? beside : QString();
+        const QString exported = memory ? memory->reviewDocument(name) : QString();
+        if (!exported.isEmpty() && QFileInfo(exported).isFile())
+            return exported;
+        const QDir here = QFileInfo(xliffPath).absoluteDir();
+        QDir above = here;
+        for (const QString &folder :
+            { here.path(), above.cdUp() ? above.path() : QString(), QDir::currentPath() }) {
+            const QString candidate = folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+            if (!candidate.isEmpty() && QFileInfo(candidate).isFile())
+                return QFileInfo(candidate).absoluteFilePath();
+        }
+        return {};
     }
 
     void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions &options,
-        service::TranslationCache *memory)
+        service::TranslationCache *memory, ImportSession &session)
     {
         xliff::File file;
         const xliff::ReadError readError = xliff::read(bytes, &file, &report.message);
         report.error = importError(readError);
+        if (report.error == ReviewImport::Error::NotUtf8)
+            report.line = invalidUtf8Line(bytes);
         if (report.error != ReviewImport::Error::None)
             return;
         report.units = file.units.size();
@@ -590,12 +822,13 @@ namespace {
                                  .arg(file.from, file.to);
             return;
         }
-        const QString document = documentOf(file, report.file);
+        const QString document = documentOf(file, report.file, memory);
         if (document.isEmpty()) {
             report.error = ReviewImport::Error::DocumentMissing;
             report.message
-                = QStringLiteral("the document this file was made from (%1) is not found, neither where it "
-                                 "was nor beside the file")
+                = QStringLiteral("the document this file was made from (%1) is not found where it was "
+                                 "exported from, beside the file, in the folder above it or in the current "
+                                 "folder")
                       .arg(file.documentPath.isEmpty() ? file.original : file.documentPath);
             return;
         }
@@ -636,8 +869,13 @@ namespace {
                       .arg(QFileInfo(document).fileName());
             return;
         }
-        // The memory's translations of the document's pieces, those of its spans among them.
+        // The memory's translations of the document's pieces, those of its spans among them, with
+        // their origins; and the machine's drafts of those a person corrected.
         const QHash<QString, QString> &known = opened->cached;
+        const QHash<QString, service::MemoryEntry> held
+            = memory->lookupEntries(file.from, file.to, file.termBase, opened->plan.pieces);
+        const QHash<QString, QString> drafts = draftsOf(known, held);
+        const QHash<QString, QString> draftTranslations = segmentTranslations(opened->plan, drafts, spaced);
 
         Corrections corrections;
         QSet<QString> done;
@@ -660,8 +898,12 @@ namespace {
                         + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
                 continue;
             }
-            if (!unit.hasTarget) {
-                refuse(report, unit.id, Refusal::MissingTarget);
+            const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
+            const auto current = translations.constFind(model.text);
+            const bool translated = current != translations.constEnd();
+            // A unit without a target, or left empty as the export left it, gives no translation.
+            if (!unit.hasTarget || (!translated && trimmedText(unit.target.text).isEmpty())) {
+                ++report.skipped;
                 continue;
             }
             if (!unit.problem.isEmpty()) {
@@ -672,14 +914,31 @@ namespace {
                 refuse(report, unit.id, Refusal::EmptyTarget);
                 continue;
             }
-            const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
-            // Unchanged: the target as the export wrote it from the memory.
-            const auto current = translations.constFind(model.text);
-            const Content exported = current == translations.constEnd()
-                ? Content()
-                : targetContent(model, current.value(), translations, spaced);
-            if (current != translations.constEnd() && sameContent(exported, unit.target)) {
+            if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
+                refuse(report, unit.id, Refusal::Oversized,
+                    oversizedWords(unit.source.text.size(), unit.target.text.size()));
+                continue;
+            }
+            // Unchanged: the target as the export wrote it from the memory, now or before a person
+            // corrected it.
+            const Content exported
+                = translated ? targetContent(model, current.value(), translations, spaced) : Content();
+            const auto draft = draftTranslations.constFind(model.text);
+            const bool drafted
+                = draft != draftTranslations.constEnd() && (!translated || draft.value() != current.value());
+            const Content draftExported
+                = drafted ? targetContent(model, draft.value(), draftTranslations, spaced) : Content();
+            if ((translated && sameContent(exported, unit.target))
+                || (drafted && sameContent(draftExported, unit.target))) {
                 ++report.unchanged;
+                continue;
+            }
+            // A tool that shows a unit only when its target holds the source writes the source back
+            // for each unit nobody translated: that is no translation.
+            if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
+                ++report.skipped;
+                report.warnings.append(
+                    unit.id + QStringLiteral(": the target is the source itself; skipped"));
                 continue;
             }
             QString text;
@@ -690,16 +949,24 @@ namespace {
                 refuse(report, unit.id, Refusal::Codes, problem);
                 continue;
             }
+            // The correction is split where the translation it was made from had its pieces meet:
+            // the memory's, or the machine's draft when the target is nearer to that.
+            const bool fromDraft = drafted
+                && sharedEnds(draft.value(), text) > (translated ? sharedEnds(current.value(), text) : -1);
             bool byRule = true;
-            QList<QPair<QString, QString>> entries
-                = segmentEntries(model.text, text, read.maxChars, known, spaced, &byRule);
+            QList<QPair<QString, QString>> entries = segmentEntries(
+                model.text, text, read.maxChars, fromDraft ? drafts : known, spaced, &byRule);
             // The text of each <g> pair the reviewer changed is its span's translation.
             QHash<int, QString> exportedRanges;
-            if (current != translations.constEnd()) {
+            QHash<int, QString> draftRanges;
+            {
                 QString unused;
                 QString ignored;
                 QStringList none;
-                readTarget(model, exported, &unused, &exportedRanges, &ignored, &none);
+                if (translated)
+                    readTarget(model, exported, &unused, &exportedRanges, &ignored, &none);
+                if (drafted)
+                    readTarget(model, draftExported, &unused, &draftRanges, &ignored, &none);
             }
             for (auto it = exportedRanges.constBegin(); it != exportedRanges.constEnd(); ++it) {
                 if (!ranges.contains(it.key()))
@@ -713,31 +980,33 @@ namespace {
                 const docx::Span &span = model.spans.at(it.key());
                 const QString key = trimmedText(span.text);
                 const QString value = trimmedText(it.value());
+                const auto same = [&](const QHash<int, QString> &before) {
+                    return before.contains(it.key()) && before.value(it.key()) == it.value();
+                };
                 if (!isSentSpan(model.fullText, span) || !hasLetters(key) || key == trimmedText(model.text)
-                    || value.isEmpty()
-                    || (exportedRanges.contains(it.key()) && exportedRanges.value(it.key()) == it.value()))
+                    || value.isEmpty() || same(exportedRanges) || same(draftRanges))
                     continue;
                 bool spanRule = true;
                 entries += segmentEntries(key, value, read.maxChars, known, spaced, &spanRule);
             }
-            if (!changes(entries, known)) {
-                ++report.unchanged;
+            // A correction is stored only when the next run would write it as the reviewer did.
+            const QString standing
+                = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
+            if (!standing.isEmpty()) {
+                refuse(report, unit.id, Refusal::WouldNotStand, standing);
                 continue;
             }
-            QString clash;
-            if (!corrections.add(entries, &clash)) {
-                refuse(report, unit.id, Refusal::Conflict,
-                    QStringLiteral("another unit of the file translates \"%1\" otherwise").arg(clash));
+            if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
+                    translated ? current.value() : QString(), text,
+                    QStringLiteral("another unit of the file translates \"%1\" otherwise")))
                 continue;
-            }
             report.warnings += warnings;
             if (!byRule)
                 report.warnings.append(unit.id
                     + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
                                      "were split by the sentence rule"));
-            ++report.imported;
         }
-        storeAll(report, memory, file.from, file.to, corrections);
+        storeAll(report, memory, file.from, file.to, corrections, session);
     }
 
     // The hash part of a unit id ("body-3f2a9c0d41be-1" -> "3f2a9c0d41be").
@@ -748,7 +1017,7 @@ namespace {
     }
 
     void importSideBySide(ReviewImport &report, const docx::Document &document, const JobOptions &options,
-        service::TranslationCache *memory)
+        service::TranslationCache *memory, ImportSession &session)
     {
         const QList<docx::TaggedContent> cells = document.taggedContents();
         QList<QPair<ReviewTag, QString>> tagged; // the tag and the cell's text
@@ -814,25 +1083,37 @@ namespace {
                 refuse(report, tag.unit, Refusal::EmptyTarget);
                 continue;
             }
+            const QString sourceText
+                = sentParagraphText(source->paragraph.text(), source->paragraph.objects());
+            if (oversizedTarget(sourceText.size(), corrected.size())) {
+                refuse(report, tag.unit, Refusal::Oversized,
+                    oversizedWords(sourceText.size(), corrected.size()));
+                continue;
+            }
             const UnitModel model = unitModel(tag.unit, source.value(), 0, false);
             const Cut cut = cutSegment(model.text, qMax(1, options.maxChars));
-            const QHash<QString, QString> known = memory->lookup(tag.from, tag.to, tag.termBase, cut.pieces);
+            const QHash<QString, service::MemoryEntry> held
+                = memory->lookupEntries(tag.from, tag.to, tag.termBase, cut.pieces);
+            QHash<QString, QString> known;
+            for (auto it = held.constBegin(); it != held.constEnd(); ++it)
+                known.insert(it.key(), it->translation);
+            const QHash<QString, QString> drafts = draftsOf(known, held);
+            QStringList heldParts;
+            QStringList draftParts;
+            for (const QString &piece : cut.pieces) {
+                heldParts.append(known.value(piece));
+                draftParts.append(drafts.value(piece));
+            }
+            const QString heldText = joinCut(cut, heldParts, spaced);
+            const bool fromDraft
+                = sharedEnds(joinCut(cut, draftParts, spaced), corrected) > sharedEnds(heldText, corrected);
             bool byRule = true;
-            const QList<QPair<QString, QString>> entries
-                = segmentEntries(model.text, cell.second, options.maxChars, known, spaced, &byRule);
-            if (!changes(entries, known)) {
-                ++report.unchanged;
-                continue;
-            }
-            QString clash;
-            if (!corrections.add(entries, &clash)) {
-                refuse(report, tag.unit, Refusal::Conflict,
-                    QStringLiteral("another cell translates \"%1\" otherwise").arg(clash));
-                continue;
-            }
-            ++report.imported;
+            const QList<QPair<QString, QString>> entries = segmentEntries(
+                model.text, cell.second, options.maxChars, fromDraft ? drafts : known, spaced, &byRule);
+            fileUnit(report, session, corrections, tag.unit, entries, held, tag.from, tag.to, heldText,
+                corrected, QStringLiteral("another cell translates \"%1\" otherwise"));
         }
-        storeAll(report, memory, first.from, first.to, corrections);
+        storeAll(report, memory, first.from, first.to, corrections, session);
     }
 
 } // namespace
@@ -891,8 +1172,8 @@ QStringList splitCorrection(
     return splitLine(cut, 0, cut.pieces.size(), all, previous, spacedTarget);
 }
 
-ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
-    const service::TranslationCache *memory)
+ReviewExport exportXliff(
+    const QString &document, const QString &dir, const JobOptions &options, service::TranslationCache *memory)
 {
     ReviewExport result;
     result.document = document;
@@ -916,7 +1197,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     }
     xliff::File file;
     file.original = QFileInfo(document).fileName();
-    file.documentPath = QFileInfo(document).absoluteFilePath();
+    file.documentPath = QFileInfo(document).fileName();
     file.from = options.from;
     file.to = options.to;
     file.termBase = options.termBase;
@@ -942,41 +1223,65 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     result.units = file.units.size();
     result.file = QDir(dir).absoluteFilePath(xliffName(document));
     result.ok = writeFile(result.file, xliff::write(file), &result.message);
+    // Where the document stands is the memory's to keep, not the file's.
+    if (result.ok && memory)
+        memory->recordReviewDocument(file.documentPath, QFileInfo(document).absoluteFilePath());
     return result;
+}
+
+namespace {
+
+    ReviewImport importOne(const QString &path, const JobOptions &options, service::TranslationCache *memory,
+        ImportSession &session)
+    {
+        ReviewImport report;
+        report.file = path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            report.error = ReviewImport::Error::CannotRead;
+            report.message = QStringLiteral("cannot read the file: ") + file.errorString();
+            return report;
+        }
+        if (file.size() > xliff::kMaxBytes) {
+            report.error = ReviewImport::Error::TooLarge;
+            report.message
+                = QStringLiteral("the file is larger than %1 MiB").arg(xliff::kMaxBytes / (1024 * 1024));
+            return report;
+        }
+        const QByteArray head = file.peek(4);
+        if (head.startsWith("PK")) {
+            file.close();
+            docx::Error error;
+            const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
+            if (!document) {
+                report.error = ReviewImport::Error::NotReviewFile;
+                report.documentError = error;
+                report.message = error.message();
+                return report;
+            }
+            importSideBySide(report, *document, options, memory, session);
+            return report;
+        }
+        importXliff(report, file.readAll(), options, memory, session);
+        return report;
+    }
+
+} // namespace
+
+QList<ReviewImport> importReviews(
+    const QStringList &files, const JobOptions &options, service::TranslationCache *memory, bool preferImport)
+{
+    ImportSession session;
+    session.preferImport = preferImport;
+    QList<ReviewImport> reports;
+    for (const QString &file : files)
+        reports.append(importOne(file, options, memory, session));
+    return reports;
 }
 
 ReviewImport importReview(const QString &path, const JobOptions &options, service::TranslationCache *memory)
 {
-    ReviewImport report;
-    report.file = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.error = ReviewImport::Error::CannotRead;
-        report.message = QStringLiteral("cannot read the file: ") + file.errorString();
-        return report;
-    }
-    if (file.size() > xliff::kMaxBytes) {
-        report.error = ReviewImport::Error::TooLarge;
-        report.message
-            = QStringLiteral("the file is larger than %1 MiB").arg(xliff::kMaxBytes / (1024 * 1024));
-        return report;
-    }
-    const QByteArray head = file.peek(4);
-    if (head.startsWith("PK")) {
-        file.close();
-        docx::Error error;
-        const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
-        if (!document) {
-            report.error = ReviewImport::Error::NotReviewFile;
-            report.documentError = error;
-            report.message = error.message();
-            return report;
-        }
-        importSideBySide(report, *document, options, memory);
-        return report;
-    }
-    importXliff(report, file.readAll(), options, memory);
-    return report;
+    return importReviews({ path }, options, memory).first();
 }
 
 } // namespace engine

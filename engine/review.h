@@ -31,11 +31,12 @@ namespace engine {
 // Why a unit of a review file was not imported.
 enum class Refusal {
     UnknownId, // no paragraph of the document has this id
-    MissingTarget,
-    EmptyTarget,
+    EmptyTarget, // emptied where the export gave a translation
     LanguagePair, // the unit's languages are not the file's
     Codes, // a code id the source does not have, a code given twice, a <g> for an <x> ...
     Conflict, // another unit of the file gives the same text another translation, or the unit twice
+    Oversized, // longer than its source allows (see reviewbounds.h)
+    WouldNotStand, // stored, the next run would not write its words, or its <g> pairs' looks, as given
 };
 
 struct RefusedUnit
@@ -47,6 +48,16 @@ struct RefusedUnit
     QString message() const;
 };
 
+// A unit whose target differs from a person's translation the memory holds already, or from what
+// another file of the same import gives it: the memory keeps its translation.
+struct ConflictUnit
+{
+    QString unit;
+    QString held; // the translation the memory holds, or the other file's target
+    QString given; // this file's target, as text
+    QString otherFile; // the other file of the import, when the conflict is with it
+};
+
 struct ReviewImport
 {
     enum class Error {
@@ -55,6 +66,7 @@ struct ReviewImport
         Empty,
         TooLarge,
         Malformed,
+        NotUtf8, // the message names the line
         Dtd,
         NotReviewFile, // neither XLIFF 1.2 nor a side-by-side document with tagged translation cells
         UnknownLanguages, // the file's language pair is not one of the service's
@@ -70,10 +82,16 @@ struct ReviewImport
     // side-by-side file), when that is why.
     docx::Error documentError;
     QString document; // the document the file was made from, when known
+    int line = 0; // NotUtf8: the line of the first sequence that is not UTF-8
     int units = 0; // units in the file
     int imported = 0; // units whose corrections went into the memory
-    int unchanged = 0;
+    int unchanged = 0; // the memory's translation, or the machine's draft a person corrected since
+    // Units without a translation: no target, one left empty as the export left it, or the source
+    // itself (a tool's untranslated unit).
+    int skipped = 0;
+    int overridden = 0; // of imported: units that replaced a person's translation (preferImport)
     QList<RefusedUnit> refused;
+    QList<ConflictUnit> conflicts; // kept as the memory has them
     QStringList warnings; // one line each, starting with the unit's id
 };
 
@@ -97,13 +115,19 @@ QString xliffName(const QString &document);
 
 // Writes dir/NAME.xlf for the document: one unit per paragraph sent under options (its kinds, its
 // inline formatting, its request size), with the memory's translation as target when the memory
-// (may be null) holds every piece of it. Sends nothing and writes nothing else.
+// (may be null) holds every piece of it. Sends nothing; the file names the document without its
+// path, and the memory records where the document stands, for the import.
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
-    const service::TranslationCache *memory);
+    service::TranslationCache *memory);
 
-// Imports one review file into the memory, as one transaction: an XLIFF file (its languages and
+// Imports review files into the memory, each as one transaction: an XLIFF file (its languages and
 // settings are its own; options gives the request size the next run cuts long lines at) or an
-// edited side-by-side .docx. A file that cannot be used changes nothing.
+// edited side-by-side .docx. A file that cannot be used changes nothing. A person's translation is
+// never replaced unless preferImport: a target that differs from one is a conflict, kept as the
+// memory has it; so is a unit two files of the import translate differently, whatever preferImport.
+// A target equal to the machine's translation of the unit is unchanged, even after a correction.
+QList<ReviewImport> importReviews(const QStringList &files, const JobOptions &options,
+    service::TranslationCache *memory, bool preferImport = false);
 ReviewImport importReview(const QString &file, const JobOptions &options, service::TranslationCache *memory);
 
 // The translations of a segment's pieces (see Cut) from a corrected translation of the whole

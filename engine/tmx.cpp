@@ -1,5 +1,6 @@
 #include "engine/tmx.h"
 
+#include "engine/reviewbounds.h"
 #include "service/cache.h"
 #include "service/languages.h"
 
@@ -17,26 +18,22 @@ namespace engine {
 namespace {
 
     const char *const kCreationTool = "docx-translator";
-    const QString kUndetermined = QStringLiteral("und"); // BCP 47: a source the service detected
     const QString kAuto = QStringLiteral("auto");
 
-    // BCP 47 for a service code: the table's proofing tag, unless that tag reads back as another
-    // code (Classical Chinese shares Chinese's), and then the code itself, which reads back as is.
+    // BCP 47 for a service code, "und" for a detected source.
     QString tagOf(const QString &code)
     {
-        if (code == kAuto)
-            return kUndetermined;
-        const QString tag = service::proofingTag(code);
-        return !tag.isEmpty() && service::serviceCodeForTag(tag) == code ? tag : code;
+        const QString tag = service::languageTag(code);
+        return tag.isEmpty() ? code : tag;
     }
 
     // The service code for a tag of the file; "auto" for an undetermined source; empty when the
     // service has no such language.
     QString codeOf(const QString &tag, bool source)
     {
-        if (source && (tag.compare(kUndetermined, Qt::CaseInsensitive) == 0 || tag == QLatin1String("*all*")))
+        if (source && tag == QLatin1String("*all*"))
             return kAuto;
-        return service::serviceCodeForTag(tag);
+        return source ? service::sourceCodeForTag(tag) : service::serviceCodeForTag(tag);
     }
 
     // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some
@@ -159,6 +156,15 @@ QString TmxImport::message(const QString &path) const
     case TmxError::CannotWrite:
         sentence = detail;
         break;
+    case TmxError::NotUtf8:
+        sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
+        break;
+    case TmxError::SameText:
+        sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
+                                  "perhaps a tool's memory of a file whose targets stood where its sources "
+                                  "should")
+                       .arg(path, detail);
+        break;
     }
     return sentence + QStringLiteral("; the translation memory is unchanged");
 }
@@ -267,7 +273,7 @@ TmxExport exportTmx(
     return result;
 }
 
-TmxImport importTmx(const QString &path, service::TranslationCache &memory)
+TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport)
 {
     TmxImport result;
     QFile file(path);
@@ -283,6 +289,11 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
         return result;
     }
     file.close();
+    if (const int line = invalidUtf8Line(bytes)) {
+        result.error = TmxError::NotUtf8;
+        result.detail = QString::number(line);
+        return result;
+    }
 
     pugi::xml_document document;
     // parse_ws_pcdata: a seg of spaces is text. parse_doctype: a DTD is seen, then refused.
@@ -319,6 +330,8 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
         = QString::fromUtf8(tmx.child("header").attribute("srclang").value()).trimmed();
 
     QVector<service::MemoryRecord> records;
+    int pairs = 0;
+    int same = 0;
     for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
         ++result.units;
         service::Origin origin = service::Origin::Human;
@@ -372,6 +385,13 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
                 continue;
             const QString toCode = codeOf(target.lang, false);
             any = true;
+            ++pairs;
+            if (target.text == from.text)
+                ++same;
+            if (oversizedTarget(from.text.size(), target.text.size())) {
+                ++result.oversized;
+                continue;
+            }
             if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
                 ++result.skipped;
                 const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
@@ -380,14 +400,20 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
                 continue;
             }
             records.append({ fromCode, toCode, false, from.text,
-                { target.text, origin, target.created, target.changed ? target.changed : target.created } });
+                { target.text, origin, target.created, target.changed ? target.changed : target.created,
+                    QString() } });
         }
         if (!any)
             ++result.refused;
     }
 
+    if (pairs > 0 && 2 * same >= pairs) {
+        result.error = TmxError::SameText;
+        result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
+        return result;
+    }
     service::StoreCounts counts;
-    if (!records.isEmpty() && !memory.storeEntries(records, &counts)) {
+    if (!records.isEmpty() && !memory.storeEntries(records, &counts, preferImport)) {
         result.error = TmxError::MemoryFailed;
         result.detail = memory.lastError();
         return result;
@@ -396,6 +422,7 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory)
     result.replaced = counts.replaced;
     result.unchanged = counts.unchanged;
     result.keptHuman = counts.keptHuman;
+    result.conflicts = counts.conflicts;
     return result;
 }
 

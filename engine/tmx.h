@@ -22,6 +22,8 @@ enum class TmxError {
     Doctype, // a DTD with declarations of its own
     NotTmx, // XML, but not a TMX document
     MemoryFailed, // the translation memory refused to read or store
+    NotUtf8, // a byte sequence that is not UTF-8 (detail: its line)
+    SameText, // half of its pairs or more have one text on both sides: not a translation memory
 };
 
 struct TmxExport
@@ -43,6 +45,8 @@ struct TmxImport
     int replaced = 0; // entries that changed
     int unchanged = 0; // entries the memory held already
     int keptHuman = 0; // machine entries not stored over a person's
+    int conflicts = 0; // a person's translations not stored over another person's (unless preferred)
+    int oversized = 0; // translations longer than their source allows (see reviewbounds.h), refused
     int refused = 0; // tu without a source and a non-empty translation
     int skipped = 0; // translations of a language pair the service does not offer
     QStringList skippedPairs; // those pairs, "xx-YY → zz" as the file names them
@@ -55,7 +59,8 @@ TmxExport exportTmx(const QString &path, const service::TranslationCache &memory
     const QString &from = QString(), const QString &to = QString());
 
 // Reads path and stores its entries in one transaction: human unless the tu says machine. A file
-// that cannot be read as a whole changes nothing.
-TmxImport importTmx(const QString &path, service::TranslationCache &memory);
+// that cannot be read as a whole changes nothing. A person's translation in the memory is replaced
+// only when preferImport; otherwise a differing one is counted a conflict and kept.
+TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport = false);
 
 } // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/xliff.h"
 
+#include "engine/reviewbounds.h"
+#include "service/languages.h"
+
 #include <QSet>
 #include <cstring>
 #include <pugixml.hpp>
@@ -176,13 +179,28 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // The service's code for a language attribute of a unit, read as a tag or a code; the attribute
+    // itself when the service has no such language, so that the unit is refused naming it.
+    QString languageCode(const QString &tag, bool source)
+    {
+        if (tag.isEmpty())
+            return tag;
+        const QString code = source ? service::sourceCodeForTag(tag) : service::serviceCodeForTag(tag);
+        return code.isEmpty() ? tag : code;
+    }
+
+} // namespace
+
 QByteArray write(const File &file)
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     xml += QStringLiteral("<xliff version=\"1.2\"") + attribute("xmlns", QLatin1String(kNamespace))
         + attribute("xmlns:dt", QLatin1String(kOwnNamespace)) + QStringLiteral(">\n");
     xml += QStringLiteral("<file") + attribute("original", file.original)
-        + attribute("source-language", file.from) + attribute("target-language", file.to)
+        + attribute("source-language", service::languageTag(file.from))
+        + attribute("target-language", service::languageTag(file.to))
         + attribute("datatype", QStringLiteral("x-docx")) + attribute("dt:from", file.from)
         + attribute("dt:to", file.to)
         + attribute("dt:term-base", file.termBase ? QStringLiteral("1") : QStringLiteral("0"))
@@ -220,6 +238,10 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
     if (bytes.size() > kMaxBytes) {
         *message = QStringLiteral("the file is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024));
         return ReadError::TooLarge;
+    }
+    if (const int line = invalidUtf8Line(bytes)) {
+        *message = QStringLiteral("the file is not valid UTF-8 (line %1)").arg(line);
+        return ReadError::NotUtf8;
     }
     pugi::xml_document xml;
     // Whitespace between codes is content, and a document type is looked for only to refuse it.
@@ -265,10 +287,11 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
     file->documentPath = value(fileNode, "document");
     file->from = value(fileNode, "from");
     file->to = value(fileNode, "to");
+    // Another tool's file names its languages by tag only.
     if (file->from.isEmpty())
-        file->from = value(fileNode, "source-language");
+        file->from = languageCode(value(fileNode, "source-language"), true);
     if (file->to.isEmpty())
-        file->to = value(fileNode, "target-language");
+        file->to = languageCode(value(fileNode, "target-language"), false);
     file->termBase = value(fileNode, "term-base") == QLatin1String("1");
     file->inlineFormatting = value(fileNode, "inline-formatting") != QLatin1String("0");
 
@@ -291,13 +314,13 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
         unit.id = value(node, "id");
         const pugi::xml_node source = child(node, "source");
         const pugi::xml_node target = child(node, "target");
-        unit.sourceLanguage = qualified(source, "xml:lang");
+        unit.sourceLanguage = languageCode(qualified(source, "xml:lang"), true);
         if (source)
             unit.problem = readContent(source, &unit.source);
         if (target) {
             unit.hasTarget = true;
             unit.state = value(target, "state");
-            unit.targetLanguage = qualified(target, "xml:lang");
+            unit.targetLanguage = languageCode(qualified(target, "xml:lang"), false);
             const QString problem = readContent(target, &unit.target);
             if (unit.problem.isEmpty())
                 unit.problem = problem;

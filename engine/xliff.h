@@ -50,8 +50,10 @@ struct Unit
 struct File
 {
     QString original; // the document's file name
-    QString documentPath; // its absolute path when exported
-    QString from; // the source language as the memory keys it ("auto" included)
+    QString documentPath; // dt:document: the document's file name (an absolute path in older files)
+    // The languages as the memory keys them ("auto" included): dt:from and dt:to, else read from the
+    // source-language and target-language tags ("und" is "auto").
+    QString from;
     QString to;
     bool termBase = false;
     bool inlineFormatting = true; // whether the document's spans were given as codes
@@ -68,6 +70,7 @@ enum class ReadError {
     Malformed, // not well-formed XML
     Dtd, // declares a document type: refused, its entities are never expanded or fetched
     NotXliff, // well-formed, but not an XLIFF 1.2 document with one <file>
+    NotUtf8, // a byte sequence that is not UTF-8: the message names its line
 };
 
 // Files larger than this are refused before they are parsed.

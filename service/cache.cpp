@@ -22,7 +22,7 @@ namespace {
 
     // The schema this version writes. Each entry of kMigrations takes the file from version i to i + 1,
     // so a later version adds an entry and older caches are brought up to date on open.
-    constexpr int kSchemaVersion = 2;
+    constexpr int kSchemaVersion = 3;
     const char *const kMigrations[kSchemaVersion] = {
         "CREATE TABLE translations ("
         " source_language TEXT NOT NULL,"
@@ -43,6 +43,16 @@ namespace {
         " path TEXT NOT NULL PRIMARY KEY,"
         " sha256 BLOB NOT NULL,"
         " written_at INTEGER NOT NULL"
+        ") WITHOUT ROWID",
+        // The machine translation a person's entry replaced, so that a review file still holding
+        // the machine's text reads as unchanged instead of undoing the correction.
+        // Where the document of each review file's name was exported from: the file itself names
+        // the document only, so that it carries no path of the user's.
+        "ALTER TABLE translations ADD COLUMN draft TEXT;"
+        "CREATE TABLE review_documents ("
+        " name TEXT NOT NULL PRIMARY KEY,"
+        " path TEXT NOT NULL,"
+        " exported_at INTEGER NOT NULL"
         ") WITHOUT ROWID",
     };
 
@@ -234,6 +244,25 @@ struct TranslationCache::Private
 
     sqlite3 *db() const { return connection.db; }
 
+    // Writes one row of a table beside the translations: bind sets ?1 and ?2, ?3 is the time now.
+    bool writeRow(const char *sql, const std::function<void(Statement &)> &bind)
+    {
+        const QMutexLocker lock(&mutex);
+        Statement statement;
+        int rc = statement.prepare(db(), sql);
+        if (rc == SQLITE_OK) {
+            bind(statement);
+            statement.bind(3, QDateTime::currentSecsSinceEpoch());
+            rc = statement.step();
+        }
+        if (rc != SQLITE_DONE) {
+            lastError = errorText(db());
+            return false;
+        }
+        lastError.clear();
+        return true;
+    }
+
     void fail()
     {
         lastError = errorText(db());
@@ -262,6 +291,7 @@ struct TranslationCache::Private
             entry.createdAt = sqlite3_column_int64(row, 2);
             entry.changedAt = sqlite3_column_int64(row, 3);
             const bool rowTermBase = sqlite3_column_int(row, 4) != 0;
+            entry.draft = select.text(5);
             if (entry.origin == Origin::Human) {
                 found->human = true;
                 found->humanEntry = entry;
@@ -347,7 +377,7 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
     Private &p = *cache->d;
     if (rc == SQLITE_OK)
         rc = p.select.prepare(connection.db,
-            "SELECT translation, origin, created_at, stored_at, term_base FROM translations"
+            "SELECT translation, origin, created_at, stored_at, term_base, draft FROM translations"
             " WHERE source_language = ?1 AND target_language = ?2 AND term_base IN (0, 1)"
             " AND source = ?3");
     if (rc == SQLITE_OK)
@@ -363,8 +393,8 @@ std::unique_ptr<TranslationCache> TranslationCache::open(
         rc = p.upsert.prepare(connection.db,
             "INSERT OR REPLACE INTO translations"
             " (source_language, target_language, term_base, source, translation, stored_at, origin,"
-            " created_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            " created_at, draft)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (rc != SQLITE_OK)
         return failure(errorOf(rc), errorText(connection.db));
     p.connection.db = connection.release();
@@ -500,11 +530,13 @@ bool TranslationCache::storeHuman(const QString &from, const QString &to, const 
     QVector<MemoryRecord> records;
     records.reserve(texts.size());
     for (int i = 0; i < texts.size(); ++i)
-        records.append({ from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0 } });
+        records.append(
+            { from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0, QString() } });
     return storeEntries(records, counts);
 }
 
-bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreCounts *counts)
+bool TranslationCache::storeEntries(
+    const QVector<MemoryRecord> &records, StoreCounts *counts, bool replaceHuman)
 {
     const QMutexLocker lock(&d->mutex);
     for (const MemoryRecord &record : records) {
@@ -542,6 +574,10 @@ bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreC
             ++done.unchanged;
             continue;
         }
+        if (human && present && !replaceHuman) {
+            ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
+            continue;
+        }
         // A machine entry under this key is made human in place.
         const bool replacing = present || (human && found.machine);
         ++(replacing ? done.replaced : done.added);
@@ -557,6 +593,17 @@ bool TranslationCache::storeEntries(const QVector<MemoryRecord> &records, StoreC
         upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
         upsert.bind(7, qint64(human ? 1 : 0));
         upsert.bind(8, created);
+        // A person's entry keeps the machine's translation it replaced (or the one its predecessor
+        // kept); a machine entry has none.
+        const QString draft = !human                           ? QString()
+            : !record.entry.draft.isEmpty()                    ? record.entry.draft
+            : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
+            : found.machine                                    ? found.machineEntry.translation
+                                                               : QString();
+        if (draft.isEmpty())
+            sqlite3_bind_null(upsert.get(), 9);
+        else
+            upsert.bind(9, draft);
         rc = upsert.step();
         sqlite3_reset(upsert.get());
         if (rc != SQLITE_DONE)
@@ -646,22 +693,11 @@ int TranslationCache::count(const QString &from, const QString &to) const
 
 bool TranslationCache::recordOutput(const QString &path, const QByteArray &sha256)
 {
-    const QMutexLocker lock(&d->mutex);
-    Statement statement;
-    int rc = statement.prepare(
-        d->db(), "INSERT OR REPLACE INTO outputs (path, sha256, written_at) VALUES (?1, ?2, ?3)");
-    if (rc == SQLITE_OK) {
-        statement.bind(1, path);
-        sqlite3_bind_blob(statement.get(), 2, sha256.constData(), sha256.size(), SQLITE_TRANSIENT);
-        statement.bind(3, QDateTime::currentSecsSinceEpoch());
-        rc = statement.step();
-    }
-    if (rc != SQLITE_DONE) {
-        d->lastError = errorText(d->db());
-        return false;
-    }
-    d->lastError.clear();
-    return true;
+    return d->writeRow(
+        "INSERT OR REPLACE INTO outputs (path, sha256, written_at) VALUES (?1, ?2, ?3)", [&](Statement &row) {
+            row.bind(1, path);
+            sqlite3_bind_blob(row.get(), 2, sha256.constData(), sha256.size(), SQLITE_TRANSIENT);
+        });
 }
 
 QByteArray TranslationCache::outputHash(const QString &path) const
@@ -675,6 +711,26 @@ QByteArray TranslationCache::outputHash(const QString &path) const
         return QByteArray();
     const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement.get(), 0));
     return QByteArray(bytes, sqlite3_column_bytes(statement.get(), 0));
+}
+
+bool TranslationCache::recordReviewDocument(const QString &name, const QString &path)
+{
+    return d->writeRow(
+        "INSERT OR REPLACE INTO review_documents (name, path, exported_at) VALUES (?1, ?2, ?3)",
+        [&](Statement &row) {
+            row.bind(1, name);
+            row.bind(2, path);
+        });
+}
+
+QString TranslationCache::reviewDocument(const QString &name) const
+{
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    if (statement.prepare(d->db(), "SELECT path FROM review_documents WHERE name = ?1") != SQLITE_OK)
+        return QString();
+    statement.bind(1, name);
+    return statement.step() == SQLITE_ROW ? statement.text(0) : QString();
 }
 
 QString TranslationCache::lastError() const

@@ -33,6 +33,8 @@ struct MemoryEntry
     Origin origin = Origin::Machine;
     qint64 createdAt = 0; // seconds since 1970-01-01 UTC; 0 when stored: now
     qint64 changedAt = 0; // likewise
+    // A human entry's draft: the machine translation it replaced, when the memory held one.
+    QString draft;
 };
 
 // One entry with its key, as enumerated for export and as given to storeEntries().
@@ -52,6 +54,7 @@ struct StoreCounts
     int replaced = 0; // a different translation, or a machine entry made human
     int unchanged = 0; // the same translation with the same origin already there
     int keptHuman = 0; // a machine entry not stored over a human one
+    int conflicts = 0; // a human entry not stored over another person's (replaceHuman false)
 };
 
 class TranslationCache
@@ -103,9 +106,12 @@ public:
     bool storeHuman(const QString &from, const QString &to, const QStringList &texts,
         const QStringList &translations, StoreCounts *counts = nullptr);
     // Stores records of any origin and pair in one transaction, all or nothing. A machine record
-    // never replaces a human entry; a human one wins over the machine entries of its text. Records
-    // with an empty source or translation are refused (false, nothing stored).
-    bool storeEntries(const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr);
+    // never replaces a human entry; a human one wins over the machine entries of its text, and over
+    // another person's only when replaceHuman (else it is counted a conflict; one equal to the draft
+    // that person corrected is unchanged). Records with an empty source or translation are refused
+    // (false, nothing stored).
+    bool storeEntries(
+        const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr, bool replaceHuman = true);
 
     // The language pairs (from, to) that have entries, sorted.
     QVector<QPair<QString, QString>> pairs() const;
@@ -121,6 +127,12 @@ public:
     bool recordOutput(const QString &path, const QByteArray &sha256);
     // The SHA-256 the tool last recorded for path; empty when it never wrote there.
     QByteArray outputHash(const QString &path) const;
+
+    // Records that a review file naming the document `name` was exported from path (absolute), so
+    // that its import finds the document without the file carrying a path.
+    bool recordReviewDocument(const QString &name, const QString &path);
+    // The path the last review file of that document name was exported from; empty when none.
+    QString reviewDocument(const QString &name) const;
 
     // Why the last lookup() or store() failed, for diagnostics; empty after a success.
     QString lastError() const;

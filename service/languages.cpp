@@ -10,34 +10,34 @@ const LanguageTable &languages()
     // Built on first use, so that lists derived from it at start-up never see it empty.
     // clang-format off
     static const LanguageTable table = {
-        { "zh",  "中文",         "Chinese",            false, "zh-CN", S::EastAsian,  0 },
-        { "en",  "英语",         "English",            true,  "en-US", S::Western,    1 },
-        { "yue", "粤语",         "Cantonese",          false, "zh-HK", S::EastAsian, -1 },
-        { "wyw", "文言文",       "Classical Chinese",  false, "zh-CN", S::EastAsian,  3 },
-        { "jp",  "日语",         "Japanese",           false, "ja-JP", S::EastAsian,  2 },
-        { "kor", "韩语",         "Korean",             true,  "ko-KR", S::EastAsian,  5 },
-        { "fra", "法语",         "French",             true,  "fr-FR", S::Western,   -1 },
-        { "spa", "西班牙语",     "Spanish",            true,  "es-ES", S::Western,   -1 },
-        { "th",  "泰语",         "Thai",               false, "th-TH", S::Complex,   -1 },
-        { "ara", "阿拉伯语",     "Arabic",             true,  "ar-SA", S::Complex,   -1 },
-        { "ru",  "俄语",         "Russian",            true,  "ru-RU", S::Western,    4 },
-        { "pt",  "葡萄牙语",     "Portuguese",         true,  "pt-PT", S::Western,   -1 },
-        { "de",  "德语",         "German",             true,  "de-DE", S::Western,   -1 },
-        { "it",  "意大利语",     "Italian",            true,  "it-IT", S::Western,   -1 },
-        { "el",  "希腊语",       "Greek",              true,  "el-GR", S::Western,   -1 },
-        { "nl",  "荷兰语",       "Dutch",              true,  "nl-NL", S::Western,   -1 },
-        { "pl",  "波兰语",       "Polish",             true,  "pl-PL", S::Western,   -1 },
-        { "bul", "保加利亚语",   "Bulgarian",          true,  "bg-BG", S::Western,   -1 },
-        { "est", "爱沙尼亚语",   "Estonian",           true,  "et-EE", S::Western,   -1 },
-        { "dan", "丹麦语",       "Danish",             true,  "da-DK", S::Western,   -1 },
-        { "fin", "芬兰语",       "Finnish",            true,  "fi-FI", S::Western,   -1 },
-        { "cs",  "捷克语",       "Czech",              true,  "cs-CZ", S::Western,   -1 },
-        { "rom", "罗马尼亚语",   "Romanian",           true,  "ro-RO", S::Western,   -1 },
-        { "slo", "斯洛文尼亚语", "Slovenian",          true,  "sl-SI", S::Western,   -1 },
-        { "swe", "瑞典语",       "Swedish",            true,  "sv-SE", S::Western,   -1 },
-        { "hu",  "匈牙利语",     "Hungarian",          true,  "hu-HU", S::Western,   -1 },
-        { "cht", "繁体中文",     "Traditional Chinese", false, "zh-TW", S::EastAsian,  6 },
-        { "vie", "越南语",       "Vietnamese",         true,  "vi-VN", S::Western,   -1 },
+        { "zh",  "中文",         "Chinese",            false, "zh-CN", S::EastAsian,  0, "zh-CN" },
+        { "en",  "英语",         "English",            true,  "en-US", S::Western,    1, "en" },
+        { "yue", "粤语",         "Cantonese",          false, "zh-HK", S::EastAsian, -1, "yue" },
+        { "wyw", "文言文",       "Classical Chinese",  false, "zh-CN", S::EastAsian,  3, "lzh" },
+        { "jp",  "日语",         "Japanese",           false, "ja-JP", S::EastAsian,  2, "ja" },
+        { "kor", "韩语",         "Korean",             true,  "ko-KR", S::EastAsian,  5, "ko" },
+        { "fra", "法语",         "French",             true,  "fr-FR", S::Western,   -1, "fr" },
+        { "spa", "西班牙语",     "Spanish",            true,  "es-ES", S::Western,   -1, "es" },
+        { "th",  "泰语",         "Thai",               false, "th-TH", S::Complex,   -1, "th" },
+        { "ara", "阿拉伯语",     "Arabic",             true,  "ar-SA", S::Complex,   -1, "ar" },
+        { "ru",  "俄语",         "Russian",            true,  "ru-RU", S::Western,    4, "ru" },
+        { "pt",  "葡萄牙语",     "Portuguese",         true,  "pt-PT", S::Western,   -1, "pt" },
+        { "de",  "德语",         "German",             true,  "de-DE", S::Western,   -1, "de" },
+        { "it",  "意大利语",     "Italian",            true,  "it-IT", S::Western,   -1, "it" },
+        { "el",  "希腊语",       "Greek",              true,  "el-GR", S::Western,   -1, "el" },
+        { "nl",  "荷兰语",       "Dutch",              true,  "nl-NL", S::Western,   -1, "nl" },
+        { "pl",  "波兰语",       "Polish",             true,  "pl-PL", S::Western,   -1, "pl" },
+        { "bul", "保加利亚语",   "Bulgarian",          true,  "bg-BG", S::Western,   -1, "bg" },
+        { "est", "爱沙尼亚语",   "Estonian",           true,  "et-EE", S::Western,   -1, "et" },
+        { "dan", "丹麦语",       "Danish",             true,  "da-DK", S::Western,   -1, "da" },
+        { "fin", "芬兰语",       "Finnish",            true,  "fi-FI", S::Western,   -1, "fi" },
+        { "cs",  "捷克语",       "Czech",              true,  "cs-CZ", S::Western,   -1, "cs" },
+        { "rom", "罗马尼亚语",   "Romanian",           true,  "ro-RO", S::Western,   -1, "ro" },
+        { "slo", "斯洛文尼亚语", "Slovenian",          true,  "sl-SI", S::Western,   -1, "sl" },
+        { "swe", "瑞典语",       "Swedish",            true,  "sv-SE", S::Western,   -1, "sv" },
+        { "hu",  "匈牙利语",     "Hungarian",          true,  "hu-HU", S::Western,   -1, "hu" },
+        { "cht", "繁体中文",     "Traditional Chinese", false, "zh-TW", S::EastAsian,  6, "zh-TW" },
+        { "vie", "越南语",       "Vietnamese",         true,  "vi-VN", S::Western,   -1, "vi" },
     };
     // clang-format on
     return table;
@@ -113,6 +113,23 @@ bool isEastAsianLanguage(const QString &code, const LanguageTable &table)
     return language && language->script == Script::EastAsian;
 }
 
+QString languageTag(const QString &code, const LanguageTable &table)
+{
+    if (code == QLatin1String("auto"))
+        return QStringLiteral("und");
+    const Language *language = findLanguage(code, table);
+    if (!language)
+        return QString();
+    return QString::fromLatin1(language->tag ? language->tag : language->proofingTag);
+}
+
+QString sourceCodeForTag(const QString &tag, const LanguageTable &table)
+{
+    if (tag.compare(QLatin1String("und"), Qt::CaseInsensitive) == 0 || tag == QLatin1String("auto"))
+        return QStringLiteral("auto");
+    return serviceCodeForTag(tag, table);
+}
+
 QString serviceCodeForTag(const QString &tag, const LanguageTable &table)
 {
     if (isLanguageCode(tag, table))
@@ -121,6 +138,10 @@ QString serviceCodeForTag(const QString &tag, const LanguageTable &table)
     const QString subtag = wanted.section(QLatin1Char('-'), 0, 0);
     if (subtag.isEmpty())
         return QString();
+    for (const Language &language : table) {
+        if (language.tag && QString::fromLatin1(language.tag).toLower() == wanted)
+            return QLatin1String(language.code);
+    }
     for (const Language &language : table) {
         if (QString::fromLatin1(language.proofingTag).toLower() == wanted)
             return QLatin1String(language.code);

@@ -24,6 +24,9 @@ struct Language
     const char *proofingTag; // BCP 47, as a run's w:lang carries it
     Script script;
     int windowIndex; // place among the desktop window's target languages, or -1
+    // BCP 47 as review files and memories name the language ("es", "ja", "zh-TW"); when null, the
+    // proofing tag.
+    const char *tag = nullptr;
 };
 
 using LanguageTable = std::vector<Language>;
@@ -63,5 +66,11 @@ bool isEastAsianLanguage(const QString &code, const LanguageTable &table = langu
 // row whose proofing tag it equals (case aside, '_' read as '-'), then the first row whose proofing
 // tag has the same language subtag.
 QString serviceCodeForTag(const QString &tag, const LanguageTable &table = languages());
+
+// The BCP 47 tag of a code in review files and memories ("spa" → "es", "cht" → "zh-TW"); "und"
+// (undetermined) for "auto"; empty for a code the table does not know. serviceCodeForTag() reads it back.
+QString languageTag(const QString &code, const LanguageTable &table = languages());
+// serviceCodeForTag() for a source language, with "und" (and "auto") read as "auto".
+QString sourceCodeForTag(const QString &tag, const LanguageTable &table = languages());
 
 } // namespace service

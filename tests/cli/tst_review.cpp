@@ -99,6 +99,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void changedCopySendsOnlyTheChange();
+    void conflictsKeepPeoplesWork();
     void sideBySideDocument();
     void unreadableDocumentInEnglish();
     void readByToolkit_data();
@@ -176,7 +177,7 @@ void TestReviewLoop::roundTrip_data()
     QTest::addColumn<QString>("from"); // in the exported file; {4} stands for the fourth unit's id
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("imported");
-    QTest::addColumn<QString>("refused"); // the report's line for the fourth unit, when refused
+    QTest::addColumn<QString>("refused"); // what the report says of the fourth unit, when not imported
     QTest::addColumn<int>("paragraph"); // of the output to look at
     QTest::addColumn<QString>("expected"); // as describe() gives it
 
@@ -196,7 +197,8 @@ void TestReviewLoop::roundTrip_data()
                                 << "refused body-000000000000-1: unknown id"_s << 3
                                 << "de:Plain de:text de:two."_s;
     QTest::newRow("missing target") << target + "de:Plain de:text de:two.</target>"_s << QString() << 0
-                                    << "refused {4}: missing target"_s << 3 << "de:Plain de:text de:two."_s;
+                                    << ", 1 without a translation skipped"_s << 3
+                                    << "de:Plain de:text de:two."_s;
     QTest::newRow("empty target") << target + "de:Plain de:text de:two.</target>"_s << target + "</target>"_s
                                   << 0 << "refused {4}: empty target"_s << 3 << "de:Plain de:text de:two."_s;
 }
@@ -242,7 +244,7 @@ void TestReviewLoop::roundTrip()
     QVERIFY2(report.out.value(0).startsWith(path + QStringLiteral(": %1 imported").arg(imported)),
         qPrintable(report.out.join(QLatin1Char('\n'))));
     if (!refused.isEmpty())
-        QVERIFY2(report.out.contains(QStringLiteral("  ") + refused),
+        QVERIFY2(report.out.join(QLatin1Char('\n')).contains(refused),
             qPrintable(report.out.join(QLatin1Char('\n'))));
 
     // Exported again, the corrected units are a person's.
@@ -307,6 +309,77 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
         dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
     QCOMPARE(output.value(2), "Klartext eins."_s);
     QCOMPARE(output.value(3), "de:Plain de:text de:four."_s);
+}
+
+// Two reviewers correct the same unit differently: one import keeps the first file's and lists the
+// second's as a conflict (summary, line, --report); the rebuild writes the kept one; only
+// --prefer-import lets a later file replace it.
+void TestReviewLoop::conflictsKeepPeoplesWork()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")), "--output-dir"_s,
+        dir.filePath(QStringLiteral("out")) };
+    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    QStringList files;
+    for (const QString &correction : { "Klartext eins."_s, "Schlichter Text eins."_s }) {
+        const QString folder = dir.filePath(QString::number(files.size()));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(cli(common + QStringList { "--export-xliff"_s, folder, m_document }).status, 0);
+        files.append(folder + QStringLiteral("/contract.xlf"));
+        QFile file(files.last());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QString xliff = QString::fromUtf8(file.readAll());
+        QVERIFY(xliff.contains(QLatin1String("de:Plain de:text de:one.")));
+        xliff.replace(QLatin1String("de:Plain de:text de:one."), correction);
+        QVERIFY(file.resize(0));
+        file.write(xliff.toUtf8());
+    }
+    const auto rebuilt = [&]() {
+        if (cli(common + QStringList { "--memory-only"_s, "--overwrite"_s, m_document }).status != 0)
+            return QString();
+        return describe(fixture::readEntry(dir.filePath(QStringLiteral("out/translated-contract.docx")),
+                            "word/document.xml"))
+            .value(2);
+    };
+
+    const QString json = dir.filePath(QStringLiteral("import.json"));
+    const Run both = cli(common + QStringList { "--import-review"_s, "--report"_s, json } + files);
+    const QString said = both.out.join(QLatin1Char('\n'));
+    QCOMPARE(both.status, 0);
+    QVERIFY2(both.out.value(0).endsWith(": 1 imported, 3 unchanged, 0 refused"_s), qPrintable(said));
+    QVERIFY2(both.out.contains(files.at(1) + ": 0 imported, 3 unchanged, 0 refused, 1 conflict(s) kept"_s),
+        qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("  conflict "))
+            && said.contains(
+                files.at(0) + " gives \"Klartext eins.\", kept; this file gives \"Schlichter Text eins.\""_s),
+        qPrintable(said));
+    QFile report(json);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QJsonArray imports
+        = QJsonDocument::fromJson(report.readAll()).object().value("imports"_s).toArray();
+    QCOMPARE(imports.size(), 2);
+    QCOMPARE(imports.at(0).toObject().value("imported"_s).toInt(), 1);
+    const QJsonArray conflicts = imports.at(1).toObject().value("conflicts"_s).toArray();
+    QCOMPARE(conflicts.size(), 1);
+    QCOMPARE(conflicts.at(0).toObject().value("kept"_s).toString(), "Klartext eins."_s);
+    QCOMPARE(conflicts.at(0).toObject().value("given"_s).toString(), "Schlichter Text eins."_s);
+    const int before = m_harness.fake.requests().size();
+    QCOMPARE(rebuilt(), "Klartext eins."_s);
+
+    // Later, alone: still a conflict with the person's translation, unless the file is preferred.
+    const Run later = cli(common + QStringList { "--import-review"_s, files.at(1) });
+    QVERIFY2(later.out.value(1).contains("the memory keeps a person's \"Klartext eins.\""_s),
+        qPrintable(later.out.join(QLatin1Char('\n'))));
+    QCOMPARE(rebuilt(), "Klartext eins."_s);
+    const Run preferred = cli(common + QStringList { "--import-review"_s, "--prefer-import"_s, files.at(1) });
+    QVERIFY2(
+        preferred.out.value(0).endsWith(
+            ": 1 imported, 3 unchanged, 0 refused (1 replaced a person's translation: --prefer-import)"_s),
+        qPrintable(preferred.out.join(QLatin1Char('\n'))));
+    QCOMPARE(rebuilt(), "Schlichter Text eins."_s);
+    QCOMPARE(m_harness.fake.requests().size(), before);
 }
 
 void TestReviewLoop::sideBySideDocument()

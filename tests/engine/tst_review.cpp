@@ -8,6 +8,7 @@
 #include "support/fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -24,6 +25,10 @@ QString operator""_s(const char *text, std::size_t size)
 
 const QString kFrom = QStringLiteral("auto");
 const QString kTo = QStringLiteral("de");
+// The first unit's translation: the machine's, and two corrections of it.
+const QString kMachine = QStringLiteral("Der de:contract endet im Mai.");
+const QString kFirst = QStringLiteral("Der de:contract läuft im Mai ab.");
+const QString kSecond = QStringLiteral("Der de:contract endet im Monat Mai.");
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -68,12 +73,15 @@ private slots:
     void units();
     void sideBySide_data();
     void sideBySide();
+    void tagsAndNoPath();
+    void peoplesWorkKept_data();
+    void peoplesWorkKept();
 
 private:
     std::unique_ptr<service::TranslationCache> openMemory(const QString &name);
-    // Exports the document into a fresh memory holding the machine's "de:" translations and
-    // returns the XLIFF text.
-    QString exported(service::TranslationCache *memory);
+    // Exports the document into a fresh memory holding the machine's "de:" translations (but that of
+    // unstored) and returns the XLIFF text.
+    QString exported(service::TranslationCache *memory, const QString &unstored = QString());
 
     QTemporaryDir m_dir;
     QString m_document;
@@ -101,13 +109,16 @@ std::unique_ptr<service::TranslationCache> TestReview::openMemory(const QString 
     return service::TranslationCache::open(m_dir.filePath(name), &error, &message);
 }
 
-QString TestReview::exported(service::TranslationCache *memory)
+QString TestReview::exported(service::TranslationCache *memory, const QString &unstored)
 {
-    const QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
+    QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
         QStringLiteral("Second line"), QStringLiteral("with a tab."), QStringLiteral("Third one.") };
-    const QStringList translations { QStringLiteral("Der de:contract endet im Mai."),
-        QStringLiteral("de:contract"), QStringLiteral("Zweite Zeile"), QStringLiteral("mit Tab."),
-        QStringLiteral("Dritte.") };
+    QStringList translations { QStringLiteral("Der de:contract endet im Mai."), QStringLiteral("de:contract"),
+        QStringLiteral("Zweite Zeile"), QStringLiteral("mit Tab."), QStringLiteral("Dritte.") };
+    if (pieces.contains(unstored)) {
+        translations.removeAt(pieces.indexOf(unstored));
+        pieces.removeAll(unstored);
+    }
     if (!memory->store(kFrom, kTo, false, pieces, translations))
         return {};
     const engine::ReviewExport result = engine::exportXliff(m_document, m_dir.path(), m_options, memory);
@@ -223,6 +234,12 @@ void TestReview::badFile_data()
                                << E::NotReviewFile << "XLIFF 1.2"_s;
     QTest::newRow("two files") << QByteArray(head + file + "</body></file>" + file + "</body></file></xliff>")
                                << E::NotReviewFile << "2 <file>"_s;
+    QTest::newRow("invalid UTF-8") << QByteArray(head + "\n" + file
+        + "\n<trans-unit id=\"x\"><source>\xC3\x28</source>" + "</trans-unit></body></file></xliff>")
+                                   << E::NotUtf8 << "line 3"_s;
+    QTest::newRow("overlong UTF-8") << QByteArray(head + file
+        + "<trans-unit id=\"x\"><source>\xC0\xAF</source>" + "</trans-unit></body></file></xliff>")
+                                    << E::NotUtf8 << "line 1"_s;
     QTest::newRow("unknown languages") << QByteArray(head
         + "<file original=\"contract.docx\" source-language=\"auto\" target-language=\"xx\"><body>"
         + "</body></file></xliff>") << E::UnknownLanguages
@@ -305,15 +322,20 @@ void TestReview::units_data()
     QTest::newRow("foreign element") << bold << "<ph id=\"1\">b</ph>Vertrag"_s << 0 << R::Codes << "<ph>"_s
                                      << "contract"_s
                                      << "de:contract"_s;
+    QTest::newRow("a pair's words twice, formatted where they would not stand")
+        << "Der <g id=\"1\" ctype=\"x-format\">de:contract</g> endet im Mai."_s
+        << "Im Mai endet der <g id=\"1\" ctype=\"x-format\">Mai</g>."_s << 0 << R::WouldNotStand
+        << "code id 1 would not stand on \"Mai\""_s
+        << "contract"_s
+        << "de:contract"_s;
+    QTest::newRow("target too long") << "endet im Mai."_s << QString(1300, QLatin1Char('x')) << 0
+                                     << R::Oversized << "1316 characters for a source of 25"_s
+                                     << "The contract ends in May."_s
+                                     << "Der de:contract endet im Mai."_s;
     QTest::newRow("language pair") << "<target xml:space=\"preserve\" state"_s
                                    << "<target xml:lang=\"fr\" state"_s << 0 << R::LanguagePair << "fr"_s
                                    << "contract"_s
                                    << "de:contract"_s;
-    QTest::newRow("missing target")
-        << "<target xml:space=\"preserve\" state=\"needs-review-translation\">Der "_s
-        << "<alt-trans><target>Der "_s << 0 << R::MissingTarget << ""_s
-        << "The contract ends in May."_s
-        << "Der de:contract endet im Mai."_s;
 }
 
 void TestReview::units()
@@ -397,6 +419,148 @@ void TestReview::sideBySide()
             report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
     }
     QCOMPARE(memory->lookup(kFrom, kTo, false, { source }).value(source), translation);
+}
+
+// Languages are BCP 47 tags, a detected source "und"; the file names its document without a path,
+// and reads back (by its tags alone too) into the memory's codes.
+void TestReview::tagsAndNoPath()
+{
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("tags.sqlite"));
+    QVERIFY(memory);
+    engine::JobOptions options = m_options;
+    options.to = QStringLiteral("jp");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), options, memory.get());
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QFile file(result.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    QVERIFY2(
+        xliff.contains(QLatin1String("source-language=\"und\" target-language=\"ja\"")), qPrintable(xliff));
+    QVERIFY(xliff.contains(QLatin1String("dt:document=\"contract.docx\"")));
+    QVERIFY(!xliff.contains(m_dir.path()));
+    engine::xliff::File read;
+    QString message;
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(read.from, kFrom);
+    QCOMPARE(read.to, QStringLiteral("jp"));
+    xliff.remove(QRegularExpression(QStringLiteral(" dt:(from|to)=\"[^\"]*\"")));
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(read.from, kFrom);
+    QCOMPARE(read.to, QStringLiteral("jp"));
+    // The import finds the document where it was exported from, though the file is elsewhere.
+    file.close();
+    QVERIFY(writeBytes(result.file, xliff.toUtf8()));
+    const engine::ReviewImport imported = engine::importReview(result.file, options, memory.get());
+    QCOMPARE(imported.error, engine::ReviewImport::Error::None);
+    QCOMPARE(imported.document, m_document);
+    QCOMPARE(imported.skipped, 3);
+}
+
+void TestReview::peoplesWorkKept_data()
+{
+    // Files are copies of one export made while the memory held only the machine's translations;
+    // each corrects "endet im Mai." of the first unit as given (empty: left as exported).
+    QTest::addColumn<QStringList>("corrections");
+    QTest::addColumn<QString>(
+        "imports"); // files by index: "0 1" one import of both, "0|1" one after the other
+    QTest::addColumn<bool>("preferImport");
+    QTest::addColumn<QString>("unstored"); // a piece the memory had no translation of at export
+    QTest::addColumn<QString>(
+        "summary"); // of the last import, per file: imported/unchanged/conflicts/skipped
+    QTest::addColumn<QString>("held"); // the memory's translation of the first unit afterwards
+
+    const QString &machine = kMachine;
+    const QString &first = kFirst;
+    const QString &second = kSecond;
+    QTest::newRow("older export after a correction") << QStringList { "läuft im Mai ab."_s, QString() }
+                                                     << "0|1"_s << false << QString() << "0/3/0/0"_s << first;
+    QTest::newRow("older export, even preferring the file")
+        << QStringList { "läuft im Mai ab."_s, QString() } << "0|1"_s << true << QString() << "0/3/0/0"_s
+        << first;
+    QTest::newRow("two files share a unit, one corrected")
+        << QStringList { "läuft im Mai ab."_s, QString() } << "0 1"_s << false << QString()
+        << "1/2/0/0 0/3/0/0"_s << first;
+    QTest::newRow("two files share a unit, the corrected one last")
+        << QStringList { QString(), "läuft im Mai ab."_s } << "0 1"_s << false << QString()
+        << "0/3/0/0 1/2/0/0"_s << first;
+    QTest::newRow("one unit corrected differently in two files")
+        << QStringList { "läuft im Mai ab."_s, "endet im Monat Mai."_s } << "0 1"_s << false << QString()
+        << "1/2/0/0 0/2/1/0"_s << first;
+    QTest::newRow("two files differ, even preferring the file")
+        << QStringList { "läuft im Mai ab."_s, "endet im Monat Mai."_s } << "0 1"_s << true << QString()
+        << "1/2/0/0 0/2/1/0"_s << first;
+    QTest::newRow("a later correction of a person's translation")
+        << QStringList { "läuft im Mai ab."_s, "endet im Monat Mai."_s } << "0|1"_s << false << QString()
+        << "0/2/1/0"_s << first;
+    QTest::newRow("a later correction, preferring the file")
+        << QStringList { "läuft im Mai ab."_s, "endet im Monat Mai."_s } << "0|1"_s << true << QString()
+        << "1/2/0/0"_s << second;
+    QTest::newRow("the same correction twice") << QStringList { "läuft im Mai ab."_s, "läuft im Mai ab."_s }
+                                               << "0|1"_s << false << QString() << "0/3/0/0"_s << first;
+    QTest::newRow("a tool's untranslated unit: the source as its target")
+        << QStringList { "@source"_s } << "0"_s << false << QString() << "0/2/0/1"_s << kMachine;
+    QTest::newRow("a unit the export left without a target")
+        << QStringList { QString() } << "0"_s << false << "Third one."_s
+        << "0/2/0/1"_s << machine;
+}
+
+void TestReview::peoplesWorkKept()
+{
+    QFETCH(QStringList, corrections);
+    QFETCH(QString, imports);
+    QFETCH(bool, preferImport);
+    QFETCH(QString, unstored);
+    QFETCH(QString, summary);
+    QFETCH(QString, held);
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("kept.sqlite"));
+    QVERIFY(memory);
+    const QString xliff = exported(memory.get(), unstored);
+    QVERIFY(!xliff.isEmpty());
+    QCOMPARE(xliff.count(QLatin1String("<target")), unstored.isEmpty() ? 3 : 2);
+    QStringList files;
+    for (int i = 0; i < corrections.size(); ++i) {
+        QString text = xliff;
+        if (corrections.at(i) == QLatin1String("@source"))
+            text.replace(QLatin1String("Der <g id=\"1\" ctype=\"x-format\">de:contract</g> endet im Mai."),
+                QLatin1String("The <g id=\"1\" ctype=\"x-format\">contract</g> ends in May."));
+        else if (!corrections.at(i).isEmpty())
+            text.replace(QLatin1String("endet im Mai."), corrections.at(i));
+        files.append(m_dir.filePath(QStringLiteral("kept%1.xlf").arg(i)));
+        QVERIFY(writeBytes(files.last(), text.toUtf8()));
+    }
+    QList<engine::ReviewImport> last;
+    for (const QString &group : imports.split(QLatin1Char('|'))) {
+        QStringList paths;
+        for (const QString &index : group.split(QLatin1Char(' ')))
+            paths.append(files.at(index.toInt()));
+        last = engine::importReviews(paths, m_options, memory.get(), preferImport);
+    }
+    QStringList counts;
+    for (const engine::ReviewImport &report : last) {
+        QCOMPARE(report.error, engine::ReviewImport::Error::None);
+        QVERIFY(report.refused.isEmpty());
+        counts.append(QStringLiteral("%1/%2/%3/%4")
+                          .arg(report.imported)
+                          .arg(report.unchanged)
+                          .arg(report.conflicts.size())
+                          .arg(report.skipped));
+        for (const engine::ConflictUnit &conflict : report.conflicts) {
+            // Both texts stand in the report: the one kept and the file's.
+            QCOMPARE(conflict.held, kFirst);
+            QCOMPARE(conflict.given, kSecond);
+            QCOMPARE(conflict.otherFile, imports.contains(QLatin1Char('|')) ? QString() : files.first());
+        }
+    }
+    QCOMPARE(counts.join(QLatin1Char(' ')), summary);
+    const QString piece = QStringLiteral("The contract ends in May.");
+    const QHash<QString, service::MemoryEntry> entries = memory->lookupEntries(kFrom, kTo, false, { piece });
+    QCOMPARE(entries.value(piece).translation, held);
+    QCOMPARE(
+        entries.value(piece).origin, held == kMachine ? service::Origin::Machine : service::Origin::Human);
+    if (held != kMachine)
+        QCOMPARE(entries.value(piece).draft, kMachine);
 }
 
 QTEST_GUILESS_MAIN(TestReview)

@@ -140,7 +140,7 @@ void TestTmx::exportIsReadByTheToolkit_data()
     const QStringList autoZh { QStringLiteral("und>zh-CN   spaced \"quote\"  =  有空格的 “引号”   machine"),
         QStringLiteral("und>zh-CN Terms & <conditions>=条款 & <条件> machine"),
         QStringLiteral("und>zh-CN line\nbreak\tand tab=换行\n与\t制表 machine") };
-    const QString enZh = QStringLiteral("en-US>zh-CN Hello 😀=你好 😀 human");
+    const QString enZh = QStringLiteral("en>zh-CN Hello 😀=你好 😀 human");
     const QString zhCht = QStringLiteral("zh-CN>zh-TW 简体=簡體 machine");
     QTest::newRow("every pair") << QString() << QString() << autoZh + QStringList { enZh, zhCht };
     QTest::newRow("one pair") << kEn << kZh << QStringList { enZh };
@@ -182,7 +182,7 @@ void TestTmx::exportIsReadByTheToolkit()
     for (const char *attribute : { "creationtool=\"docx-translator\"", "creationtoolversion=",
              "segtype=\"paragraph\"", "o-tmf=", "adminlang=", "srclang=", "datatype=\"plaintext\"" })
         QVERIFY2(head.contains(attribute), attribute);
-    QVERIFY(head.contains(from == kEn ? "srclang=\"en-US\"" : "srclang=\"*all*\""));
+    QVERIFY(head.contains(from == kEn ? "srclang=\"en\"" : "srclang=\"*all*\""));
 }
 
 void TestTmx::toolkitFileIsImported()
@@ -208,8 +208,18 @@ void TestTmx::toolkitFileIsImported()
         (QStringList { QStringLiteral("en>cht Good night=晚安 (human)"),
             QStringLiteral("en>zh Good morning=早上好 (human)"), QStringLiteral("en>zh Hello 😀=哈喽 (human)"),
             QStringLiteral("spa>zh Hola=你好 (human)") }));
-    // A person's entry of the same text in this memory is replaced by the file's.
-    const engine::TmxImport again = engine::importTmx(path, *m_memory);
+    // A person's entry of the same text in this memory is kept, as a conflict, unless the file is
+    // preferred.
+    const QString held
+        = m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀"));
+    QVERIFY(held != QStringLiteral("哈喽"));
+    const engine::TmxImport kept = engine::importTmx(path, *m_memory);
+    QCOMPARE(kept.replaced, 0);
+    QCOMPARE(kept.conflicts, 1);
+    QCOMPARE(
+        m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀")),
+        held);
+    const engine::TmxImport again = engine::importTmx(path, *m_memory, true);
     QCOMPARE(again.replaced, 1);
     QCOMPARE(
         m_memory->lookup(kEn, kZh, false, { QStringLiteral("Hello 😀") }).value(QStringLiteral("Hello 😀")),
@@ -227,6 +237,8 @@ void TestTmx::languageTags_data()
     QTest::newRow("underscore, case") << QByteArray("EN_gb") << QByteArray("ja-JP") << "en>jp";
     QTest::newRow("undetermined source") << QByteArray("und") << QByteArray("ko-KR") << "auto>kor";
     QTest::newRow("service code") << QByteArray("fra") << QByteArray("de") << "fra>de";
+    QTest::newRow("tags as exported") << QByteArray("es") << QByteArray("ja") << "spa>jp";
+    QTest::newRow("classical Chinese") << QByteArray("lzh") << QByteArray("ko") << "wyw>kor";
     QTest::newRow("unknown target") << QByteArray("en-US") << QByteArray("tlh") << "";
     QTest::newRow("undetermined target") << QByteArray("en-US") << QByteArray("und") << "";
     QTest::newRow("same language") << QByteArray("en-US") << QByteArray("en-GB") << "";
@@ -305,6 +317,14 @@ void TestTmx::badFilesChangeNothing_data()
                              << int(engine::TmxError::NotTmx);
     QTest::newRow("no body") << QByteArray("<tmx version=\"1.4\"><header/></tmx>")
                              << int(engine::TmxError::NotTmx);
+    QTest::newRow("invalid UTF-8") << tmxDocument(good + "\n" + tu("en-US", "Bad \xC3\x28", "zh-CN", "坏"))
+                                   << int(engine::TmxError::NotUtf8);
+    QTest::newRow("a surrogate in UTF-8")
+        << tmxDocument(tu("en-US", "\xED\xA0\x80", "zh-CN", "坏")) << int(engine::TmxError::NotUtf8);
+    // A tool's memory of a file whose targets it took for sources: text paired with itself.
+    QTest::newRow("identical pairs") << tmxDocument(
+        good + tu("en-US", "Der Vertrag", "zh-CN", "Der Vertrag") + tu("en-US", "endet", "zh-CN", "endet"))
+                                     << int(engine::TmxError::SameText);
 }
 
 void TestTmx::badFilesChangeNothing()

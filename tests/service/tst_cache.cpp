@@ -228,7 +228,7 @@ void CacheTest::storeEntriesCountsWhatItDid()
 
     const auto record = [](const char *source, const char *translation, Origin origin) {
         return MemoryRecord { kEn, kZh, false, QString::fromUtf8(source),
-            { QString::fromUtf8(translation), origin, 1000, 2000 } };
+            { QString::fromUtf8(translation), origin, 1000, 2000, QString() } };
     };
     StoreCounts counts;
     QVERIFY(cache->storeEntries({ record("a", "machine a", Origin::Machine), // unchanged
@@ -276,10 +276,11 @@ void CacheTest::entriesAreEnumeratedPerPair()
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
     QVERIFY(cache->store(kEn, kZh, false, { QStringLiteral("b") }, { QStringLiteral("machine b") }));
-    QVERIFY(cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
-                                      { QStringLiteral("machine a"), Origin::Machine, 1000, 1000 } },
-        { kEn, kZh, true, QStringLiteral("a"),
-            { QStringLiteral("termed a"), Origin::Machine, 1000, 2000 } } }));
+    QVERIFY(
+        cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
+                                  { QStringLiteral("machine a"), Origin::Machine, 1000, 1000, QString() } },
+            { kEn, kZh, true, QStringLiteral("a"),
+                { QStringLiteral("termed a"), Origin::Machine, 1000, 2000, QString() } } }));
     QVERIFY(cache->storeHuman(kEn, kZh, { QStringLiteral("b") }, { QStringLiteral("human b") }));
     QVERIFY(cache->store(kZh, kEn, false, { QStringLiteral("甲") }, { QStringLiteral("first") }));
 
@@ -327,7 +328,7 @@ void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
     }
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
-    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("3"));
     const QStringList text { QStringLiteral("Hello") };
     for (bool termBase : { false, true }) {
         const MemoryEntry entry = cache->lookupEntries(kEn, kZh, termBase, text).value(text.first());
@@ -376,7 +377,7 @@ void CacheTest::newCacheUnderXdgCacheHome()
     QCOMPARE(path, m_dir->filePath(QStringLiteral("docx-translator/translations.sqlite")));
     QVERIFY(openOrFail(path));
     QCOMPARE(rawQuery(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("2"));
+    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("3"));
     QCOMPARE(rawQuery(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
     // Nothing but the database is left beside it.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("docx-translator"))).entryList(QDir::Files),

@@ -81,6 +81,10 @@ void LanguagesTest::tableIsSound()
         QVERIFY(!QString::fromUtf8(language.englishName).isEmpty());
         QVERIFY(QString::fromLatin1(language.proofingTag).contains(QLatin1Char('-')));
         codes << QString::fromLatin1(language.code);
+        // Review files and memories name each language by a tag that reads back as its code.
+        const QString tag = service::languageTag(QString::fromLatin1(language.code));
+        QVERIFY(!tag.isEmpty());
+        QCOMPARE(service::serviceCodeForTag(tag), QString::fromLatin1(language.code));
         if (language.windowIndex >= 0)
             places << language.windowIndex;
     }

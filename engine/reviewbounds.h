@@ -1,0 +1,26 @@
+#pragma once
+
+// What a review file or a memory file may hold before anything of it is used: text that is valid
+// UTF-8, and translations of a length a translation can have. A file past these bounds is someone
+// else's mistake (a wrong encoding, a pasted document); it is refused with the reason, never stored.
+
+#include <QByteArray>
+
+namespace engine {
+
+// The 1-based line of the first byte sequence that is not UTF-8 (an overlong form, a surrogate, a
+// code point past U+10FFFF, a cut sequence), or 0 when there is none. Text that starts with a UTF-16
+// byte order mark, or whose first character is UTF-16, is not UTF-8's to judge: 0.
+int invalidUtf8Line(const QByteArray &bytes);
+
+// A translation may be this many times its source, plus kTargetAllowance characters.
+inline constexpr int kTargetFactor = 10;
+inline constexpr int kTargetAllowance = 1000;
+
+// Whether a translation of targetChars characters is too long for a source of sourceChars.
+inline bool oversizedTarget(qint64 sourceChars, qint64 targetChars)
+{
+    return targetChars > kTargetFactor * sourceChars + kTargetAllowance;
+}
+
+} // namespace engine
