@@ -4,17 +4,9 @@
 #include "service/tokenbucket.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace service {
-
-namespace {
-
-    double paceRate(double qps, double margin)
-    {
-        return qps / (1 + std::max(0.0, margin));
-    }
-
-} // namespace
 
 RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options)
 {
@@ -40,6 +32,7 @@ struct PacedTranslator::Item
     qint64 characters = 0;
     RetryCount retries;
     qint64 notBefore = 0;
+    qint64 sentAt = 0;
     int generation = 0; // the rate's generation when it was last sent
     bool finished = false; // answered to the caller
     bool lastTry = false; // its answer is delivered whatever it is: the caller is stopping
@@ -49,8 +42,9 @@ PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, 
     : m_inner(inner)
     , m_options(options)
     , m_clock(clock)
-    , m_bucket(std::make_unique<TokenBucket>(paceRate(options.qps, options.margin)))
+    , m_bucket(std::make_unique<TokenBucket>(options.qps))
     , m_qps(options.qps)
+    , m_limit(options.qps)
     , m_alive(std::make_shared<int>(0))
 {
 }
@@ -141,6 +135,13 @@ void PacedTranslator::wakeAt(qint64 time)
 void PacedTranslator::send(const ItemPtr &item)
 {
     item->generation = m_generation;
+    item->sentAt = m_clock.now();
+    // Enough sends to count a window's worth before any request still on its way.
+    const double perWindow
+        = std::ceil(m_options.qps * (m_options.windowMs + m_options.windowSlackMs) / 1000.0);
+    m_sentAt.push_back(item->sentAt);
+    while (m_sentAt.size() > static_cast<size_t>(perWindow) + static_cast<size_t>(m_options.maxInFlight) + 1)
+        m_sentAt.pop_front();
     m_sent.push_back(item);
     ++m_counters.requests;
     m_counters.characters += item->characters;
@@ -161,6 +162,8 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
     const TranslateError &error = result.error;
     if (error.codeKind() == CodeKind::RateLimited)
         ++m_counters.rateLimited;
+    else if (result.ok())
+        recover();
 
     const RetryDecision decision
         = item->lastTry ? RetryDecision {} : decideRetry(error, item->retries, m_options);
@@ -181,10 +184,8 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         }
         // Answers to requests sent before the last slow-down tell nothing about the new rate.
         if (item->generation == m_generation) {
-            ++m_generation;
-            m_qps = std::max(m_options.minQps, m_qps / 2);
-            m_bucket->setRate(paceRate(m_qps, m_options.margin));
-            // The service's window must empty before anything goes again.
+            slowDown(item);
+            // The service counts refused requests too: its window must empty before anything goes.
             m_bucket->holdUntil(now + decision.delayMs);
         }
         break;
@@ -201,6 +202,43 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         m_waiting.push_front(item);
     }
     pump();
+}
+
+void PacedTranslator::slowDown(const ItemPtr &item)
+{
+    ++m_generation;
+    m_calm = 0;
+    m_calmLimit = 0;
+    // What the service let through in its window before the refused request is its limit; with
+    // nothing there, all that is known is that the pace was too high.
+    const qint64 from = item->sentAt - m_options.windowMs - m_options.windowSlackMs;
+    const auto allowed = std::count_if(
+        m_sentAt.begin(), m_sentAt.end(), [&](qint64 t) { return t > from && t < item->sentAt; });
+    const double found = allowed > 0 ? allowed * 1000.0 / m_options.windowMs * m_options.limitShare
+                                     : m_qps * m_options.backoff;
+    // Another program's requests on the same account can fill the window too: one answer does not
+    // say the limit is a small part of what went through before it.
+    m_limit = std::max(m_options.minQps, std::min(m_limit, std::max(found, m_qps * m_options.deepestCut)));
+    setPace(std::min(m_qps * m_options.backoff, m_limit));
+}
+
+void PacedTranslator::recover()
+{
+    if (++m_calmLimit >= m_options.probeAfter) {
+        m_calmLimit = 0;
+        m_limit = std::min(m_options.qps, m_limit + m_options.probeStep * m_options.qps);
+    }
+    if (++m_calm >= m_options.recoverAfter) {
+        m_calm = 0;
+        if (m_qps < m_limit)
+            setPace(std::min(m_limit, m_qps + m_options.recoverStep * m_options.qps));
+    }
+}
+
+void PacedTranslator::setPace(double qps)
+{
+    m_qps = std::max(m_options.minQps, std::min(m_options.qps, qps));
+    m_bucket->setRate(m_qps);
 }
 
 } // namespace service

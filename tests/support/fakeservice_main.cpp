@@ -1,6 +1,7 @@
 // A stand-in for the translation service to try the programs by hand, without an account:
 //   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
-//                                    [--word-by-word kept|reversed] [--context]
+//                                    [--word-by-word kept|reversed] [--context] [--strict]
+//                                    [--lowered-qps N]
 // prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
 // "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line,
 // or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord); with --context a
@@ -15,7 +16,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString usage = QStringLiteral(
         "usage: fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]\n"
-        "                    [--word-by-word kept|reversed] [--context]\n"
+        "                    [--word-by-word kept|reversed] [--context] [--strict] [--lowered-qps N]\n"
         "Serves a stand-in for the translation service on 127.0.0.1 and prints its address, for\n"
         "DOCX_TRANSLATOR_API_BASE; APPID demo, secret key demo-secret. A translation is the target code,\n"
         "a colon and the line; with --word-by-word, the code before each word (reversed: in reverse "
@@ -23,17 +24,21 @@ int main(int argc, char **argv)
         "With --context, a line of up to three words (a bold word or a link sent on its own) comes back\n"
         "in another form than inside a longer line: its first letter in upper case and an \"e\" after\n"
         "its last letter, so that a span's translation alone differs from the same words in its\n"
-        "paragraph's, as with a real service.\n");
+        "paragraph's, as with a real service.\n"
+        "With --strict, a request exactly a second after another counts it in its second (--qps);\n"
+        "--lowered-qps N answers 54003 beyond N requests a second, as an account whose limit was lowered\n"
+        "under its tier's.\n");
     // A misspelt option would otherwise be ignored, and a run tried with settings it never had.
     const QStringList known { QStringLiteral("--qps"), QStringLiteral("--max-chars"),
-        QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after") };
+        QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after"),
+        QStringLiteral("--lowered-qps") };
     for (int i = 1; i < app.arguments().size(); ++i) {
         const QString arg = app.arguments().at(i);
         if (arg == QLatin1String("--help")) {
             QTextStream(stdout) << usage;
             return 0;
         }
-        if (arg == QLatin1String("--context"))
+        if (arg == QLatin1String("--context") || arg == QLatin1String("--strict"))
             continue; // a switch without a value
         if (known.contains(arg)) {
             i += arg == QLatin1String("--error-after") ? 2 : 1;
@@ -51,6 +56,8 @@ int main(int argc, char **argv)
             qps = args.at(i + 1).toDouble();
         else if (args.at(i) == QLatin1String("--max-chars"))
             maxChars = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--lowered-qps"))
+            service.setLoweredQps(args.at(i + 1).toDouble());
         else if (args.at(i) == QLatin1String("--latency"))
             service.setLatency(args.at(i + 1).toInt());
         else if (args.at(i) == QLatin1String("--word-by-word"))
@@ -61,6 +68,8 @@ int main(int argc, char **argv)
             service.setErrorAfter(args.at(i + 1).toInt(), args.at(i + 2).toInt());
     }
     service.setContext(args.contains(QStringLiteral("--context")));
+    if (args.contains(QStringLiteral("--strict")))
+        service.setWindow(FakeService::Window::Strict);
     if (qps > 0 || maxChars > 0)
         service.setLimits(qps, maxChars);
     if (!service.start())
