@@ -137,8 +137,7 @@ void PacedTranslator::send(const ItemPtr &item)
     item->generation = m_generation;
     item->sentAt = m_clock.now();
     // Enough sends to count a window's worth before any request still on its way.
-    const double perWindow
-        = std::ceil(m_options.qps * (m_options.windowMs + m_options.windowSlackMs) / 1000.0);
+    const double perWindow = std::ceil(m_options.qps * m_options.windowMs / 1000.0) + 1;
     m_sentAt.push_back(item->sentAt);
     while (m_sentAt.size() > static_cast<size_t>(perWindow) + static_cast<size_t>(m_options.maxInFlight) + 1)
         m_sentAt.pop_front();
@@ -210,15 +209,17 @@ void PacedTranslator::slowDown(const ItemPtr &item)
     m_calm = 0;
     m_calmLimit = 0;
     // What the service let through in its window before the refused request is its limit; with
-    // nothing there, all that is known is that the pace was too high.
-    const qint64 from = item->sentAt - m_options.windowMs - m_options.windowSlackMs;
+    // nothing there, all that is known is that the pace was too high. Half a pace's spacing more
+    // takes in a request that went a little before the window and arrived in it.
+    const double from = item->sentAt - m_options.windowMs - 500.0 / m_qps;
     const auto allowed = std::count_if(
         m_sentAt.begin(), m_sentAt.end(), [&](qint64 t) { return t > from && t < item->sentAt; });
     const double found = allowed > 0 ? allowed * 1000.0 / m_options.windowMs * m_options.limitShare
                                      : m_qps * m_options.backoff;
     // Another program's requests on the same account can fill the window too: one answer does not
     // say the limit is a small part of what went through before it.
-    m_limit = std::max(m_options.minQps, std::min(m_limit, std::max(found, m_qps * m_options.deepestCut)));
+    const double lowest = std::max(m_options.minQps, m_qps * m_options.deepestCut);
+    m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
     setPace(std::min(m_qps * m_options.backoff, m_limit));
 }
 

@@ -22,13 +22,13 @@ struct PaceOptions
     double qps = 1; // the tier's published requests per second: where the pace starts, never above
     double minQps = 0.25; // backing off never goes below this
     // After a 54003 the service's limit is taken to be the requests it let through in the second
-    // before the refused one, times limitShare: requests spaced exactly at the limit arrive, after
-    // the network's jitter, sometimes closer than that. The pace then drops to backoff times it.
+    // before the refused one, times limitShare, and at least limitShare lower than it was taken to
+    // be before: requests spaced exactly at the limit arrive, after the network's jitter, sometimes
+    // closer than that. The pace drops to backoff times itself, never above that limit.
     double limitShare = 0.98;
-    double backoff = 0.7;
+    double backoff = 0.8;
     double deepestCut = 0.5; // one 54003 never takes the limit found below this share of the pace
     int windowMs = 1000; // the service's window
-    int windowSlackMs = 20; // a request sent this much before the window may still have arrived in it
     // Recovery: every recoverAfter answers without a 54003 the pace rises by recoverStep × qps, up
     // to the limit found; every probeAfter such answers the limit found rises by probeStep × qps, up
     // to qps, in case the 54003 came from another program on the same account.

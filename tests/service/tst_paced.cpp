@@ -322,15 +322,15 @@ void PacedTest::slowDown()
     QCOMPARE(answers.calls, 4);
     for (const auto &r : answers.results)
         QVERIFY(r.ok());
-    QCOMPARE(paced.currentQps(), 5.6);
+    QCOMPARE(paced.currentQps(), 6.4);
     QCOMPARE(paced.counters().rateLimited, qint64(1));
     QCOMPARE(paced.counters().requests, qint64(5));
     // 0 and 1 went at full rate; the 54003 to 0 came at 200 ms and held everything for a second;
-    // then 0 again, and the rest at 0.7 of the rate (nothing went before 0 to tell the limit).
+    // then 0 again, and the rest at 0.8 of the rate (nothing went before 0 to tell the limit).
     QList<qint64> sent;
     for (const qint64 t : inner.sent)
         sent << t - start;
-    QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1379, 1558 }));
+    QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1357, 1513 }));
     QCOMPARE(inner.requests.at(2).texts, QStringList { QStringLiteral("0") });
 }
 
@@ -381,7 +381,7 @@ void PacedTest::oneSlowDownPerBurst()
     clock.advance(60000);
     QCOMPARE(answers.calls, 3);
     QCOMPARE(paced.counters().rateLimited, qint64(3));
-    QCOMPARE(paced.currentQps(), 16 * 0.7);
+    QCOMPARE(paced.currentQps(), 16 * 0.8);
 }
 
 void PacedTest::slowDownEndsAtLastAttempt()
@@ -389,18 +389,18 @@ void PacedTest::slowDownEndsAtLastAttempt()
     ManualClock clock;
     FakeTranslator inner(clock);
     service::PaceOptions options;
-    // The first 54003 of all only holds; then 0.7, 0.49, 0.343, the floor of 0.25, and no further.
+    // The first 54003 of all only holds; then 0.8 of the pace each time, down to the floor of 0.25
+    // (0.8^7 would be below it), and no further.
     options.qps = 1;
-    options.maxLimitRetries = 5;
-    inner.answerWith({ serviceError(54003), serviceError(54003), serviceError(54003), serviceError(54003),
-        serviceError(54003), serviceError(54003) });
+    options.maxLimitRetries = 8;
+    inner.answerWith(QVector<service::TranslateError>(9, serviceError(54003)).toList());
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     paced.translate(request(QStringLiteral("a")), answers.done());
     clock.advance(600000);
     QCOMPARE(answers.calls, 1);
     QCOMPARE(answers.results.first().error.serviceCode, 54003);
-    QCOMPARE(inner.sent.size(), 6);
+    QCOMPARE(inner.sent.size(), 9);
     QCOMPARE(paced.currentQps(), options.minQps);
 }
 
@@ -462,7 +462,7 @@ void PacedTest::findsTheLimit()
         QVERIFY2(gap >= published, qPrintable(QString::number(gap)));
 }
 
-// After a 54003 the pace drops to 0.7 of itself, then rises by a tenth of the published rate every
+// After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
 // ten answers without one, up to the limit found.
 void PacedTest::recoverySteps()
 {
@@ -488,7 +488,7 @@ void PacedTest::recoverySteps()
     clock.advance(60000);
     QCOMPARE(calls, 60);
     // The 20th went 100 ms after the 19th; the ten before it in its second were let through.
-    const QList<double> expected { 10, 7, 8, 9, 10 * 0.98 };
+    const QList<double> expected { 10, 8, 9, 10 * 0.98 };
     QCOMPARE(paces.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qFuzzyCompare(paces.at(i), expected.at(i)), qPrintable(QString::number(paces.at(i))));
