@@ -413,7 +413,8 @@ double estimateSeconds(int requests, double qps, double roundTripSeconds)
     if (requests <= 0)
         return 0;
     const double spacing = qps > 0 ? 1 / qps : 1;
-    const double first = std::max(spacing, roundTripSeconds);
+    // The check's answer; the first request a pace after it.
+    const double first = roundTripSeconds + spacing;
     const int inFlight = service::PaceOptions().maxInFlight;
     // When a round trip is longer than the requests that may be on their way take to send, each
     // of those waits for the answer to the one that many places before it.

@@ -151,9 +151,9 @@ QHash<QString, QString> segmentTranslations(
 constexpr double kRoundTripSeconds = 1.0;
 
 // Seconds a run that sends `requests` is expected to take at a pace of qps: the credential check
-// goes first, the first request waits for its answer and for the pace, the rest follow one pace
-// apart (or as answers free their places, when more than the pacer keeps on their way would be),
-// and the last answer comes a round trip after the last request.
+// goes first, the first request goes a pace after its answer, the rest follow one pace apart (or as answers
+// free their places, when more than the pacer keeps on their way would be), and the last answer comes a round
+// trip after the last request.
 double estimateSeconds(int requests, double qps, double roundTripSeconds = kRoundTripSeconds);
 
 } // namespace engine

@@ -159,14 +159,18 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         return;
     }
     const TranslateError &error = result.error;
+    const qint64 now = m_clock.now();
     if (error.codeKind() == CodeKind::RateLimited)
         ++m_counters.rateLimited;
     else if (result.ok())
-        recover();
+        recover(now);
+    // A request that went alone (a run's credential check, on a connection of its own) may have
+    // reached the service any time before its answer: the next one counts its second from the answer.
+    if (m_counters.requests == 1)
+        m_bucket->holdUntil(now + static_cast<qint64>(std::ceil(1000 / m_qps)));
 
     const RetryDecision decision
         = item->lastTry ? RetryDecision {} : decideRetry(error, item->retries, m_options);
-    const qint64 now = m_clock.now();
     using A = RetryDecision::Action;
     switch (decision.action) {
     case A::Deliver:
@@ -183,7 +187,7 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         }
         // Answers to requests sent before the last slow-down tell nothing about the new rate.
         if (item->generation == m_generation) {
-            slowDown(item);
+            slowDown(item, now + decision.delayMs);
             // The service counts refused requests too: its window must empty before anything goes.
             m_bucket->holdUntil(now + decision.delayMs);
         }
@@ -203,10 +207,9 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
     pump();
 }
 
-void PacedTranslator::slowDown(const ItemPtr &item)
+void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
 {
     ++m_generation;
-    m_calm = 0;
     m_calmLimit = 0;
     // What the service let through in its window before the refused request is its limit; with
     // nothing there, all that is known is that the pace was too high. Half a pace's spacing more
@@ -221,18 +224,18 @@ void PacedTranslator::slowDown(const ItemPtr &item)
     const double lowest = std::max(m_options.minQps, m_qps * m_options.deepestCut);
     m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
     setPace(std::min(m_qps * m_options.backoff, m_limit));
+    m_paceSetAt = resumeAt; // the stretch without a 54003 starts when requests go again
 }
 
-void PacedTranslator::recover()
+void PacedTranslator::recover(qint64 now)
 {
     if (++m_calmLimit >= m_options.probeAfter) {
         m_calmLimit = 0;
         m_limit = std::min(m_options.qps, m_limit + m_options.probeStep * m_options.qps);
     }
-    if (++m_calm >= m_options.recoverAfter) {
-        m_calm = 0;
-        if (m_qps < m_limit)
-            setPace(std::min(m_limit, m_qps + m_options.recoverStep * m_options.qps));
+    if (m_qps < m_limit && now - m_paceSetAt >= m_options.recoverMs) {
+        setPace(std::min(m_limit, m_qps + m_options.recoverStep * m_options.qps));
+        m_paceSetAt = now;
     }
 }
 

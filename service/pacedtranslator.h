@@ -29,10 +29,10 @@ struct PaceOptions
     double backoff = 0.8;
     double deepestCut = 0.5; // one 54003 never takes the limit found below this share of the pace
     int windowMs = 1000; // the service's window
-    // Recovery: every recoverAfter answers without a 54003 the pace rises by recoverStep × qps, up
-    // to the limit found; every probeAfter such answers the limit found rises by probeStep × qps, up
-    // to qps, in case the 54003 came from another program on the same account.
-    int recoverAfter = 10;
+    // Recovery: every recoverMs without a 54003 the pace rises by recoverStep × qps, up to the limit
+    // found; every probeAfter answers without one the limit found rises by probeStep × qps, up to
+    // qps, in case the 54003 came from another program on the same account.
+    int recoverMs = 1000;
     double recoverStep = 0.1;
     int probeAfter = 500;
     double probeStep = 0.01;
@@ -102,8 +102,8 @@ private:
     void wakeAt(qint64 time);
     void send(const ItemPtr &item);
     void answered(const ItemPtr &item, const TranslateResult &result);
-    void slowDown(const ItemPtr &item);
-    void recover();
+    void slowDown(const ItemPtr &item, qint64 resumeAt);
+    void recover(qint64 now);
     void setPace(double qps);
 
     Translator *m_inner;
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<TokenBucket> m_bucket;
     double m_qps;
     double m_limit; // the account's limit as found; the pace recovers up to it
-    int m_calm = 0; // answers without a 54003 since the pace last changed
+    qint64 m_paceSetAt = 0; // when the pace last changed
     int m_calmLimit = 0; // answers without a 54003 since the limit found last changed
     std::deque<qint64> m_sentAt; // when the requests of the last window went
     int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 backs off once

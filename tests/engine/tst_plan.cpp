@@ -313,13 +313,15 @@ void TestPlan::estimateSeconds_data()
     QTest::addColumn<double>("roundTrip");
     QTest::addColumn<double>("seconds");
 
-    // The check's answer, then the requests one pace apart, then the last answer.
+    // The check's answer, then the requests one pace apart from a pace after it, then the last answer.
     // clang-format off
     QTest::newRow("nothing to send")            << 0   << 1.0  << 1.0  << 0.0;
-    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 9 + 1.0;
-    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 1 + 15 + 0.15;
-    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 9.9 + 1.0;
-    QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0 + 1.0;
+    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 + 0.15;
+    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0.1 + 1.0;
+    // 100 a second with a round trip of 1 s: 24 on their way, then each waits for an answer.
+    QTest::newRow("premium, long round trip")   << 100 << 100.0 << 1.0 << 1 + 0.01 + 4 * 1.0 + 3 * 0.01 + 1.0;
     // clang-format on
 }
 

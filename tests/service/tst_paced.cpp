@@ -463,7 +463,7 @@ void PacedTest::findsTheLimit()
 }
 
 // After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
-// ten answers without one, up to the limit found.
+// second without one, up to the limit found.
 void PacedTest::recoverySteps()
 {
     ManualClock clock;
