@@ -2,10 +2,11 @@
 // trip: documents of 200 to 20,000 characters, many small and a few large, with recurring
 // boilerplate. Each tier runs twice: at its rate, and at an unlimited rate with the same characters
 // per request. Checks: requests <= 1.03 x ceil(characters / limit) + 1; time <= 1.2 x the larger of
-// (requests x the pacer's spacing, 1 / rate) and the unlimited run; no 54003; every document saved; a dry
-// run plans requests and characters within 2 % of what was sent. Beside it, what packing each document alone
-// (the job before the pipeline) would send. The peak memory of the job over 2,000 and 20,000 documents is
-// measured in child processes (getrusage), with a translator that answers at once.
+// (requests x the pacer's spacing, 1 / rate) and the unlimited run; at most 3 answers 54003 (the pace starts
+// at the rate); every document saved; a dry run plans requests and characters within 2 % of what was sent.
+// Beside it, what packing each document alone (the job before the pipeline) would send. The peak memory of
+// the job over 2,000 and 20,000 documents is measured in child processes (getrusage), with a translator that
+// answers at once.
 //
 //   bench_folder                        every tier (the standard tier on a smaller folder)
 //   BENCH_FOLDER_DOCUMENTS=N            the folder's size (default 2000)
@@ -286,7 +287,7 @@ bool report()
         const bool timeOk = row.seconds <= 1.2 * qMax(paced, row.unlimitedSeconds);
         const bool planOk = std::abs(row.plannedRequests - row.requests) <= 0.02 * row.requests
             && std::abs(row.plannedCharacters - row.characters) <= 0.02 * row.characters;
-        const bool pass = requestsOk && timeOk && planOk && row.limited == 0 && row.saved == row.documents
+        const bool pass = requestsOk && timeOk && planOk && row.limited <= 3 && row.saved == row.documents
             && row.longest <= row.maxChars;
         ok = ok && pass;
         std::printf("| %s | %d | %lld | %d | %lld | %d | %d, %lld | %d | %.1f | %.1f | %.1f | %d | %s |\n",

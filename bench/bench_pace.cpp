@@ -112,25 +112,26 @@ PaceRow runPace(const service::Tier &tier, double lowered, int requests)
     return row;
 }
 
-bool reportPace(const std::vector<PaceRow> &rows)
+void paceHeader()
 {
-    bool ok = true;
     std::printf(
         "\n| run | requests | seconds | requests / s | share of the real limit | 54003 | 54003 in the "
         "second half | pace of the second half | limit found | checks |\n"
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    for (const PaceRow &row : rows) {
-        const double rate = row.requests / row.seconds;
-        const bool lowered = row.limit < row.published;
-        const bool pass = lowered
-            ? std::abs(row.lateQps - row.limit) <= 0.1 * row.limit && row.limitedLate == 0
-            : rate >= 0.95 * row.published && row.limited <= 3;
-        ok = ok && pass;
-        std::printf("| %s | %d | %.1f | %.2f | %.3f | %d | %d | %.2f | %.2f | %s |\n", qPrintable(row.name),
-            row.requests, row.seconds, rate, rate / row.limit, row.limited, row.limitedLate, row.lateQps,
-            row.found, pass ? "pass" : "FAILED");
-    }
-    return ok;
+}
+
+// Prints the row as soon as it is measured (the standard tier's takes some 17 minutes); whether it passed.
+bool reportPace(const PaceRow &row)
+{
+    const double rate = row.requests / row.seconds;
+    const bool lowered = row.limit < row.published;
+    const bool pass = lowered ? std::abs(row.lateQps - row.limit) <= 0.1 * row.limit && row.limitedLate == 0
+                              : rate >= 0.95 * row.published && row.limited <= 3;
+    std::printf("| %s | %d | %.1f | %.2f | %.3f | %d | %d | %.2f | %.2f | %s |\n", qPrintable(row.name),
+        row.requests, row.seconds, rate, rate / row.limit, row.limited, row.limitedLate, row.lateQps,
+        row.found, pass ? "pass" : "FAILED");
+    std::fflush(stdout);
+    return pass;
 }
 
 struct EstimateRow
@@ -281,13 +282,12 @@ int main(int argc, char **argv)
     bool ok = true;
 
     if (all || args.contains(QStringLiteral("--pace"))) {
-        std::vector<PaceRow> rows;
-        rows.push_back(runPace(advanced, 0, requests));
-        rows.push_back(runPace(premium, 0, requests));
-        rows.push_back(runPace(advanced, 7, requests));
-        rows.push_back(runPace(premium, 60, requests));
-        rows.push_back(runPace(standard, 0, standardRequests));
-        ok = reportPace(rows) && ok;
+        paceHeader();
+        ok = reportPace(runPace(advanced, 0, requests)) && ok;
+        ok = reportPace(runPace(premium, 0, requests)) && ok;
+        ok = reportPace(runPace(advanced, 7, requests)) && ok;
+        ok = reportPace(runPace(premium, 60, requests)) && ok;
+        ok = reportPace(runPace(standard, 0, standardRequests)) && ok;
     }
     if (all || args.contains(QStringLiteral("--estimate"))) {
         // Sizes that make runs of some 20 to 60 seconds at the standard tier and 5 to 15 at the

@@ -42,7 +42,7 @@ PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, 
     : m_inner(inner)
     , m_options(options)
     , m_clock(clock)
-    , m_bucket(std::make_unique<TokenBucket>(options.qps))
+    , m_bucket(std::make_unique<TokenBucket>(options.qps, 1, options.latenessMs))
     , m_qps(options.qps)
     , m_limit(options.qps)
     , m_alive(std::make_shared<int>(0))

@@ -29,6 +29,9 @@ struct PaceOptions
     double backoff = 0.8;
     double deepestCut = 0.5; // one 54003 never takes the limit found below this share of the pace
     int windowMs = 1000; // the service's window
+    // A request sent up to this late (a busy machine's timers) keeps its successor's time, so that
+    // lateness does not add up into a slower pace; within the 2 % of limitShare.
+    int latenessMs = 10;
     // Recovery: every recoverMs without a 54003 the pace rises by recoverStep × qps, up to the limit
     // found; every probeAfter answers without one the limit found rises by probeStep × qps, up to
     // qps, in case the 54003 came from another program on the same account.
