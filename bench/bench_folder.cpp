@@ -2,10 +2,11 @@
 // trip: documents of 200 to 20,000 characters, many small and a few large, with recurring
 // boilerplate. Each tier runs twice: at its rate, and at an unlimited rate with the same characters
 // per request. Checks: requests <= 1.03 x ceil(characters / limit) + 1; time <= 1.2 x the larger of
-// (requests x the pacer's spacing, 1.1 / rate) and the unlimited run; no 54003; every document saved; a dry
-// run plans requests and characters within 2 % of what was sent. Beside it, what packing each document alone
-// (the job before the pipeline) would send. The peak memory of the job over 2,000 and 20,000 documents is
-// measured in child processes (getrusage), with a translator that answers at once.
+// (requests x the pacer's spacing, 1 / rate) and the unlimited run; at most 3 answers 54003 (the pace starts
+// at the rate); every document saved; a dry run plans requests and characters within 2 % of what was sent.
+// Beside it, what packing each document alone (the job before the pipeline) would send. The peak memory of
+// the job over 2,000 and 20,000 documents is measured in child processes (getrusage), with a translator that
+// answers at once.
 //
 //   bench_folder                        every tier (the standard tier on a smaller folder)
 //   BENCH_FOLDER_DOCUMENTS=N            the folder's size (default 2000)
@@ -272,22 +273,21 @@ int memoryRun(const QString &dir, int n, const QString &out)
 bool report()
 {
     bool ok = true;
-    std::printf(
-        "\n| tier | documents | characters sent | requests | floor ceil(chars/limit) | "
-        "requests alone | dry run: requests, characters | 54003 | seconds | requests x 1.1 / rate (s) | "
-        "unlimited rate (s) | saved | checks |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("\n| tier | documents | characters sent | requests | floor ceil(chars/limit) | "
+                "requests alone | dry run: requests, characters | 54003 | seconds | requests / rate (s) | "
+                "unlimited rate (s) | saved | checks |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Row &row : g_rows) {
         if (row.qps <= 0)
             continue;
         const qint64 floor = (row.characters + row.maxChars - 1) / row.maxChars;
-        // The pacer spaces requests (1 + margin) / rate apart, lest the service's own second see more.
-        const double paced = row.requests * (1 + service::PaceOptions().margin) / row.qps;
+        // The pacer spaces requests 1 / rate apart.
+        const double paced = row.requests / row.qps;
         const bool requestsOk = row.requests <= 1.03 * floor + 1;
         const bool timeOk = row.seconds <= 1.2 * qMax(paced, row.unlimitedSeconds);
         const bool planOk = std::abs(row.plannedRequests - row.requests) <= 0.02 * row.requests
             && std::abs(row.plannedCharacters - row.characters) <= 0.02 * row.characters;
-        const bool pass = requestsOk && timeOk && planOk && row.limited == 0 && row.saved == row.documents
+        const bool pass = requestsOk && timeOk && planOk && row.limited <= 3 && row.saved == row.documents
             && row.longest <= row.maxChars;
         ok = ok && pass;
         std::printf("| %s | %d | %lld | %d | %lld | %d | %d, %lld | %d | %.1f | %.1f | %.1f | %d | %s |\n",

@@ -263,12 +263,13 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
     lines.append(QString());
     lines.append(
         QStringLiteral("Characters to send: after identical texts are merged and the cache is consulted."));
-    lines.append(
-        QStringLiteral("Time: the requests at %1 request(s) per second of at most %2 characters (%3), and a "
-                       "second for the last answer.")
-            .arg(QString::number(rate.qps), number(rate.maxChars),
-                rate.paceSet ? QStringLiteral("as set by --qps and --max-chars")
-                             : QStringLiteral("the %1 tier").arg(rate.tierName)));
+    lines.append(QStringLiteral(
+        "Time: the credential check, then the requests at %1 request(s) per second of at most %2 "
+        "characters (%3), with %4 s for an answer to come back.")
+                     .arg(QString::number(rate.qps), number(rate.maxChars),
+                         rate.paceSet ? QStringLiteral("as set by --qps and --max-chars")
+                                      : QStringLiteral("the %1 tier").arg(rate.tierName),
+                         QString::number(engine::kRoundTripSeconds)));
     lines.append(
         QStringLiteral("Price: %1 CNY per million characters, on every character to send. A standard "
                        "account has %2 free characters a month; this tool cannot know how much of "

@@ -1,6 +1,7 @@
 #include "engine/plan.h"
 
 #include "service/languages.h"
+#include "service/pacedtranslator.h"
 
 #include <QSet>
 #include <QVector>
@@ -411,7 +412,16 @@ double estimateSeconds(int requests, double qps, double roundTripSeconds)
 {
     if (requests <= 0)
         return 0;
-    return (qps > 0 ? requests / qps : requests) + roundTripSeconds;
+    const double spacing = qps > 0 ? 1 / qps : 1;
+    // The check's answer; the first request a pace after it.
+    const double first = roundTripSeconds + spacing;
+    const int inFlight = service::PaceOptions().maxInFlight;
+    // When a round trip is longer than the requests that may be on their way take to send, each
+    // of those waits for the answer to the one that many places before it.
+    const double lastSent = inFlight * spacing >= roundTripSeconds
+        ? first + (requests - 1) * spacing
+        : first + (requests - 1) / inFlight * roundTripSeconds + (requests - 1) % inFlight * spacing;
+    return lastSent + roundTripSeconds;
 }
 
 } // namespace engine

@@ -147,7 +147,13 @@ DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars);
 QHash<QString, QString> segmentTranslations(
     const DocumentPlan &plan, const QHash<QString, QString> &pieceTranslations, bool spacedTarget);
 
-// Seconds a run is expected to take: the requests at the account's rate, and one round trip.
-double estimateSeconds(int requests, double qps, double roundTripSeconds = 1.0);
+// What a request takes from its sending to its answer, as the estimate counts it.
+constexpr double kRoundTripSeconds = 1.0;
+
+// Seconds a run that sends `requests` is expected to take at a pace of qps: the credential check
+// goes first, the first request goes a pace after its answer, the rest follow one pace apart (or as answers
+// free their places, when more than the pacer keeps on their way would be), and the last answer comes a round
+// trip after the last request.
+double estimateSeconds(int requests, double qps, double roundTripSeconds = kRoundTripSeconds);
 
 } // namespace engine

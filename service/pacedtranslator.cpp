@@ -4,17 +4,9 @@
 #include "service/tokenbucket.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace service {
-
-namespace {
-
-    double paceRate(double qps, double margin)
-    {
-        return qps / (1 + std::max(0.0, margin));
-    }
-
-} // namespace
 
 RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options)
 {
@@ -40,6 +32,7 @@ struct PacedTranslator::Item
     qint64 characters = 0;
     RetryCount retries;
     qint64 notBefore = 0;
+    qint64 sentAt = 0;
     int generation = 0; // the rate's generation when it was last sent
     bool finished = false; // answered to the caller
     bool lastTry = false; // its answer is delivered whatever it is: the caller is stopping
@@ -49,8 +42,9 @@ PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, 
     : m_inner(inner)
     , m_options(options)
     , m_clock(clock)
-    , m_bucket(std::make_unique<TokenBucket>(paceRate(options.qps, options.margin)))
+    , m_bucket(std::make_unique<TokenBucket>(options.qps, 1, options.latenessMs))
     , m_qps(options.qps)
+    , m_limit(options.qps)
     , m_alive(std::make_shared<int>(0))
 {
 }
@@ -141,6 +135,12 @@ void PacedTranslator::wakeAt(qint64 time)
 void PacedTranslator::send(const ItemPtr &item)
 {
     item->generation = m_generation;
+    item->sentAt = m_clock.now();
+    // Enough sends to count a window's worth before any request still on its way.
+    const double perWindow = std::ceil(m_options.qps * m_options.windowMs / 1000.0) + 1;
+    m_sentAt.push_back(item->sentAt);
+    while (m_sentAt.size() > static_cast<size_t>(perWindow) + static_cast<size_t>(m_options.maxInFlight) + 1)
+        m_sentAt.pop_front();
     m_sent.push_back(item);
     ++m_counters.requests;
     m_counters.characters += item->characters;
@@ -159,12 +159,18 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         return;
     }
     const TranslateError &error = result.error;
+    const qint64 now = m_clock.now();
     if (error.codeKind() == CodeKind::RateLimited)
         ++m_counters.rateLimited;
+    else if (result.ok())
+        recover(now);
+    // A request that went alone (a run's credential check, on a connection of its own) may have
+    // reached the service any time before its answer: the next one counts its second from the answer.
+    if (m_counters.requests == 1)
+        m_bucket->holdUntil(now + static_cast<qint64>(std::ceil(1000 / m_qps)));
 
     const RetryDecision decision
         = item->lastTry ? RetryDecision {} : decideRetry(error, item->retries, m_options);
-    const qint64 now = m_clock.now();
     using A = RetryDecision::Action;
     switch (decision.action) {
     case A::Deliver:
@@ -181,10 +187,8 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         }
         // Answers to requests sent before the last slow-down tell nothing about the new rate.
         if (item->generation == m_generation) {
-            ++m_generation;
-            m_qps = std::max(m_options.minQps, m_qps / 2);
-            m_bucket->setRate(paceRate(m_qps, m_options.margin));
-            // The service's window must empty before anything goes again.
+            slowDown(item, now + decision.delayMs);
+            // The service counts refused requests too: its window must empty before anything goes.
             m_bucket->holdUntil(now + decision.delayMs);
         }
         break;
@@ -201,6 +205,44 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         m_waiting.push_front(item);
     }
     pump();
+}
+
+void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
+{
+    ++m_generation;
+    m_calmLimit = 0;
+    // What the service let through in its window before the refused request is its limit; with
+    // nothing there, all that is known is that the pace was too high. Half a pace's spacing more
+    // takes in a request that went a little before the window and arrived in it.
+    const double from = item->sentAt - m_options.windowMs - 500.0 / m_qps;
+    const auto allowed = std::count_if(
+        m_sentAt.begin(), m_sentAt.end(), [&](qint64 t) { return t > from && t < item->sentAt; });
+    const double found = allowed > 0 ? allowed * 1000.0 / m_options.windowMs * m_options.limitShare
+                                     : m_qps * m_options.backoff;
+    // Another program's requests on the same account can fill the window too: one answer does not
+    // say the limit is a small part of what went through before it.
+    const double lowest = std::max(m_options.minQps, m_qps * m_options.deepestCut);
+    m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
+    setPace(std::min(m_qps * m_options.backoff, m_limit));
+    m_paceSetAt = resumeAt; // the stretch without a 54003 starts when requests go again
+}
+
+void PacedTranslator::recover(qint64 now)
+{
+    if (++m_calmLimit >= m_options.probeAfter) {
+        m_calmLimit = 0;
+        m_limit = std::min(m_options.qps, m_limit + m_options.probeStep * m_options.qps);
+    }
+    if (m_qps < m_limit && now - m_paceSetAt >= m_options.recoverMs) {
+        setPace(std::min(m_limit, m_qps + m_options.recoverStep * m_options.qps));
+        m_paceSetAt = now;
+    }
+}
+
+void PacedTranslator::setPace(double qps)
+{
+    m_qps = std::max(m_options.minQps, std::min(m_options.qps, qps));
+    m_bucket->setRate(m_qps);
 }
 
 } // namespace service

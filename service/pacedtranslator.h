@@ -1,7 +1,9 @@
 #pragma once
 
 // Sends requests through an inner Translator no faster than the account's tier allows, retries what
-// is worth retrying, and slows down when the service says the rate is too high.
+// is worth retrying, and finds the account's real limit: it starts at the tier's published rate,
+// backs off when the service says the rate is too high (54003), and creeps back after a stretch
+// without one.
 
 #include "service/translator.h"
 
@@ -17,11 +19,26 @@ class TokenBucket;
 
 struct PaceOptions
 {
-    double qps = 1; // the tier's requests per second
-    // The service counts its second on its own clock, and requests spaced exactly 1/qps apart can
-    // arrive closer than that: each one waits (1 + margin) / qps after the one before.
-    double margin = 0.1;
-    double minQps = 0.25; // halving after 54003 never goes below this
+    double qps = 1; // the tier's published requests per second: where the pace starts, never above
+    double minQps = 0.25; // backing off never goes below this
+    // After a 54003 the service's limit is taken to be the requests it let through in the second
+    // before the refused one, times limitShare, and at least limitShare lower than it was taken to
+    // be before: requests spaced exactly at the limit arrive, after the network's jitter, sometimes
+    // closer than that. The pace drops to backoff times itself, never above that limit.
+    double limitShare = 0.98;
+    double backoff = 0.8;
+    double deepestCut = 0.5; // one 54003 never takes the limit found below this share of the pace
+    int windowMs = 1000; // the service's window
+    // A request sent up to this late (a busy machine's timers) keeps its successor's time, so that
+    // lateness does not add up into a slower pace; within the 2 % of limitShare.
+    int latenessMs = 10;
+    // Recovery: every recoverMs without a 54003 the pace rises by recoverStep × qps, up to the limit
+    // found; every probeAfter answers without one the limit found rises by probeStep × qps, up to
+    // qps, in case the 54003 came from another program on the same account.
+    int recoverMs = 1000;
+    double recoverStep = 0.1;
+    int probeAfter = 500;
+    double probeStep = 0.01;
     int maxInFlight = 24; // requests sent and not yet answered
     int maxRetries = 5; // for a dropped connection, a garbled reply, 52001 and 52002
     int backoffMs = 1000; // before the first of those retries; doubled for each next one
@@ -77,6 +94,8 @@ public:
     const PaceCounters &counters() const { return m_counters; }
     // The rate it paces at now: qps, or less after 54003 answers.
     double currentQps() const { return m_qps; }
+    // The account's limit as found so far: qps until a 54003 says otherwise.
+    double limitFound() const { return m_limit; }
 
 private:
     struct Item;
@@ -86,13 +105,20 @@ private:
     void wakeAt(qint64 time);
     void send(const ItemPtr &item);
     void answered(const ItemPtr &item, const TranslateResult &result);
+    void slowDown(const ItemPtr &item, qint64 resumeAt);
+    void recover(qint64 now);
+    void setPace(double qps);
 
     Translator *m_inner;
     PaceOptions m_options;
     Clock &m_clock;
     std::unique_ptr<TokenBucket> m_bucket;
     double m_qps;
-    int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 halves once
+    double m_limit; // the account's limit as found; the pace recovers up to it
+    qint64 m_paceSetAt = 0; // when the pace last changed
+    int m_calmLimit = 0; // answers without a 54003 since the limit found last changed
+    std::deque<qint64> m_sentAt; // when the requests of the last window went
+    int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 backs off once
     std::deque<ItemPtr> m_waiting;
     std::vector<ItemPtr> m_sent;
     qint64 m_wakeAt = -1;

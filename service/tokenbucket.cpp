@@ -5,9 +5,10 @@
 
 namespace service {
 
-TokenBucket::TokenBucket(double rate, double burst)
+TokenBucket::TokenBucket(double rate, double burst, qint64 lateMs)
     : m_rate(rate > 0 ? rate : 1)
     , m_burst(std::max(1.0, burst))
+    , m_lateMs(std::max<qint64>(1, lateMs))
 {
 }
 
@@ -26,9 +27,9 @@ bool TokenBucket::take(qint64 now)
 {
     if (nextAt(now) > now)
         return false;
-    // A token taken at the whole millisecond after its exact time counts from that exact time, so
-    // that rounding up never adds up into a slower rate.
-    const double from = m_used && now < m_full + 1 ? m_full : static_cast<double>(now);
+    // A token taken shortly after its exact time (at the whole millisecond after it, or when a timer
+    // fired late) counts from that exact time, so that neither adds up into a slower rate.
+    const double from = m_used && now < m_full + m_lateMs ? m_full : static_cast<double>(now);
     m_full = from + interval();
     m_used = true;
     return true;

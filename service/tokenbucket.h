@@ -10,7 +10,10 @@ namespace service {
 class TokenBucket
 {
 public:
-    explicit TokenBucket(double rate, double burst = 1);
+    // A token taken up to `lateMs` after its time counts from its time: a timer that fires late does
+    // not slow the rate down. Never more than that, so that tokens never come closer than
+    // 1 / rate - lateMs.
+    explicit TokenBucket(double rate, double burst = 1, qint64 lateMs = 1);
 
     double rate() const { return m_rate; }
     // The earliest time, not before now, at which take() succeeds.
@@ -27,6 +30,7 @@ private:
 
     double m_rate;
     double m_burst;
+    qint64 m_lateMs;
     // The time at which the bucket would be full again, had no token been taken since (GCRA): a
     // request may go at t when t >= m_full - (burst - 1) * interval.
     double m_full = 0;

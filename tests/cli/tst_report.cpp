@@ -516,12 +516,13 @@ void TestReport::plan()
     rate.tierName = QStringLiteral("standard");
 
     const QStringList lines = cli::planTable(reports, rate);
-    // Each document's time is its share of the requests at the pace; the total adds the last answer.
+    // Each document's time is its share of the requests at the pace; the total adds the round trips of
+    // the credential check and of the last answer.
     const QStringList table {
         QStringLiteral("document  paragraphs  segments  characters  requests  time  price"),
         QStringLiteral("a.docx           300       250      20,000        21  0:21  0.98 CNY"),
         QStringLiteral("b.docx             5         5       1,500         2  0:02  0.07 CNY"),
-        QStringLiteral("total            305       255      21,500        23  0:24  1.05 CNY"),
+        QStringLiteral("total            305       255      21,500        23  0:25  1.05 CNY"),
     };
     QCOMPARE(lines.mid(0, 4), table);
     const QString notes = lines.mid(4).join(QLatin1Char('\n'));
@@ -536,7 +537,7 @@ void TestReport::plan()
     rate.paceSet = true;
     const QStringList custom = cli::planTable(reports, rate);
     QCOMPARE(
-        custom.at(3), QStringLiteral("total            305       255      21,500        23  0:03  2.15 CNY"));
+        custom.at(3), QStringLiteral("total            305       255      21,500        23  0:04  2.15 CNY"));
     QVERIFY(custom.join(QLatin1Char('\n')).contains(QStringLiteral("--qps")));
 }
 

@@ -310,19 +310,28 @@ void TestPlan::estimateSeconds_data()
 {
     QTest::addColumn<int>("requests");
     QTest::addColumn<double>("qps");
+    QTest::addColumn<double>("roundTrip");
     QTest::addColumn<double>("seconds");
 
-    QTest::newRow("nothing to send") << 0 << 1.0 << 0.0;
-    QTest::newRow("standard tier") << 10 << 1.0 << 11.0;
-    QTest::newRow("advanced tier") << 100 << 10.0 << 11.0;
+    // The check's answer, then the requests one pace apart from a pace after it, then the last answer.
+    // clang-format off
+    QTest::newRow("nothing to send")            << 0   << 1.0  << 1.0  << 0.0;
+    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 + 0.15;
+    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0.1 + 1.0;
+    // 100 a second with a round trip of 1 s: 24 on their way, then each waits for an answer.
+    QTest::newRow("premium, long round trip")   << 100 << 100.0 << 1.0 << 1 + 0.01 + 4 * 1.0 + 3 * 0.01 + 1.0;
+    // clang-format on
 }
 
 void TestPlan::estimateSeconds()
 {
     QFETCH(int, requests);
     QFETCH(double, qps);
+    QFETCH(double, roundTrip);
     QFETCH(double, seconds);
-    QCOMPARE(engine::estimateSeconds(requests, qps, 1.0), seconds);
+    QCOMPARE(engine::estimateSeconds(requests, qps, roundTrip), seconds);
 }
 
 QTEST_GUILESS_MAIN(TestPlan)

@@ -408,30 +408,41 @@ void HttpTranslatorTest::emptyRequest()
 void HttpTranslatorTest::pacedAgainstTheTier_data()
 {
     QTest::addColumn<int>("accountQps"); // what the fake service accepts a second
+    QTest::addColumn<bool>("strict"); // its window holds the second's end too
+    QTest::addColumn<int>("lowered"); // the account's limit lowered under it; 0: not
     QTest::addColumn<int>("latency");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("timeout");
-    QTest::addColumn<bool>("limited");
+    QTest::addColumn<int>("minLimited"); // 54003 answers
+    QTest::addColumn<int>("maxLimited");
     QTest::addColumn<double>("finalQps"); // the pace at the end is at most this
 
-    // At the tier's rate the pacing and the fake service's count of a second agree: no 54003. With a
-    // tier named higher than the account has, 54003 answers come, the rate comes down, every request ends.
+    // At the tier's rate the pace starts at the fake service's count of a second: the jitter of the
+    // sockets may cost a 54003 (and those already on their way), never more. With a tier named
+    // higher than the account has, 54003 answers come, the rate comes down, every request ends.
     // clang-format off
-    QTest::newRow("at the tier")    << 20 << 30 << 30 << 30000 << false << 20.0;
-    QTest::newRow("above the tier") << 5  << 0  << 12 << 60000 << true  << 10.0;
+    QTest::newRow("at the tier")    << 20 << false << 0  << 30 << 30 << 30000 << 0 << 3  << 20.0;
+    QTest::newRow("strict window")  << 20 << true  << 0  << 30 << 40 << 30000 << 0 << 3  << 20.0;
+    QTest::newRow("lowered to 10")  << 20 << false << 10 << 30 << 40 << 30000 << 1 << 6  << 10.0;
+    QTest::newRow("above the tier") << 5  << false << 0  << 0  << 12 << 60000 << 1 << 12 << 10.0;
     // clang-format on
 }
 
 void HttpTranslatorTest::pacedAgainstTheTier()
 {
     QFETCH(int, accountQps);
+    QFETCH(bool, strict);
+    QFETCH(int, lowered);
     QFETCH(int, latency);
     QFETCH(int, count);
     QFETCH(int, timeout);
-    QFETCH(bool, limited);
+    QFETCH(int, minLimited);
+    QFETCH(int, maxLimited);
     QFETCH(double, finalQps);
 
     m_fake->setLimits(accountQps, 1000);
+    m_fake->setWindow(strict ? FakeService::Window::Strict : FakeService::Window::Open);
+    m_fake->setLoweredQps(lowered);
     if (latency > 0)
         m_fake->setLatency(latency);
     service::HttpTranslator http(kAppid, kSecret);
@@ -450,13 +461,13 @@ void HttpTranslatorTest::pacedAgainstTheTier()
     }
     QTRY_COMPARE_WITH_TIMEOUT(answered, count, timeout);
     QCOMPARE(ok, count);
-    QCOMPARE(m_fake->limitedCount() > 0, limited);
+    QVERIFY2(m_fake->limitedCount() >= minLimited && m_fake->limitedCount() <= maxLimited,
+        qPrintable(QString::number(m_fake->limitedCount())));
     QCOMPARE(paced.counters().rateLimited, qint64(m_fake->limitedCount()));
     QVERIFY(paced.currentQps() <= finalQps);
-    if (!limited) {
-        QCOMPARE(paced.counters().requests, qint64(count));
-        QCOMPARE(m_fake->requestCount(), count);
-    }
+    // Each refused request went once more, and nothing else did.
+    QCOMPARE(paced.counters().requests, qint64(count + m_fake->limitedCount()));
+    QCOMPARE(m_fake->requestCount(), count + m_fake->limitedCount());
 }
 
 // 54004 after the first request: the answer comes at once, without a retry.

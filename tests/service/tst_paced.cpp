@@ -45,6 +45,29 @@ service::TranslateRequest request(const QString &text)
     return r;
 }
 
+// A service that answers 54003 to a request that makes more than `limit` in the second before it,
+// refused ones included, as the real one counts. An open window holds the second after a request
+// (a request exactly a second later does not count it); a strict one holds that second's end too.
+struct WindowedService
+{
+    WindowedService(FakeTranslator &inner, const service::Clock &clock, int limit, bool strict)
+    {
+        inner.onTranslate = [this, &inner, &clock, limit, strict] {
+            const qint64 now = clock.now();
+            while (!arrivals.empty()
+                && (strict ? arrivals.front() < now - 1000 : arrivals.front() <= now - 1000))
+                arrivals.pop_front();
+            arrivals.push_back(now);
+            if (static_cast<int>(arrivals.size()) > limit) {
+                inner.script.prepend(FakeTranslator::serviceError(54003));
+                ++refused;
+            }
+        };
+    }
+    std::deque<qint64> arrivals;
+    int refused = 0;
+};
+
 QList<qint64> gaps(const QList<qint64> &times)
 {
     QList<qint64> out;
@@ -76,6 +99,10 @@ private slots:
     void firstRequestLimited();
     void oneSlowDownPerBurst();
     void slowDownEndsAtLastAttempt();
+    void findsTheLimit_data();
+    void findsTheLimit();
+    void recoverySteps();
+    void limitedOnceAnsweredOnce();
     void cancelAll();
     void cancelWaiting();
     void counters();
@@ -142,22 +169,21 @@ void PacedTest::decide()
 void PacedTest::spacing_data()
 {
     QTest::addColumn<double>("qps");
-    QTest::addColumn<double>("margin");
     QTest::addColumn<QList<qint64>>("expected");
 
     // clang-format off
-    QTest::newRow("standard")          << 1.0   << 0.1 << QList<qint64>{ 1100, 1100, 1100 };
-    QTest::newRow("advanced")          << 10.0  << 0.1 << QList<qint64>{ 110, 110, 110 };
-    QTest::newRow("premium")           << 100.0 << 0.1 << QList<qint64>{ 11, 11, 11 };
-    QTest::newRow("no margin")         << 2.0   << 0.0 << QList<qint64>{ 500, 500, 500 };
+    QTest::newRow("standard")          << 1.0   << QList<qint64>{ 1000, 1000, 1000 };
+    QTest::newRow("advanced")          << 10.0  << QList<qint64>{ 100, 100, 100 };
+    QTest::newRow("premium")           << 100.0 << QList<qint64>{ 10, 10, 10 };
+    QTest::newRow("--qps 3")           << 3.0   << QList<qint64>{ 334, 333, 333 };
     // clang-format on
 }
 
-// Requests handed over at once go out one interval apart, without waiting for answers.
+// Requests handed over at once go out one interval apart, at the published rate, without waiting
+// for answers.
 void PacedTest::spacing()
 {
     QFETCH(double, qps);
-    QFETCH(double, margin);
     QFETCH(QList<qint64>, expected);
 
     ManualClock clock;
@@ -165,7 +191,6 @@ void PacedTest::spacing()
     inner.hold = true;
     service::PaceOptions options;
     options.qps = qps;
-    options.margin = margin;
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     for (int i = 0; i <= expected.size(); ++i)
@@ -287,7 +312,6 @@ void PacedTest::slowDown()
     inner.answerWith({ serviceError(54003) });
     service::PaceOptions options;
     options.qps = 8;
-    options.margin = 0;
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     for (int i = 0; i < 4; ++i)
@@ -298,15 +322,15 @@ void PacedTest::slowDown()
     QCOMPARE(answers.calls, 4);
     for (const auto &r : answers.results)
         QVERIFY(r.ok());
-    QCOMPARE(paced.currentQps(), 4.0);
+    QCOMPARE(paced.currentQps(), 6.4);
     QCOMPARE(paced.counters().rateLimited, qint64(1));
     QCOMPARE(paced.counters().requests, qint64(5));
     // 0 and 1 went at full rate; the 54003 to 0 came at 200 ms and held everything for a second;
-    // then 0 again, and the rest at half the rate.
+    // then 0 again, and the rest at 0.8 of the rate (nothing went before 0 to tell the limit).
     QList<qint64> sent;
     for (const qint64 t : inner.sent)
         sent << t - start;
-    QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1450, 1700 }));
+    QCOMPARE(sent, (QList<qint64> { 0, 125, 1200, 1357, 1513 }));
     QCOMPARE(inner.requests.at(2).texts, QStringList { QStringLiteral("0") });
 }
 
@@ -320,7 +344,6 @@ void PacedTest::firstRequestLimited()
     inner.answerWith({ serviceError(54003) });
     service::PaceOptions options;
     options.qps = 4;
-    options.margin = 0;
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     paced.translate(request(QStringLiteral("check")), answers.done());
@@ -342,7 +365,7 @@ void PacedTest::firstRequestLimited()
     QCOMPARE(sent, (QList<qint64> { 0, 1100, 0, 250, 500 }));
 }
 
-// Requests already on their way when the rate was halved tell nothing about the new rate.
+// Requests already on their way when the pace backed off tell nothing about the new pace.
 void PacedTest::oneSlowDownPerBurst()
 {
     ManualClock clock;
@@ -351,7 +374,6 @@ void PacedTest::oneSlowDownPerBurst()
     inner.answerWith({ serviceError(54003), serviceError(54003), serviceError(54003) });
     service::PaceOptions options;
     options.qps = 16;
-    options.margin = 0;
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     for (int i = 0; i < 3; ++i)
@@ -359,7 +381,7 @@ void PacedTest::oneSlowDownPerBurst()
     clock.advance(60000);
     QCOMPARE(answers.calls, 3);
     QCOMPARE(paced.counters().rateLimited, qint64(3));
-    QCOMPARE(paced.currentQps(), 8.0);
+    QCOMPARE(paced.currentQps(), 16 * 0.8);
 }
 
 void PacedTest::slowDownEndsAtLastAttempt()
@@ -367,17 +389,137 @@ void PacedTest::slowDownEndsAtLastAttempt()
     ManualClock clock;
     FakeTranslator inner(clock);
     service::PaceOptions options;
-    options.qps = 1; // halved to 0.5, then to the floor of 0.25, and no further
-    options.maxLimitRetries = 3;
-    inner.answerWith({ serviceError(54003), serviceError(54003), serviceError(54003), serviceError(54003) });
+    // The first 54003 of all only holds; then 0.8 of the pace each time, down to the floor of 0.25
+    // (0.8^7 would be below it), and no further.
+    options.qps = 1;
+    options.maxLimitRetries = 8;
+    inner.answerWith(QVector<service::TranslateError>(9, serviceError(54003)).toList());
     service::PacedTranslator paced(&inner, options, clock);
     Answers answers;
     paced.translate(request(QStringLiteral("a")), answers.done());
     clock.advance(600000);
     QCOMPARE(answers.calls, 1);
     QCOMPARE(answers.results.first().error.serviceCode, 54003);
-    QCOMPARE(inner.sent.size(), 4);
+    QCOMPARE(inner.sent.size(), 9);
     QCOMPARE(paced.currentQps(), options.minQps);
+}
+
+void PacedTest::findsTheLimit_data()
+{
+    QTest::addColumn<double>("qps"); // published
+    QTest::addColumn<int>("limit"); // the account's real one
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("maxRefused");
+    QTest::addColumn<double>("found"); // the limit found at the end
+
+    // clang-format off
+    QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0;
+    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 1 << 10 * 0.98;
+    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 1 << 0.98;
+    QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98;
+    // 500 answers without a 54003 raise the limit found by 1 % of the published rate; 59.8 still holds.
+    QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1;
+    // Found at half the pace first (one answer never cuts deeper), then at the real limit.
+    QTest::newRow("advanced, lowered to 3")   << 10.0  << 3   << false << 200  << 2 << 3 * 0.98;
+    // clang-format on
+}
+
+// The pace starts at the published rate, backs off at the first 54003 and settles just under the
+// account's real limit: the 54003s stop after the first, and it never goes above the published rate.
+void PacedTest::findsTheLimit()
+{
+    QFETCH(double, qps);
+    QFETCH(int, limit);
+    QFETCH(bool, strict);
+    QFETCH(int, requests);
+    QFETCH(int, maxRefused);
+    QFETCH(double, found);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    WindowedService service(inner, clock, limit, strict);
+    service::PaceOptions options;
+    options.qps = qps;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < requests; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    while (answers.calls < requests && clock.advanceToNext()) { }
+
+    QCOMPARE(answers.calls, requests);
+    for (const auto &r : answers.results)
+        QVERIFY(r.ok());
+    QVERIFY2(
+        service.refused >= (limit < qps || strict ? 1 : 0), qPrintable(QString::number(service.refused)));
+    QVERIFY2(service.refused <= maxRefused, qPrintable(QString::number(service.refused)));
+    QCOMPARE(paced.counters().rateLimited, qint64(service.refused));
+    QCOMPARE(paced.counters().requests, qint64(requests + service.refused));
+    QVERIFY2(qFuzzyCompare(paced.limitFound(), found), qPrintable(QString::number(paced.limitFound())));
+    QVERIFY2(qFuzzyCompare(paced.currentQps(), found), qPrintable(QString::number(paced.currentQps())));
+    const qint64 published = static_cast<qint64>(1000 / qps);
+    for (const qint64 gap : gaps(inner.sent))
+        QVERIFY2(gap >= published, qPrintable(QString::number(gap)));
+}
+
+// After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
+// second without one, up to the limit found.
+void PacedTest::recoverySteps()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    QList<service::TranslateError> script;
+    for (int i = 0; i < 19; ++i)
+        script << error(Kind::None);
+    script << serviceError(54003);
+    inner.answerWith(script);
+    service::PaceOptions options;
+    options.qps = 10;
+    service::PacedTranslator paced(&inner, options, clock);
+    QList<double> paces;
+    int calls = 0;
+    for (int i = 0; i < 60; ++i) {
+        paced.translate(request(QString::number(i)), [&](const service::TranslateResult &) {
+            ++calls;
+            if (paces.isEmpty() || !qFuzzyCompare(paces.last(), paced.currentQps()))
+                paces << paced.currentQps();
+        });
+    }
+    clock.advance(60000);
+    QCOMPARE(calls, 60);
+    // The 20th went 100 ms after the 19th; the ten before it in its second were let through.
+    const QList<double> expected { 10, 8, 9, 10 * 0.98 };
+    QCOMPARE(paces.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(qFuzzyCompare(paces.at(i), expected.at(i)), qPrintable(QString::number(paces.at(i))));
+    QVERIFY(qFuzzyCompare(paced.limitFound(), 10 * 0.98));
+}
+
+// A text refused with 54003 is sent again and answered once: the caller sees one translation, and
+// the service's log two requests.
+void PacedTest::limitedOnceAnsweredOnce()
+{
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.answerWith({ error(Kind::None), serviceError(54003) });
+    service::PaceOptions options;
+    options.qps = 10;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    paced.translate(request(QStringLiteral("a")), answers.done());
+    paced.translate(request(QStringLiteral("b")), answers.done());
+    clock.advance(10000);
+
+    QCOMPARE(answers.calls, 2);
+    QCOMPARE(answers.results.at(1).texts, QStringList { QStringLiteral("t:b") });
+    QCOMPARE(inner.requests.size(), 3);
+    QCOMPARE(inner.requests.at(2).texts, QStringList { QStringLiteral("b") });
+    QCOMPARE(paced.counters().requests, qint64(3));
+    QCOMPARE(paced.counters().retries, qint64(1));
+    QCOMPARE(paced.counters().rateLimited, qint64(1));
+    // One 54003 backs off once: "a" went in b's second, so the limit found is half the pace at most.
+    QVERIFY(qFuzzyCompare(paced.limitFound(), 5));
+    QVERIFY(qFuzzyCompare(paced.currentQps(), 5));
 }
 
 void PacedTest::cancelAll()

@@ -53,14 +53,20 @@ void TokenBucketTest::attempts_data()
     QTest::addColumn<double>("burst");
     QTest::addColumn<QList<qint64>>("at");
     QTest::addColumn<QList<bool>>("taken");
+    QTest::addColumn<int>("late");
 
     // clang-format off
     QTest::newRow("too soon")         << 2.0 << 1.0 << QList<qint64>{ 0, 499, 500, 999, 1000 }
-                                      << QList<bool>{ true, false, true, false, true };
+                                      << QList<bool>{ true, false, true, false, true } << 1;
     QTest::newRow("idle: no credit")  << 2.0 << 1.0 << QList<qint64>{ 0, 5000, 5000, 5499, 5500 }
-                                      << QList<bool>{ true, true, false, false, true };
+                                      << QList<bool>{ true, true, false, false, true } << 10;
     QTest::newRow("idle: full burst") << 1.0 << 2.0 << QList<qint64>{ 0, 0, 0, 5000, 5000, 5000 }
-                                      << QList<bool>{ true, true, false, true, true, false };
+                                      << QList<bool>{ true, true, false, true, true, false } << 1;
+    // Late timers: within the tolerance the next token keeps its time; beyond it, it counts anew.
+    QTest::newRow("late, kept")       << 10.0 << 1.0 << QList<qint64>{ 0, 108, 199, 200, 309, 400 }
+                                      << QList<bool>{ true, true, false, true, true, true } << 10;
+    QTest::newRow("late, too late")   << 10.0 << 1.0 << QList<qint64>{ 0, 108, 200, 208 }
+                                      << QList<bool>{ true, true, false, true } << 1;
     // clang-format on
 }
 
@@ -70,8 +76,9 @@ void TokenBucketTest::attempts()
     QFETCH(double, burst);
     QFETCH(QList<qint64>, at);
     QFETCH(QList<bool>, taken);
+    QFETCH(int, late);
 
-    service::TokenBucket bucket(rate, burst);
+    service::TokenBucket bucket(rate, burst, late);
     QList<bool> got;
     for (const qint64 t : at)
         got << bucket.take(t);

@@ -158,6 +158,8 @@ public:
     bool inContext = false; // see FakeService::inContext
 
     double qps = 0;
+    double loweredQps = 0;
+    bool strictWindow = false;
     int maxChars = 0;
     std::deque<int> errors; // codes for the next well-formed requests
     int errorAfterCode = 0;
@@ -238,10 +240,12 @@ public:
     // or 0. Called with the mutex held.
     int limitOrError(const Request &r, qint64 arrival)
     {
-        if (qps > 0) {
-            while (!arrivals.empty() && arrivals.front() <= arrival - 1000)
+        const double limit = loweredQps > 0 && (qps <= 0 || loweredQps < qps) ? loweredQps : qps;
+        if (limit > 0) {
+            while (!arrivals.empty()
+                && (strictWindow ? arrivals.front() < arrival - 1000 : arrivals.front() <= arrival - 1000))
                 arrivals.pop_front();
-            if (static_cast<double>(arrivals.size()) > qps)
+            if (static_cast<double>(arrivals.size()) > limit)
                 return 54003;
         }
         if (!errors.empty()) {
@@ -586,6 +590,18 @@ void FakeService::setLimits(double qps, int maxChars)
     d->qps = qps;
     d->maxChars = maxChars;
     d->arrivals.clear(); // the new limits count from now
+}
+
+void FakeService::setWindow(Window window)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->strictWindow = window == Window::Strict;
+}
+
+void FakeService::setLoweredQps(double qps)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->loweredQps = qps;
 }
 
 void FakeService::enqueueError(int code, int times)

@@ -90,6 +90,14 @@ public:
     // refused ones count too, as the service's own counter does); a q of more than maxChars code
     // points gets 54000. 0 lifts a limit.
     void setLimits(double qps, int maxChars);
+    // How the service counts its second. Open: a request counts those that came less than a second
+    // before it. Strict: one that came exactly a second before too, so that requests spaced exactly
+    // 1/qps apart are one too many as soon as the network's timing brings two a hair closer.
+    enum class Window { Open, Strict };
+    void setWindow(Window window);
+    // An account whose limit was lowered under its tier's: beyond this many requests a second the
+    // service answers 54003, whatever setLimits() says. 0 lifts it.
+    void setLoweredQps(double qps);
     // The next `times` well-formed requests get this error code.
     void enqueueError(int code, int times = 1);
     // Every well-formed request after the first `after` ones (counted from now) gets this code; 0

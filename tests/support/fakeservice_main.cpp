@@ -1,6 +1,7 @@
 // A stand-in for the translation service to try the programs by hand, without an account:
 //   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
 //                                    [--word-by-word kept|reversed] [--context] [--replies LIST]
+//                                    [--strict] [--lowered-qps N]
 // prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
 // "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line,
 // or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord); with --context a
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     const QString usage = QStringLiteral(
         "usage: fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]\n"
         "                    [--word-by-word kept|reversed] [--context] [--replies LIST]\n"
+        "                    [--strict] [--lowered-qps N]\n"
         "Serves a stand-in for the translation service on 127.0.0.1 and prints its address, for\n"
         "DOCX_TRANSLATOR_API_BASE; APPID demo, secret key demo-secret. A translation is the target code,\n"
         "a colon and the line; with --word-by-word, the code before each word (reversed: in reverse "
@@ -29,18 +31,21 @@ int main(int argc, char **argv)
         "--replies gives the first requests' answers in turn, a comma list of: ok, reordered (entries\n"
         "in reverse order), merged (two lines in one entry, an empty entry at the end), empty-dst,\n"
         "short, html (a 502 page), drop, stall. Each time it received more, it prints on standard\n"
-        "error what it received in all: 'received: N requests, M characters'.\n");
+        "error what it received in all: 'received: N requests, M characters'.\n"
+        "With --strict, a request exactly a second after another counts it in its second (--qps);\n"
+        "--lowered-qps N answers 54003 beyond N requests a second, as an account whose limit was lowered\n"
+        "under its tier's.\n");
     // A misspelt option would otherwise be ignored, and a run tried with settings it never had.
     const QStringList known { QStringLiteral("--qps"), QStringLiteral("--max-chars"),
         QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after"),
-        QStringLiteral("--replies") };
+        QStringLiteral("--replies"), QStringLiteral("--lowered-qps") };
     for (int i = 1; i < app.arguments().size(); ++i) {
         const QString arg = app.arguments().at(i);
         if (arg == QLatin1String("--help")) {
             QTextStream(stdout) << usage;
             return 0;
         }
-        if (arg == QLatin1String("--context"))
+        if (arg == QLatin1String("--context") || arg == QLatin1String("--strict"))
             continue; // a switch without a value
         if (known.contains(arg)) {
             i += arg == QLatin1String("--error-after") ? 2 : 1;
@@ -58,6 +63,8 @@ int main(int argc, char **argv)
             qps = args.at(i + 1).toDouble();
         else if (args.at(i) == QLatin1String("--max-chars"))
             maxChars = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--lowered-qps"))
+            service.setLoweredQps(args.at(i + 1).toDouble());
         else if (args.at(i) == QLatin1String("--latency"))
             service.setLatency(args.at(i + 1).toInt());
         else if (args.at(i) == QLatin1String("--word-by-word"))
@@ -83,6 +90,8 @@ int main(int argc, char **argv)
         }
     }
     service.setContext(args.contains(QStringLiteral("--context")));
+    if (args.contains(QStringLiteral("--strict")))
+        service.setWindow(FakeService::Window::Strict);
     if (qps > 0 || maxChars > 0)
         service.setLimits(qps, maxChars);
     if (!service.start())

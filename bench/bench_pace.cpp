@@ -1,0 +1,310 @@
+// The pace against the fake service's strict window, and the time estimate against the measured
+// time of whole runs.
+//
+// Pace: N requests (one line each) through the pacer at a tier's published rate, the fake service
+// counting its second strictly (a request exactly a second after another counts it), with a 150 ms
+// round trip; and again with the account's limit lowered under the tier's. Checks: at the tier's own
+// limit, at least 0.95 of its rate and at most 3 answers 54003; with a lowered limit, the pace of the
+// run's second half within 10 % of the real limit and no 54003 in that half.
+//
+// Estimate: the dry run's estimate (engine::estimateSeconds over the requests it plans, the figure
+// the command line's dry run and the batch window show) beside the time of the same run through
+// engine::FastRun, credential check included, against the fake service at the tier's limits
+// answering after the round trip the estimate assumes: one document, a folder, and the folder with
+// its first half already in the memory. Check: within 5 %.
+//
+//   bench_pace [--pace] [--estimate] [--requests N] [--standard-requests N]
+//     --requests N            the advanced and premium tiers' runs (default 1000)
+//     --standard-requests N   the standard tier's (default 1000: some 17 minutes)
+//   BENCH_WORK_DIR=DIR        keep the documents there
+
+#include "engine/fastrun.h"
+#include "engine/plan.h"
+#include "engine/report.h"
+#include "largedoc.h"
+#include "service/clock.h"
+#include "service/httptranslator.h"
+#include "service/pacedtranslator.h"
+#include "service/tiers.h"
+#include "support/fakeservice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString kAppid = QStringLiteral("20240101000123456");
+const QString kSecret = QStringLiteral("bench-secret");
+constexpr int kPaceRoundTripMs = 150;
+
+QDir workDir()
+{
+    static QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("BENCH_WORK_DIR");
+    return QDir(kept.isEmpty() ? temporary.path() : kept);
+}
+
+struct PaceRow
+{
+    QString name;
+    double published = 0;
+    double limit = 0; // the account's real one
+    int requests = 0;
+    double seconds = 0;
+    int limited = 0;
+    int limitedLate = 0; // in the second half of the answers
+    double lateQps = 0; // answers of the second half over their time
+    double found = 0;
+};
+
+PaceRow runPace(const service::Tier &tier, double lowered, int requests)
+{
+    PaceRow row;
+    row.name = QLatin1String(tier.name)
+        + (lowered > 0 ? QStringLiteral(", lowered to %1/s").arg(lowered)
+                       : QStringLiteral(", strict window"));
+    row.published = tier.qps;
+    row.limit = lowered > 0 ? lowered : tier.qps;
+    row.requests = requests;
+    FakeService fake(kAppid, kSecret);
+    if (!fake.start())
+        return row;
+    fake.setLimits(tier.qps, tier.maxChars);
+    fake.setWindow(FakeService::Window::Strict);
+    fake.setLoweredQps(lowered);
+    fake.setLatency(kPaceRoundTripMs);
+
+    service::HttpTranslator http(kAppid, kSecret);
+    service::PaceOptions options;
+    options.qps = tier.qps;
+    service::PacedTranslator paced(&http, options, service::steadyClock());
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int answered = 0;
+    int limitedAtHalf = 0;
+    qint64 halfMs = 0;
+    for (int i = 0; i < requests; ++i) {
+        service::TranslateRequest request;
+        request.texts = QStringList { QStringLiteral("paragraph ") + QString::number(i) };
+        paced.translate(request, [&](const service::TranslateResult &) {
+            if (++answered == requests / 2) {
+                halfMs = elapsed.elapsed();
+                limitedAtHalf = fake.limitedCount();
+            }
+            if (answered == requests)
+                loop.quit();
+        });
+    }
+    if (answered < requests)
+        loop.exec();
+    const qint64 endMs = elapsed.elapsed();
+    row.seconds = endMs / 1000.0;
+    row.limited = fake.limitedCount();
+    row.limitedLate = row.limited - limitedAtHalf;
+    row.lateQps = (requests - requests / 2) * 1000.0 / qMax<qint64>(1, endMs - halfMs);
+    row.found = paced.limitFound();
+    return row;
+}
+
+void paceHeader()
+{
+    std::printf(
+        "\n| run | requests | seconds | requests / s | share of the real limit | 54003 | 54003 in the "
+        "second half | pace of the second half | limit found | checks |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+}
+
+// Prints the row as soon as it is measured (the standard tier's takes some 17 minutes); whether it passed.
+bool reportPace(const PaceRow &row)
+{
+    const double rate = row.requests / row.seconds;
+    const bool lowered = row.limit < row.published;
+    const bool pass = lowered ? std::abs(row.lateQps - row.limit) <= 0.1 * row.limit && row.limitedLate == 0
+                              : rate >= 0.95 * row.published && row.limited <= 3;
+    std::printf("| %s | %d | %.1f | %.2f | %.3f | %d | %d | %.2f | %.2f | %s |\n", qPrintable(row.name),
+        row.requests, row.seconds, rate, rate / row.limit, row.limited, row.limitedLate, row.lateQps,
+        row.found, pass ? "pass" : "FAILED");
+    std::fflush(stdout);
+    return pass;
+}
+
+struct EstimateRow
+{
+    QString name;
+    QString tier;
+    int documents = 0;
+    int requestsPlanned = 0;
+    double estimate = 0;
+    double seconds = 0;
+    int requestsSent = 0; // by the fake service's log, the credential check included
+    int limited = 0;
+    int saved = 0;
+};
+
+// Documents of `characters` characters each, written once under `name`.
+QStringList documents(const QString &name, int count, int characters, std::uint32_t seed)
+{
+    const QDir dir(workDir().filePath(name));
+    QDir().mkpath(dir.path());
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("doc%1.docx").arg(i, 4, 10, QLatin1Char('0')));
+        if (!QFile::exists(path)
+            && !bench::writeFolderDocument(path, seed + static_cast<std::uint32_t>(i), characters))
+            return {};
+        paths.append(path);
+    }
+    return paths;
+}
+
+engine::FastRunOptions runOptions(const QString &tier, const QString &cache, const QString &output)
+{
+    engine::FastRunOptions options;
+    engine::applyTier(tier, &options.job);
+    options.job.to = QStringLiteral("en");
+    options.job.overwrite = true;
+    options.job.outputDir = output;
+    options.cachePath = cache;
+    QDir().mkpath(output);
+    return options;
+}
+
+// A run as the front ends make it: the check, then the job. Its seconds, from the check to the end.
+double run(const engine::FastRunOptions &options, const QStringList &paths, int *saved)
+{
+    engine::FastRun job(options, service::steadyClock());
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    QObject::connect(
+        &job, &engine::FastRun::credentialsChecked, &loop, [&](const engine::CredentialCheck &check) {
+            if (check.result != engine::CredentialCheck::Result::Pass) {
+                loop.quit();
+                return;
+            }
+            job.openCache();
+            job.start(paths);
+        });
+    QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
+    elapsed.start();
+    job.checkCredentials(kAppid, kSecret);
+    loop.exec();
+    *saved = engine::totals(job.reports()).saved;
+    return elapsed.elapsed() / 1000.0;
+}
+
+// The dry run's requests, as the command line's dry run and the batch window count them.
+int planned(engine::FastRunOptions options, const QStringList &paths)
+{
+    options.job.dryRun = true;
+    engine::FastRun job(options, service::steadyClock());
+    QEventLoop loop;
+    QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
+    job.openCache();
+    job.start(paths);
+    loop.exec();
+    return engine::totals(job.reports()).requestsPlanned;
+}
+
+EstimateRow runEstimate(
+    const QString &name, const service::Tier &tier, const QStringList &paths, int cachedHalf)
+{
+    EstimateRow row;
+    row.name = name;
+    row.tier = QLatin1String(tier.name);
+    row.documents = paths.size();
+    FakeService fake(kAppid, kSecret);
+    if (paths.isEmpty() || !fake.start())
+        return row;
+    fake.setLimits(tier.qps, tier.maxChars);
+    fake.setLatency(static_cast<int>(engine::kRoundTripSeconds * 1000));
+    static int runs = 0;
+    const QString stem = workDir().filePath(QStringLiteral("run%1").arg(++runs));
+    const engine::FastRunOptions options = runOptions(row.tier, stem + QStringLiteral(".sqlite"), stem);
+    int saved = 0;
+    if (cachedHalf > 0) {
+        run(options, paths.mid(0, cachedHalf), &saved);
+        fake.clearRequests();
+    }
+    const int limitedBefore = fake.limitedCount();
+    row.requestsPlanned = planned(options, paths);
+    row.estimate = engine::estimateSeconds(row.requestsPlanned, tier.qps);
+    row.seconds = run(options, paths, &row.saved);
+    row.requestsSent = fake.requests().size();
+    row.limited = fake.limitedCount() - limitedBefore;
+    return row;
+}
+
+bool reportEstimate(const std::vector<EstimateRow> &rows)
+{
+    bool ok = true;
+    std::printf(
+        "\n| case | tier | documents | requests planned | requests sent (check included) | estimate (s) | "
+        "measured (s) | measured / estimate | 54003 | saved | checks |\n"
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const EstimateRow &row : rows) {
+        const double ratio = row.seconds / row.estimate;
+        const bool pass = std::abs(ratio - 1) <= 0.05 && row.saved == row.documents
+            && row.requestsSent == row.requestsPlanned + 1 + row.limited;
+        ok = ok && pass;
+        std::printf("| %s | %s | %d | %d | %d | %.1f | %.1f | %.3f | %d | %d | %s |\n", qPrintable(row.name),
+            qPrintable(row.tier), row.documents, row.requestsPlanned, row.requestsSent, row.estimate,
+            row.seconds, ratio, row.limited, row.saved, pass ? "pass" : "FAILED");
+    }
+    return ok;
+}
+
+int argument(const QStringList &args, const QString &name, int fallback)
+{
+    const int at = args.indexOf(name);
+    bool ok = false;
+    const int value = at >= 0 ? args.value(at + 1).toInt(&ok) : 0;
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool all = !args.contains(QStringLiteral("--pace")) && !args.contains(QStringLiteral("--estimate"));
+    const int requests = argument(args, QStringLiteral("--requests"), 1000);
+    const int standardRequests = argument(args, QStringLiteral("--standard-requests"), 1000);
+    const service::Tier &standard = *service::tierByName(QStringLiteral("standard"));
+    const service::Tier &advanced = *service::tierByName(QStringLiteral("advanced"));
+    const service::Tier &premium = *service::tierByName(QStringLiteral("premium"));
+    bool ok = true;
+
+    if (all || args.contains(QStringLiteral("--pace"))) {
+        paceHeader();
+        ok = reportPace(runPace(advanced, 0, requests)) && ok;
+        ok = reportPace(runPace(premium, 0, requests)) && ok;
+        ok = reportPace(runPace(advanced, 7, requests)) && ok;
+        ok = reportPace(runPace(premium, 60, requests)) && ok;
+        ok = reportPace(runPace(standard, 0, standardRequests)) && ok;
+    }
+    if (all || args.contains(QStringLiteral("--estimate"))) {
+        // Sizes that make runs of some 20 to 60 seconds at the standard tier and 5 to 15 at the
+        // advanced one: the round trips at either end are then a small part of them.
+        const QStringList small = documents(QStringLiteral("small"), 40, 1000, 100);
+        const QStringList large = documents(QStringLiteral("large"), 80, 6000, 1000);
+        const QStringList one = documents(QStringLiteral("one-standard"), 1, 20000, 5000);
+        const QStringList big = documents(QStringLiteral("one-advanced"), 1, 400000, 6000);
+        std::vector<EstimateRow> rows;
+        rows.push_back(runEstimate(QStringLiteral("one document"), standard, one, 0));
+        rows.push_back(runEstimate(QStringLiteral("a folder"), standard, small, 0));
+        rows.push_back(runEstimate(QStringLiteral("a folder, half in the memory"), standard, small, 20));
+        rows.push_back(runEstimate(QStringLiteral("one document"), advanced, big, 0));
+        rows.push_back(runEstimate(QStringLiteral("a folder"), advanced, large, 0));
+        rows.push_back(runEstimate(QStringLiteral("a folder, half in the memory"), advanced, large, 40));
+        ok = reportEstimate(rows) && ok;
+    }
+    std::printf("\n%s\n", ok ? "all checks pass" : "SOME CHECKS FAILED");
+    return ok ? 0 : 1;
+}
