@@ -122,10 +122,6 @@ std::unique_ptr<OpenedDocument> readDocument(
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
     QList<PlanInput> inputs;
-    // Anchors for marks are sent only when a layout writes the translation alone: bilingual keeps
-    // the marks in the source.
-    const bool alone = std::any_of(options.layouts.begin(), options.layouts.end(),
-        [](Layout layout) { return layout != Layout::Bilingual; });
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
         const QList<docx::InlineObject> objects = story.paragraph.objects();
@@ -135,8 +131,9 @@ std::unique_ptr<OpenedDocument> readDocument(
         // A field result that could not be found in the translation is not sent, so that it never
         // stands frozen in the text next to the field that keeps it.
         // The words before a mark in the middle of a sentence, by which a layout that writes the
-        // translation alone places it.
-        const QStringList anchors = alone ? anchorTexts(text, objects) : QStringList();
+        // translation alone places it. They are sent whatever the layouts of this run, so that the
+        // memory holds what every layout needs: another layout from a paid run sends nothing.
+        const QStringList anchors = anchorTexts(text, objects);
         inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
             spans, anchors });
     }

@@ -240,7 +240,7 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
     fields = placeSpans(translation, fieldVerbatim, spacedTarget, fields);
     fields = placeNearest(translation, fieldNeedles, spacedTarget, fields);
     // A mark in the middle of a sentence goes after the words it followed, found like a span through
-    // their own translation (sent when a layout writes the translation alone).
+    // their own translation (sent in every layout, so that the memory serves a later one).
     QStringList anchorNeedles;
     for (int i = 0; i < objects.size(); ++i) {
         const QString anchor = markAnchor(source, objects, i);

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -246,6 +247,8 @@ private slots:
     void unusableCache();
     void editedOutputIsKept();
     void memoryOnlySendsNothing();
+    void anotherLayoutIsFree_data();
+    void anotherLayoutIsFree();
     void tmxOutAndIn();
     void requestFields_data();
     void requestFields();
@@ -820,6 +823,108 @@ void TestFastRun::memoryOnlySendsNothing()
                                                  "in the memory kept their source text")),
         qPrintable(rebuilt.all()));
     QCOMPARE(tableRow(rebuilt.out, QStringLiteral("total")).at(3), QStringLiteral("0")); // requests
+}
+
+void TestFastRun::anotherLayoutIsFree_data()
+{
+    QTest::addColumn<QString>("paid"); // the layout of the run that paid
+    QTest::addColumn<QString>("later"); // the layout asked for afterwards
+    QTest::addColumn<bool>("memoryOnly"); // afterwards with --memory-only
+
+    // clang-format off
+    QTest::newRow("bilingual, then single")                    << QStringLiteral("bilingual")    << QStringLiteral("single")       << false;
+    QTest::newRow("bilingual, then single from the memory")    << QStringLiteral("bilingual")    << QStringLiteral("single")       << true;
+    QTest::newRow("bilingual, then side-by-side from the memory") << QStringLiteral("bilingual") << QStringLiteral("side-by-side") << true;
+    QTest::newRow("single, then bilingual")                    << QStringLiteral("single")       << QStringLiteral("bilingual")    << false;
+    QTest::newRow("single, then bilingual from the memory")    << QStringLiteral("single")       << QStringLiteral("bilingual")    << true;
+    QTest::newRow("side-by-side, then single")                 << QStringLiteral("side-by-side") << QStringLiteral("single")       << false;
+    // clang-format on
+}
+
+// Whatever layout a run paid for, another layout of the same document sends nothing (a credential
+// check aside; nothing at all from the memory alone), and its formatted words and marks land where
+// a run of that layout alone puts them.
+void TestFastRun::anotherLayoutIsFree()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, later);
+    QFETCH(bool, memoryOnly);
+
+    // A bold word, italic words and a symbol in the middle of a sentence, found again by the words
+    // before it; a span sent alone comes back in another form than inside its paragraph.
+    const auto textRun = [](const QString &text, const QString &rPr = QString()) -> QString {
+        return QStringLiteral("<w:r>") + rPr + QStringLiteral("<w:t xml:space=\"preserve\">") + text
+            + QStringLiteral("</w:t></w:r>");
+    };
+    const QString body = QStringLiteral("<w:p>") + textRun(QStringLiteral("The "))
+        + textRun(QStringLiteral("quick"), QStringLiteral("<w:rPr><w:b/></w:rPr>"))
+        + textRun(QStringLiteral(" fox jumps over the"))
+        + QStringLiteral("<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/></w:r>")
+        + textRun(QStringLiteral(" lazy dog "))
+        + textRun(QStringLiteral("every single day"), QStringLiteral("<w:rPr><w:i/></w:rPr>"))
+        + textRun(QStringLiteral(" of the week.")) + QStringLiteral("</w:p>");
+    const QDir inputs(m_harness.inputs.path());
+    QVERIFY(inputs.mkpath(QStringLiteral("layouts")));
+    const QString document = inputs.filePath(QStringLiteral("layouts/fox.docx"));
+    QVERIFY(fixture::writeBody(document, body));
+    const QString cache
+        = inputs.filePath(QStringLiteral("layouts/%1-%2-%3.sqlite").arg(paid, later).arg(memoryOnly));
+    QFile::remove(cache);
+    const QTemporaryDir out;
+    QVERIFY(out.isValid());
+    m_harness.fake.setWordByWord(FakeService::WordOrder::Kept);
+    m_harness.fake.setContext(true);
+    const auto restore = qScopeGuard([this] {
+        m_harness.fake.setTranslator({});
+        m_harness.fake.setContext(false);
+    });
+    const auto copyIn = [&out](const char *folder) {
+        return QDir(out.path()).filePath(QLatin1String(folder) + QStringLiteral("/translated-fox.docx"));
+    };
+
+    const QStringList common { QStringLiteral("--qps"), QStringLiteral("1000"), QStringLiteral("--to"),
+        QStringLiteral("en") };
+    const Run first = run(common
+        + QStringList { QStringLiteral("--cache"), cache, QStringLiteral("--mode"), paid,
+            QStringLiteral("--output-dir"), QDir(out.path()).filePath(QStringLiteral("paid")), document });
+    QCOMPARE(first.status, int(cli::Translated));
+
+    m_harness.reset();
+    const Run again = run(common
+            + QStringList { QStringLiteral("--cache"), cache, QStringLiteral("--mode"), later,
+                QStringLiteral("--output-dir"), QDir(out.path()).filePath(QStringLiteral("later")), document }
+            + (memoryOnly ? QStringList { QStringLiteral("--memory-only") } : QStringList()),
+        !memoryOnly);
+    QVERIFY2(again.status == int(cli::Translated), qPrintable(again.all()));
+    QStringList sent;
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        sent.append(request.q);
+    QCOMPARE(sent.size(), memoryOnly ? 0 : 1); // the credential check alone
+    QVERIFY2(again.out.contains(QStringLiteral("from the memory alone: every paragraph was in the memory"))
+            || !memoryOnly,
+        qPrintable(again.all()));
+
+    m_harness.reset();
+    const Run direct = run(common
+        + QStringList { QStringLiteral("--no-cache"), QStringLiteral("--mode"), later,
+            QStringLiteral("--output-dir"), QDir(out.path()).filePath(QStringLiteral("direct")), document });
+    QCOMPARE(direct.status, int(cli::Translated));
+    // The run of that layout alone places both spans on their words, and the symbol after its words
+    // when the translation stands alone.
+    const QStringList placement
+        = direct.out.filter(QRegularExpression(QStringLiteral("^(inline formatting|marks): ")));
+    QCOMPARE(placement.size(), 2);
+    QVERIFY2(placement.at(0).startsWith(QStringLiteral("inline formatting: 2 of 2 spans placed")),
+        qPrintable(placement.at(0)));
+    QVERIFY2(
+        placement.at(1).contains(later == QLatin1String("bilingual") ? QStringLiteral("0 after their word")
+                                                                     : QStringLiteral("1 after their word")),
+        qPrintable(placement.at(1)));
+    QCOMPARE(again.out.filter(QRegularExpression(QStringLiteral("^(inline formatting|marks): "))), placement);
+    // The same runs, looks and text: the same document.
+    const QByteArray expected = fixture::readEntry(copyIn("direct"), "word/document.xml");
+    QVERIFY(expected.contains("<w:b/>") && expected.contains("<w:i/>") && expected.contains("<w:sym "));
+    QCOMPARE(fixture::readEntry(copyIn("later"), "word/document.xml"), expected);
 }
 
 // The memory goes out as TMX and comes back into another memory, which then builds the same copy
