@@ -72,6 +72,41 @@ namespace {
         return qMax<qint64>(0, QDateTime(day, time, Qt::UTC).toSecsSinceEpoch());
     }
 
+    // The document's start up to <body> opened, for a memory whose source language is srclang.
+    void writeHead(QXmlStreamWriter &xml, const QString &srclang)
+    {
+        xml.setAutoFormatting(true);
+        xml.setAutoFormattingIndent(1);
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("tmx"));
+        xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
+        xml.writeStartElement(QStringLiteral("header"));
+        xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
+        xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
+        xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
+        xml.writeAttribute(QStringLiteral("srclang"), srclang);
+        xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+        xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("body"));
+    }
+
+    void writeVariant(
+        QXmlStreamWriter &xml, const QString &lang, const QString &text, qint64 created, qint64 changed)
+    {
+        xml.writeStartElement(QStringLiteral("tuv"));
+        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
+        if (created > 0)
+            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
+        if (changed > 0)
+            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
+        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
+        xml.writeTextElement(QStringLiteral("seg"), text);
+        xml.writeEndElement();
+    }
+
     // Whether XML 1.0 can carry every character of text.
     bool writable(const QString &text)
     {
@@ -198,32 +233,9 @@ TmxExport exportTmx(
         return result;
     }
     QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("tmx"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
-    xml.writeStartElement(QStringLiteral("header"));
-    xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
-    xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
-    xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
-    xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
-    xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
-    xml.writeAttribute(QStringLiteral("srclang"), sourceLanguage);
-    xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
-    xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("body"));
+    writeHead(xml, sourceLanguage);
     const auto writeTuv = [&xml](const QString &lang, const QString &text, qint64 created, qint64 changed) {
-        xml.writeStartElement(QStringLiteral("tuv"));
-        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
-        if (created > 0)
-            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
-        if (changed > 0)
-            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
-        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
-        xml.writeTextElement(QStringLiteral("seg"), text);
-        xml.writeEndElement();
+        writeVariant(xml, lang, text, created, changed);
     };
     for (const auto &pair : qAsConst(pairs)) {
         const QString sourceTag = tagOf(pair.first);
@@ -270,6 +282,44 @@ TmxExport exportTmx(
         result.detail = file.errorString();
         result.units = result.pairs = 0;
     }
+    return result;
+}
+
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs)
+{
+    TmxExport result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QString sourceTag = tagOf(from);
+    const QString targetTag = tagOf(to);
+    QXmlStreamWriter xml(&file);
+    writeHead(xml, sourceTag);
+    for (const auto &pair : pairs) {
+        if (!writable(pair.first) || !writable(pair.second)) {
+            ++result.notWritable;
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("tu"));
+        writeVariant(xml, sourceTag, pair.first, 0, 0);
+        writeVariant(xml, targetTag, pair.second, 0, 0);
+        xml.writeEndElement();
+        ++result.units;
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit()) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        result.units = 0;
+        return result;
+    }
+    result.pairs = result.units > 0 ? 1 : 0;
     return result;
 }
 

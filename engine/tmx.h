@@ -5,8 +5,10 @@
 // <prop type="x-origin">machine|human</prop>. Language tags are the service's codes mapped to
 // BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"); a source of "auto" is "und" (undetermined).
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace service {
 class TranslationCache;
@@ -57,6 +59,11 @@ struct TmxImport
 // any) to path, replacing it only once complete.
 TmxExport exportTmx(const QString &path, const service::TranslationCache &memory,
     const QString &from = QString(), const QString &to = QString());
+
+// Writes pairs of a text of from and its translation into to (the memory's codes) to path, one tu
+// each, replacing it only once complete: a memory of suggestions for another tool.
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs);
 
 // Reads path and stores its entries in one transaction: human unless the tu says machine. A file
 // that cannot be read as a whole changes nothing. A person's translation in the memory is replaced
