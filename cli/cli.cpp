@@ -531,7 +531,8 @@ int importTmx(const Options &options, const Output &output)
     const auto memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
-    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory, options.preferImport);
+    const engine::TmxImport imported = engine::importTmx(
+        options.importTmx, *memory, options.preferImport, options.fromSet ? options.from : QString());
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
         output.err(prefix() + imported.message(name));

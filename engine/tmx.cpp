@@ -194,6 +194,9 @@ QString TmxImport::message(const QString &path) const
     case TmxError::NotUtf8:
         sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
         break;
+    case TmxError::SourceLanguage:
+        sentence = QStringLiteral("%1 is not a memory of that source language: %2").arg(path, detail);
+        break;
     case TmxError::SameText:
         sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
                                   "perhaps a tool's memory of a file whose targets stood where its sources "
@@ -323,7 +326,8 @@ TmxExport writeTmxPairs(const QString &path, const QString &from, const QString 
     return result;
 }
 
-TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport)
+TmxImport importTmx(
+    const QString &path, service::TranslationCache &memory, bool preferImport, const QString &askedFrom)
 {
     TmxImport result;
     QFile file(path);
@@ -425,7 +429,15 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool
             continue;
         }
         const Variant &from = variants.at(source);
-        const QString fromCode = codeOf(from.lang, true);
+        QString fromCode = codeOf(from.lang, true);
+        if (askedFrom == kAuto) {
+            fromCode = kAuto;
+        } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
+            result.error = TmxError::SourceLanguage;
+            result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
+                                .arg(from.lang, tagOf(askedFrom));
+            return result;
+        }
         bool any = false;
         for (int i = 0; i < variants.size(); ++i) {
             if (i == source)

@@ -26,6 +26,7 @@ enum class TmxError {
     MemoryFailed, // the translation memory refused to read or store
     NotUtf8, // a byte sequence that is not UTF-8 (detail: its line)
     SameText, // half of its pairs or more have one text on both sides: not a translation memory
+    SourceLanguage, // a tu's source is not in the source language asked for (detail: which)
 };
 
 struct TmxExport
@@ -67,7 +68,10 @@ TmxExport writeTmxPairs(const QString &path, const QString &from, const QString 
 
 // Reads path and stores its entries in one transaction: human unless the tu says machine. A file
 // that cannot be read as a whole changes nothing. A person's translation in the memory is replaced
-// only when preferImport; otherwise a differing one is counted a conflict and kept.
-TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport = false);
+// only when preferImport; otherwise a differing one is counted a conflict and kept. With from (a
+// service code), every tu's source must be in that language, else the file is refused; "auto" takes
+// any source and stores it as a detected one.
+TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport = false,
+    const QString &from = QString());
 
 } // namespace engine
