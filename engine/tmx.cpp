@@ -93,6 +93,19 @@ namespace {
         xml.writeStartElement(QStringLiteral("body"));
     }
 
+    // Closes <body> and <tmx> and puts the file in its place; on failure, counts nothing written.
+    void finishDocument(QXmlStreamWriter &xml, QSaveFile &file, TmxExport *result)
+    {
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        if (xml.hasError() || !file.commit()) {
+            result->error = TmxError::CannotWrite;
+            result->detail = file.errorString();
+            result->units = result->pairs = 0;
+        }
+    }
+
     void writeVariant(
         QXmlStreamWriter &xml, const QString &lang, const QString &text, qint64 created, qint64 changed)
     {
@@ -277,14 +290,7 @@ TmxExport exportTmx(
         if (written > 0)
             ++result.pairs;
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
-        result.error = TmxError::CannotWrite;
-        result.detail = file.errorString();
-        result.units = result.pairs = 0;
-    }
+    finishDocument(xml, file, &result);
     return result;
 }
 
@@ -313,16 +319,8 @@ TmxExport writeTmxPairs(const QString &path, const QString &from, const QString 
         xml.writeEndElement();
         ++result.units;
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
-        result.error = TmxError::CannotWrite;
-        result.detail = file.errorString();
-        result.units = 0;
-        return result;
-    }
     result.pairs = result.units > 0 ? 1 : 0;
+    finishDocument(xml, file, &result);
     return result;
 }
 

@@ -170,6 +170,11 @@ private slots:
 
 private:
     Run cli(const QStringList &arguments);
+    // The arguments every step of a loop in dir shares: its cache, its output folder, German.
+    static QStringList loopArguments(const QTemporaryDir &dir);
+    // The document rebuilt from the cache alone into dir/out, its body paragraphs described (see
+    // describe()); empty when the run failed or sent anything.
+    QStringList rebuiltFromMemory(const QStringList &common, const QTemporaryDir &dir);
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -201,6 +206,23 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
+}
+
+QStringList TestReviewLoop::loopArguments(const QTemporaryDir &dir)
+{
+    return { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")), "--output-dir"_s,
+        dir.filePath(QStringLiteral("out")) };
+}
+
+QStringList TestReviewLoop::rebuiltFromMemory(const QStringList &common, const QTemporaryDir &dir)
+{
+    const int before = m_harness.fake.requests().size();
+    if (cli(common + QStringList { "--memory-only"_s, m_document }).status != 0
+        || m_harness.fake.requests().size() != before)
+        return {};
+    return describe(fixture::readEntry(
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
 }
 
 // A document the review steps cannot read is named with why, in English.
@@ -277,9 +299,7 @@ void TestReviewLoop::roundTrip()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
-    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
-        cache, "--output-dir"_s, dir.filePath(QStringLiteral("out")) };
+    const QStringList common = loopArguments(dir);
     QCOMPARE(cli(common + QStringList { m_document }).status, 0);
     const Run exported = cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
     QCOMPARE(exported.status, 0);
@@ -322,12 +342,8 @@ void TestReviewLoop::roundTrip()
     QCOMPARE(human, imported);
 
     // Rebuilt from the cache alone: nothing is sent.
-    const int before = m_harness.fake.requests().size();
-    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
-    QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(m_harness.fake.requests().size(), before);
-    const QStringList output = describe(fixture::readEntry(
-        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    const QStringList output = rebuiltFromMemory(common, dir);
+    QVERIFY(!output.isEmpty());
     QCOMPARE(output.value(paragraph), expected);
 }
 
@@ -554,8 +570,7 @@ void TestReviewLoop::omegatRoundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
-    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
-        cache, "--output-dir"_s, dir.filePath(QStringLiteral("out")) };
+    const QStringList common = loopArguments(dir);
     QCOMPARE(cli(common + QStringList { m_document }).status, 0);
     const QString review = dir.filePath(QStringLiteral("review"));
     const Run exported
@@ -622,12 +637,8 @@ void TestReviewLoop::omegatRoundTrip()
                  .contains(QLatin1String("0 entr(ies) added, 0 changed, 1 already there")),
         qPrintable(memory.out.join(QLatin1Char('\n'))));
 
-    const int before = m_harness.fake.requests().size();
-    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
-    QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(m_harness.fake.requests().size(), before);
-    const QStringList output = describe(fixture::readEntry(
-        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    const QStringList output = rebuiltFromMemory(common, dir);
+    QVERIFY(!output.isEmpty());
     QCOMPARE(output.value(2), QStringLiteral("Klartext eins."));
 }
 
