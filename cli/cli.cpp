@@ -159,6 +159,9 @@ QString helpText()
         "                    review: write DIR/NAME.xlf (XLIFF 1.2) for each document, one unit per\n"
         "                    paragraph to send, the cache's translation as its target; sends\n"
         "                    nothing, needs no credentials\n"
+        "  --xliff-form FORM with --export-xliff: review (the default), or omegat for tools that\n"
+        "                    translate a present target: every target is its source, and the\n"
+        "                    cache's translations go to DIR/NAME.tmx (a project's tm/auto folder)\n"
         "  --import-review   review: the PATHs are corrected .xlf files and edited side-by-side\n"
         "                    documents; each corrected target goes into the cache (one file, one\n"
         "                    transaction), and a report per file names each unit refused; a\n"
@@ -528,7 +531,8 @@ int importTmx(const Options &options, const Output &output)
     const auto memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
-    const engine::TmxImport imported = engine::importTmx(options.importTmx, *memory, options.preferImport);
+    const engine::TmxImport imported = engine::importTmx(
+        options.importTmx, *memory, options.preferImport, options.fromSet ? options.from : QString());
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
         output.err(prefix() + imported.message(name));
@@ -624,8 +628,8 @@ int runExport(const Options &options, const Output &output)
         return DocumentFailed;
     int status = Translated;
     for (const QString &document : documents) {
-        const engine::ReviewExport exported
-            = engine::exportXliff(document, options.exportXliff, reviewOptions(options), memory.get());
+        const engine::ReviewExport exported = engine::exportXliff(
+            document, options.exportXliff, reviewOptions(options), memory.get(), options.xliffForm);
         if (!exported.ok) {
             output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ")
                 + reviewExportWords(exported));
@@ -636,6 +640,9 @@ int runExport(const Options &options, const Output &output)
                        .arg(QDir::toNativeSeparators(exported.file))
                        .arg(exported.units)
                        .arg(exported.translated));
+        if (!exported.memoryFile.isEmpty())
+            output.out(QStringLiteral("%1: the translations, for the project's tm/auto folder")
+                           .arg(QDir::toNativeSeparators(exported.memoryFile)));
     }
     return status;
 }

@@ -79,11 +79,12 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption importTmx = valued("import-tmx", "FILE");
     const QCommandLineOption exportTmx = valued("export-tmx", "FILE");
     const QCommandLineOption exportXliff = valued("export-xliff", "DIR");
+    const QCommandLineOption xliffForm = valued("xliff-form", "FORM");
     const QCommandLineOption importReview(QStringLiteral("import-review"));
     const QCommandLineOption preferImport(QStringLiteral("prefer-import"));
     parser.addOptions({ help, version, classic, dryRun, noCache, termBase, from, to, mode, inlineFormatting,
         parts, outputDir, tier, qps, maxChars, price, cache, report, overwrite, memoryOnly, importTmx,
-        exportTmx, exportXliff, importReview, preferImport });
+        exportTmx, exportXliff, xliffForm, importReview, preferImport });
     parser.addPositionalArgument(QStringLiteral("PATH"), QString());
 
     if (!parser.parse(arguments)) {
@@ -222,6 +223,19 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     if (parser.isSet(exportXliff) && options->exportXliff.isEmpty()) {
         *error = QStringLiteral("--export-xliff needs a folder");
         return false;
+    }
+    if (parser.isSet(xliffForm)) {
+        const QString form = parser.value(xliffForm);
+        if (form == QLatin1String("omegat")) {
+            options->xliffForm = engine::XliffForm::SourceAsTarget;
+        } else if (form != QLatin1String("review")) {
+            *error = QStringLiteral("--xliff-form is review or omegat, not ") + form;
+            return false;
+        }
+        if (!parser.isSet(exportXliff)) {
+            *error = QStringLiteral("--xliff-form goes with --export-xliff");
+            return false;
+        }
     }
     if (parser.isSet(exportXliff) && options->importReview) {
         *error = QStringLiteral("--export-xliff and --import-review exclude each other");

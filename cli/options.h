@@ -6,6 +6,7 @@
 #include "docx/document.h"
 #include "engine/layouts.h"
 #include "engine/report.h"
+#include "engine/review.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,8 @@ struct Options
     bool toSet = false; // --to given: the export takes that target language only
     // Review: write an XLIFF file per document into this folder from the cache, sending nothing.
     QString exportXliff;
+    // --xliff-form omegat: every target is its source, the translations in NAME.tmx beside it.
+    engine::XliffForm xliffForm = engine::XliffForm::Review;
     // Review: the paths are corrected XLIFF files and side-by-side documents to import into the cache.
     bool importReview = false;
     bool preferImport = false; // --prefer-import: a review file's target over a person's in the memory

@@ -2,6 +2,7 @@
 
 #include "engine/pipeline.h"
 #include "engine/reviewbounds.h"
+#include "engine/tmx.h"
 #include "engine/unitid.h"
 #include "engine/writeback.h"
 #include "engine/xliff.h"
@@ -1172,8 +1173,53 @@ QStringList splitCorrection(
     return splitLine(cut, 0, cut.pieces.size(), all, previous, spacedTarget);
 }
 
-ReviewExport exportXliff(
-    const QString &document, const QString &dir, const JobOptions &options, service::TranslationCache *memory)
+QString suggestionsName(const QString &document)
+{
+    return QFileInfo(document).completeBaseName() + QStringLiteral(".tmx");
+}
+
+namespace {
+
+    // The numbers a tool that names codes by their order gives a unit's codes: 0, 1, ... in the
+    // order their openings and marks stand in the source, by code id.
+    QHash<int, int> shortcutNumbers(const xliff::Content &source)
+    {
+        QHash<int, int> numbers;
+        for (const xliff::Code &code : source.codes) {
+            if (code.type != xliff::Code::Type::End && !numbers.contains(code.id))
+                numbers.insert(code.id, numbers.size());
+        }
+        return numbers;
+    }
+
+    // The content as such a tool writes it in its memories: <g0>text</g0>, <x1/>.
+    QString shortcutText(const xliff::Content &content, const QHash<int, int> &numbers)
+    {
+        QString text;
+        int at = 0;
+        for (const xliff::Code &code : content.codes) {
+            text += content.text.mid(at, code.pos - at);
+            at = code.pos;
+            const QString number = QString::number(numbers.value(code.id));
+            switch (code.type) {
+            case xliff::Code::Type::Begin:
+                text += QStringLiteral("<g") + number + QLatin1Char('>');
+                break;
+            case xliff::Code::Type::End:
+                text += QStringLiteral("</g") + number + QLatin1Char('>');
+                break;
+            case xliff::Code::Type::Point:
+                text += QStringLiteral("<x") + number + QStringLiteral("/>");
+                break;
+            }
+        }
+        return text + content.text.mid(at);
+    }
+
+} // namespace
+
+ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
+    service::TranslationCache *memory, XliffForm form)
 {
     ReviewExport result;
     result.document = document;
@@ -1195,6 +1241,8 @@ ReviewExport exportXliff(
                 human.insert(it.key());
         }
     }
+    QVector<QPair<QString, QString>> suggestions;
+    QSet<QString> suggested;
     xliff::File file;
     file.original = QFileInfo(document).fileName();
     file.documentPath = QFileInfo(document).fileName();
@@ -1209,7 +1257,21 @@ ReviewExport exportXliff(
         unit.source = model.source;
         unit.note = noteOf(model);
         const auto found = translations.constFind(model.text);
-        if (found != translations.constEnd()) {
+        if (form == XliffForm::SourceAsTarget) {
+            unit.hasTarget = true;
+            unit.target = model.source;
+            unit.state = QStringLiteral("new");
+            if (found != translations.constEnd()) {
+                const QHash<int, int> numbers = shortcutNumbers(model.source);
+                const QString text = shortcutText(model.source, numbers);
+                if (!suggested.contains(text)) {
+                    suggested.insert(text);
+                    suggestions.append({ text,
+                        shortcutText(targetContent(model, found.value(), translations, spaced), numbers) });
+                }
+                ++result.translated;
+            }
+        } else if (found != translations.constEnd()) {
             unit.hasTarget = true;
             unit.target = targetContent(model, found.value(), translations, spaced);
             const QStringList pieces = cutSegment(model.text, qMax(1, options.maxChars)).pieces;
@@ -1222,6 +1284,15 @@ ReviewExport exportXliff(
     }
     result.units = file.units.size();
     result.file = QDir(dir).absoluteFilePath(xliffName(document));
+    if (form == XliffForm::SourceAsTarget) {
+        // The translations first: a file without them would show every unit untranslated.
+        result.memoryFile = QDir(dir).absoluteFilePath(suggestionsName(document));
+        const TmxExport written = writeTmxPairs(result.memoryFile, options.from, options.to, suggestions);
+        if (written.error != TmxError::None) {
+            result.message = written.message(result.memoryFile);
+            return result;
+        }
+    }
     result.ok = writeFile(result.file, xliff::write(file), &result.message);
     // Where the document stands is the memory's to keep, not the file's.
     if (result.ok && memory)

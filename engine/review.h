@@ -95,15 +95,25 @@ struct ReviewImport
     QStringList warnings; // one line each, starting with the unit's id
 };
 
+// How an XLIFF export gives the memory's translations.
+enum class XliffForm {
+    Review, // each unit's target is the memory's translation (none when it has none)
+    // Each unit's target is its source, for tools that translate a present target in place of the
+    // source (and do not show a unit without one); the translations go to NAME.tmx beside the file,
+    // for such a tool's memory folder, with codes written as that tool names them (<g0>, <x1/>).
+    SourceAsTarget,
+};
+
 struct ReviewExport
 {
     QString document;
     QString file; // the XLIFF file written
+    QString memoryFile; // XliffForm::SourceAsTarget: the TMX of the translations written beside it
     bool ok = false;
     QString message; // when not ok
     docx::Error documentError; // when the document could not be read: why
     int units = 0;
-    int translated = 0; // units with a target
+    int translated = 0; // units with a translation (a target, or a pair of the TMX beside it)
 };
 
 // The translation memory a fast run under options uses (its cache file, or the default one), for the
@@ -117,8 +127,12 @@ QString xliffName(const QString &document);
 // inline formatting, its request size), with the memory's translation as target when the memory
 // (may be null) holds every piece of it. Sends nothing; the file names the document without its
 // path, and the memory records where the document stands, for the import.
+// In XliffForm::SourceAsTarget, every target is the source and dir/NAME.tmx holds the translations.
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
-    service::TranslationCache *memory);
+    service::TranslationCache *memory, XliffForm form = XliffForm::Review);
+
+// NAME.tmx for NAME.docx.
+QString suggestionsName(const QString &document);
 
 // Imports review files into the memory, each as one transaction: an XLIFF file (its languages and
 // settings are its own; options gives the request size the next run cuts long lines at) or an

@@ -72,6 +72,54 @@ namespace {
         return qMax<qint64>(0, QDateTime(day, time, Qt::UTC).toSecsSinceEpoch());
     }
 
+    // The document's start up to <body> opened, for a memory whose source language is srclang.
+    void writeHead(QXmlStreamWriter &xml, const QString &srclang)
+    {
+        xml.setAutoFormatting(true);
+        xml.setAutoFormattingIndent(1);
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("tmx"));
+        xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
+        xml.writeStartElement(QStringLiteral("header"));
+        xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
+        xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
+        xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
+        xml.writeAttribute(QStringLiteral("srclang"), srclang);
+        xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+        xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("body"));
+    }
+
+    // Closes <body> and <tmx> and puts the file in its place; on failure, counts nothing written.
+    void finishDocument(QXmlStreamWriter &xml, QSaveFile &file, TmxExport *result)
+    {
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        if (xml.hasError() || !file.commit()) {
+            result->error = TmxError::CannotWrite;
+            result->detail = file.errorString();
+            result->units = result->pairs = 0;
+        }
+    }
+
+    void writeVariant(
+        QXmlStreamWriter &xml, const QString &lang, const QString &text, qint64 created, qint64 changed)
+    {
+        xml.writeStartElement(QStringLiteral("tuv"));
+        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
+        if (created > 0)
+            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
+        if (changed > 0)
+            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
+        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
+        xml.writeTextElement(QStringLiteral("seg"), text);
+        xml.writeEndElement();
+    }
+
     // Whether XML 1.0 can carry every character of text.
     bool writable(const QString &text)
     {
@@ -159,6 +207,9 @@ QString TmxImport::message(const QString &path) const
     case TmxError::NotUtf8:
         sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
         break;
+    case TmxError::SourceLanguage:
+        sentence = QStringLiteral("%1 is not a memory of that source language: %2").arg(path, detail);
+        break;
     case TmxError::SameText:
         sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
                                   "perhaps a tool's memory of a file whose targets stood where its sources "
@@ -198,32 +249,9 @@ TmxExport exportTmx(
         return result;
     }
     QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("tmx"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
-    xml.writeStartElement(QStringLiteral("header"));
-    xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
-    xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
-    xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
-    xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
-    xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
-    xml.writeAttribute(QStringLiteral("srclang"), sourceLanguage);
-    xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
-    xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("body"));
+    writeHead(xml, sourceLanguage);
     const auto writeTuv = [&xml](const QString &lang, const QString &text, qint64 created, qint64 changed) {
-        xml.writeStartElement(QStringLiteral("tuv"));
-        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
-        if (created > 0)
-            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
-        if (changed > 0)
-            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
-        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
-        xml.writeTextElement(QStringLiteral("seg"), text);
-        xml.writeEndElement();
+        writeVariant(xml, lang, text, created, changed);
     };
     for (const auto &pair : qAsConst(pairs)) {
         const QString sourceTag = tagOf(pair.first);
@@ -262,18 +290,42 @@ TmxExport exportTmx(
         if (written > 0)
             ++result.pairs;
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
-        result.error = TmxError::CannotWrite;
-        result.detail = file.errorString();
-        result.units = result.pairs = 0;
-    }
+    finishDocument(xml, file, &result);
     return result;
 }
 
-TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport)
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs)
+{
+    TmxExport result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QString sourceTag = tagOf(from);
+    const QString targetTag = tagOf(to);
+    QXmlStreamWriter xml(&file);
+    writeHead(xml, sourceTag);
+    for (const auto &pair : pairs) {
+        if (!writable(pair.first) || !writable(pair.second)) {
+            ++result.notWritable;
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("tu"));
+        writeVariant(xml, sourceTag, pair.first, 0, 0);
+        writeVariant(xml, targetTag, pair.second, 0, 0);
+        xml.writeEndElement();
+        ++result.units;
+    }
+    result.pairs = result.units > 0 ? 1 : 0;
+    finishDocument(xml, file, &result);
+    return result;
+}
+
+TmxImport importTmx(
+    const QString &path, service::TranslationCache &memory, bool preferImport, const QString &askedFrom)
 {
     TmxImport result;
     QFile file(path);
@@ -375,7 +427,15 @@ TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool
             continue;
         }
         const Variant &from = variants.at(source);
-        const QString fromCode = codeOf(from.lang, true);
+        QString fromCode = codeOf(from.lang, true);
+        if (askedFrom == kAuto) {
+            fromCode = kAuto;
+        } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
+            result.error = TmxError::SourceLanguage;
+            result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
+                                .arg(from.lang, tagOf(askedFrom));
+            return result;
+        }
         bool any = false;
         for (int i = 0; i < variants.size(); ++i) {
             if (i == source)

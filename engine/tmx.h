@@ -5,8 +5,10 @@
 // <prop type="x-origin">machine|human</prop>. Language tags are the service's codes mapped to
 // BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"); a source of "auto" is "und" (undetermined).
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace service {
 class TranslationCache;
@@ -24,6 +26,7 @@ enum class TmxError {
     MemoryFailed, // the translation memory refused to read or store
     NotUtf8, // a byte sequence that is not UTF-8 (detail: its line)
     SameText, // half of its pairs or more have one text on both sides: not a translation memory
+    SourceLanguage, // a tu's source is not in the source language asked for (detail: which)
 };
 
 struct TmxExport
@@ -58,9 +61,17 @@ struct TmxImport
 TmxExport exportTmx(const QString &path, const service::TranslationCache &memory,
     const QString &from = QString(), const QString &to = QString());
 
+// Writes pairs of a text of from and its translation into to (the memory's codes) to path, one tu
+// each, replacing it only once complete: a memory of suggestions for another tool.
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs);
+
 // Reads path and stores its entries in one transaction: human unless the tu says machine. A file
 // that cannot be read as a whole changes nothing. A person's translation in the memory is replaced
-// only when preferImport; otherwise a differing one is counted a conflict and kept.
-TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport = false);
+// only when preferImport; otherwise a differing one is counted a conflict and kept. With from (a
+// service code), every tu's source must be in that language, else the file is refused; "auto" takes
+// any source and stores it as a detected one.
+TmxImport importTmx(const QString &path, service::TranslationCache &memory, bool preferImport = false,
+    const QString &from = QString());
 
 } // namespace engine

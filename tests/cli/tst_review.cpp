@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -88,6 +89,67 @@ QStringList describe(const QByteArray &xml)
     return paragraphs;
 }
 
+// A translation project of the tool that translates a present target: the export's file as its
+// source, the export's TMX in tm/auto. Its source language is the export's "und" (a detected
+// source): the tool takes a TMX's pairs only from variants of the project's source language.
+bool writeOmegatProject(const QDir &project, const QString &xliff, const QString &tmx)
+{
+    for (const char *folder : { "source", "target", "tm/auto", "glossary", "omegat", "dictionary" }) {
+        if (!project.mkpath(QLatin1String(folder)))
+            return false;
+    }
+    QFile settings(project.filePath(QStringLiteral("omegat.project")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return false;
+    settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<omegat><project "
+                   "version=\"1.0\"><source_dir>__DEFAULT__</source_dir><source_dir_excludes/>"
+                   "<target_dir>__DEFAULT__</target_dir><tm_dir>__DEFAULT__</tm_dir><glossary_dir>__DEFAULT__"
+                   "</glossary_dir><glossary_file>__DEFAULT__</glossary_file><dictionary_dir>__DEFAULT__"
+                   "</dictionary_dir><source_lang>und</source_lang><target_lang>de</target_lang><source_tok>"
+                   "org.omegat.tokenizer.LuceneEnglishTokenizer</source_tok><target_tok>"
+                   "org.omegat.tokenizer.LuceneGermanTokenizer</target_tok><sentence_seg>false</sentence_seg>"
+                   "<support_default_translations>true</support_default_translations><remove_tags>false"
+                   "</remove_tags></project></omegat>\n");
+    settings.close();
+    return QFile::copy(xliff, project.filePath(QStringLiteral("source/contract.xlf")))
+        && QFile::copy(tmx, project.filePath(QStringLiteral("tm/auto/contract.tmx")));
+}
+
+// Runs the tool in console mode on the project, headless, with a home of its own; its output when
+// it fails.
+QString runOmegat(const QString &program, const QDir &project, const QStringList &arguments)
+{
+    QProcess omegat;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), project.filePath(QStringLiteral("home")));
+    omegat.setProcessEnvironment(environment);
+    omegat.setProcessChannelMode(QProcess::MergedChannels);
+    omegat.start(program,
+        QStringList { QStringLiteral("-Djava.awt.headless=true") } + arguments
+            + QStringList { project.path() });
+    if (!omegat.waitForFinished(180000) || omegat.exitStatus() != QProcess::NormalExit
+        || omegat.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromLocal8Bit(omegat.readAll());
+    return QString();
+}
+
+// The texts of every <seg> of a TMX file.
+QStringList segments(const QString &path)
+{
+    QFile file(path);
+    QStringList texts;
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("seg"))
+            texts.append(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        else if (!xml.isStartElement())
+            xml.readNext();
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestReviewLoop : public QObject
@@ -104,9 +166,15 @@ private slots:
     void unreadableDocumentInEnglish();
     void readByToolkit_data();
     void readByToolkit();
+    void omegatRoundTrip();
 
 private:
     Run cli(const QStringList &arguments);
+    // The arguments every step of a loop in dir shares: its cache, its output folder, German.
+    static QStringList loopArguments(const QTemporaryDir &dir);
+    // The document rebuilt from the cache alone into dir/out, its body paragraphs described (see
+    // describe()); empty when the run failed or sent anything.
+    QStringList rebuiltFromMemory(const QStringList &common, const QTemporaryDir &dir);
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -138,6 +206,23 @@ Run TestReviewLoop::cli(const QStringList &arguments)
     ScaledClock fast(50);
     result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
     return result;
+}
+
+QStringList TestReviewLoop::loopArguments(const QTemporaryDir &dir)
+{
+    return { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
+        dir.filePath(QStringLiteral("memory.sqlite")), "--output-dir"_s,
+        dir.filePath(QStringLiteral("out")) };
+}
+
+QStringList TestReviewLoop::rebuiltFromMemory(const QStringList &common, const QTemporaryDir &dir)
+{
+    const int before = m_harness.fake.requests().size();
+    if (cli(common + QStringList { "--memory-only"_s, m_document }).status != 0
+        || m_harness.fake.requests().size() != before)
+        return {};
+    return describe(fixture::readEntry(
+        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
 }
 
 // A document the review steps cannot read is named with why, in English.
@@ -214,9 +299,7 @@ void TestReviewLoop::roundTrip()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
-    const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
-        cache, "--output-dir"_s, dir.filePath(QStringLiteral("out")) };
+    const QStringList common = loopArguments(dir);
     QCOMPARE(cli(common + QStringList { m_document }).status, 0);
     const Run exported = cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
     QCOMPARE(exported.status, 0);
@@ -259,12 +342,8 @@ void TestReviewLoop::roundTrip()
     QCOMPARE(human, imported);
 
     // Rebuilt from the cache alone: nothing is sent.
-    const int before = m_harness.fake.requests().size();
-    const Run rebuilt = cli(common + QStringList { "--memory-only"_s, m_document });
-    QCOMPARE(rebuilt.status, 0);
-    QCOMPARE(m_harness.fake.requests().size(), before);
-    const QStringList output = describe(fixture::readEntry(
-        dir.filePath(QStringLiteral("out/translated-contract.docx")), "word/document.xml"));
+    const QStringList output = rebuiltFromMemory(common, dir);
+    QVERIFY(!output.isEmpty());
     QCOMPARE(output.value(paragraph), expected);
 }
 
@@ -476,6 +555,91 @@ void TestReviewLoop::readByToolkit()
         }
     }
     QCOMPARE(targets > 0, translate);
+}
+
+// The form for a tool that translates a present target, through that tool itself: it shows every
+// unit with its source, fills in the translations from the TMX beside the file (codes as <g0>), and
+// what a reviewer changes in its project memory comes back, from its target file and from its
+// project memory, as a person's translation that a rebuild from the cache alone writes.
+void TestReviewLoop::omegatRoundTrip()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("omegat"));
+    if (program.isEmpty())
+        QSKIP(
+            "OmegaT is not installed (scripts/setup installs Debian's omegat): its round trip is not tried");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
+    const QStringList common = loopArguments(dir);
+    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    const QString review = dir.filePath(QStringLiteral("review"));
+    const Run exported
+        = cli(common + QStringList { "--export-xliff"_s, review, "--xliff-form"_s, "omegat"_s, m_document });
+    QCOMPARE(exported.status, 0);
+    QVERIFY2(exported.out.join(QLatin1Char('\n')).contains(QLatin1String("4 units, 4 with a translation")),
+        qPrintable(exported.out.join(QLatin1Char('\n'))));
+    const QString tmx = review + QStringLiteral("/contract.tmx");
+    const QStringList suggested = segments(tmx);
+    QCOMPARE(suggested.size(), 8);
+    QVERIFY2(suggested.contains(QStringLiteral("The <g0>contract</g0> ends in May.")),
+        qPrintable(suggested.join(QLatin1Char('|'))));
+
+    const QDir project(dir.filePath(QStringLiteral("project")));
+    QVERIFY(writeOmegatProject(project, review + QStringLiteral("/contract.xlf"), tmx));
+    // Every unit is shown, with its source: the tool's memory of its segments as they stand.
+    const QString pseudo = dir.filePath(QStringLiteral("pseudo.tmx"));
+    QString failed = runOmegat(program, project,
+        { "--mode=console-createpseudotranslatetmx"_s, "--pseudotranslatetmx="_s + pseudo,
+            "--pseudotranslatetype=equal"_s });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QStringList shown = segments(pseudo);
+    for (int i = 0; i < suggested.size(); i += 2)
+        QVERIFY2(shown.contains(suggested.at(i)),
+            qPrintable(suggested.at(i) + QStringLiteral(" not in ") + shown.join(QLatin1Char('|'))));
+
+    // The translations from tm/auto fill every target.
+    failed = runOmegat(program, project, { "--mode=console-translate"_s });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    engine::xliff::File translated;
+    QString message;
+    QFile target(project.filePath(QStringLiteral("target/contract.xlf")));
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(engine::xliff::read(target.readAll(), &translated, &message), engine::xliff::ReadError::None);
+    target.close();
+    QCOMPARE(translated.units.size(), 4);
+    for (const engine::xliff::Unit &unit : qAsConst(translated.units)) {
+        QVERIFY2(unit.target.text != unit.source.text, qPrintable(unit.target.text));
+        QCOMPARE(unit.target.codes.size(), unit.source.codes.size());
+    }
+
+    // A reviewer's edit, as the tool keeps it in its project memory.
+    QFile saved(project.filePath(QStringLiteral("omegat/project_save.tmx")));
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    saved.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx11.dtd\">\n<tmx "
+                "version=\"1.1\"><header creationtool=\"OmegaT\" o-tmf=\"OmegaT TMX\" adminlang=\"EN-US\" "
+                "datatype=\"plaintext\" creationtoolversion=\"3.6.0\" segtype=\"paragraph\" srclang=\"und\"/>"
+                "<body><tu><tuv lang=\"und\"><seg>Plain text one.</seg></tuv><tuv lang=\"de\" "
+                "changeid=\"reviewer\" changedate=\"20261218T013500Z\"><seg>Klartext eins.</seg></tuv></tu>"
+                "</body></tmx>\n");
+    saved.close();
+    failed = runOmegat(program, project, { "--mode=console-translate"_s });
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    const QString targetFile = project.filePath(QStringLiteral("target/contract.xlf"));
+    const Run imported = cli(common + QStringList { "--import-review"_s, targetFile });
+    QCOMPARE(imported.status, 0);
+    QCOMPARE(imported.out.value(0), targetFile + QStringLiteral(": 1 imported, 3 unchanged, 0 refused"));
+    // The project memory says the same: with the run's detected source, nothing new.
+    const Run memory = cli(
+        { "--cache"_s, cache, "--from"_s, "auto"_s, "--to"_s, "de"_s, "--import-tmx"_s, saved.fileName() });
+    QCOMPARE(memory.status, 0);
+    QVERIFY2(memory.out.join(QLatin1Char('\n'))
+                 .contains(QLatin1String("0 entr(ies) added, 0 changed, 1 already there")),
+        qPrintable(memory.out.join(QLatin1Char('\n'))));
+
+    const QStringList output = rebuiltFromMemory(common, dir);
+    QVERIFY(!output.isEmpty());
+    QCOMPARE(output.value(2), QStringLiteral("Klartext eins."));
 }
 
 QTEST_GUILESS_MAIN(TestReviewLoop)

@@ -74,6 +74,7 @@ private slots:
     void sideBySide_data();
     void sideBySide();
     void tagsAndNoPath();
+    void sourceAsTarget();
     void peoplesWorkKept_data();
     void peoplesWorkKept();
 
@@ -456,6 +457,49 @@ void TestReview::tagsAndNoPath()
     QCOMPARE(imported.error, engine::ReviewImport::Error::None);
     QCOMPARE(imported.document, m_document);
     QCOMPARE(imported.skipped, 3);
+}
+
+// The form for tools that translate a present target: every target is its source, the translations
+// stand in the TMX beside the file with codes named by their order (<g0>), and the file as
+// exported imports as nothing translated.
+void TestReview::sourceAsTarget()
+{
+    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("omegat.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(!exported(memory.get(), QStringLiteral("Third one.")).isEmpty());
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const engine::ReviewExport result = engine::exportXliff(
+        m_document, out.path(), m_options, memory.get(), engine::XliffForm::SourceAsTarget);
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QCOMPARE(result.units, 3);
+    QCOMPARE(result.translated, 2);
+    QCOMPARE(result.memoryFile, out.filePath(QStringLiteral("contract.tmx")));
+    QFile file(result.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File read;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(read.units.size(), 3);
+    for (const engine::xliff::Unit &unit : qAsConst(read.units)) {
+        QVERIFY2(unit.hasTarget, qPrintable(unit.id));
+        QCOMPARE(unit.target.text, unit.source.text);
+        QCOMPARE(unit.target.codes.size(), unit.source.codes.size());
+    }
+    QFile tmx(result.memoryFile);
+    QVERIFY(tmx.open(QIODevice::ReadOnly));
+    const QString suggestions = QString::fromUtf8(tmx.readAll());
+    QVERIFY2(suggestions.contains(QLatin1String("srclang=\"und\"")), qPrintable(suggestions));
+    QVERIFY(suggestions.contains(QLatin1String("<seg>The &lt;g0&gt;contract&lt;/g0&gt; ends in May.</seg>")));
+    QVERIFY2(
+        suggestions.contains(QLatin1String("<seg>Der &lt;g0&gt;de:contract&lt;/g0&gt; endet im Mai.</seg>")),
+        qPrintable(suggestions));
+    QVERIFY(suggestions.contains(QLatin1String("<seg>Second line&lt;x0/&gt;with a tab.</seg>")));
+    QVERIFY(!suggestions.contains(QLatin1String("Third one.")));
+    const engine::ReviewImport imported = engine::importReview(result.file, m_options, memory.get());
+    QCOMPARE(imported.error, engine::ReviewImport::Error::None);
+    QCOMPARE(imported.skipped, 3);
+    QCOMPARE(imported.imported, 0);
 }
 
 void TestReview::peoplesWorkKept_data()

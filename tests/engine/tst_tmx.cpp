@@ -96,6 +96,7 @@ private slots:
     void originAndDatesComeBack();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
+    void sourceAsked();
     void utf16IsRead();
 
 private:
@@ -302,44 +303,69 @@ void TestTmx::badFilesChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // empty and "missing" : no file at all
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("from"); // the source language asked for (--from), if any
 
     const QByteArray good = tu("en-US", "Fine", "zh-CN", "好");
-    QTest::newRow("missing") << QByteArray("missing") << int(engine::TmxError::CannotRead);
-    QTest::newRow("empty") << QByteArray() << int(engine::TmxError::Malformed);
-    QTest::newRow("cut short") << tmxDocument(good).left(200) << int(engine::TmxError::Malformed);
+    QTest::newRow("missing") << QByteArray("missing") << int(engine::TmxError::CannotRead) << QString();
+    QTest::newRow("empty") << QByteArray() << int(engine::TmxError::Malformed) << QString();
+    QTest::newRow("cut short") << tmxDocument(good).left(200) << int(engine::TmxError::Malformed)
+                               << QString();
     QTest::newRow("bad unit late") << tmxDocument(good + "<tu><tuv><seg>x</tuv></tu>")
-                                   << int(engine::TmxError::Malformed);
+                                   << int(engine::TmxError::Malformed) << QString();
     QTest::newRow("entities declared") << QByteArray(
         "<?xml version=\"1.0\"?><!DOCTYPE tmx [<!ENTITY a \"aaaaaaaaaa\">]><tmx version=\"1.4\"><header/>"
         "<body>"
-        + good + "</body></tmx>") << int(engine::TmxError::Doctype);
+        + good + "</body></tmx>") << int(engine::TmxError::Doctype)
+                                       << QString();
     QTest::newRow("not tmx") << QByteArray("<?xml version=\"1.0\"?><xliff version=\"1.2\"/>")
-                             << int(engine::TmxError::NotTmx);
+                             << int(engine::TmxError::NotTmx) << QString();
     QTest::newRow("no body") << QByteArray("<tmx version=\"1.4\"><header/></tmx>")
-                             << int(engine::TmxError::NotTmx);
+                             << int(engine::TmxError::NotTmx) << QString();
     QTest::newRow("invalid UTF-8") << tmxDocument(good + "\n" + tu("en-US", "Bad \xC3\x28", "zh-CN", "坏"))
-                                   << int(engine::TmxError::NotUtf8);
-    QTest::newRow("a surrogate in UTF-8")
-        << tmxDocument(tu("en-US", "\xED\xA0\x80", "zh-CN", "坏")) << int(engine::TmxError::NotUtf8);
+                                   << int(engine::TmxError::NotUtf8) << QString();
+    QTest::newRow("a surrogate in UTF-8") << tmxDocument(tu("en-US", "\xED\xA0\x80", "zh-CN", "坏"))
+                                          << int(engine::TmxError::NotUtf8) << QString();
     // A tool's memory of a file whose targets it took for sources: text paired with itself.
     QTest::newRow("identical pairs") << tmxDocument(
         good + tu("en-US", "Der Vertrag", "zh-CN", "Der Vertrag") + tu("en-US", "endet", "zh-CN", "endet"))
-                                     << int(engine::TmxError::SameText);
+                                     << int(engine::TmxError::SameText) << QString();
+    // A memory of another source language than the one asked for; the header's srclang says which
+    // variant is the source.
+    QTest::newRow("another source language")
+        << tmxDocument(good) << int(engine::TmxError::SourceLanguage) << QStringLiteral("de");
+    QTest::newRow("source named by the header") << tmxDocument(tu("en-US", "Fine", "de", "Gut"), "de")
+                                                << int(engine::TmxError::SourceLanguage) << kEn;
 }
 
 void TestTmx::badFilesChangeNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, error);
+    QFETCH(QString, from);
 
     const QString path = m_dir->filePath(QStringLiteral("bad.tmx"));
     if (bytes != "missing")
         QVERIFY(writeFile(path, bytes));
     const QStringList before = everything(*m_memory);
-    const engine::TmxImport imported = engine::importTmx(path, *m_memory);
+    const engine::TmxImport imported = engine::importTmx(path, *m_memory, false, from);
     QCOMPARE(int(imported.error), error);
     QVERIFY(imported.message(path).endsWith(QStringLiteral("the translation memory is unchanged")));
     QCOMPARE(everything(*m_memory), before);
+}
+
+// A memory of the source language asked for goes in under it; asked for a detected source ("auto"),
+// any source goes in as detected, for runs with --from auto.
+void TestTmx::sourceAsked()
+{
+    const QString path = m_dir->filePath(QStringLiteral("asked.tmx"));
+    QVERIFY(writeFile(path, tmxDocument(tu("en-US", "Asked", "zh-CN", "问"))));
+    QCOMPARE(engine::importTmx(path, *m_memory, false, kEn).error, engine::TmxError::None);
+    QCOMPARE(m_memory->lookup(kEn, kZh, false, { QStringLiteral("Asked") }).value(QStringLiteral("Asked")),
+        QStringLiteral("问"));
+    QVERIFY(m_memory->lookup(kAuto, kZh, false, { QStringLiteral("Asked") }).isEmpty());
+    QCOMPARE(engine::importTmx(path, *m_memory, false, kAuto).error, engine::TmxError::None);
+    QCOMPARE(m_memory->lookup(kAuto, kZh, false, { QStringLiteral("Asked") }).value(QStringLiteral("Asked")),
+        QStringLiteral("问"));
 }
 
 void TestTmx::utf16IsRead()
