@@ -3,10 +3,10 @@
 // The batch window: the fast job on a list of documents and folders, with the price and the time
 // before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
 
-#include "docx/document.h"
-#include "engine/fastrun.h"
-#include "engine/job.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
+#include "ooxml/wordml/document.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

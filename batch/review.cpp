@@ -1,7 +1,7 @@
 #include "batch/review.h"
 
 #include "batch/dialogs.h"
-#include "service/cache.h"
+#include "service/memory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +165,7 @@ void ReviewActions::exportFiles()
         return;
     const engine::FastRunOptions options = m_options();
     QString message;
-    const std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(options, &message);
+    const std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &message);
     if (!memory) {
         dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), message);
         return;
@@ -202,7 +202,7 @@ void ReviewActions::importFiles()
     QSettings().setValue(kReviewFolder, QFileInfo(files.first()).absolutePath());
     engine::FastRunOptions options = m_options();
     QString message;
-    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(options, &message);
+    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &message);
     if (!memory) {
         dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), message);
         return;

@@ -4,8 +4,8 @@
 // import corrected XLIFF files and edited side-by-side documents into the translation memory, then
 // rebuild the listed documents they were made from, from the memory alone (nothing is sent).
 
-#include "engine/fastrun.h"
-#include "engine/review.h"
+#include "engine/review/review.h"
+#include "engine/run/fastrun.h"
 
 #include <QObject>
 #include <QStringList>

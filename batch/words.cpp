@@ -112,7 +112,7 @@ QString leaveWords(engine::Leave leave)
         return QStringLiteral("域");
     case engine::Leave::NoLetters:
         return QStringLiteral("没有文字");
-    case engine::Leave::No:
+    case engine::Leave::Sent:
     case engine::Leave::Blank:
         break;
     }

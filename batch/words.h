@@ -3,10 +3,10 @@
 // The batch window's words for what the engine reports as values: the state of a document, why it
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
-#include "docx/errors.h"
-#include "engine/fastrun.h"
-#include "engine/job.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
+#include "ooxml/errors.h"
 
 #include <QList>
 #include <QString>

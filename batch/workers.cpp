@@ -1,6 +1,6 @@
 #include "batch/workers.h"
 
-#include "engine/inputs.h"
+#include "engine/run/inputs.h"
 
 #include <QFileInfo>
 

@@ -4,8 +4,8 @@
 // the fast job) and the run itself. Each worker lives on a thread of its own; the window talks to it
 // through queued calls and hears from it through signals.
 
-#include "engine/fastrun.h"
-#include "engine/job.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
 #include "service/translator.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 //   bench_cache    runs the benchmarks
 
 #include "largedoc.h"
-#include "service/cache.h"
+#include "service/memory.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -46,16 +46,16 @@ struct Fixture
 {
     QTemporaryDir dir;
     QString path;
-    std::unique_ptr<service::TranslationCache> cache;
+    std::unique_ptr<service::TranslationMemory> cache;
     QStringList stored; // a sample of kBatch stored texts
     qint64 next = kEntries * 2; // the next fresh number for stores
 
     Fixture()
     {
-        service::TranslationCache::Error error;
+        service::TranslationMemory::Error error;
         QString message;
         path = dir.filePath(QStringLiteral("bench.sqlite"));
-        cache = service::TranslationCache::open(path, &error, &message);
+        cache = service::TranslationMemory::open(path, &error, &message);
         if (!cache)
             qFatal("%s", qPrintable(message));
         QRandomGenerator random(1);

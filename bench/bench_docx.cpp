@@ -6,8 +6,8 @@
 //   bench_docx --roundtrip IN OUT    does the work once (the child process of BM_DocxLayerProcess)
 //   bench_docx --write-document OUT  writes the benchmark's document, to try other tools on it
 
-#include "docx/document.h"
 #include "largedoc.h"
+#include "ooxml/wordml/document.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,9 +16,9 @@
 //   bench_folder --benchmark_filter=Memory   the memory figures alone
 
 #include "echotranslator.h"
-#include "engine/job.h"
-#include "engine/packer.h"
-#include "engine/pipeline.h"
+#include "engine/run/job.h"
+#include "engine/run/packer.h"
+#include "engine/run/pipeline.h"
 #include "largedoc.h"
 #include "runjob.h"
 #include "service/clock.h"

@@ -5,8 +5,8 @@
 // request. Run: build/bench/bench_job (the window's job takes minutes: it keeps its real pauses);
 // build/bench/bench_job --benchmark_filter=Fast for the fast job alone.
 
-#include "engine/job.h"
-#include "engine/workthread.h"
+#include "engine/classic/workthread.h"
+#include "engine/run/job.h"
 #include "largedoc.h"
 #include "runjob.h"
 #include "service/clock.h"

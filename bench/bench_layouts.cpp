@@ -6,9 +6,9 @@
 //   bench_layouts                      runs the benchmarks and prints the ratios
 //   bench_layouts --write OUT MODES    saves the document's copies in MODES (a --mode list) to OUT/
 
-#include "engine/job.h"
-#include "engine/layouts.h"
-#include "engine/pipeline.h"
+#include "engine/placement/layouts.h"
+#include "engine/run/job.h"
+#include "engine/run/pipeline.h"
 #include "largedoc.h"
 
 #include <QDir>

@@ -9,11 +9,11 @@
 //   BENCH_FOLDER_DOCUMENTS=N      the folder's size (default 2000)
 
 #include "echotranslator.h"
-#include "engine/job.h"
-#include "engine/tmx.h"
+#include "engine/review/tmx.h"
+#include "engine/run/job.h"
 #include "largedoc.h"
 #include "runjob.h"
-#include "service/cache.h"
+#include "service/memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,11 +38,11 @@ QTemporaryDir &workDir()
     return dir;
 }
 
-std::unique_ptr<service::TranslationCache> openMemory(const QString &path)
+std::unique_ptr<service::TranslationMemory> openMemory(const QString &path)
 {
-    service::TranslationCache::Error error;
+    service::TranslationMemory::Error error;
     QString message;
-    auto memory = service::TranslationCache::open(path, &error, &message);
+    auto memory = service::TranslationMemory::open(path, &error, &message);
     if (!memory)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     return memory;
@@ -173,7 +173,7 @@ struct Build
     int untranslated = 0;
 };
 
-Build build(const QStringList &paths, service::TranslationCache *memory, bool memoryOnly, const QString &out,
+Build build(const QStringList &paths, service::TranslationMemory *memory, bool memoryOnly, const QString &out,
     service::Translator *translator)
 {
     QDir(out).removeRecursively();

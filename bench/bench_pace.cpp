@@ -18,9 +18,9 @@
 //     --standard-requests N   the standard tier's (default 1000: some 17 minutes)
 //   BENCH_WORK_DIR=DIR        keep the documents there
 
-#include "engine/fastrun.h"
-#include "engine/plan.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/plan.h"
 #include "largedoc.h"
 #include "service/clock.h"
 #include "service/httptranslator.h"

@@ -4,9 +4,9 @@
 //   bench_plan    runs the benchmarks
 
 #include "echotranslator.h"
-#include "engine/job.h"
-#include "engine/packer.h"
-#include "engine/plan.h"
+#include "engine/run/job.h"
+#include "engine/run/packer.h"
+#include "engine/run/plan.h"
 #include "largedoc.h"
 #include "runjob.h"
 #include "service/translator.h"

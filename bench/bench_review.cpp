@@ -6,9 +6,9 @@
 //   bench_review [PARAGRAPHS]    prints the units, the file's size and the seconds of each step
 
 #include "bench/largedoc.h"
-#include "engine/pipeline.h"
-#include "engine/review.h"
-#include "service/cache.h"
+#include "engine/review/review.h"
+#include "engine/run/pipeline.h"
+#include "service/memory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,10 +35,10 @@ int main(int argc, char **argv)
     options.from = QStringLiteral("auto");
     options.to = QStringLiteral("en");
     options.maxChars = 6000;
-    service::TranslationCache::Error error;
+    service::TranslationMemory::Error error;
     QString message;
-    const std::unique_ptr<service::TranslationCache> memory
-        = service::TranslationCache::open(dir.filePath(QStringLiteral("memory.sqlite")), &error, &message);
+    const std::unique_ptr<service::TranslationMemory> memory
+        = service::TranslationMemory::open(dir.filePath(QStringLiteral("memory.sqlite")), &error, &message);
     if (!memory) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         return 1;

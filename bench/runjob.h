@@ -2,7 +2,7 @@
 
 // The benchmarks' way to run a fast job: to its end, in an event loop of its own.
 
-#include "engine/job.h"
+#include "engine/run/job.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -6,20 +6,20 @@
 #include "cli/progress.h"
 #include "cli/summary.h"
 #include "cli/words.h"
-#include "docx/utf8.h"
-#include "engine/fastrun.h"
-#include "engine/inputs.h"
-#include "engine/job.h"
-#include "engine/output.h"
-#include "engine/report.h"
-#include "engine/review.h"
-#include "engine/reviewbounds.h"
-#include "engine/tmx.h"
-#include "engine/workthread.h"
-#include "service/cache.h"
+#include "engine/classic/workthread.h"
+#include "engine/outputs/outputnames.h"
+#include "engine/report/report.h"
+#include "engine/review/review.h"
+#include "engine/review/reviewbounds.h"
+#include "engine/review/tmx.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/inputs.h"
+#include "engine/run/job.h"
+#include "ooxml/utf8.h"
 #include "service/client.h"
 #include "service/clock.h"
 #include "service/languages.h"
+#include "service/memory.h"
 #include "service/tiers.h"
 
 #include <QCoreApplication>
@@ -515,12 +515,12 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
 
 // The translation memory the options name, for TMX and review files in and out; null (with the reason
 // printed) when it cannot be opened.
-std::unique_ptr<service::TranslationCache> openMemory(const Options &options, const Output &output)
+std::unique_ptr<service::TranslationMemory> openMemory(const Options &options, const Output &output)
 {
     engine::FastRunOptions run;
     run.cachePath = options.cachePath;
     QString message;
-    std::unique_ptr<service::TranslationCache> memory = engine::openReviewMemory(run, &message);
+    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;
@@ -623,7 +623,7 @@ int runExport(const Options &options, const Output &output)
         return usageError(output, inputError.message());
     if (!QDir().mkpath(options.exportXliff))
         return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
-    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
     int status = Translated;
@@ -649,7 +649,7 @@ int runExport(const Options &options, const Output &output)
 
 int runImport(const Options &options, const Output &output)
 {
-    const std::unique_ptr<service::TranslationCache> memory = openMemory(options, output);
+    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
     if (!memory)
         return DocumentFailed;
     int status = Translated;

@@ -1,6 +1,6 @@
 #include "cli/jsonreport.h"
 
-#include "engine/report.h"
+#include "engine/report/report.h"
 
 #include <QFile>
 #include <QFileInfo>

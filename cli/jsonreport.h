@@ -3,9 +3,9 @@
 // The run's report for scripts (--report FILE): the figures of the summary as JSON, per document and
 // in total, with reasons as codes. The README describes the fields.
 
-#include "engine/fastrun.h"
-#include "engine/job.h"
-#include "engine/review.h"
+#include "engine/review/review.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
 
 #include <QByteArray>
 #include <QList>

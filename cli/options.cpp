@@ -1,7 +1,7 @@
 #include "cli/options.h"
 
-#include "engine/fastrun.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
 #include "service/client.h"
 #include "service/languages.h"
 #include "service/tiers.h"

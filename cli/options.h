@@ -3,10 +3,10 @@
 // The command line's options, read into plain values by a pure function, so that every usage error
 // is decided before anything is read or sent.
 
-#include "docx/document.h"
-#include "engine/layouts.h"
-#include "engine/report.h"
-#include "engine/review.h"
+#include "engine/placement/layouts.h"
+#include "engine/report/report.h"
+#include "engine/review/review.h"
+#include "ooxml/wordml/document.h"
 
 #include <QList>
 #include <QString>

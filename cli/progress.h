@@ -3,8 +3,8 @@
 // The job's progress on standard error: one bar redrawn in place on a terminal, plain lines
 // elsewhere (a log file, a pipe, a CI job), where carriage returns would only pile up.
 
-#include "engine/job.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/job.h"
 
 #include <QString>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/words.h"
-#include "engine/plan.h"
+#include "engine/run/plan.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -4,9 +4,9 @@
 // of each kind of text, and, for a dry run, the plan with its time and price.
 
 #include "cli/options.h"
-#include "engine/fastrun.h"
-#include "engine/job.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "cli/words.h"
 
-#include "docx/errors.h"
+#include "ooxml/errors.h"
 
 #include <QRegularExpression>
 
@@ -163,7 +163,7 @@ QString leaveWords(engine::Leave leave)
         return QStringLiteral("fields");
     case engine::Leave::NoLetters:
         return QStringLiteral("no letters");
-    case engine::Leave::No:
+    case engine::Leave::Sent:
     case engine::Leave::Blank:
         break;
     }
@@ -208,9 +208,9 @@ QString errorWords(const service::TranslateError &error)
     return QString();
 }
 
-QString cacheErrorWords(service::TranslationCache::Error error)
+QString cacheErrorWords(service::TranslationMemory::Error error)
 {
-    using Error = service::TranslationCache::Error;
+    using Error = service::TranslationMemory::Error;
     switch (error) {
     case Error::None:
         break;

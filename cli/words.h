@@ -3,11 +3,11 @@
 // The command line's words for what the engine reports as values: why a document was not saved, why
 // text was left, what the service answered. One table per concept, all in English.
 
-#include "docx/errors.h"
-#include "engine/job.h"
-#include "engine/report.h"
-#include "engine/review.h"
-#include "service/cache.h"
+#include "engine/report/report.h"
+#include "engine/review/review.h"
+#include "engine/run/job.h"
+#include "ooxml/errors.h"
+#include "service/memory.h"
 #include "service/translator.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 QString reviewExportWords(const engine::ReviewExport &exported);
 QString reviewImportWords(const engine::ReviewImport &imported);
 // Why the cache file cannot be used: "another program's database" ...; empty for None.
-QString cacheErrorWords(service::TranslationCache::Error error);
+QString cacheErrorWords(service::TranslationMemory::Error error);
 // "5 imported, 45 unchanged, 0 refused", then what was skipped, kept in conflict or replaced.
 QString reviewImportSummary(const engine::ReviewImport &imported);
 // "UNIT: the memory keeps "..."; the file gives "..."" (or the other file of the import).

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the project's include graph has no circle, so that every arrow points one way.
 
-A header and the source file of the same name in the same folder count as one unit (docx/part.h
-and docx/part.cpp are the unit docx/part), so that a header including another whose source includes
-it back is a circle too. Only includes written from the repository root ("docx/part.h") are
+A header and the source file of the same name in the same folder count as one unit (ooxml/wordml/part.h
+and ooxml/wordml/part.cpp are the unit ooxml/wordml/part), so that a header including another whose source includes
+it back is a circle too. Only includes written from the repository root ("ooxml/wordml/part.h") are
 followed; system and library headers are not part of the graph.
 """
 
@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-FOLDERS = ["app", "batch", "bench", "cli", "docx", "engine", "service", "tests", "ui"]
+FOLDERS = ["app", "batch", "bench", "cli", "ooxml", "engine", "service", "tests", "ui"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SUFFIXES = (".h", ".cpp")
 
@@ -101,18 +101,18 @@ def self_check():
         return root
 
     circle = tree({
-        "docx/a.h": '#include "docx/b.h"\n',
-        "docx/b.h": "",
-        "docx/b.cpp": '#include "docx/b.h"\n#include "docx/a.h"\n',
-        "engine/c.h": '#include "docx/a.h"\n',
+        "ooxml/a.h": '#include "ooxml/b.h"\n',
+        "ooxml/b.h": "",
+        "ooxml/b.cpp": '#include "ooxml/b.h"\n#include "ooxml/a.h"\n',
+        "engine/c.h": '#include "ooxml/a.h"\n',
     })
     straight = tree({
-        "docx/a.h": '#include "docx/b.h"\n',
-        "docx/b.h": "",
-        "docx/b.cpp": '#include "docx/b.h"\n#include <docx/a.h>\n',
-        "engine/c.h": '#include "docx/a.h"\n#include "ui_c.h"\n',
+        "ooxml/a.h": '#include "ooxml/b.h"\n',
+        "ooxml/b.h": "",
+        "ooxml/b.cpp": '#include "ooxml/b.h"\n#include <ooxml/a.h>\n',
+        "engine/c.h": '#include "ooxml/a.h"\n#include "ui_c.h"\n',
     })
-    assert circles(graph(circle)) == [["docx/a", "docx/b"]], circles(graph(circle))
+    assert circles(graph(circle)) == [["ooxml/a", "ooxml/b"]], circles(graph(circle))
     assert circles(graph(straight)) == [], circles(graph(straight))
 
 

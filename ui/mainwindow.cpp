@@ -1,6 +1,6 @@
 #include "ui/mainwindow.h"
 
-#include "engine/workthread.h"
+#include "engine/classic/workthread.h"
 #include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/client.h"

@@ -5,7 +5,7 @@
 #include "batch/batchwindow.h"
 #include "batch/dialogs.h"
 #include "cli/cli.h"
-#include "engine/report.h"
+#include "engine/report/report.h"
 #include "service/client.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"

@@ -1,7 +1,7 @@
 // The command line's options and the documents its PATHs name.
 
 #include "cli/options.h"
-#include "engine/inputs.h"
+#include "engine/run/inputs.h"
 #include "support/lines.h"
 
 #include <QDir>

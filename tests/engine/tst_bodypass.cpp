@@ -1,6 +1,6 @@
 // The translation job's body pass, its save and its life on the worker thread.
 
-#include "docx/document.h"
+#include "ooxml/wordml/document.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
 #include "support/lines.h"

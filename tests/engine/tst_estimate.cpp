@@ -1,4 +1,4 @@
-#include "engine/plan.h"
+#include "engine/run/plan.h"
 #include "service/pacedtranslator.h"
 #include "support/faketranslator.h"
 #include "support/manualclock.h"

@@ -1,7 +1,7 @@
 // engine::FastRun on its own, against the fake service: the cache policy and the credential check.
 
-#include "engine/fastrun.h"
-#include "service/cache.h"
+#include "engine/run/fastrun.h"
+#include "service/memory.h"
 #include "support/jobharness.h"
 #include "support/manualclock.h"
 #include "support/scaledclock.h"
@@ -74,9 +74,9 @@ void TestFastRunWiring::cachePolicy()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("translations.sqlite"));
     if (existing == QLatin1String("cache")) {
-        service::TranslationCache::Error error;
+        service::TranslationMemory::Error error;
         QString message;
-        QVERIFY(service::TranslationCache::open(path, &error, &message));
+        QVERIFY(service::TranslationMemory::open(path, &error, &message));
     } else if (existing == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     }

@@ -1,11 +1,11 @@
 // The fast job: every story of every document through one Translator, written back and saved.
 
-#include "docx/document.h"
-#include "engine/job.h"
-#include "engine/plan.h"
-#include "engine/report.h"
-#include "engine/writeback.h"
-#include "service/cache.h"
+#include "engine/placement/placement.h"
+#include "engine/report/report.h"
+#include "engine/run/job.h"
+#include "engine/run/plan.h"
+#include "ooxml/wordml/document.h"
+#include "service/memory.h"
 #include "support/faketranslator.h"
 #include "support/fixture.h"
 #include "support/lines.h"
@@ -51,11 +51,11 @@ QStringList texts(const QString &path)
 }
 
 // A new cache in dir; null (with the reason printed) when it cannot be opened.
-std::unique_ptr<service::TranslationCache> openCache(const QTemporaryDir &dir)
+std::unique_ptr<service::TranslationMemory> openCache(const QTemporaryDir &dir)
 {
-    service::TranslationCache::Error error = service::TranslationCache::Error::None;
+    service::TranslationMemory::Error error = service::TranslationMemory::Error::None;
     QString message;
-    auto cache = service::TranslationCache::open(
+    auto cache = service::TranslationMemory::open(
         dir.filePath(QStringLiteral("translations.sqlite")), &error, &message);
     if (!cache)
         qWarning("%s", qPrintable(message));
@@ -808,7 +808,7 @@ void TestJob::editedOutputIsNeverReplaced()
     QTemporaryDir cacheDir;
     const auto cache = openCache(cacheDir);
     QVERIFY(cache);
-    service::TranslationCache *used = memory ? cache.get() : nullptr;
+    service::TranslationMemory *used = memory ? cache.get() : nullptr;
     const QString path = input(QStringLiteral("doc.docx"), fixture::paragraphs(utf8({ "Hello" })));
     const QString output = m_out.filePath(QStringLiteral("translated-doc.docx"));
     FakeTranslator translator;
@@ -1122,7 +1122,7 @@ void TestJob::everyStoryOfCorpusFiles()
         for (const docx::Paragraph &copy : out.at(i).copies)
             QCOMPARE(copy.text(), result);
         if (engine::leaveReason(source, in.at(i).paragraph.onlyFieldResults(), in.at(i).kind)
-            != engine::Leave::No) {
+            != engine::Leave::Sent) {
             QCOMPARE(result, source);
             continue;
         }

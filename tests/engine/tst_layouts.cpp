@@ -1,10 +1,10 @@
 // Layouts: several from one run (the same requests, the same bytes as one-layout runs), their file
 // names, and the side-by-side layout written by the job, checked by its structure.
 
-#include "docx/document.h"
-#include "engine/job.h"
-#include "engine/layouts.h"
-#include "engine/unitid.h"
+#include "engine/placement/layouts.h"
+#include "engine/placement/unitid.h"
+#include "engine/run/job.h"
+#include "ooxml/wordml/document.h"
 #include "service/languages.h"
 #include "support/faketranslator.h"
 #include "support/fixture.h"

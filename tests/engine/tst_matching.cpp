@@ -1,8 +1,8 @@
 // Finding a span's words in its paragraph's translation when the span's own translation differs from
 // them, and the words a mark follows.
 
-#include "engine/matching.h"
-#include "engine/writeback.h"
+#include "engine/placement/matching.h"
+#include "engine/placement/placement.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The fast job's queue of texts from every document in flight: requests taken full, oldest first;
 // and the bounded memory of answers.
 
-#include "engine/packer.h"
+#include "engine/run/packer.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The fast job's pure steps: which texts are sent, how they are cut, packed and put back together.
 
-#include "engine/plan.h"
+#include "engine/run/plan.h"
 
 #include <QtTest>
 
@@ -180,8 +180,8 @@ void TestPlan::leaveReason_data()
 
     using K = docx::StoryKind;
     using L = engine::Leave;
-    QTest::newRow("words") << QStringLiteral("Hello") << false << K::Body << L::No;
-    QTest::newRow("CJK letters") << QStringLiteral("你好") << false << K::Tables << L::No;
+    QTest::newRow("words") << QStringLiteral("Hello") << false << K::Body << L::Sent;
+    QTest::newRow("CJK letters") << QStringLiteral("你好") << false << K::Tables << L::Sent;
     QTest::newRow("blank") << QStringLiteral(" \t\u3000\n") << false << K::Body << L::Blank;
     QTest::newRow("digits and punctuation")
         << QStringLiteral("3.14 - (2)") << false << K::Body << L::NoLetters;

@@ -1,10 +1,10 @@
 // Review files: XLIFF written and read back, corrections split into the memory's pieces, bad files
 // refused with the memory left as it was, and edited side-by-side documents read back.
 
-#include "engine/review.h"
-#include "engine/unitid.h"
-#include "engine/xliff.h"
-#include "service/cache.h"
+#include "engine/placement/unitid.h"
+#include "engine/review/review.h"
+#include "engine/review/xliff.h"
+#include "service/memory.h"
 #include "support/fixture.h"
 
 #include <QFile>
@@ -79,10 +79,10 @@ private slots:
     void peoplesWorkKept();
 
 private:
-    std::unique_ptr<service::TranslationCache> openMemory(const QString &name);
+    std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
     // Exports the document into a fresh memory holding the machine's "de:" translations (but that of
     // unstored) and returns the XLIFF text.
-    QString exported(service::TranslationCache *memory, const QString &unstored = QString());
+    QString exported(service::TranslationMemory *memory, const QString &unstored = QString());
 
     QTemporaryDir m_dir;
     QString m_document;
@@ -102,15 +102,15 @@ void TestReview::initTestCase()
     m_options.to = kTo;
 }
 
-std::unique_ptr<service::TranslationCache> TestReview::openMemory(const QString &name)
+std::unique_ptr<service::TranslationMemory> TestReview::openMemory(const QString &name)
 {
-    service::TranslationCache::Error error;
+    service::TranslationMemory::Error error;
     QString message;
     QFile::remove(m_dir.filePath(name));
-    return service::TranslationCache::open(m_dir.filePath(name), &error, &message);
+    return service::TranslationMemory::open(m_dir.filePath(name), &error, &message);
 }
 
-QString TestReview::exported(service::TranslationCache *memory, const QString &unstored)
+QString TestReview::exported(service::TranslationMemory *memory, const QString &unstored)
 {
     QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
         QStringLiteral("Second line"), QStringLiteral("with a tab."), QStringLiteral("Third one.") };
@@ -266,7 +266,7 @@ void TestReview::badFile()
     QFETCH(QByteArray, bytes);
     QFETCH(engine::ReviewImport::Error, error);
     QFETCH(QString, says);
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("bad.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("bad.sqlite"));
     QVERIFY(memory);
     QVERIFY(!exported(memory.get()).isEmpty());
     const QStringList pieces { QStringLiteral("The contract ends in May."), QStringLiteral("Third one.") };
@@ -348,7 +348,7 @@ void TestReview::units()
     QFETCH(QString, says);
     QFETCH(QString, piece);
     QFETCH(QString, translation);
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("units.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("units.sqlite"));
     QVERIFY(memory);
     QString xliff = exported(memory.get());
     QVERIFY(xliff.contains(from));
@@ -401,7 +401,7 @@ void TestReview::sideBySide()
     QFETCH(int, imported);
     QFETCH(QString, says);
     QFETCH(QString, translation);
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("side.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("side.sqlite"));
     QVERIFY(memory);
     const QString source = QStringLiteral("The contract ends.");
     QVERIFY(memory->store(kFrom, kTo, false, { source }, { QStringLiteral("de:") + source }));
@@ -426,7 +426,7 @@ void TestReview::sideBySide()
 // and reads back (by its tags alone too) into the memory's codes.
 void TestReview::tagsAndNoPath()
 {
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("tags.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("tags.sqlite"));
     QVERIFY(memory);
     engine::JobOptions options = m_options;
     options.to = QStringLiteral("jp");
@@ -464,7 +464,7 @@ void TestReview::tagsAndNoPath()
 // exported imports as nothing translated.
 void TestReview::sourceAsTarget()
 {
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("omegat.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("omegat.sqlite"));
     QVERIFY(memory);
     QVERIFY(!exported(memory.get(), QStringLiteral("Third one.")).isEmpty());
     QTemporaryDir out;
@@ -558,7 +558,7 @@ void TestReview::peoplesWorkKept()
     QFETCH(QString, unstored);
     QFETCH(QString, summary);
     QFETCH(QString, held);
-    std::unique_ptr<service::TranslationCache> memory = openMemory(QStringLiteral("kept.sqlite"));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("kept.sqlite"));
     QVERIFY(memory);
     const QString xliff = exported(memory.get(), unstored);
     QVERIFY(!xliff.isEmpty());

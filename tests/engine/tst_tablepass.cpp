@@ -1,6 +1,6 @@
 // The translation job's table pass: the batch plan, collection, write-back and its diagnostic lines.
 
-#include "docx/document.h"
+#include "ooxml/wordml/document.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
 #include "testconfig.h"

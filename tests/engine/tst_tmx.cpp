@@ -1,8 +1,8 @@
 // The translation memory out to TMX and back: what the translate toolkit reads of our files, what
 // it writes that we read, language tags, origins and dates, and files that change nothing.
 
-#include "engine/tmx.h"
-#include "service/cache.h"
+#include "engine/review/tmx.h"
+#include "service/memory.h"
 #include "testconfig.h"
 
 #include <QFile>
@@ -50,7 +50,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Every entry of every pair, one line each: "from>to source=translation (origin)".
-QStringList everything(const service::TranslationCache &memory)
+QStringList everything(const service::TranslationMemory &memory)
 {
     QStringList lines;
     for (const auto &pair : memory.pairs()) {
@@ -100,17 +100,17 @@ private slots:
     void utf16IsRead();
 
 private:
-    std::unique_ptr<service::TranslationCache> openMemory(const QString &name);
+    std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<service::TranslationCache> m_memory;
+    std::unique_ptr<service::TranslationMemory> m_memory;
 };
 
-std::unique_ptr<service::TranslationCache> TestTmx::openMemory(const QString &name)
+std::unique_ptr<service::TranslationMemory> TestTmx::openMemory(const QString &name)
 {
-    service::TranslationCache::Error error;
+    service::TranslationMemory::Error error;
     QString message;
-    auto memory = service::TranslationCache::open(m_dir->filePath(name), &error, &message);
+    auto memory = service::TranslationMemory::open(m_dir->filePath(name), &error, &message);
     if (!memory)
         qWarning("%s", qPrintable(message));
     return memory;

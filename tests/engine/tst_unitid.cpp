@@ -1,4 +1,4 @@
-#include "engine/unitid.h"
+#include "engine/placement/unitid.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // libFuzzer harness for the document layer: the input becomes the main document part of a minimal
 // package, which is opened, read, written back in both forms and saved. Any crash, hang or
 // sanitizer report is a fault; a refused document is fine.
-#include "docx/document.h"
+#include "ooxml/wordml/document.h"
 
 #include <QDir>
 #include <QString>

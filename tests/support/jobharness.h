@@ -3,7 +3,7 @@
 // Runs translation jobs against the fake service and records what they send, say and wait for.
 // Pauses are recorded through the pause seam instead of slept, diagnostic lines through the sink.
 
-#include "engine/workthread.h"
+#include "engine/classic/workthread.h"
 #include "service/diagnostics.h"
 #include "service/pause.h"
 #include "support/fakeservice.h"

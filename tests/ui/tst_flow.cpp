@@ -1,5 +1,5 @@
 // The start flow of the main window against the fake service: boxes, states, whole jobs.
-#include "engine/workthread.h"
+#include "engine/classic/workthread.h"
 #include "secrets/secretstore.h"
 #include "service/client.h"
 #include "service/pause.h"

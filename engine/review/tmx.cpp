@@ -1,0 +1,489 @@
+#include "engine/review/tmx.h"
+
+#include "engine/review/reviewbounds.h"
+#include "service/languages.h"
+#include "service/memory.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QVector>
+#include <QXmlStreamWriter>
+#include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace engine {
+
+namespace {
+
+    const char *const kCreationTool = "docx-translator";
+    const QString kAuto = QStringLiteral("auto");
+
+    // BCP 47 for a service code, "und" for a detected source.
+    QString tagOf(const QString &code)
+    {
+        const QString tag = service::languageTag(code);
+        return tag.isEmpty() ? code : tag;
+    }
+
+    // The service code for a tag of the file; "auto" for an undetermined source; empty when the
+    // service has no such language.
+    QString codeOf(const QString &tag, bool source)
+    {
+        if (source && tag == QLatin1String("*all*"))
+            return kAuto;
+        return source ? service::sourceCodeForTag(tag) : service::serviceCodeForTag(tag);
+    }
+
+    // TMX dates: "YYYYMMDDThhmmssZ", in UTC. Read and written by hand: QDateTime's formats cost some
+    // ten microseconds a call, and a memory holds hundreds of thousands of dates.
+    QString tmxDate(qint64 seconds)
+    {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        const QDate date = at.date();
+        const QTime time = at.time();
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", date.year(), date.month(), date.day(),
+            time.hour(), time.minute(), time.second());
+        return QString::fromLatin1(text);
+    }
+
+    qint64 secondsOf(const char *date)
+    {
+        int field[6] = {};
+        const int widths[6] = { 4, 2, 2, 2, 2, 2 };
+        const char *at = date;
+        for (int f = 0; f < 6; ++f) {
+            if (f == 3 && *at++ != 'T')
+                return 0;
+            for (int i = 0; i < widths[f]; ++i, ++at) {
+                if (*at < '0' || *at > '9')
+                    return 0;
+                field[f] = field[f] * 10 + (*at - '0');
+            }
+        }
+        if (*at != 'Z' || at[1] != '\0')
+            return 0;
+        const QDate day(field[0], field[1], field[2]);
+        const QTime time(field[3], field[4], field[5]);
+        if (!day.isValid() || !time.isValid())
+            return 0;
+        return qMax<qint64>(0, QDateTime(day, time, Qt::UTC).toSecsSinceEpoch());
+    }
+
+    // The document's start up to <body> opened, for a memory whose source language is srclang.
+    void writeHead(QXmlStreamWriter &xml, const QString &srclang)
+    {
+        xml.setAutoFormatting(true);
+        xml.setAutoFormattingIndent(1);
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("tmx"));
+        xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.4"));
+        xml.writeStartElement(QStringLiteral("header"));
+        xml.writeAttribute(QStringLiteral("creationtool"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("creationtoolversion"), QStringLiteral(DOCX_TRANSLATOR_VERSION));
+        xml.writeAttribute(QStringLiteral("segtype"), QStringLiteral("paragraph"));
+        xml.writeAttribute(QStringLiteral("o-tmf"), QLatin1String(kCreationTool));
+        xml.writeAttribute(QStringLiteral("adminlang"), QStringLiteral("en-US"));
+        xml.writeAttribute(QStringLiteral("srclang"), srclang);
+        xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+        xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(QDateTime::currentSecsSinceEpoch()));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("body"));
+    }
+
+    // Closes <body> and <tmx> and puts the file in its place; on failure, counts nothing written.
+    void finishDocument(QXmlStreamWriter &xml, QSaveFile &file, TmxExport *result)
+    {
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        if (xml.hasError() || !file.commit()) {
+            result->error = TmxError::CannotWrite;
+            result->detail = file.errorString();
+            result->units = result->pairs = 0;
+        }
+    }
+
+    void writeVariant(
+        QXmlStreamWriter &xml, const QString &lang, const QString &text, qint64 created, qint64 changed)
+    {
+        xml.writeStartElement(QStringLiteral("tuv"));
+        xml.writeAttribute(QStringLiteral("xml:lang"), lang);
+        if (created > 0)
+            xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(created));
+        if (changed > 0)
+            xml.writeAttribute(QStringLiteral("changedate"), tmxDate(changed));
+        // The segment's spaces and line breaks are its own: a reader must not re-indent them.
+        xml.writeTextElement(QStringLiteral("seg"), text);
+        xml.writeEndElement();
+    }
+
+    // Whether XML 1.0 can carry every character of text.
+    bool writable(const QString &text)
+    {
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const ushort u = c.unicode();
+            if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+                return false;
+            if (u == 0xFFFE || u == 0xFFFF)
+                return false;
+            if (c.isHighSurrogate()) {
+                if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                    return false;
+                ++i;
+            } else if (c.isLowSurrogate()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The text of a seg: its characters and those of <hi> and <sub>, without the native codes that
+    // <bpt>, <ept>, <ph>, <it> and <ut> carry.
+    void appendSegText(const pugi::xml_node &node, QString *text)
+    {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                text->append(QString::fromUtf8(child.value()));
+            } else if (child.type() == pugi::node_element) {
+                const char *name = child.name();
+                if (std::strcmp(name, "hi") == 0 || std::strcmp(name, "sub") == 0)
+                    appendSegText(child, text);
+            }
+        }
+    }
+
+    QString langOf(const pugi::xml_node &tuv)
+    {
+        pugi::xml_attribute lang = tuv.attribute("xml:lang");
+        if (!lang)
+            lang = tuv.attribute("lang"); // TMX 1.1
+        return QString::fromUtf8(lang.value()).trimmed();
+    }
+
+} // namespace
+
+QString TmxExport::message(const QString &path) const
+{
+    switch (error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotWrite:
+        return QStringLiteral("cannot write %1: %2").arg(path, detail);
+    case TmxError::MemoryFailed:
+        return QStringLiteral("cannot read the translation memory: %1").arg(detail);
+    default:
+        return QStringLiteral("cannot export to %1: %2").arg(path, detail);
+    }
+}
+
+QString TmxImport::message(const QString &path) const
+{
+    QString sentence;
+    switch (error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotRead:
+        sentence = QStringLiteral("cannot read %1: %2").arg(path, detail);
+        break;
+    case TmxError::Malformed:
+        sentence = QStringLiteral("%1 is not well-formed XML (%2)").arg(path, detail);
+        break;
+    case TmxError::Doctype:
+        sentence = QStringLiteral("%1 declares a DTD of its own; such files are refused").arg(path);
+        break;
+    case TmxError::NotTmx:
+        sentence = QStringLiteral("%1 is not a TMX file (%2)").arg(path, detail);
+        break;
+    case TmxError::MemoryFailed:
+        sentence = QStringLiteral("the translation memory could not store %1 (%2)").arg(path, detail);
+        break;
+    case TmxError::CannotWrite:
+        sentence = detail;
+        break;
+    case TmxError::NotUtf8:
+        sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
+        break;
+    case TmxError::SourceLanguage:
+        sentence = QStringLiteral("%1 is not a memory of that source language: %2").arg(path, detail);
+        break;
+    case TmxError::SameText:
+        sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
+                                  "perhaps a tool's memory of a file whose targets stood where its sources "
+                                  "should")
+                       .arg(path, detail);
+        break;
+    }
+    return sentence + QStringLiteral("; the translation memory is unchanged");
+}
+
+TmxExport exportTmx(
+    const QString &path, const service::TranslationMemory &memory, const QString &from, const QString &to)
+{
+    TmxExport result;
+    QVector<QPair<QString, QString>> pairs;
+    for (const auto &pair : memory.pairs()) {
+        if ((from.isEmpty() || pair.first == from) && (to.isEmpty() || pair.second == to))
+            pairs.append(pair);
+    }
+    if (!memory.lastError().isEmpty()) {
+        result.error = TmxError::MemoryFailed;
+        result.detail = memory.lastError();
+        return result;
+    }
+    QString sourceLanguage;
+    for (const auto &pair : pairs) {
+        const QString tag = tagOf(pair.first);
+        sourceLanguage = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+    }
+    if (sourceLanguage.isEmpty())
+        sourceLanguage = from.isEmpty() ? QStringLiteral("*all*") : tagOf(from);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        return result;
+    }
+    QXmlStreamWriter xml(&file);
+    writeHead(xml, sourceLanguage);
+    const auto writeTuv = [&xml](const QString &lang, const QString &text, qint64 created, qint64 changed) {
+        writeVariant(xml, lang, text, created, changed);
+    };
+    for (const auto &pair : qAsConst(pairs)) {
+        const QString sourceTag = tagOf(pair.first);
+        const QString targetTag = tagOf(pair.second);
+        int written = 0;
+        const bool read
+            = memory.forEachEntry(pair.first, pair.second, [&](const service::MemoryRecord &record) {
+                  const service::MemoryEntry &entry = record.entry;
+                  if (!writable(record.source) || !writable(entry.translation)) {
+                      ++result.notWritable;
+                      return true;
+                  }
+                  xml.writeStartElement(QStringLiteral("tu"));
+                  if (entry.createdAt > 0)
+                      xml.writeAttribute(QStringLiteral("creationdate"), tmxDate(entry.createdAt));
+                  if (entry.changedAt > 0)
+                      xml.writeAttribute(QStringLiteral("changedate"), tmxDate(entry.changedAt));
+                  xml.writeStartElement(QStringLiteral("prop"));
+                  xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-origin"));
+                  xml.writeCharacters(entry.origin == service::Origin::Human ? QStringLiteral("human")
+                                                                             : QStringLiteral("machine"));
+                  xml.writeEndElement();
+                  writeTuv(sourceTag, record.source, entry.createdAt, 0);
+                  writeTuv(targetTag, entry.translation, entry.createdAt, entry.changedAt);
+                  xml.writeEndElement();
+                  ++written;
+                  return true;
+              });
+        if (!read) {
+            file.cancelWriting();
+            result.error = TmxError::MemoryFailed;
+            result.detail = memory.lastError();
+            return result;
+        }
+        result.units += written;
+        if (written > 0)
+            ++result.pairs;
+    }
+    finishDocument(xml, file, &result);
+    return result;
+}
+
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs)
+{
+    TmxExport result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = TmxError::CannotWrite;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QString sourceTag = tagOf(from);
+    const QString targetTag = tagOf(to);
+    QXmlStreamWriter xml(&file);
+    writeHead(xml, sourceTag);
+    for (const auto &pair : pairs) {
+        if (!writable(pair.first) || !writable(pair.second)) {
+            ++result.notWritable;
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("tu"));
+        writeVariant(xml, sourceTag, pair.first, 0, 0);
+        writeVariant(xml, targetTag, pair.second, 0, 0);
+        xml.writeEndElement();
+        ++result.units;
+    }
+    result.pairs = result.units > 0 ? 1 : 0;
+    finishDocument(xml, file, &result);
+    return result;
+}
+
+TmxImport importTmx(
+    const QString &path, service::TranslationMemory &memory, bool preferImport, const QString &askedFrom)
+{
+    TmxImport result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = TmxError::CannotRead;
+        result.detail = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = TmxError::CannotRead;
+        result.detail = file.errorString();
+        return result;
+    }
+    file.close();
+    if (const int line = invalidUtf8Line(bytes)) {
+        result.error = TmxError::NotUtf8;
+        result.detail = QString::number(line);
+        return result;
+    }
+
+    pugi::xml_document document;
+    // parse_ws_pcdata: a seg of spaces is text. parse_doctype: a DTD is seen, then refused.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
+    const pugi::xml_parse_result parsed
+        = document.load_buffer(bytes.constData(), size_t(bytes.size()), options, pugi::encoding_auto);
+    if (!parsed) {
+        result.error = TmxError::Malformed;
+        result.detail
+            = QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+        return result;
+    }
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        // The standard's own reference (<!DOCTYPE tmx SYSTEM "tmx14.dtd">) declares nothing and is
+        // never fetched; a DTD with declarations of its own (entities) is refused.
+        if (node.type() == pugi::node_doctype && std::strchr(node.value(), '[')) {
+            result.error = TmxError::Doctype;
+            return result;
+        }
+    }
+    const pugi::xml_node tmx = document.document_element();
+    if (std::strcmp(tmx.name(), "tmx") != 0) {
+        result.error = TmxError::NotTmx;
+        result.detail = QStringLiteral("its root element is <%1>").arg(QString::fromUtf8(tmx.name()));
+        return result;
+    }
+    const pugi::xml_node body = tmx.child("body");
+    if (!body) {
+        result.error = TmxError::NotTmx;
+        result.detail = QStringLiteral("it has no <body>");
+        return result;
+    }
+    const QString headerSource
+        = QString::fromUtf8(tmx.child("header").attribute("srclang").value()).trimmed();
+
+    QVector<service::MemoryRecord> records;
+    int pairs = 0;
+    int same = 0;
+    for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
+        ++result.units;
+        service::Origin origin = service::Origin::Human;
+        for (pugi::xml_node prop = tu.child("prop"); prop; prop = prop.next_sibling("prop")) {
+            if (std::strcmp(prop.attribute("type").value(), "x-origin") == 0
+                && QString::fromUtf8(prop.text().get()).trimmed() == QLatin1String("machine"))
+                origin = service::Origin::Machine;
+        }
+        struct Variant
+        {
+            QString lang;
+            QString text;
+            qint64 created = 0;
+            qint64 changed = 0;
+        };
+        QVector<Variant> variants;
+        for (pugi::xml_node tuv = tu.child("tuv"); tuv; tuv = tuv.next_sibling("tuv")) {
+            Variant variant;
+            variant.lang = langOf(tuv);
+            appendSegText(tuv.child("seg"), &variant.text);
+            variant.created = secondsOf(tuv.attribute("creationdate").value());
+            variant.changed = secondsOf(tuv.attribute("changedate").value());
+            if (!variant.created)
+                variant.created = secondsOf(tu.attribute("creationdate").value());
+            if (!variant.changed)
+                variant.changed = secondsOf(tu.attribute("changedate").value());
+            variants.append(variant);
+        }
+        // The source is the header's source language when it names one, else the first variant.
+        int source = 0;
+        if (!headerSource.isEmpty() && headerSource != QLatin1String("*all*")) {
+            for (int i = 0; i < variants.size(); ++i) {
+                if (variants.at(i).lang.compare(headerSource, Qt::CaseInsensitive) == 0) {
+                    source = i;
+                    break;
+                }
+            }
+        }
+        if (variants.size() < 2 || variants.at(source).text.isEmpty() || variants.at(source).lang.isEmpty()) {
+            ++result.refused;
+            continue;
+        }
+        const Variant &from = variants.at(source);
+        QString fromCode = codeOf(from.lang, true);
+        if (askedFrom == kAuto) {
+            fromCode = kAuto;
+        } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
+            result.error = TmxError::SourceLanguage;
+            result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
+                                .arg(from.lang, tagOf(askedFrom));
+            return result;
+        }
+        bool any = false;
+        for (int i = 0; i < variants.size(); ++i) {
+            if (i == source)
+                continue;
+            const Variant &target = variants.at(i);
+            if (target.text.isEmpty())
+                continue;
+            const QString toCode = codeOf(target.lang, false);
+            any = true;
+            ++pairs;
+            if (target.text == from.text)
+                ++same;
+            if (oversizedTarget(from.text.size(), target.text.size())) {
+                ++result.oversized;
+                continue;
+            }
+            if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
+                ++result.skipped;
+                const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
+                if (!result.skippedPairs.contains(pair))
+                    result.skippedPairs.append(pair);
+                continue;
+            }
+            records.append({ fromCode, toCode, false, from.text,
+                { target.text, origin, target.created, target.changed ? target.changed : target.created,
+                    QString() } });
+        }
+        if (!any)
+            ++result.refused;
+    }
+
+    if (pairs > 0 && 2 * same >= pairs) {
+        result.error = TmxError::SameText;
+        result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
+        return result;
+    }
+    service::StoreCounts counts;
+    if (!records.isEmpty() && !memory.storeEntries(records, &counts, preferImport)) {
+        result.error = TmxError::MemoryFailed;
+        result.detail = memory.lastError();
+        return result;
+    }
+    result.added = counts.added;
+    result.replaced = counts.replaced;
+    result.unchanged = counts.unchanged;
+    result.keptHuman = counts.keptHuman;
+    result.conflicts = counts.conflicts;
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+
+// The translation memory in and out as TMX 1.4b, the file every translation tool exchanges its
+// memory in: one tu per entry, a tuv per language, the entry's dates and its origin as
+// <prop type="x-origin">machine|human</prop>. Language tags are the service's codes mapped to
+// BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"); a source of "auto" is "und" (undetermined).
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace service {
+class TranslationMemory;
+}
+
+namespace engine {
+
+enum class TmxError {
+    None,
+    CannotRead, // the file cannot be opened or read
+    CannotWrite, // the file cannot be written (nothing is left half-written)
+    Malformed, // not well-formed XML
+    Doctype, // a DTD with declarations of its own
+    NotTmx, // XML, but not a TMX document
+    MemoryFailed, // the translation memory refused to read or store
+    NotUtf8, // a byte sequence that is not UTF-8 (detail: its line)
+    SameText, // half of its pairs or more have one text on both sides: not a translation memory
+    SourceLanguage, // a tu's source is not in the source language asked for (detail: which)
+};
+
+struct TmxExport
+{
+    TmxError error = TmxError::None;
+    QString detail; // what the system or the parser said
+    int units = 0; // tu written
+    int pairs = 0; // language pairs written
+    int notWritable = 0; // entries holding characters XML cannot carry, left out
+    QString message(const QString &path) const; // one sentence in English; empty when none
+};
+
+struct TmxImport
+{
+    TmxError error = TmxError::None;
+    QString detail;
+    int units = 0; // tu read
+    int added = 0; // entries new to the memory
+    int replaced = 0; // entries that changed
+    int unchanged = 0; // entries the memory held already
+    int keptHuman = 0; // machine entries not stored over a person's
+    int conflicts = 0; // a person's translations not stored over another person's (unless preferred)
+    int oversized = 0; // translations longer than their source allows (see reviewbounds.h), refused
+    int refused = 0; // tu without a source and a non-empty translation
+    int skipped = 0; // translations of a language pair the service does not offer
+    QStringList skippedPairs; // those pairs, "xx-YY → zz" as the file names them
+    QString message(const QString &path) const; // one sentence in English; empty when none
+};
+
+// Writes the entries of the memory's pairs whose source is from and target is to (an empty string:
+// any) to path, replacing it only once complete.
+TmxExport exportTmx(const QString &path, const service::TranslationMemory &memory,
+    const QString &from = QString(), const QString &to = QString());
+
+// Writes pairs of a text of from and its translation into to (the memory's codes) to path, one tu
+// each, replacing it only once complete: a memory of suggestions for another tool.
+TmxExport writeTmxPairs(const QString &path, const QString &from, const QString &to,
+    const QVector<QPair<QString, QString>> &pairs);
+
+// Reads path and stores its entries in one transaction: human unless the tu says machine. A file
+// that cannot be read as a whole changes nothing. A person's translation in the memory is replaced
+// only when preferImport; otherwise a differing one is counted a conflict and kept. With from (a
+// service code), every tu's source must be in that language, else the file is refused; "auto" takes
+// any source and stores it as a detected one.
+TmxImport importTmx(const QString &path, service::TranslationMemory &memory, bool preferImport = false,
+    const QString &from = QString());
+
+} // namespace engine

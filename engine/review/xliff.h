@@ -1,0 +1,83 @@
+#pragma once
+
+// XLIFF 1.2 review files as plain values: one <file> per document, one <trans-unit> per paragraph
+// sent, inline formatting as codes (<g id> pairs around text, <x id/> at a point). Writing and
+// reading only; what the units mean for a document and the memory is engine/review/review's.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace engine::xliff {
+
+// A code of inline content, at a position of its text.
+struct Code
+{
+    enum class Type {
+        Begin, // <g id> opens
+        End, // </g> closes the <g> of the same id
+        Point, // <x id/>
+    };
+    Type type = Type::Point;
+    int pos = 0; // in Content::text
+    int id = 0;
+    QString ctype; // for Begin and Point: "bold", "link", "lb", "x-tab" ...
+};
+
+// Text with its codes, in document order (at one position, in the order they stand).
+struct Content
+{
+    QString text;
+    QList<Code> codes;
+};
+
+struct Unit
+{
+    QString id;
+    Content source;
+    bool hasTarget = false;
+    Content target;
+    QString state; // the target's state
+    QString sourceLanguage; // xml:lang of <source>, when given
+    QString targetLanguage; // xml:lang of <target>, when given
+    QString note;
+    // Set by read(): why the unit cannot be used as it stands (an element that is no code of ours,
+    // a code without a numeric id, a </g> that closes nothing ...). Empty when fine.
+    QString problem;
+};
+
+// Units by document. from, to and termBase are the memory's keys of the units' translations.
+struct File
+{
+    QString original; // the document's file name
+    QString documentPath; // dt:document: the document's file name (an absolute path in older files)
+    // The languages as the memory keys them ("auto" included): dt:from and dt:to, else read from the
+    // source-language and target-language tags ("und" is "auto").
+    QString from;
+    QString to;
+    bool termBase = false;
+    bool inlineFormatting = true; // whether the document's spans were given as codes
+    QList<Unit> units;
+};
+
+// The file as XLIFF 1.2 in UTF-8. Every <source> and <target> carries xml:space="preserve".
+QByteArray write(const File &file);
+
+enum class ReadError {
+    None,
+    Empty, // no bytes, or only whitespace
+    TooLarge, // over kMaxBytes
+    Malformed, // not well-formed XML
+    Dtd, // declares a document type: refused, its entities are never expanded or fetched
+    NotXliff, // well-formed, but not an XLIFF 1.2 document with one <file>
+    NotUtf8, // a byte sequence that is not UTF-8: the message names its line
+};
+
+// Files larger than this are refused before they are parsed.
+inline constexpr qint64 kMaxBytes = qint64(512) * 1024 * 1024;
+
+// Reads an XLIFF 1.2 document holding one <file>. On failure returns the error and sets *message to
+// one sentence for the user. Problems of single units do not fail the file: see Unit::problem.
+ReadError read(const QByteArray &bytes, File *file, QString *message);
+
+} // namespace engine::xliff

@@ -1,0 +1,427 @@
+#include "engine/run/plan.h"
+
+#include "service/languages.h"
+#include "service/pacedtranslator.h"
+
+#include <QSet>
+#include <QVector>
+#include <algorithm>
+
+namespace engine {
+
+bool isTrimmedSpace(char16_t c)
+{
+    return (c >= 0x0009 && c <= 0x000D) || (c >= 0x001C && c <= 0x0020) || c == 0x0085 || c == 0x00A0
+        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+        || c == 0x205F || c == 0x3000;
+}
+
+QString trimmedText(const QString &s)
+{
+    int begin = 0;
+    int end = s.size();
+    while (begin < end && isTrimmedSpace(s.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isTrimmedSpace(s.at(end - 1).unicode()))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+bool isSentenceCloser(uint c)
+{
+    return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
+        || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
+}
+
+QString normalizedText(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\n'));
+    return trimmedText(s);
+}
+
+QList<int> bodyPlan(const QStringList &texts, int maxBytes)
+{
+    QList<int> plan;
+    int total = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int len = texts.at(i).toUtf8().size();
+        if (total + len <= maxBytes) {
+            total += len;
+            continue;
+        }
+        // The text that overflows the batch goes with it and closes it.
+        plan.append(i + 1);
+        total = 0;
+    }
+    if (plan.isEmpty() ? !texts.isEmpty() : plan.last() != texts.size())
+        plan.append(texts.size());
+    return plan;
+}
+
+QList<int> tablePlan(const QStringList &texts, int maxChars)
+{
+    QList<int> plan;
+    int total = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        total += codePoints(texts.at(i));
+        if (total > maxChars) {
+            // The crossing text opens the next batch and does not count towards it.
+            plan.append(i);
+            total = 0;
+        }
+    }
+    plan.append(texts.size());
+    return plan;
+}
+
+} // namespace engine
+
+namespace engine {
+
+namespace {
+
+    bool isCutSpace(uint c)
+    {
+        return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
+    }
+
+    // Ends of a sentence that need no blank after them to be one.
+    bool isFullEnd(uint c)
+    {
+        return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
+            || c == 0xFF61;
+    }
+
+    bool isAsciiEnd(uint c)
+    {
+        return c == '.' || c == '!' || c == '?' || c == ';';
+    }
+
+    // Whether chars[begin, e) ends with a sentence end that may be cut after.
+    bool sentenceEndsAt(const QVector<uint> &chars, int begin, int e)
+    {
+        if (e < chars.size() && isSentenceCloser(chars.at(e)))
+            return false;
+        int j = e - 1;
+        while (j >= begin && isSentenceCloser(chars.at(j)))
+            --j;
+        if (j < begin)
+            return false;
+        if (isFullEnd(chars.at(j)))
+            return true;
+        return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
+    }
+
+    QString fromChars(const QVector<uint> &chars, int begin, int end)
+    {
+        return QString::fromUcs4(chars.constData() + begin, end - begin);
+    }
+
+} // namespace
+
+bool hasLetters(const QString &text)
+{
+    const QVector<uint> chars = text.toUcs4();
+    for (uint c : chars) {
+        if (QChar::isLetter(c))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+    bool isWordChar(QChar c)
+    {
+        return c.isLetterOrNumber() || c.isMark();
+    }
+
+    // Han, kana, Hangul and their compatibility forms: written without blanks between words.
+    bool isCjk(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFF65 && u <= 0xFFDC) || QChar::isSurrogate(u);
+    }
+
+} // namespace
+
+bool atWordBoundary(const QString &text, int pos)
+{
+    if (pos <= 0 || pos >= text.size())
+        return true;
+    const QChar before = text.at(pos - 1);
+    const QChar after = text.at(pos);
+    return !isWordChar(before) || !isWordChar(after) || isCjk(before) || isCjk(after);
+}
+
+bool isSentSpan(const QString &text, const docx::Span &span)
+{
+    return atWordBoundary(text, span.begin) && atWordBoundary(text, span.begin + span.length)
+        && hasLetters(span.text);
+}
+
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
+{
+    QStringList texts;
+    for (const docx::Span &span : spans) {
+        if (isSentSpan(text, span))
+            texts.append(span.text);
+    }
+    return texts;
+}
+
+bool isMatchedField(const QString &text, const docx::InlineObject &object)
+{
+    if (object.kind != docx::InlineObject::Kind::Field || object.fixed)
+        return false;
+    int begin = qBound(0, object.begin, text.size());
+    int end = qBound(begin, object.begin + object.length, text.size());
+    while (begin < end && isTrimmedSpace(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isTrimmedSpace(text.at(end - 1).unicode()))
+        --end;
+    if (begin == end)
+        return false;
+    if (hasLetters(text.mid(begin, end - begin)))
+        return atWordBoundary(text, begin) && atWordBoundary(text, end);
+    return (begin == 0 || !isWordChar(text.at(begin - 1)))
+        && (end == text.size() || !isWordChar(text.at(end)));
+}
+
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects)
+{
+    return sentParagraphText(text, objects, nullptr);
+}
+
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept)
+{
+    if (kept)
+        kept->fill(false, text.size());
+    QVector<bool> drop(text.size(), false);
+    for (const docx::InlineObject &object : objects) {
+        // A mark's length is that of a blank result, which stays in its field.
+        if (object.length <= 0 || isMatchedField(text, object))
+            continue;
+        const int begin = qBound(0, object.begin, text.size());
+        const int end = qBound(begin, object.begin + object.length, text.size());
+        std::fill(drop.begin() + begin, drop.begin() + end, true);
+    }
+    QString sent;
+    sent.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (drop.at(i))
+            continue;
+        const bool space = isTrimmedSpace(text.at(i).unicode());
+        // One of the two blanks around a result left out goes with it.
+        if (space && i > 0 && drop.at(i - 1) && !sent.isEmpty() && isTrimmedSpace(sent.back().unicode()))
+            continue;
+        sent.append(text.at(i));
+        if (kept)
+            (*kept)[i] = true;
+    }
+    return sent;
+}
+
+QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects)
+{
+    QStringList texts;
+    for (const docx::InlineObject &object : objects) {
+        if (isMatchedField(text, object) && hasLetters(object.text))
+            texts.append(object.text);
+    }
+    return texts;
+}
+
+Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
+{
+    if (normalizedText(text).isEmpty())
+        return Leave::Blank;
+    if (onlyFieldResults) {
+        const bool margin = kind == docx::StoryKind::Headers || kind == docx::StoryKind::Footers;
+        return margin && !hasLetters(text) ? Leave::PageNumbers : Leave::Fields;
+    }
+    return hasLetters(text) ? Leave::Sent : Leave::NoLetters;
+}
+
+bool spacedLanguage(const QString &to)
+{
+    return service::isSpacedLanguage(to);
+}
+
+QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
+{
+    const int limit = qMax(1, maxChars);
+    const QVector<uint> chars = line.toUcs4();
+    QStringList parts;
+    joins->clear();
+    Join next = Join::Kept;
+    int pos = 0;
+    while (chars.size() - pos > limit) {
+        // Cut positions are absolute; the part is chars[pos, cut).
+        int cut = -1;
+        Join join = Join::Hard;
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
+            if (sentenceEndsAt(chars, pos, e)) {
+                cut = e;
+                join = Join::Sentence;
+            }
+        }
+        for (int e = pos + limit; e > pos && cut < 0; --e) {
+            if (isCutSpace(chars.at(e))) {
+                cut = e;
+                join = Join::Space;
+            }
+        }
+        if (cut < 0)
+            cut = pos + limit;
+        int end = cut;
+        while (end > pos && isCutSpace(chars.at(end - 1)))
+            --end;
+        if (end > pos) {
+            parts.append(fromChars(chars, pos, end));
+            joins->append(next);
+            next = join;
+        }
+        pos = cut;
+        while (pos < chars.size() && isCutSpace(chars.at(pos)))
+            ++pos;
+    }
+    if (pos < chars.size()) {
+        parts.append(fromChars(chars, pos, chars.size()));
+        joins->append(next);
+    }
+    return parts;
+}
+
+Cut cutSegment(const QString &text, int maxChars)
+{
+    Cut cut;
+    cut.kept.append(QString());
+    int begin = 0;
+    while (begin <= text.size()) {
+        int end = begin;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\t'))
+            ++end;
+        // One field between line feeds and tabs: its blanks and anything without a letter are kept.
+        int first = begin;
+        int last = end;
+        while (first < last && isTrimmedSpace(text.at(first).unicode()))
+            ++first;
+        while (last > first && isTrimmedSpace(text.at(last - 1).unicode()))
+            --last;
+        const QString core = text.mid(first, last - first);
+        if (core.isEmpty() || !hasLetters(core)) {
+            cut.kept.last() += text.mid(begin, end - begin);
+        } else {
+            cut.kept.last() += text.mid(begin, first - begin);
+            QList<Join> joins;
+            const QStringList parts = splitLong(core, maxChars, &joins);
+            for (int i = 0; i < parts.size(); ++i) {
+                cut.pieces.append(parts.at(i));
+                cut.joins.append(joins.at(i));
+                cut.kept.append(QString());
+            }
+            cut.kept.last() += text.mid(last, end - last);
+        }
+        if (end < text.size())
+            cut.kept.last() += text.at(end);
+        begin = end + 1;
+    }
+    return cut;
+}
+
+QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget)
+{
+    QString text = cut.kept.value(0);
+    for (int i = 0; i < cut.pieces.size(); ++i) {
+        const Join join = cut.joins.value(i, Join::Kept);
+        if (join == Join::Sentence || join == Join::Space) {
+            if (spacedTarget)
+                text += QLatin1Char(' ');
+        }
+        text += translations.value(i);
+        text += cut.kept.value(i + 1);
+    }
+    return text;
+}
+
+DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars)
+{
+    DocumentPlan plan;
+    QHash<QString, int> segmentIndex;
+    QSet<QString> seenPieces;
+    auto segment = [&](const QString &text) {
+        auto found = segmentIndex.constFind(text);
+        if (found != segmentIndex.constEnd())
+            return found.value();
+        const int index = plan.segments.size();
+        segmentIndex.insert(text, index);
+        plan.segments.append(text);
+        plan.cuts.append(cutSegment(text, maxChars));
+        for (const QString &piece : plan.cuts.last().pieces) {
+            if (!seenPieces.contains(piece)) {
+                seenPieces.insert(piece);
+                plan.pieces.append(piece);
+            }
+        }
+        return index;
+    };
+    for (const PlanInput &input : paragraphs) {
+        const Leave leave = leaveReason(input.text, input.onlyFieldResults, input.kind);
+        plan.leave.append(leave);
+        plan.segmentOf.append(leave == Leave::Sent ? segment(input.text) : -1);
+        int sent = 0;
+        for (const QString &span : leave == Leave::Sent ? input.spans : QStringList()) {
+            const QString text = trimmedText(span);
+            if (hasLetters(text)) {
+                segment(text);
+                ++sent;
+            }
+        }
+        plan.spansSent.append(sent);
+        for (const QString &anchor : leave == Leave::Sent ? input.anchors : QStringList()) {
+            if (hasLetters(anchor))
+                segment(trimmedText(anchor));
+        }
+    }
+    return plan;
+}
+
+QHash<QString, QString> segmentTranslations(
+    const DocumentPlan &plan, const QHash<QString, QString> &pieceTranslations, bool spacedTarget)
+{
+    QHash<QString, QString> result;
+    for (int s = 0; s < plan.segments.size(); ++s) {
+        const Cut &cut = plan.cuts.at(s);
+        QStringList translations;
+        for (const QString &piece : cut.pieces) {
+            auto found = pieceTranslations.constFind(piece);
+            if (found == pieceTranslations.constEnd())
+                break;
+            translations.append(found.value());
+        }
+        if (translations.size() == cut.pieces.size())
+            result.insert(plan.segments.at(s), joinCut(cut, translations, spacedTarget));
+    }
+    return result;
+}
+
+double estimateSeconds(int requests, double qps, double roundTripSeconds)
+{
+    if (requests <= 0)
+        return 0;
+    const double spacing = qps > 0 ? 1 / qps : 1;
+    // The check's answer; the first request a pace after it.
+    const double first = roundTripSeconds + spacing;
+    const int inFlight = service::PaceOptions().maxInFlight;
+    // When a round trip is longer than the requests that may be on their way take to send, each
+    // of those waits for the answer to the one that many places before it.
+    const double lastSent = inFlight * spacing >= roundTripSeconds
+        ? first + (requests - 1) * spacing
+        : first + (requests - 1) / inFlight * roundTripSeconds + (requests - 1) % inFlight * spacing;
+    return lastSent + roundTripSeconds;
+}
+
+} // namespace engine

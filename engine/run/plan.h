@@ -1,0 +1,159 @@
+#pragma once
+
+// Pure planning steps of the translation jobs: which texts are sent, and how they are grouped into
+// requests. Nothing here touches a document, the network or the clock.
+
+#include "ooxml/wordml/document.h"
+#include "service/translator.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace engine {
+
+using service::codePoints;
+
+// Whitespace that the window's body pass trims at both ends of a text.
+bool isTrimmedSpace(char16_t c);
+
+// Quotes and brackets that may close a sentence after its end mark.
+bool isSentenceCloser(uint c);
+
+// The text without the whitespace isTrimmedSpace() finds at either end.
+QString trimmedText(const QString &text);
+
+// The text a body paragraph is sent as by the window's job: line feeds removed, whitespace trimmed
+// at both ends, inner whitespace kept.
+QString normalizedText(const QString &text);
+
+// Batch plan of the window's body pass over texts, as exclusive ends. Texts are measured in UTF-8
+// bytes; the text that takes the running total past maxBytes joins the batch and closes it.
+QList<int> bodyPlan(const QStringList &texts, int maxBytes);
+
+// Batch plan of the window's table pass over texts, as exclusive ends. Texts are measured in code
+// points; the text that takes the running total past maxChars opens the next batch and does not
+// count towards it. The plan always ends with the number of texts, so it is never empty.
+QList<int> tablePlan(const QStringList &texts, int maxChars);
+
+// Steps of the fast job.
+
+// Why a paragraph with text is not sent.
+enum class Leave {
+    Sent,
+    Blank, // nothing but whitespace: not a text at all, neither sent nor counted
+    PageNumbers, // only field results that are numbers, in a header or footer
+    Fields, // only field results (dates, references ...), which the reader's program recomputes
+    NoLetters, // only digits, punctuation, symbols and whitespace
+};
+Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind);
+
+// True when the text holds at least one letter (of any script).
+bool hasLetters(const QString &text);
+
+// Whether a word begins or ends at pos of text: at either end, next to a character that is not a
+// letter, digit or mark, or next to a Chinese, Japanese or Korean character (each of which stands
+// as a word of its own).
+bool atWordBoundary(const QString &text, int pos);
+
+// Whether a span of the paragraph's text is sent: it starts and ends at word boundaries
+// (formatting inside a word has no counterpart in a translation) and holds letters.
+bool isSentSpan(const QString &text, const docx::Span &span);
+// The texts of the spans that are sent.
+QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
+
+// Whether a field's result can be found again in the translation of its paragraph (text), so that it
+// is sent inside that text. A result without letters (a page number, a date) is looked for as it
+// stands, so it must stand as a token of its own: set apart from letters and digits by whitespace,
+// punctuation or the ends of the text. A result with letters is looked for through its own
+// translation, so it must begin and end at word boundaries (atWordBoundary()). A fixed field, an
+// empty result and a result glued to the words around it cannot be found again.
+bool isMatchedField(const QString &text, const docx::InlineObject &object);
+
+// The paragraph's text as it is sent: without the result of each field that isMatchedField() rejects
+// (such a field keeps its source result, so the translation must not hold a copy of it), nor the blank
+// result of a field that is a mark (a form field's en-spaces, which it keeps). Where the
+// result stood between two whitespace characters, one of them goes too.
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects);
+// The same, and *kept receives for each character of text whether the text as sent holds it.
+QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept);
+
+// The results of the fields with letters that are found again (a reference to a heading), sent as
+// segments of their own so that each can be found in its paragraph's translation.
+QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects);
+
+// How the pieces of one line were cut apart, which decides how their translations are joined.
+enum class Join {
+    Kept, // the source's own text between them (whitespace, a tab, a line break) is kept
+    Sentence, // a long line cut after the end of a sentence
+    Space, // a long line cut at whitespace
+    Hard, // a long line cut where it had neither
+};
+
+// A segment cut into the pieces that are sent and the text kept around them:
+// kept[0] pieces[0] kept[1] pieces[1] ... kept[n]. A piece is one line (no line feed, no tab),
+// trimmed, holds a letter and is at most maxChars code points long.
+struct Cut
+{
+    QStringList kept;
+    QStringList pieces;
+    QList<Join> joins; // joins[i] is how pieces[i - 1] and pieces[i] meet; joins[0] is Kept
+};
+Cut cutSegment(const QString &text, int maxChars);
+// Puts the translations of the pieces back between the kept text. Lines cut apart inside are joined
+// by a blank when the target language spaces its words, and directly otherwise.
+QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget);
+// Whether the language writes blanks between words: false for Chinese, Japanese, Thai, ... (the
+// languages table says).
+bool spacedLanguage(const QString &to);
+
+// Splits a line longer than maxChars code points: after the last sentence end that keeps the first
+// part within the limit, else at the last whitespace, else at the limit itself. Whitespace at the
+// cut is dropped; *joins receives how each part meets the previous one (the first gets Kept).
+QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins);
+
+using service::queryChars;
+
+// One paragraph as the planner sees it.
+struct PlanInput
+{
+    QString text; // as sent: sentParagraphText()
+    docx::StoryKind kind = docx::StoryKind::Body;
+    bool onlyFieldResults = false;
+    // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
+    // more segment when it has letters and the paragraph is sent.
+    QStringList spans = {};
+    // The words before marks in the middle of a sentence (see anchorText()), sent like spans but not
+    // counted as spans.
+    QStringList anchors = {};
+};
+
+// What to send for a document, before the cache is asked.
+struct DocumentPlan
+{
+    QList<Leave> leave; // per input paragraph
+    QList<int> segmentOf; // per input paragraph: its segment, or -1 when it is not sent
+    QList<int> spansSent; // per input paragraph: how many of its spans are sent
+    QStringList segments; // distinct texts (paragraphs and spans), in order of first appearance
+    QList<Cut> cuts; // per segment
+    QStringList pieces; // distinct pieces of every cut, in order of first appearance
+};
+DocumentPlan planDocument(const QList<PlanInput> &paragraphs, int maxChars);
+
+// The translation of every segment, from the translations of the pieces; a segment with a piece
+// that has no translation gets none (absent from the result).
+QHash<QString, QString> segmentTranslations(
+    const DocumentPlan &plan, const QHash<QString, QString> &pieceTranslations, bool spacedTarget);
+
+// What a request takes from its sending to its answer, as the estimate counts it.
+constexpr double kRoundTripSeconds = 1.0;
+
+// Seconds a run that sends `requests` is expected to take at a pace of qps: the credential check
+// goes first, the first request goes a pace after its answer, the rest follow one pace apart (or as answers
+// free their places, when more than the pacer keeps on their way would be), and the last answer comes a round
+// trip after the last request.
+double estimateSeconds(int requests, double qps, double roundTripSeconds = kRoundTripSeconds);
+
+} // namespace engine

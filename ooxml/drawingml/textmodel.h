@@ -1,0 +1,55 @@
+#pragma once
+
+// The DrawingML text model (a:p with a:r/a:t, a:br, a:fld), as SmartArt and charts hold their
+// text, and the plain models of attributes and element values. Internal to ooxml/.
+
+#include "ooxml/inline.h"
+
+#include <QString>
+#include <pugixml.hpp>
+#include <string>
+
+namespace docx::dml {
+
+// Element names of one namespace under the prefix the part binds it to: DrawingML's main namespace
+// ("a") for the text model, those of SmartArt and chart parts for their own elements.
+class Names
+{
+public:
+    explicit Names(const std::string &prefix = "a");
+
+    bool is(pugi::xml_node node, const char *localName) const;
+    std::string qualified(const char *localName) const { return m_prefix + localName; }
+
+private:
+    std::string m_prefix; // with its colon, or empty
+};
+
+// The visible text of an a:p: a:t of its runs and fields, a:br as '\n' (a tab is a '\t' in a:t).
+QString paragraphText(const Names &names, pugi::xml_node paragraph);
+
+// Replaces the paragraph's text, as Paragraph::setText() does for WordprocessingML: a text that
+// starts with the current one keeps every run and appends the rest, '\n' as a:br; otherwise the
+// runs, breaks and fields go and the new text takes their place, before a:endParaRPr. New runs take
+// the properties of the first run that shows text (of a:endParaRPr when there is none). Returns
+// whether the markup changed. The new runs' a:rPr get language's tag as their lang (see
+// TextLanguage in ooxml/inline.h); the runs that stay keep theirs.
+bool setParagraphText(
+    const Names &names, pugi::xml_node paragraph, const QString &text, const TextLanguage &language = {});
+
+// Whether the paragraph shows text and all of it is in fields (a:fld: slide numbers, dates).
+bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);
+
+} // namespace docx::dml
+
+namespace docx::plain {
+
+// The text of an element that holds nothing but text (c:v, dc:title).
+QString elementText(pugi::xml_node element);
+// Sets it; returns whether it changed.
+bool setElementText(pugi::xml_node element, const QString &text);
+
+QString attributeText(pugi::xml_attribute attribute);
+bool setAttributeText(pugi::xml_attribute attribute, const QString &text);
+
+} // namespace docx::plain

@@ -1,0 +1,16 @@
+#pragma once
+
+// The namespaces of the parts beyond WordprocessingML that the layer reads. Internal to ooxml/.
+
+namespace docx::ns {
+
+inline constexpr const char *kDrawingML = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char *kDiagram = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
+inline constexpr const char *kDiagramDrawing = "http://schemas.microsoft.com/office/drawing/2008/diagram";
+inline constexpr const char *kChart = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+inline constexpr const char *kCoreProperties
+    = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+inline constexpr const char *kVml = "urn:schemas-microsoft-com:vml";
+inline constexpr const char *kOffice = "urn:schemas-microsoft-com:office:office";
+
+} // namespace docx::ns

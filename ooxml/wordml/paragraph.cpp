@@ -1,0 +1,108 @@
+// Each paragraph reads and sets its text through its own text model.
+
+#include "ooxml/wordml/paragraph.h"
+
+#include "ooxml/drawingml/textmodel.h"
+#include "ooxml/wordml/formatting.h"
+#include "ooxml/wordml/objects.h"
+#include "ooxml/wordml/part.h"
+#include "ooxml/wordml/textread.h"
+#include "ooxml/wordml/textwrite.h"
+
+namespace docx {
+
+QString Paragraph::text() const
+{
+    if (!m_node)
+        return QString();
+    const pugi::xml_node node(m_node);
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::paragraphText(m_part->names(), node);
+    case TextModel::DrawingML:
+        return dml::paragraphText(m_part->drawingNames(), node);
+    case TextModel::Attribute:
+        return plain::attributeText(pugi::xml_attribute(m_attribute));
+    case TextModel::Value:
+    case TextModel::Property:
+        return plain::elementText(node);
+    }
+    return QString();
+}
+
+void Paragraph::setText(const QString &text)
+{
+    if (!m_node)
+        return;
+    const pugi::xml_node node(m_node);
+    bool changed = false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        changed = wml::setParagraphText(m_part->names(), node, text);
+        break;
+    case TextModel::DrawingML:
+        changed = dml::setParagraphText(m_part->drawingNames(), node, text);
+        break;
+    case TextModel::Attribute:
+        changed = plain::setAttributeText(pugi::xml_attribute(m_attribute), text);
+        break;
+    case TextModel::Value:
+    case TextModel::Property:
+        changed = plain::setElementText(node, text);
+        break;
+    }
+    if (changed)
+        m_part->setDirty();
+}
+
+bool Paragraph::onlyFieldResults() const
+{
+    if (!m_node)
+        return false;
+    switch (m_model) {
+    case TextModel::WordprocessingML:
+        return wml::onlyFieldResults(m_part->names(), pugi::xml_node(m_node));
+    case TextModel::DrawingML:
+        return dml::onlyFieldResults(m_part->drawingNames(), pugi::xml_node(m_node));
+    case TextModel::Attribute:
+    case TextModel::Value:
+    case TextModel::Property:
+        break;
+    }
+    return false;
+}
+
+QList<Span> Paragraph::spans() const
+{
+    if (!m_node || m_model != TextModel::WordprocessingML)
+        return {};
+    return wml::spans(m_part->names(), pugi::xml_node(m_node));
+}
+
+void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stretches,
+    const QList<ObjectPlace> &places, const TextLanguage &language)
+{
+    if (!m_node)
+        return;
+    if (m_model == TextModel::DrawingML) {
+        // No spans to format, but runs to tag.
+        if (dml::setParagraphText(m_part->drawingNames(), pugi::xml_node(m_node), text, language))
+            m_part->setDirty();
+        return;
+    }
+    if (m_model != TextModel::WordprocessingML) {
+        setText(text); // no runs
+        return;
+    }
+    if (wml::setFormattedText(m_part->names(), pugi::xml_node(m_node), text, stretches, places, language))
+        m_part->setDirty();
+}
+
+QList<InlineObject> Paragraph::objects() const
+{
+    if (!m_node || m_model != TextModel::WordprocessingML)
+        return {};
+    return wml::objects(m_part->names(), pugi::xml_node(m_node));
+}
+
+} // namespace docx

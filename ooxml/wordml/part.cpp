@@ -1,0 +1,179 @@
+#include "ooxml/wordml/part.h"
+
+#include "ooxml/errors.h"
+#include "ooxml/namespaces.h"
+#include "ooxml/utf8.h"
+
+#include <cstring>
+#include <utility>
+
+namespace docx {
+
+namespace {
+
+    // Whitespace-only text survives (a w:t holding one space), and so do comments, processing
+    // instructions and the layout between elements, so that untouched markup is written back as read.
+    constexpr unsigned int kParseOptions = pugi::parse_full | pugi::parse_ws_pcdata;
+
+    // zlib's default level (6) takes about twice the time of level 3 for some 4 % less size on a
+    // typical document.xml.
+    constexpr int kCompressionLevel = 3;
+
+    // The bytes before the root element (byte-order mark, XML declaration, comments), so that they are
+    // written back exactly as they were; pugixml would re-quote the declaration. Returns false when the
+    // prologue is not plain ASCII markup as expected.
+    bool scanPrologue(const char *data, std::size_t size, std::string *prologue)
+    {
+        std::size_t i = 0;
+        if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+            i = 3;
+        auto startsWith = [&](const char *s) {
+            const std::size_t n = std::strlen(s);
+            return size - i >= n && std::memcmp(data + i, s, n) == 0;
+        };
+        auto skipPast = [&](const char *end) {
+            const std::size_t n = std::strlen(end);
+            for (; i + n <= size; ++i) {
+                if (std::memcmp(data + i, end, n) == 0) {
+                    i += n;
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (;;) {
+            while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+                ++i;
+            if (startsWith("<?")) {
+                if (!skipPast("?>"))
+                    return false;
+            } else if (startsWith("<!--")) {
+                if (!skipPast("-->"))
+                    return false;
+            } else if (startsWith("<!")) {
+                return false; // a document type declaration: leave it to the serializer
+            } else if (startsWith("<")) {
+                prologue->assign(data, i);
+                return true;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    class DeflatingWriter : public pugi::xml_writer
+    {
+    public:
+        explicit DeflatingWriter(ParallelDeflater *deflater)
+            : m_deflater(deflater)
+        {
+        }
+        void write(const void *data, std::size_t size) override
+        {
+            m_deflater->write(static_cast<const char *>(data), size);
+        }
+
+    private:
+        ParallelDeflater *m_deflater;
+    };
+
+} // namespace
+
+std::string Part::prefixOf(const char *namespaceUri, const char *fallback) const
+{
+    for (pugi::xml_attribute a = root().first_attribute(); a; a = a.next_attribute()) {
+        if (std::strcmp(a.value(), namespaceUri) != 0)
+            continue;
+        if (std::strcmp(a.name(), "xmlns") == 0)
+            return std::string();
+        if (std::strncmp(a.name(), "xmlns:", 6) == 0)
+            return a.name() + 6;
+    }
+    return fallback;
+}
+
+bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, Error *error)
+{
+    m_buffer = std::move(buffer);
+    const char *b = m_buffer.data();
+    const std::size_t size = m_buffer.size();
+    m_bom = (size >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
+        || (size >= 2 && (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0));
+    // Parsing in place changes the buffer, so the prologue is taken first.
+    const bool prologueFound = scanPrologue(b, size, &m_prologue);
+    // Checked on the bytes as read; only a part the parser takes for UTF-8 needs to be.
+    const bool validUtf8 = isValidUtf8(b, size);
+    const pugi::xml_parse_result result
+        = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
+    if (!result) {
+        *error = result.status == pugi::status_out_of_memory ? Error::Kind::OutOfMemory : Error::Kind::BadXml;
+        return false;
+    }
+    // pugixml takes such bytes through as they are: they would be copied into the translation
+    // requests and the saved copy, where readers refuse them.
+    if (result.encoding == pugi::encoding_utf8 && !validUtf8) {
+        *error = Error(Error::Kind::InvalidText, QString::fromStdString(m_name));
+        return false;
+    }
+    // Package XML may not declare a DTD, and Word refuses a part that does. Its entities are never
+    // expanded or fetched here: the part is refused instead of having "&x;" written back changed.
+    for (pugi::xml_node n = m_xml.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype) {
+            *error = Error::Kind::DoctypeDeclared;
+            return false;
+        }
+    }
+    m_encoding = result.encoding;
+    m_rawPrologue = prologueFound && m_encoding == pugi::encoding_utf8;
+
+    // The part's namespace is the one bound to the root element's prefix.
+    const pugi::xml_node root = m_xml.document_element();
+    const std::string name = root.name();
+    const std::size_t colon = name.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+    const std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
+    const char *ns
+        = root.attribute((prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix).c_str()).value();
+    const bool wordprocessing = std::strcmp(namespaceUri, wml::kTransitionalNamespace) == 0;
+    if (wordprocessing && std::strcmp(ns, wml::kStrictNamespace) == 0) {
+        *error = Error::Kind::StrictOoxml;
+        return false;
+    }
+    if (std::strcmp(ns, namespaceUri) != 0 || local != rootName) {
+        *error = wordprocessing ? Error::Kind::NotWordDocument : Error::Kind::UnexpectedPart;
+        return false;
+    }
+    m_names = wml::Names(wordprocessing ? prefix : prefixOf(wml::kTransitionalNamespace, "w"));
+    m_drawingNames = dml::Names(prefixOf(ns::kDrawingML, "a"));
+    return true;
+}
+
+bool Part::serialize(DeflatedPart *part) const
+{
+    // The markup goes straight into the compressor: the whole serialized part is never held.
+    ParallelDeflater deflater(kCompressionLevel);
+    DeflatingWriter writer(&deflater);
+    if (m_rawPrologue) {
+        deflater.write(m_prologue.data(), m_prologue.size());
+        for (pugi::xml_node n = m_xml.document_element(); n; n = n.next_sibling())
+            n.print(writer, "", pugi::format_raw, m_encoding);
+    } else {
+        m_xml.save(writer, "",
+            pugi::format_raw | pugi::format_no_declaration | (m_bom ? pugi::format_write_bom : 0u),
+            m_encoding);
+    }
+    return deflater.finish(part);
+}
+
+std::unique_ptr<Part> readPart(
+    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, Error *error)
+{
+    auto part = std::make_unique<Part>(
+        zip.names()[static_cast<std::size_t>(index)], index, zip.modificationTime(index));
+    PartBuffer buffer = zip.read(index, error);
+    if (!buffer || !part->parse(std::move(buffer), namespaceUri, rootName, error))
+        return nullptr;
+    return part;
+}
+
+} // namespace docx

@@ -1,0 +1,69 @@
+#pragma once
+
+// One XML part of the package: its entry, its parsed tree, and whether its text was set. Internal
+// to ooxml/.
+
+#include "ooxml/drawingml/textmodel.h"
+#include "ooxml/errors.h"
+#include "ooxml/opc/package.h"
+#include "ooxml/wordml/names.h"
+
+#include <QString>
+#include <ctime>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace docx {
+
+class Part
+{
+public:
+    Part(std::string name, long long index, std::time_t mtime)
+        : m_name(std::move(name))
+        , m_index(index)
+        , m_mtime(mtime)
+    {
+    }
+
+    const std::string &name() const { return m_name; }
+    long long index() const { return m_index; }
+    std::time_t mtime() const { return m_mtime; }
+    bool dirty() const { return m_dirty; }
+    void setDirty() { m_dirty = true; }
+    pugi::xml_node root() const { return m_xml.document_element(); }
+    // Element names of WordprocessingML and DrawingML under the prefixes the part binds them to.
+    const wml::Names &names() const { return m_names; }
+    const dml::Names &drawingNames() const { return m_drawingNames; }
+    // The prefix the root element binds to namespaceUri, or fallback when it binds none.
+    std::string prefixOf(const char *namespaceUri, const char *fallback) const;
+
+    // Parses the part, whose root must be the element rootName of namespaceUri. A part that
+    // declares a DTD is refused, as Word refuses it; so is a Strict OOXML WordprocessingML part.
+    bool parse(PartBuffer buffer, const char *namespaceUri, const char *rootName, Error *error);
+    bool serialize(DeflatedPart *part) const;
+
+private:
+    std::string m_name;
+    long long m_index;
+    std::time_t m_mtime;
+    bool m_dirty = false;
+
+    // The parsed part lives in its buffer (in-place parsing), so the buffer goes before the tree.
+    PartBuffer m_buffer;
+    pugi::xml_document m_xml;
+    pugi::xml_encoding m_encoding = pugi::encoding_utf8;
+    bool m_rawPrologue = false;
+    std::string m_prologue;
+    bool m_bom = false;
+    wml::Names m_names;
+    dml::Names m_drawingNames;
+};
+
+// The entry at index, read and parsed as a part whose root is rootName of namespaceUri; null with
+// *error set when it cannot be.
+std::unique_ptr<Part> readPart(
+    const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, Error *error);
+
+} // namespace docx

@@ -1,0 +1,72 @@
+#pragma once
+
+// Finding the stories of a package: which parts hold them, and which paragraphs of each part are
+// listed, per the table of story kinds. Internal to ooxml/.
+
+#include "ooxml/errors.h"
+#include "ooxml/opc/relationships.h"
+#include "ooxml/wordml/paragraph.h"
+
+#include <QList>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace docx {
+
+class Part;
+class ZipReader;
+
+class Stories
+{
+public:
+    // zip and main must outlive the object.
+    Stories(const ZipReader &zip, Part &main);
+    ~Stories();
+
+    // See Document::storyParagraphs().
+    QList<StoryParagraph> list(QList<SkippedPart> *skipped);
+    // The parts beside the main part whose text was set.
+    std::vector<const Part *> dirtyParts() const;
+
+private:
+    // A part that a relationship names as a story, or a SmartArt drawing.
+    struct StoryPart
+    {
+        StoryKind kind;
+        std::string name;
+        long long index; // -1 when the package lacks it
+        const char *rootNamespace;
+        const char *root;
+        bool drawing; // a SmartArt drawing part, whose paragraphs are the copies of its data part's
+        std::unique_ptr<Part> part; // once parsed
+        Error error; // why it cannot be read, once tried
+    };
+
+    void findParts();
+    Part *parsed(StoryPart &story);
+    // The part for that entry name, added once.
+    StoryPart &partNamed(
+        StoryKind kind, const std::string &name, const char *rootNamespace, const char *root);
+
+    void collect(Part *part, pugi::xml_node container, StoryKind kind, int depth, QList<StoryParagraph> &out);
+    void collectTextBoxes(Part *part, pugi::xml_node under, int depth, QList<StoryParagraph> &out);
+    void collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out);
+    void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
+    void collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons);
+    void collectChart(Part *part, QList<StoryParagraph> &out);
+    void collectAltText(Part *part, QList<StoryParagraph> &out);
+    void collectProperties(Part *part, QList<StoryParagraph> &out);
+
+    const ZipReader &m_zip;
+    Part &m_main;
+    std::vector<opc::Relationship> m_mainRelationships;
+    // Pointers stay valid as the list grows.
+    std::vector<std::unique_ptr<StoryPart>> m_parts;
+    bool m_found = false;
+    QList<SkippedPart> m_relationshipErrors;
+    bool m_tooDeep = false;
+};
+
+} // namespace docx

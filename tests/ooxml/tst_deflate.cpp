@@ -1,0 +1,144 @@
+// The chunked parallel deflater that compresses the main part when saving: whatever the size and
+// however the data arrives, zlib inflates its pieces, put together, back to the input, with the
+// stated size and CRC.
+
+#include "ooxml/opc/deflate.h"
+
+#include <QtTest>
+#include <zlib.h>
+
+using docx::DeflatedPart;
+using docx::ParallelDeflater;
+
+namespace {
+
+constexpr int kChunk = 256 * 1024;
+
+QByteArray makeInput(int size, const QString &kind)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint64 state = 42;
+    static const char words[][8]
+        = { "<w:r>", "<w:t>", "text ", "文字", "</w:t>", "</w:r>", "Hello ", "世界" };
+    for (int i = 0; i < size;) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        if (kind == QLatin1String("random")) {
+            data[i++] = static_cast<char>(state >> 56);
+        } else if (kind == QLatin1String("zeros")) {
+            data[i++] = '\0';
+        } else {
+            const char *w = words[(state >> 33) % 8];
+            for (const char *c = w; *c && i < size; ++c)
+                data[i++] = *c;
+        }
+    }
+    return data;
+}
+
+DeflatedPart deflateInPieces(const QByteArray &input, bool irregular)
+{
+    ParallelDeflater deflater(3);
+    // Irregular pieces, as a serializer writes them, cross the chunk boundaries anywhere.
+    static const int sizes[] = { 1, 7, 4093, 10240, 65536, 3, 300000 };
+    int at = 0;
+    for (int i = 0; at < input.size(); ++i) {
+        const int n = irregular ? std::min(sizes[i % 7], input.size() - at) : input.size() - at;
+        deflater.write(input.constData() + at, static_cast<size_t>(n));
+        at += n;
+    }
+    DeflatedPart part;
+    if (!deflater.finish(&part))
+        qWarning("deflate failed");
+    return part;
+}
+
+QByteArray joined(const DeflatedPart &part)
+{
+    QByteArray all;
+    for (const std::string &piece : part.pieces)
+        all.append(piece.data(), static_cast<int>(piece.size()));
+    return all;
+}
+
+// Inflates a raw deflate stream, which must end exactly at the end of the data.
+bool inflateAll(const QByteArray &compressed, QByteArray *out)
+{
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    out->clear();
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        out->append(buffer.constData(), buffer.size() - static_cast<int>(stream.avail_out));
+    }
+    const bool ok = status == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return ok;
+}
+
+} // namespace
+
+class TestDeflate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void sameOutputHoweverWritten();
+};
+
+void TestDeflate::roundTrip_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("empty") << 0 << QStringLiteral("text");
+    QTest::newRow("one byte") << 1 << QStringLiteral("text");
+    QTest::newRow("one byte short of a chunk") << kChunk - 1 << QStringLiteral("text");
+    QTest::newRow("exactly one chunk") << kChunk << QStringLiteral("text");
+    QTest::newRow("one byte past a chunk") << kChunk + 1 << QStringLiteral("text");
+    QTest::newRow("several chunks") << 3 * kChunk + 17 << QStringLiteral("text");
+    QTest::newRow("more chunks than threads") << 40 * kChunk + 5 << QStringLiteral("text");
+    QTest::newRow("incompressible") << 3 * kChunk + 5 << QStringLiteral("random");
+    QTest::newRow("zeros") << 5 * kChunk << QStringLiteral("zeros");
+}
+
+void TestDeflate::roundTrip()
+{
+    QFETCH(int, size);
+    QFETCH(QString, kind);
+
+    const QByteArray input = makeInput(size, kind);
+    const DeflatedPart part = deflateInPieces(input, true);
+    QCOMPARE(part.size, static_cast<quint64>(size));
+    const quint32 crc = static_cast<quint32>(
+        crc32_z(0, reinterpret_cast<const Bytef *>(input.constData()), static_cast<z_size_t>(input.size())));
+    QCOMPARE(part.crc, crc);
+    const QByteArray compressed = joined(part);
+    QCOMPARE(static_cast<quint64>(compressed.size()), part.compressedSize);
+
+    QByteArray output;
+    QVERIFY(inflateAll(compressed, &output));
+    QVERIFY(output == input);
+}
+
+void TestDeflate::sameOutputHoweverWritten()
+{
+    const QByteArray input = makeInput(5 * kChunk + 1234, QStringLiteral("text"));
+    const QByteArray inPieces = joined(deflateInPieces(input, true));
+    const QByteArray inOne = joined(deflateInPieces(input, false));
+    QVERIFY(inPieces == inOne);
+    QVERIFY(joined(deflateInPieces(input, true)) == inPieces);
+    // The chunks are primed with their predecessor: text compresses about as well as in one piece.
+    QVERIFY2(inPieces.size() < input.size() / 3, qPrintable(QString::number(inPieces.size())));
+}
+
+QTEST_GUILESS_MAIN(TestDeflate)
+#include "tst_deflate.moc"
