@@ -47,12 +47,10 @@ ROOMS = {
     "tests": ["app", "cli", "batch", "resources"],
     "bench": ["app", "cli", "batch", "resources"],
 }
-# Arrows that still point the wrong way: the text rules live in the plan, and the DrawingML text
-# model borrows the XML-storable text of WordprocessingML's writer.
+# Arrows that still point the wrong way: the text rules live in the plan.
 KNOWN = {
     ("engine/placement/matching", "engine/run/plan"),
     ("engine/placement/placement", "engine/run/plan"),
-    ("ooxml/drawingml/textmodel", "ooxml/wordml/textwrite"),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SUFFIXES = (".h", ".cpp")

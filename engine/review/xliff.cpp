@@ -1,6 +1,7 @@
 #include "engine/review/xliff.h"
 
 #include "engine/review/reviewbounds.h"
+#include "ooxml/xml.h"
 #include "service/languages.h"
 
 #include <QSet>
@@ -82,37 +83,10 @@ namespace {
         return xml;
     }
 
-    const char *localName(pugi::xml_node node)
-    {
-        const char *name = node.name();
-        const char *colon = std::strrchr(name, ':');
-        return colon ? colon + 1 : name;
-    }
-
-    bool is(pugi::xml_node node, const char *name)
-    {
-        return node.type() == pugi::node_element && std::strcmp(localName(node), name) == 0;
-    }
-
-    pugi::xml_node child(pugi::xml_node node, const char *name)
-    {
-        for (pugi::xml_node c : node.children()) {
-            if (is(c, name))
-                return c;
-        }
-        return {};
-    }
-
     // An attribute by its local name, whatever prefix it has (none for XLIFF's own).
     QString value(pugi::xml_node node, const char *name)
     {
-        for (pugi::xml_attribute a : node.attributes()) {
-            const char *colon = std::strrchr(a.name(), ':');
-            if (std::strcmp(colon ? colon + 1 : a.name(), name) == 0
-                && (!colon || std::strncmp(a.name(), "xmlns", 5) != 0))
-                return QString::fromUtf8(a.value());
-        }
-        return {};
+        return QString::fromUtf8(docx::xml::attributeValue(node, name));
     }
 
     QString qualified(pugi::xml_node node, const char *name)
@@ -132,15 +106,15 @@ namespace {
             }
             if (c.type() != pugi::node_element)
                 continue;
-            if (is(c, "mrk")) {
+            if (docx::xml::isElement(c, "mrk")) {
                 // A reviewer's tool marks a term or a comment: its text is content.
                 const QString problem = readContent(c, content, depth + 1);
                 if (!problem.isEmpty())
                     return problem;
                 continue;
             }
-            const bool g = is(c, "g");
-            if (!g && !is(c, "x"))
+            const bool g = docx::xml::isElement(c, "g");
+            if (!g && !docx::xml::isElement(c, "x"))
                 return QStringLiteral("<") + QString::fromUtf8(c.name())
                     + QStringLiteral("> is not a code of this file (only <g> and <x>)");
             bool ok = false;
@@ -264,14 +238,14 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
         return ReadError::Malformed;
     }
     const pugi::xml_node root = xml.document_element();
-    if (!is(root, "xliff") || value(root, "version") != QLatin1String("1.2")) {
+    if (!docx::xml::isElement(root, "xliff") || value(root, "version") != QLatin1String("1.2")) {
         *message = QStringLiteral("the file is not an XLIFF 1.2 document");
         return ReadError::NotXliff;
     }
     int files = 0;
     pugi::xml_node fileNode;
     for (pugi::xml_node c : root.children()) {
-        if (is(c, "file")) {
+        if (docx::xml::isElement(c, "file")) {
             ++files;
             fileNode = c;
         }
@@ -295,7 +269,7 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
     file->termBase = value(fileNode, "term-base") == QLatin1String("1");
     file->inlineFormatting = value(fileNode, "inline-formatting") != QLatin1String("0");
 
-    const pugi::xml_node body = child(fileNode, "body");
+    const pugi::xml_node body = docx::xml::childElement(fileNode, "body");
     // Units stand in <body>, or in <group>s there.
     std::vector<pugi::xml_node> stack;
     for (pugi::xml_node c = body.last_child(); c; c = c.previous_sibling())
@@ -303,17 +277,17 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
     while (!stack.empty()) {
         const pugi::xml_node node = stack.back();
         stack.pop_back();
-        if (is(node, "group")) {
+        if (docx::xml::isElement(node, "group")) {
             for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling())
                 stack.push_back(c);
             continue;
         }
-        if (!is(node, "trans-unit"))
+        if (!docx::xml::isElement(node, "trans-unit"))
             continue;
         Unit unit;
         unit.id = value(node, "id");
-        const pugi::xml_node source = child(node, "source");
-        const pugi::xml_node target = child(node, "target");
+        const pugi::xml_node source = docx::xml::childElement(node, "source");
+        const pugi::xml_node target = docx::xml::childElement(node, "target");
         unit.sourceLanguage = languageCode(qualified(source, "xml:lang"), true);
         if (source)
             unit.problem = readContent(source, &unit.source);
@@ -325,7 +299,7 @@ ReadError read(const QByteArray &bytes, File *file, QString *message)
             if (unit.problem.isEmpty())
                 unit.problem = problem;
         }
-        const pugi::xml_node note = child(node, "note");
+        const pugi::xml_node note = docx::xml::childElement(node, "note");
         if (note)
             unit.note = QString::fromUtf8(note.child_value());
         file->units.append(unit);

@@ -1,6 +1,6 @@
 #include "ooxml/drawingml/textmodel.h"
 
-#include "ooxml/wordml/textwrite.h"
+#include "ooxml/xml.h"
 
 #include <QStringList>
 #include <cstring>
@@ -98,7 +98,7 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph)
 bool setParagraphText(
     const Names &names, pugi::xml_node paragraph, const QString &newText, const TextLanguage &language)
 {
-    const QString text = wml::storableText(newText);
+    const QString text = xml::storableText(newText);
     const QString current = paragraphText(names, paragraph);
     if (text == current)
         return false;
@@ -159,7 +159,7 @@ QString elementText(pugi::xml_node element)
 
 bool setElementText(pugi::xml_node element, const QString &newText)
 {
-    const QString text = wml::storableText(newText);
+    const QString text = xml::storableText(newText);
     if (text == elementText(element))
         return false;
     std::vector<pugi::xml_node> old;
@@ -180,7 +180,7 @@ QString attributeText(pugi::xml_attribute attribute)
 
 bool setAttributeText(pugi::xml_attribute attribute, const QString &newText)
 {
-    const QString text = wml::storableText(newText);
+    const QString text = xml::storableText(newText);
     if (text == attributeText(attribute))
         return false;
     attribute.set_value(text.toUtf8().constData());

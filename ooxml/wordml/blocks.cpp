@@ -4,6 +4,7 @@
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/names.h"
 #include "ooxml/wordml/part.h"
+#include "ooxml/xml.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -26,13 +27,6 @@ namespace {
     bool equals(const char *a, const char *b)
     {
         return std::strcmp(a, b) == 0;
-    }
-
-    // The local part of any element's or attribute's name, whatever its prefix.
-    const char *localOf(const char *name)
-    {
-        const char *colon = std::strchr(name, ':');
-        return colon ? colon + 1 : name;
     }
 
     // Names in the main namespace, under the part's prefix.
@@ -103,9 +97,9 @@ namespace {
             while (!stack.empty()) {
                 const pugi::xml_node node = stack.back();
                 stack.pop_back();
-                const char *local = localOf(node.name());
+                const char *local = xml::localName(node.name());
                 for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-                    const char *name = localOf(a.name());
+                    const char *name = xml::localName(a.name());
                     if (equals(name, "id")
                         && (w.local(node) || equals(local, "docPr") || equals(local, "cNvPr")))
                         m_next = std::max(m_next, a.as_llong() + 1);
@@ -494,7 +488,7 @@ namespace {
                     != drop.end())
                     continue;
                 const char *local = m_w.local(node);
-                const char *anyLocal = localOf(node.name());
+                const char *anyLocal = xml::localName(node.name());
                 if (local && (isDroppedFromCopy(local) || (equals(local, "drawing") && isFloating(node)))) {
                     drop.push_back(node);
                 } else if (local
@@ -529,7 +523,7 @@ namespace {
                 parent.remove_child(node);
             }
             for (pugi::xml_attribute a = copy.first_attribute(); a; a = a.next_attribute()) {
-                const char *name = localOf(a.name());
+                const char *name = xml::localName(a.name());
                 if (equals(name, "paraId") || equals(name, "textId"))
                     a.set_value(m_ids.nextParaId().c_str());
             }
@@ -556,7 +550,7 @@ namespace {
             while (!stack.empty()) {
                 const pugi::xml_node node = stack.back();
                 stack.pop_back();
-                const char *local = localOf(node.name());
+                const char *local = xml::localName(node.name());
                 if (equals(local, "anchor") || equals(local, "txbxContent") || equals(local, "txbx"))
                     return true;
                 for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {

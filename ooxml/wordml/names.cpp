@@ -47,15 +47,4 @@ pugi::xml_node outermostAncestor(
     return found;
 }
 
-const char *attributeValue(pugi::xml_node node, const char *localName)
-{
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        const char *name = a.name();
-        const char *colon = std::strchr(name, ':');
-        if (equals(colon ? colon + 1 : name, localName))
-            return a.value();
-    }
-    return nullptr;
-}
-
 } // namespace docx::wml

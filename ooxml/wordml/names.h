@@ -7,6 +7,8 @@
 // paragraph's text is read), objects.h (fields and marks), textwrite.h (plain replacement),
 // pieces.h (the piece writer) and formatting.h (inline formatting).
 
+#include "ooxml/xml.h"
+
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -56,6 +58,6 @@ pugi::xml_node outermostAncestor(
     const Names &names, pugi::xml_node node, pugi::xml_node paragraph, const char *localName);
 
 // The value of an attribute by its local name, whatever prefix it is written with; nullptr if absent.
-const char *attributeValue(pugi::xml_node node, const char *localName);
+using xml::attributeValue;
 
 } // namespace docx::wml

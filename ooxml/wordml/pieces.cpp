@@ -205,7 +205,7 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
 {
     QString text;
     for (TextPiece &piece : pieces) {
-        piece.text = storableText(piece.text);
+        piece.text = xml::storableText(piece.text);
         text += piece.text;
     }
     const QString current = paragraphText(names, paragraph);

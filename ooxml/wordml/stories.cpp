@@ -7,6 +7,7 @@
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
 #include "ooxml/wordml/walk.h"
+#include "ooxml/xml.h"
 
 #include <QHash>
 #include <algorithm>
@@ -24,17 +25,6 @@ namespace {
         const std::size_t n = std::strlen(text);
         const std::size_t m = std::strlen(suffix);
         return n >= m && std::strcmp(text + n - m, suffix) == 0;
-    }
-
-    const char *localName(pugi::xml_node node)
-    {
-        const char *colon = std::strchr(node.name(), ':');
-        return colon ? colon + 1 : node.name();
-    }
-
-    bool isLocal(pugi::xml_node node, const char *local)
-    {
-        return node.type() == pugi::node_element && std::strcmp(localName(node), local) == 0;
     }
 
     // Calls fn(element) for every element under `under` in document order, without recursion;
@@ -197,7 +187,7 @@ void Stories::collectTextBoxes(Part *part, pugi::xml_node under, int depth, QLis
     const wml::Names &names = part->names();
     // Every text box under the node, in document order, without recursion through the markup.
     forEachElement(under, [&](pugi::xml_node n) {
-        if (isLocal(n, "AlternateContent")) {
+        if (xml::isElement(n, "AlternateContent")) {
             collectAlternatives(part, n, depth + 1, out);
             return false;
         }
@@ -288,7 +278,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
             }
             return false;
         }
-        if (isLocal(n, "dataModelExt"))
+        if (xml::isElement(n, "dataModelExt"))
             drawingId = n.attribute("relId").value();
         return true;
     });
@@ -397,7 +387,7 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
             }
             return true;
         }
-        const char *local = localName(n);
+        const char *local = xml::localName(n.name());
         // Every element is asked: a cheap first look before the names are compared.
         if (*local != *row.container && *local != 'c')
             return true;
@@ -414,7 +404,7 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
             if (docPr) {
                 forEachElement(n.parent(), [&](pugi::xml_node inner) {
                     const pugi::xml_attribute same = inner.attribute(attributeName.c_str());
-                    if (isLocal(inner, "cNvPr") && same
+                    if (xml::isElement(inner, "cNvPr") && same
                         && std::strcmp(same.value(), attribute.value()) == 0) {
                         story.copies.append(HandleFactory::attributeParagraph(part, inner, same));
                         copied.push_back(same);
@@ -434,7 +424,7 @@ void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
     // In the order of the table, whatever the order of the part.
     for (const std::string &name : wanted) {
         for (pugi::xml_node n = part->root().first_child(); n; n = n.next_sibling()) {
-            if (!isLocal(n, name.c_str())
+            if (!xml::isElement(n, name.c_str())
                 || n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
                 continue;
             out.append({ StoryKind::Properties, HandleFactory::paragraph(part, n, TextModel::Property), {} });

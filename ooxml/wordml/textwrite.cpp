@@ -54,11 +54,6 @@ namespace {
         removeScannedText(names, scan);
     }
 
-    bool isForbidden(char16_t c)
-    {
-        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
-    }
-
 } // namespace
 
 void copyRunProperties(
@@ -155,7 +150,7 @@ void removeScannedText(const Names &names, const TextScan &scan)
 
 bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &newText)
 {
-    const QString text = storableText(newText);
+    const QString text = xml::storableText(newText);
     const QString current = paragraphText(names, paragraph);
     if (!text.startsWith(current)) {
         replaceText(names, paragraph, text);
@@ -168,41 +163,6 @@ bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QStrin
     copyRunProperties(names, paragraph, firstText(names, paragraph).run, run);
     insertText(names, run, pugi::xml_node(), text.mid(current.size()).toUtf8());
     return true;
-}
-
-QString storableText(const QString &text)
-{
-    const int n = text.size();
-    int i = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (isForbidden(c) || c == '\r' || QChar::isSurrogate(c))
-            break;
-    }
-    if (i == n)
-        return text;
-
-    QString out;
-    out.reserve(n);
-    out.append(text.constData(), i);
-    for (; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == '\r') {
-            // CR LF is one line feed; a lone CR is one too.
-            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out.append(QLatin1Char('\n'));
-        } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-                out.append(text.at(i));
-                out.append(text.at(i + 1));
-                ++i;
-            }
-        } else if (!QChar::isLowSurrogate(c) && !isForbidden(c)) {
-            out.append(text.at(i));
-        }
-    }
-    return out;
 }
 
 } // namespace docx::wml

@@ -7,6 +7,7 @@
 
 #include "ooxml/inline.h"
 #include "ooxml/wordml/textread.h"
+#include "ooxml/xml.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,10 +18,6 @@ namespace docx::wml {
 // Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules. Returns
 // whether the markup changed.
 bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QString &text);
-
-// The text as it can be stored in XML 1.0: forbidden characters dropped, CR LF and lone CR turned
-// into line feeds.
-QString storableText(const QString &text);
 
 // Run properties for new text: those of the first text run, else those of the paragraph mark
 // (what Word gives text typed into an empty paragraph). Revision marks are not copied: the new

@@ -1,0 +1,28 @@
+#pragma once
+
+// What every part's XML needs, whatever its format: names read whatever prefix a part binds, and
+// text as XML 1.0 can store it. The one place for these; the text models build on it.
+
+#include <QString>
+#include <pugixml.hpp>
+
+namespace docx::xml {
+
+// The local part of a qualified name: what follows its colon, or the whole name when it has none.
+const char *localName(const char *qualifiedName);
+
+// Whether node is an element of that local name, whatever its prefix.
+bool isElement(pugi::xml_node node, const char *localName);
+
+// The first child element of that local name, whatever its prefix; null when there is none.
+pugi::xml_node childElement(pugi::xml_node node, const char *localName);
+
+// The value of an attribute by its local name, whatever prefix it is written with; nullptr when it
+// is absent. Namespace declarations (xmlns:name) are not attributes of the document and never match.
+const char *attributeValue(pugi::xml_node node, const char *localName);
+
+// The text as it can be stored in XML 1.0: forbidden characters and unpaired surrogates dropped,
+// CR LF and lone CR turned into line feeds.
+QString storableText(const QString &text);
+
+} // namespace docx::xml
