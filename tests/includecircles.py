@@ -31,9 +31,9 @@ ROOMS = {
     "secrets": [],
     # The engine, on the package layer and the service.
     "engine/text": ["service", "ooxml/wordml", "ooxml/presentationml", "ooxml/spreadsheetml"],
-    "engine/outputs": ["engine/text"],
-    "engine/placement": ["engine/outputs"],
-    "engine/run": ["engine/placement"],
+    "engine/placement": ["engine/text"],
+    "engine/outputs": ["engine/placement"],  # a copy's name says its layout
+    "engine/run": ["engine/outputs"],
     "engine/review": ["engine/run"],
     "engine/report": ["engine/run"],
     "engine/classic": ["engine/run"],

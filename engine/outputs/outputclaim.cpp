@@ -56,6 +56,21 @@ QString languageName(const QString &path, const QString &language)
         base + QLatin1Char('.') + language + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
 }
 
+bool isNumberedName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    // " (N)" at the end of the name before its suffix, N being digits.
+    const int open = base.lastIndexOf(QLatin1String(" ("));
+    if (open < 0 || !base.endsWith(QLatin1Char(')')) || base.size() - open < 4)
+        return false;
+    for (int i = open + 2; i < base.size() - 1; ++i) {
+        if (base.at(i) < QLatin1Char('0') || base.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 QByteArray fileSha256(const QString &path)
 {
     QFile file(path);

@@ -55,6 +55,9 @@ struct OutputChoice
 
 // "dir/translated-a (2).docx" for "dir/translated-a.docx" and 2.
 QString numberedName(const QString &path, int number);
+// Whether a file name is one numberedName() makes ("report (2).docx", "notes (12)"): a copy saved
+// beside another could take it.
+bool isNumberedName(const QString &fileName);
 
 // "dir/translated-a.en.docx" for "dir/translated-a.docx" and "en".
 QString languageName(const QString &path, const QString &language);

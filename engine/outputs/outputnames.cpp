@@ -63,4 +63,22 @@ OutputFolderError prepareOutputFolder(const QString &folder)
     return {};
 }
 
+QString layoutOutputName(const QString &inputPath, Layout layout, bool several)
+{
+    const QString name = outputName(inputPath);
+    if (!several)
+        return name;
+    const QString suffix = QFileInfo(name).suffix();
+    const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
+    return base + QLatin1Char('.') + layoutName(layout)
+        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QString outputPath(const QString &inputPath, Layout layout, const OutputOptions &options)
+{
+    const QDir dir(options.folder.isEmpty() ? QDir::currentPath() : options.folder);
+    return QDir::cleanPath(
+        dir.absoluteFilePath(layoutOutputName(inputPath, layout, options.layouts.size() > 1)));
+}
+
 } // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/placement/layouts.h"
 
-#include "engine/outputs/outputnames.h"
-
 #include <QFileInfo>
 #include <QStringList>
 
@@ -52,17 +50,6 @@ bool parseLayouts(const QString &list, QList<Layout> *result, QString *error)
     }
     *result = found;
     return true;
-}
-
-QString layoutOutputName(const QString &inputPath, Layout layout, bool several)
-{
-    const QString name = outputName(inputPath);
-    if (!several)
-        return name;
-    const QString suffix = QFileInfo(name).suffix();
-    const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
-    return base + QLatin1Char('.') + layoutName(layout)
-        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 } // namespace engine

@@ -41,9 +41,4 @@ bool layoutNamed(const QString &name, Layout *layout);
 // unknown or empty item) when a name is not a layout's or the list is empty.
 bool parseLayouts(const QString &list, QList<Layout> *layouts, QString *error);
 
-// The file name of the copy of inputPath in layout: outputName() when the run writes one layout
-// (several false), else with the layout's name before the extension, so that the copies of one run
-// stand side by side: "translated-report.side-by-side.docx".
-QString layoutOutputName(const QString &inputPath, Layout layout, bool several);
-
 } // namespace engine

@@ -167,13 +167,11 @@ QStringList keptOutputs(const FastRunOptions &options, const QStringList &docume
 {
     if (options.job.overwrite)
         return {};
-    const QDir dir(options.job.outputDir.isEmpty() ? QDir::currentPath() : options.job.outputDir);
     QStringList outputs;
-    const QList<Layout> &layouts = options.job.layouts;
+    const OutputOptions where { options.job.outputDir, options.job.layouts };
     for (const QString &path : documents) {
-        for (Layout layout : layouts)
-            outputs.append(
-                QDir::cleanPath(dir.absoluteFilePath(layoutOutputName(path, layout, layouts.size() > 1))));
+        for (Layout layout : where.layouts)
+            outputs.append(outputPath(path, layout, where));
     }
     std::unique_ptr<service::TranslationMemory> memory;
     const QString path

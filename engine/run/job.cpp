@@ -1,5 +1,6 @@
 #include "engine/run/job.h"
 
+#include "engine/outputs/outputclaim.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/run/packer.h"
 #include "engine/run/pipeline.h"
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
 #include <QVector>
@@ -749,19 +749,16 @@ void Job::start(const QStringList &documents)
     outputs->memory = d->cache;
     outputs->overwrite = d->options.overwrite;
     outputs->language = d->options.to;
-    const QDir outputDir(d->options.outputDir.isEmpty() ? QDir::currentPath() : d->options.outputDir);
-    // "name (2).docx": its output could be another document's numbered name; "name.en.docx", the
-    // name of another's copy in a second language.
-    const QRegularExpression numbered(QStringLiteral("( \\(\\d+\\)|\\.[^.]+)\\.[^.]*$"));
+    const OutputOptions where { d->options.outputDir, d->options.layouts };
     for (const QString &path : documents) {
         const QString name = QFileInfo(path).fileName();
         if (isOutputName(name))
             outputs->inputs.insert(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-        if (numbered.match(name).hasMatch()) {
-            for (Layout layout : d->options.layouts) {
-                outputs->planned.insert(QDir::cleanPath(outputDir.absoluteFilePath(
-                    layoutOutputName(path, layout, d->options.layouts.size() > 1))));
-            }
+        // "name (2).docx": its output could be another document's numbered name; "name.en.docx", the
+        // name of another's copy in a second language.
+        if (isNumberedName(name) || QFileInfo(name).completeBaseName().contains(QLatin1Char('.'))) {
+            for (Layout layout : where.layouts)
+                outputs->planned.insert(outputPath(path, layout, where));
         }
     }
     d->outputPolicy = outputs;

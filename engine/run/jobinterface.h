@@ -23,7 +23,7 @@ struct JobOptions
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
     // The layouts to save, each once, from the same translations (no request is sent for a second
-    // layout); at least one. With several, each file's name shows its layout (layoutOutputName()).
+    // layout); at least one. With several, each file's name shows its layout (outputPath()).
     QList<Layout> layouts = { Layout::Bilingual };
     QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
     int maxChars = 1000; // characters per request, as the service counts them (at least 1)

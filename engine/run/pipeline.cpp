@@ -7,7 +7,6 @@
 #include "service/languages.h"
 #include "service/memory.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QVector>
@@ -181,7 +180,6 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
 
     const QList<Layout> layouts
         = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
-    const QDir dir(options.outputDir.isEmpty() ? QDir::currentPath() : options.outputDir);
     QString firstError;
     docx::Error firstCause; // the document layer's, when firstError is its message
     for (int k = 0; k < layouts.size(); ++k) {
@@ -189,8 +187,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         const LayoutInfo &info = layoutInfo(layout);
         DocumentReport::LayoutOutput output;
         output.layout = layout;
-        const QString path = QDir::cleanPath(
-            dir.absoluteFilePath(layoutOutputName(report.input, layout, layouts.size() > 1)));
+        const QString path = outputPath(report.input, layout, { options.outputDir, layouts });
         // The first layout is written into the document as read, the others into copies parsed anew.
         std::unique_ptr<docx::Document> reopened;
         docx::Document *target = document.document.get();

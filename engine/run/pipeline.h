@@ -36,7 +36,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     const QString &path, const JobOptions &options, const service::TranslationMemory *cache);
 
 // Writes the translations into every paragraph whose pieces all have one and saves a copy in each of
-// options.layouts as options.outputDir/layoutOutputName(), never over one of outputs.inputs, nor over
+// options.layouts as outputPath(), never over one of outputs.inputs, nor over
 // a file the tool did not write as it stands (then under a numbered name, in report.kept); records
 // what it wrote in outputs.memory. Each paragraph's translation is placed once; each layout after the
 // first is written into the document parsed anew from the bytes read. Sets report.outputs;

@@ -1,6 +1,7 @@
 // Layouts: several from one run (the same requests, the same bytes as one-layout runs), their file
 // names, and the side-by-side layout written by the job, checked by its structure.
 
+#include "engine/outputs/outputnames.h"
 #include "engine/placement/layouts.h"
 #include "engine/placement/unitid.h"
 #include "engine/run/job.h"

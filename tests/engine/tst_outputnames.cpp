@@ -11,6 +11,8 @@
 #include <cstdio>
 
 using Kind = engine::OutputFolderError::Kind;
+Q_DECLARE_METATYPE(engine::Layout)
+Q_DECLARE_METATYPE(QList<engine::Layout>)
 
 class TestOutput : public QObject
 {
@@ -19,6 +21,8 @@ class TestOutput : public QObject
 private slots:
     void names_data();
     void names();
+    void outputPath_data();
+    void outputPath();
     void folder_data();
     void folder();
     void workingDirectory();
@@ -52,6 +56,41 @@ void TestOutput::names()
     QVERIFY(engine::isOutputName(output));
     QVERIFY(!engine::isOutputName(QFileInfo(input).fileName()));
     QVERIFY(output.startsWith(engine::outputPrefix()));
+}
+
+void TestOutput::outputPath_data()
+{
+    using engine::Layout;
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("folder"); // "." stands for the working directory, given as ""
+    QTest::addColumn<QList<Layout>>("layouts");
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("path"); // "." stands for the working directory
+
+    const QList<Layout> one { Layout::Bilingual };
+    const QList<Layout> three { Layout::Bilingual, Layout::Single, Layout::SideBySide };
+    // clang-format off
+    QTest::newRow("working directory") << "/in/a.docx" << "."          << one   << Layout::Bilingual  << "./translated-a.docx";
+    QTest::newRow("absolute folder")   << "a.docx"     << "/out"       << one   << Layout::Bilingual  << "/out/translated-a.docx";
+    QTest::newRow("folder cleaned")    << "a.docx"     << "/out/x/../" << one   << Layout::Bilingual  << "/out/translated-a.docx";
+    QTest::newRow("relative folder")   << "a.docx"     << "out"        << one   << Layout::Bilingual  << "./out/translated-a.docx";
+    QTest::newRow("several layouts")   << "/in/a.docx" << "/out"       << three << Layout::SideBySide << "/out/translated-a.side-by-side.docx";
+    QTest::newRow("no suffix")         << "/in/a"      << "/out"       << three << Layout::Single     << "/out/translated-a.single";
+    QTest::newRow("one layout, named") << "a.docx"     << "/out"       << QList<Layout> { Layout::Single } << Layout::Single << "/out/translated-a.docx";
+    // clang-format on
+}
+
+void TestOutput::outputPath()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, folder);
+    QFETCH(QList<engine::Layout>, layouts);
+    QFETCH(engine::Layout, layout);
+    QFETCH(QString, path);
+    const QString here = QDir::currentPath();
+    const QString expected = path.startsWith(QLatin1String("./")) ? here + path.mid(1) : path;
+    const engine::OutputOptions options { folder == QLatin1String(".") ? QString() : folder, layouts };
+    QCOMPARE(engine::outputPath(input, layout, options), expected);
 }
 
 void TestOutput::folder_data()
