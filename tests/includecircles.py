@@ -47,11 +47,8 @@ ROOMS = {
     "tests": ["app", "cli", "batch", "resources"],
     "bench": ["app", "cli", "batch", "resources"],
 }
-# Arrows that still point the wrong way: the text rules live in the plan.
-KNOWN = {
-    ("engine/placement/matching", "engine/run/plan"),
-    ("engine/placement/placement", "engine/run/plan"),
-}
+# Arrows that still point the wrong way, each named until it is mended.
+KNOWN = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SUFFIXES = (".h", ".cpp")
 SKIPPED = {"build", ".git"}  # and any build* folder

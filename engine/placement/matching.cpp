@@ -1,6 +1,6 @@
 #include "engine/placement/matching.h"
 
-#include "engine/run/plan.h"
+#include "engine/text/rules.h"
 
 #include <QHash>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "engine/placement/placement.h"
 
-#include "engine/run/plan.h"
+#include "engine/text/rules.h"
 #include "ooxml/wordml/document.h"
 #include "service/languages.h"
 
@@ -60,33 +60,16 @@ namespace {
         return view;
     }
 
-    // Whether the character at i ends a sentence: a full-width end anywhere, an ASCII one before
-    // whitespace or the end of the text (after any closing quotes and brackets).
-    bool endsSentence(const QString &text, int i)
-    {
-        const char16_t u = text.at(i).unicode();
-        if (u == 0x3002 || u == 0xFF01 || u == 0xFF1F || u == 0xFF0E || u == 0xFF61)
-            return true;
-        if (u != '.' && u != '!' && u != '?')
-            return false;
-        int j = i + 1;
-        while (j < text.size() && isSentenceCloser(text.at(j).unicode()))
-            ++j;
-        return j == text.size() || isTrimmedSpace(text.at(j).unicode());
-    }
-
-    // Where each sentence of text ends (after its closing quotes), and how many sentences it has.
+    // Where each sentence of text ends (after its closing quotes), and how many sentences it has. A
+    // sentence holds a letter: marks in a row ("?!", "。。") end one sentence.
     QList<int> sentenceEnds(const QString &text, int *count)
     {
         QList<int> ends;
         bool letters = false;
         for (int i = 0; i < text.size(); ++i) {
             letters = letters || text.at(i).isLetter();
-            if (letters && endsSentence(text, i)) {
-                int j = i + 1;
-                while (j < text.size() && isSentenceCloser(text.at(j).unicode()))
-                    ++j;
-                ends.append(j);
+            if (letters && sentenceEndsBefore(text, i + 1)) {
+                ends.append(i + 1);
                 letters = false;
             }
         }

@@ -286,21 +286,6 @@ namespace {
         return true;
     }
 
-    // Sentence ends of a text: positions just after an end mark (and its closing quotes).
-    bool sentenceEndAt(const QString &text, int pos)
-    {
-        if (pos <= 0 || pos > text.size())
-            return false;
-        int i = pos - 1;
-        while (i > 0 && isSentenceCloser(text.at(i).unicode()))
-            --i;
-        const char16_t u = text.at(i).unicode();
-        if (u == 0x3002 || u == 0xFF01 || u == 0xFF1F || u == 0xFF0E || u == 0xFF61)
-            return true;
-        return (u == '.' || u == '!' || u == '?')
-            && (pos == text.size() || isTrimmedSpace(text.at(pos).unicode()));
-    }
-
     // The place nearest to want in [low, high] where a piece may end: a sentence end, else a blank,
     // else want itself.
     int snap(const QString &text, int want, int low, int high)
@@ -313,7 +298,7 @@ namespace {
                 for (const int pos : { want - d, want + d }) {
                     if (pos < low || pos > high)
                         continue;
-                    if (sentence ? sentenceEndAt(text, pos)
+                    if (sentence ? sentenceEndsBefore(text, pos)
                                  : (pos < text.size() && isTrimmedSpace(text.at(pos).unicode())))
                         return pos;
                 }

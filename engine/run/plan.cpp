@@ -9,30 +9,6 @@
 
 namespace engine {
 
-bool isTrimmedSpace(char16_t c)
-{
-    return (c >= 0x0009 && c <= 0x000D) || (c >= 0x001C && c <= 0x0020) || c == 0x0085 || c == 0x00A0
-        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
-        || c == 0x205F || c == 0x3000;
-}
-
-QString trimmedText(const QString &s)
-{
-    int begin = 0;
-    int end = s.size();
-    while (begin < end && isTrimmedSpace(s.at(begin).unicode()))
-        ++begin;
-    while (end > begin && isTrimmedSpace(s.at(end - 1).unicode()))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-bool isSentenceCloser(uint c)
-{
-    return c == '"' || c == '\'' || c == ')' || c == ']' || c == 0x201D || c == 0x2019 || c == 0x300D
-        || c == 0x300F || c == 0xFF09 || c == 0x3011 || c == 0x00BB;
-}
-
 QString normalizedText(const QString &text)
 {
     QString s = text;
@@ -86,81 +62,12 @@ namespace {
         return c <= 0xFFFF && isTrimmedSpace(static_cast<char16_t>(c));
     }
 
-    // Ends of a sentence that need no blank after them to be one.
-    bool isFullEnd(uint c)
-    {
-        return c == 0x3002 || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0x2026 || c == 0xFF0E
-            || c == 0xFF61;
-    }
-
-    bool isAsciiEnd(uint c)
-    {
-        return c == '.' || c == '!' || c == '?' || c == ';';
-    }
-
-    // Whether chars[begin, e) ends with a sentence end that may be cut after.
-    bool sentenceEndsAt(const QVector<uint> &chars, int begin, int e)
-    {
-        if (e < chars.size() && isSentenceCloser(chars.at(e)))
-            return false;
-        int j = e - 1;
-        while (j >= begin && isSentenceCloser(chars.at(j)))
-            --j;
-        if (j < begin)
-            return false;
-        if (isFullEnd(chars.at(j)))
-            return true;
-        return isAsciiEnd(chars.at(j)) && (e == chars.size() || isCutSpace(chars.at(e)));
-    }
-
     QString fromChars(const QVector<uint> &chars, int begin, int end)
     {
         return QString::fromUcs4(chars.constData() + begin, end - begin);
     }
 
 } // namespace
-
-bool hasLetters(const QString &text)
-{
-    const QVector<uint> chars = text.toUcs4();
-    for (uint c : chars) {
-        if (QChar::isLetter(c))
-            return true;
-    }
-    return false;
-}
-
-namespace {
-
-    bool isWordChar(QChar c)
-    {
-        return c.isLetterOrNumber() || c.isMark();
-    }
-
-    // Han, kana, Hangul and their compatibility forms: written without blanks between words.
-    bool isCjk(QChar c)
-    {
-        const char16_t u = c.unicode();
-        return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
-            || (u >= 0xFF65 && u <= 0xFFDC) || QChar::isSurrogate(u);
-    }
-
-} // namespace
-
-bool atWordBoundary(const QString &text, int pos)
-{
-    if (pos <= 0 || pos >= text.size())
-        return true;
-    const QChar before = text.at(pos - 1);
-    const QChar after = text.at(pos);
-    return !isWordChar(before) || !isWordChar(after) || isCjk(before) || isCjk(after);
-}
-
-bool isSentSpan(const QString &text, const docx::Span &span)
-{
-    return atWordBoundary(text, span.begin) && atWordBoundary(text, span.begin + span.length)
-        && hasLetters(span.text);
-}
 
 QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
 {
@@ -170,24 +77,6 @@ QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
             texts.append(span.text);
     }
     return texts;
-}
-
-bool isMatchedField(const QString &text, const docx::InlineObject &object)
-{
-    if (object.kind != docx::InlineObject::Kind::Field || object.fixed)
-        return false;
-    int begin = qBound(0, object.begin, text.size());
-    int end = qBound(begin, object.begin + object.length, text.size());
-    while (begin < end && isTrimmedSpace(text.at(begin).unicode()))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text.at(end - 1).unicode()))
-        --end;
-    if (begin == end)
-        return false;
-    if (hasLetters(text.mid(begin, end - begin)))
-        return atWordBoundary(text, begin) && atWordBoundary(text, end);
-    return (begin == 0 || !isWordChar(text.at(begin - 1)))
-        && (end == text.size() || !isWordChar(text.at(end)));
 }
 
 QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects)
@@ -245,11 +134,6 @@ Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind ki
     return hasLetters(text) ? Leave::Sent : Leave::NoLetters;
 }
 
-bool spacedLanguage(const QString &to)
-{
-    return service::isSpacedLanguage(to);
-}
-
 QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
 {
     const int limit = qMax(1, maxChars);
@@ -263,7 +147,7 @@ QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
         int cut = -1;
         Join join = Join::Hard;
         for (int e = pos + limit; e > pos && cut < 0; --e) {
-            if (sentenceEndsAt(chars, pos, e)) {
+            if (sentenceEndsBefore(chars, e, pos)) {
                 cut = e;
                 join = Join::Sentence;
             }

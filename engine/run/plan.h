@@ -3,6 +3,7 @@
 // Pure planning steps of the translation jobs: which texts are sent, and how they are grouped into
 // requests. Nothing here touches a document, the network or the clock.
 
+#include "engine/text/rules.h"
 #include "ooxml/wordml/document.h"
 #include "service/translator.h"
 
@@ -15,15 +16,6 @@
 namespace engine {
 
 using service::codePoints;
-
-// Whitespace that the window's body pass trims at both ends of a text.
-bool isTrimmedSpace(char16_t c);
-
-// Quotes and brackets that may close a sentence after its end mark.
-bool isSentenceCloser(uint c);
-
-// The text without the whitespace isTrimmedSpace() finds at either end.
-QString trimmedText(const QString &text);
 
 // The text a body paragraph is sent as by the window's job: line feeds removed, whitespace trimmed
 // at both ends, inner whitespace kept.
@@ -50,27 +42,8 @@ enum class Leave {
 };
 Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind);
 
-// True when the text holds at least one letter (of any script).
-bool hasLetters(const QString &text);
-
-// Whether a word begins or ends at pos of text: at either end, next to a character that is not a
-// letter, digit or mark, or next to a Chinese, Japanese or Korean character (each of which stands
-// as a word of its own).
-bool atWordBoundary(const QString &text, int pos);
-
-// Whether a span of the paragraph's text is sent: it starts and ends at word boundaries
-// (formatting inside a word has no counterpart in a translation) and holds letters.
-bool isSentSpan(const QString &text, const docx::Span &span);
-// The texts of the spans that are sent.
+// The texts of the spans that are sent (isSentSpan()).
 QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
-
-// Whether a field's result can be found again in the translation of its paragraph (text), so that it
-// is sent inside that text. A result without letters (a page number, a date) is looked for as it
-// stands, so it must stand as a token of its own: set apart from letters and digits by whitespace,
-// punctuation or the ends of the text. A result with letters is looked for through its own
-// translation, so it must begin and end at word boundaries (atWordBoundary()). A fixed field, an
-// empty result and a result glued to the words around it cannot be found again.
-bool isMatchedField(const QString &text, const docx::InlineObject &object);
 
 // The paragraph's text as it is sent: without the result of each field that isMatchedField() rejects
 // (such a field keeps its source result, so the translation must not hold a copy of it), nor the blank
@@ -105,9 +78,6 @@ Cut cutSegment(const QString &text, int maxChars);
 // Puts the translations of the pieces back between the kept text. Lines cut apart inside are joined
 // by a blank when the target language spaces its words, and directly otherwise.
 QString joinCut(const Cut &cut, const QStringList &translations, bool spacedTarget);
-// Whether the language writes blanks between words: false for Chinese, Japanese, Thai, ... (the
-// languages table says).
-bool spacedLanguage(const QString &to);
 
 // Splits a line longer than maxChars code points: after the last sentence end that keeps the first
 // part within the limit, else at the last whitespace, else at the limit itself. Whitespace at the

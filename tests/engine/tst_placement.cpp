@@ -643,6 +643,8 @@ void TestInline::sentencePlace_data()
     QTest::newRow("counts differ")            << "One.^ Two. Three."_s         << "Eins, zwei. Drei.^"_s      << false;
     QTest::newRow("mid-sentence")             << "One^ two. Three."_s          << "Eins zwei. Drei.^"_s       << false;
     QTest::newRow("a number is no end")       << "See 3.2^ here. Then."_s      << "Siehe 3.2 hier. Dann.^"_s  << false;
+    QTest::newRow("after a full-width ；")     << "第一句；^第二句。"_s           << "First one;^ second one."_s << true;
+    QTest::newRow("after an ellipsis")        << "Wait…^ Then go."_s           << "Warte…^ Dann geh."_s       << true;
     // clang-format on
 }
 

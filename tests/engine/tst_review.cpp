@@ -195,6 +195,9 @@ void TestReview::splitCorrection_data()
     QTest::newRow("long line: no previous, sentence end")
         << "Aaaa bbbb. Cccc dddd."_s << 12 << QStringList() << "Eins zwei drei. Vier."_s
         << QStringList { "Eins zwei drei."_s, "Vier."_s } << true;
+    QTest::newRow("long line: no previous, ellipsis")
+        << "Aaaa bbbb… Cccc dddd."_s << 12 << QStringList() << "Eins zwei drei… Vier fünf."_s
+        << QStringList { "Eins zwei drei…"_s, "Vier fünf."_s } << true;
 }
 
 void TestReview::splitCorrection()
