@@ -27,6 +27,8 @@ enum class StoryKind {
     Charts,
     AltText,
     Properties,
+    Slides, // a presentation's slides: every shape's text body, grouped shapes at any depth
+    Notes, // a presentation's speaker notes
 };
 
 // How a paragraph holds its text, which also decides how a bilingual text is written into it.
