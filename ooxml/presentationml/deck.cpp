@@ -1,8 +1,10 @@
 #include "ooxml/presentationml/deck.h"
 
+#include "ooxml/drawingml/textmodel.h"
 #include "ooxml/namespaces.h"
 #include "ooxml/opc/package.h"
 #include "ooxml/opc/relationships.h"
+#include "ooxml/presentationml/autofit.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
 #include "ooxml/xml.h"
@@ -54,6 +56,23 @@ namespace {
     }
 
     constexpr const char *kAltTextAttributes[] = { "descr", "title" };
+
+    // The width of a text body's paragraphs (see textWidth()).
+    int bodyWidth(const dml::Names &a, pugi::xml_node body)
+    {
+        int width = 0;
+        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
+            if (a.is(p, "p"))
+                width += textWidth(dml::paragraphText(a, p));
+        }
+        return width;
+    }
+
+    int intAttribute(pugi::xml_node node, const char *name, int fallback)
+    {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? attribute.as_int(fallback) : fallback;
+    }
 
 } // namespace
 
@@ -147,6 +166,11 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out)
         // A shape's text body (p:txBody) or a table cell's (a:txBody): its paragraphs.
         if (std::strcmp(local, "txBody") == 0) {
             const bool cell = a.is(n.parent(), "tc");
+            const pugi::xml_node autofit
+                = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+            if (autofit && !cell)
+                m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
+                    intAttribute(autofit, "lnSpcReduction", 0) });
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, "p"))
                     out.append({ cell ? StoryKind::Tables : kind,
@@ -213,6 +237,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
             reasons.append({ QString::fromUtf8(prefixedAttribute(id, "id")), Error::Kind::PartMissing });
     }
 
+    m_fitted.clear();
     QList<StoryParagraph> list;
     QList<StoryParagraph> notes;
     QList<StoryParagraph> comments;
@@ -240,6 +265,29 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     if (skipped)
         *skipped = reasons;
     return list;
+}
+
+void Deck::beforeSave()
+{
+    for (const FittedBody &fitted : m_fitted) {
+        if (!fitted.part->dirty())
+            continue;
+        const dml::Names &a = fitted.part->drawingNames();
+        const Autofit current { fitted.fontScale, fitted.lineSpacingReduction };
+        const Autofit fit = fittedAutofit(fitted.sourceWidth, bodyWidth(a, fitted.body), current);
+        pugi::xml_node autofit
+            = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+        auto set = [&autofit](const char *name, int value, int absent) {
+            pugi::xml_attribute attribute = autofit.attribute(name);
+            if (value == absent && !attribute)
+                return;
+            if (!attribute)
+                attribute = autofit.append_attribute(name);
+            attribute.set_value(value);
+        };
+        set("fontScale", fit.fontScale, 100000);
+        set("lnSpcReduction", fit.lineSpacingReduction, 0);
+    }
 }
 
 std::vector<const Part *> Deck::dirtyParts() const

@@ -52,6 +52,9 @@ namespace pml {
         QList<StoryParagraph> list(QList<SkippedPart> *skipped) override;
         // The parts whose text was set.
         std::vector<const Part *> dirtyParts() const override;
+        // Gives each body that shrinks its text on overflow (a:normAutofit) and whose text was set
+        // the font scale and line-spacing reduction that fit its new text (see autofit.h).
+        void beforeSave() override;
 
     private:
         struct DeckPart
@@ -72,8 +75,19 @@ namespace pml {
         void collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out);
         void collectComments(Part *part, bool modern, QList<StoryParagraph> &out);
 
+        // A text body that shrinks its text on overflow, as listed.
+        struct FittedBody
+        {
+            Part *part;
+            pugi::xml_node body;
+            int sourceWidth;
+            int fontScale;
+            int lineSpacingReduction;
+        };
+
         const ZipReader &m_zip;
         Part &m_presentation;
+        std::vector<FittedBody> m_fitted;
         std::vector<std::unique_ptr<DeckPart>> m_parts;
     };
 

@@ -266,6 +266,7 @@ bool DocumentData::save(const QString &path, Error *error, const Document::Writt
             changed.push_back(part);
     }
     if (m_formatStories) {
+        m_formatStories->beforeSave();
         for (const Part *part : m_formatStories->dirtyParts())
             changed.push_back(part);
     }

@@ -28,6 +28,8 @@ public:
     virtual QList<StoryParagraph> list(QList<SkippedPart> *skipped) = 0;
     // The parts whose text was set.
     virtual std::vector<const Part *> dirtyParts() const = 0;
+    // Called before each save, for what follows from the texts set (a box's fit).
+    virtual void beforeSave() { }
 };
 
 // How a format's room reads its package: the main part at an entry index (null with *error set

@@ -58,6 +58,8 @@ private slots:
     void refusesWhatIsNoPresentation_data();
     void refusesWhatIsNoPresentation();
     void namesAMissingSlide();
+    void fitsALongerText_data();
+    void fitsALongerText();
 };
 
 void TestDeck::lists_data()
@@ -207,6 +209,60 @@ void TestDeck::namesAMissingSlide()
     QCOMPARE(skipped,
         (QList<docx::SkippedPart> {
             { QStringLiteral("ppt/slides/slide1.xml"), docx::Error::Kind::PartMissing } }));
+}
+
+void TestDeck::fitsALongerText_data()
+{
+    QTest::addColumn<QByteArray>("bodyProperties");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QByteArray>("written");
+
+    // The source is "Hello world", 11 wide.
+    QTest::newRow("twice as long shrinks to the square root")
+        << QByteArray("<a:bodyPr><a:normAutofit/></a:bodyPr>") << QStringLiteral("Hello world, Hello world")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"67500\" lnSpcReduction=\"20000\"/></a:bodyPr>");
+    QTest::newRow("from the scale the source had")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"90000\"/></a:bodyPr>")
+        << QStringLiteral("Hello world Hello world Hello world Hello wo")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"45000\" lnSpcReduction=\"20000\"/></a:bodyPr>");
+    QTest::newRow("wide characters count twice")
+        << QByteArray("<a:bodyPr><a:normAutofit/></a:bodyPr>") << QStringLiteral("你好世界你好世界")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"82500\" lnSpcReduction=\"10000\"/></a:bodyPr>");
+    QTest::newRow("a shorter text keeps the scale")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"92500\"/></a:bodyPr>") << QStringLiteral("Hi")
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"92500\"/></a:bodyPr>");
+    QTest::newRow("a shape that grows is left to grow")
+        << QByteArray("<a:bodyPr><a:spAutoFit/></a:bodyPr>") << QStringLiteral("Hello world, Hello world")
+        << QByteArray("<a:bodyPr><a:spAutoFit/></a:bodyPr>");
+    QTest::newRow("a body of fixed size keeps it")
+        << QByteArray("<a:bodyPr/>") << QStringLiteral("Hello world, Hello world")
+        << QByteArray("<a:bodyPr/>");
+}
+
+void TestDeck::fitsALongerText()
+{
+    QFETCH(QByteArray, bodyProperties);
+    QFETCH(QString, translation);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString input = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
+        { { fixture::shape({ fixture::run("Hello world") }, bodyProperties), {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QCOMPARE(stories.size(), 1);
+    stories[0].paragraph.setText(translation);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    // Saved twice, the same fit: it is worked out from the source as listed.
+    QVERIFY(deck->save(dir.filePath(QStringLiteral("again.pptx")), static_cast<docx::Error *>(nullptr)));
+    for (const QString &copy : { output, dir.filePath(QStringLiteral("again.pptx")) }) {
+        const QByteArray slide = fixture::readEntry(copy, "ppt/slides/slide1.xml");
+        const int start = slide.indexOf("<a:bodyPr");
+        const int end = slide.indexOf("<a:lstStyle");
+        QCOMPARE(slide.mid(start, end - start), written);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeck)
