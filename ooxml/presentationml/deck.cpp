@@ -7,9 +7,11 @@
 #include "ooxml/presentationml/autofit.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
+#include "ooxml/wordml/stories.h"
 #include "ooxml/xml.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 namespace docx::pml {
@@ -158,11 +160,17 @@ Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons,
                    : parsed(name, ns::kPresentation, "cmLst", reasons);
 }
 
-void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out)
+void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders)
 {
     const dml::Names &a = part->drawingNames();
+    const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
     forEachElement(part->root(), [&](pugi::xml_node n) {
         const char *local = xml::localName(n.name());
+        if (!placeholders && p.is(n, "sp")
+            && n.child(p.qualified("nvSpPr").c_str())
+                   .child(p.qualified("nvPr").c_str())
+                   .child(p.qualified("ph").c_str()))
+            return false;
         // A shape's text body (p:txBody) or a table cell's (a:txBody): its paragraphs.
         if (std::strcmp(local, "txBody") == 0) {
             const bool cell = a.is(n.parent(), "tc");
@@ -215,6 +223,34 @@ void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
     });
 }
 
+void Deck::collectLayouts(
+    const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+{
+    auto once = [this](const Part *part) {
+        if (std::find(m_layoutsListed.begin(), m_layoutsListed.end(), part) != m_layoutsListed.end())
+            return false;
+        m_layoutsListed.push_back(part);
+        return true;
+    };
+    for (const opc::Relationship &r : slideRels) {
+        if (r.type != "slideLayout")
+            continue;
+        Part *layout = parsed(r.target, ns::kPresentation, "sldLayout", reasons);
+        if (!layout || !once(layout))
+            continue;
+        collectShapes(layout, StoryKind::Masters, out, false);
+        std::vector<opc::Relationship> layoutRels;
+        opc::readRelationships(m_zip, r.target, &layoutRels);
+        for (const opc::Relationship &m : layoutRels) {
+            if (m.type != "slideMaster")
+                continue;
+            Part *master = parsed(m.target, ns::kPresentation, "sldMaster", reasons);
+            if (master && once(master))
+                collectShapes(master, StoryKind::Masters, out, false);
+        }
+    }
+}
+
 QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
 {
     QList<SkippedPart> reasons;
@@ -238,7 +274,10 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     }
 
     m_fitted.clear();
+    m_layoutsListed.clear();
     QList<StoryParagraph> list;
+    QList<StoryParagraph> charts;
+    QList<StoryParagraph> masters;
     QList<StoryParagraph> notes;
     QList<StoryParagraph> comments;
     for (const std::string &name : slides) {
@@ -253,15 +292,32 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
             if (r.type == "notesSlide") {
                 if (Part *part = parsed(r.target, ns::kPresentation, "notes", reasons))
                     collectShapes(part, StoryKind::Notes, notes);
+            } else if (r.type == "chart") {
+                if (Part *part = parsed(r.target, ns::kChart, "chartSpace", reasons))
+                    collectChartParagraphs(part, charts);
             } else if (r.type == "comments") {
                 bool modern = false;
                 if (Part *part = parsedComments(r.target, reasons, &modern))
                     collectComments(part, modern, comments);
             }
         }
+        collectLayouts(slideRels, masters, reasons);
     }
+    list += charts;
+    list += masters;
     list += notes;
     list += comments;
+
+    // The deck's title, subject, keywords and description.
+    std::vector<opc::Relationship> packageRels;
+    opc::readRelationships(m_zip, std::string(), &packageRels);
+    const StoryKindInfo &properties = storyKind(StoryKind::Properties);
+    for (const opc::Relationship &r : packageRels) {
+        if (r.type == properties.relationshipType) {
+            if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))
+                collectPropertyParagraphs(part, list);
+        }
+    }
     if (skipped)
         *skipped = reasons;
     return list;

@@ -6,6 +6,7 @@
 // Word path's text boxes, SmartArt and charts already read and write. Internal to ooxml/.
 
 #include "ooxml/errors.h"
+#include "ooxml/opc/relationships.h"
 #include "ooxml/wordml/document.h"
 #include "ooxml/wordml/paragraph.h"
 
@@ -72,7 +73,12 @@ namespace pml {
         // A comment part of either form.
         Part *parsedComments(const std::string &name, QList<SkippedPart> &reasons, bool *modern);
 
-        void collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out);
+        // With placeholders false, shapes that are placeholders (p:nvPr/p:ph) are passed over: on a
+        // layout or master, their text is a prompt shown only while editing.
+        void collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders = true);
+        // The layout of a slide and its master, each once.
+        void collectLayouts(const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out,
+            QList<SkippedPart> &reasons);
         void collectComments(Part *part, bool modern, QList<StoryParagraph> &out);
 
         // A text body that shrinks its text on overflow, as listed.
@@ -88,6 +94,7 @@ namespace pml {
         const ZipReader &m_zip;
         Part &m_presentation;
         std::vector<FittedBody> m_fitted;
+        std::vector<const Part *> m_layoutsListed;
         std::vector<std::unique_ptr<DeckPart>> m_parts;
     };
 

@@ -336,7 +336,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
     });
 }
 
-void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
+void collectChartParagraphs(Part *part, QList<StoryParagraph> &out)
 {
     const StoryKindInfo &row = storyKind(StoryKind::Charts);
     const dml::Names c(part->prefixOf(ns::kChart, "c"));
@@ -418,7 +418,7 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
     });
 }
 
-void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
+void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out)
 {
     const std::vector<std::string> wanted = names(storyKind(StoryKind::Properties).paragraph);
     // In the order of the table, whatever the order of the part.
@@ -468,10 +468,10 @@ QList<StoryParagraph> Stories::list(QList<SkippedPart> *skipped)
             collectSmartArt(part, list, reasons);
             break;
         case StoryKind::Charts:
-            collectChart(part, list);
+            collectChartParagraphs(part, list);
             break;
         case StoryKind::Properties:
-            collectProperties(part, list);
+            collectPropertyParagraphs(part, list);
             break;
         default:
             depthChecked(story.name, [&] { collectWordprocessing(part, row, list); });

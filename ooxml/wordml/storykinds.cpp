@@ -43,6 +43,8 @@ const std::vector<StoryKindInfo> &storyKinds()
             "slides" },
         { K::Notes, F::Inside, "", ns::kPresentation, "notes", "txBody", "p", M::DrawingML, "notes",
             "演讲者备注", "speaker notes" },
+        { K::Masters, F::Inside, "", ns::kPresentation, "sldLayout", "txBody", "p", M::DrawingML, "masters",
+            "版式和母版", "layouts and masters" },
     };
     return kinds;
 }

@@ -27,9 +27,18 @@ QString longer(const QString &line, const QString &to)
 // The parts of a deck that hold the text a viewer sees, which alone may change.
 bool isStoryPart(const QString &name)
 {
-    static const QRegularExpression story(
-        QStringLiteral("^ppt/(slides/slide|notesSlides/notesSlide|comments/comment)\\d+\\.xml$"));
+    static const QRegularExpression story(QStringLiteral(
+        "^(ppt/(slides/slide|notesSlides/notesSlide|comments/comment|charts/chart|slideLayouts/slideLayout|"
+        "slideMasters/slideMaster)\\d+|docProps/core)\\.xml$"));
     return story.match(name).hasMatch();
+}
+
+// The story parts whose every paragraph a viewer sees: not the layouts' and masters', whose
+// placeholders hold prompts shown only while editing.
+bool isShownWhole(const QString &name)
+{
+    return isStoryPart(name) && !name.contains(QLatin1String("slideLayout"))
+        && !name.contains(QLatin1String("slideMaster")) && !name.startsWith(QLatin1String("docProps"));
 }
 
 // The texts a viewer sees in a story part: each a:p's text outside fields (a:fld), and each older
@@ -137,7 +146,7 @@ void TestDecks::corpusDecks()
             QVERIFY2(isStoryPart(QString::fromUtf8(name)), name.constData());
         for (const QByteArray &name : fixture::storedNames(input)) {
             const QString part = QString::fromUtf8(name);
-            if (!isStoryPart(part))
+            if (!isShownWhole(part))
                 continue;
             const QStringList source = visibleTexts(fixture::readEntry(input, name));
             const QStringList translated = visibleTexts(fixture::readEntry(single, name));
@@ -190,9 +199,8 @@ void TestDecks::corpusDecks()
         if (text.readAllStandardOutput().contains("de:"))
             ++withTranslations;
     }
-    // Every copy of a deck with slide text shows its translations; the chart and SmartArt decks hold
-    // none of their own on the slides.
-    QVERIFY2(withTranslations >= copies.size() - 4, qPrintable(QString::number(withTranslations)));
+    // Every copy shows its translations but the SmartArt deck's two, whose only text is the diagram's.
+    QVERIFY2(withTranslations >= copies.size() - 2, qPrintable(QString::number(withTranslations)));
 }
 
 void TestDecks::sideBySideRefusedWithItsReason()

@@ -58,6 +58,7 @@ private slots:
     void refusesWhatIsNoPresentation_data();
     void refusesWhatIsNoPresentation();
     void namesAMissingSlide();
+    void listsLayoutAndMasterTextButNotPrompts();
     void fitsALongerText_data();
     void fitsALongerText();
 };
@@ -123,7 +124,8 @@ void TestDeck::lists()
     QList<QByteArray> listed;
     for (const docx::StoryParagraph &story : deck->storyParagraphs(&skipped))
         listed.append(kindAndText(story));
-    QCOMPARE(listed, expected);
+    // Every deck of these rows has the title "Deck", listed last.
+    QCOMPARE(listed, expected << "properties:Deck");
     QVERIFY(skipped.isEmpty());
     QVERIFY(deck->paragraphs().isEmpty());
 }
@@ -149,7 +151,8 @@ void TestDeck::writesOnlyTheStoryParts()
 
     QCOMPARE(fixture::readEntry(input, "ppt/slides/slide1.xml"), before); // the input is never written
     QCOMPARE(fixture::changedEntries(input, output),
-        (QList<QByteArray> { "ppt/slides/slide1.xml", "ppt/notesSlides/notesSlide1.xml" }));
+        (QList<QByteArray> {
+            "ppt/slides/slide1.xml", "ppt/notesSlides/notesSlide1.xml", "docProps/core.xml" }));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
     QCOMPARE(slide.count("<a:t>Übersetzt</a:t>"), 2); // the shape's paragraph and the cell's
     QCOMPARE(slide.count("<a:br"), 2);
@@ -205,10 +208,35 @@ void TestDeck::namesAMissingSlide()
     QList<QByteArray> listed;
     for (const docx::StoryParagraph &story : deck->storyParagraphs(&skipped))
         listed.append(kindAndText(story));
-    QCOMPARE(listed, QList<QByteArray> { "slides:Kept" });
+    QCOMPARE(listed, (QList<QByteArray> { "slides:Kept", "properties:Deck" }));
     QCOMPARE(skipped,
         (QList<docx::SkippedPart> {
             { QStringLiteral("ppt/slides/slide1.xml"), docx::Error::Kind::PartMissing } }));
+}
+
+void TestDeck::listsLayoutAndMasterTextButNotPrompts()
+{
+    const QByteArray prompt
+        = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+          "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p>"
+        + fixture::run("Click to edit Master title style") + "</a:p></p:txBody></p:sp>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deck.pptx"));
+    QVERIFY(fixture::writeZip(path,
+        fixture::deckEntries({ { fixture::shape({ fixture::run("One") }), {}, {}, {} },
+                                 { fixture::shape({ fixture::run("Two") }), {}, {}, {} } },
+            prompt + fixture::shape({ fixture::run("Company confidential") }),
+            prompt + group(fixture::shape({ fixture::run("Logo text") })))));
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<QByteArray> listed;
+    for (const docx::StoryParagraph &story : deck->storyParagraphs())
+        listed.append(kindAndText(story));
+    // The layout and master that both slides share are listed once.
+    QCOMPARE(listed,
+        (QList<QByteArray> { "slides:One", "slides:Two", "masters:Company confidential", "masters:Logo text",
+            "properties:Deck" }));
 }
 
 void TestDeck::fitsALongerText_data()
@@ -251,7 +279,7 @@ void TestDeck::fitsALongerText()
         = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
     QVERIFY(deck);
     QList<docx::StoryParagraph> stories = deck->storyParagraphs();
-    QCOMPARE(stories.size(), 1);
+    QCOMPARE(stories.size(), 2); // the slide's paragraph and the deck's title
     stories[0].paragraph.setText(translation);
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
     QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));

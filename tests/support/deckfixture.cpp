@@ -49,7 +49,8 @@ QByteArray shape(const QList<QByteArray> &paragraphs, const QByteArray &bodyProp
     return xml + "</p:txBody></p:sp>";
 }
 
-QList<Entry> deckEntries(const QList<SlideSpec> &slides)
+QList<Entry> deckEntries(
+    const QList<SlideSpec> &slides, const QByteArray &layoutShapes, const QByteArray &masterShapes)
 {
     QByteArray types = kDeclaration
         + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -137,7 +138,7 @@ QList<Entry> deckEntries(const QList<SlideSpec> &slides)
               "</p:presentation>" });
     entries.append({ "ppt/_rels/presentation.xml.rels", relationships(presentationRels) });
     entries.append({ "ppt/slideMasters/slideMaster1.xml",
-        kDeclaration + "<p:sldMaster " + kSlideNamespaces + ">" + spTree("")
+        kDeclaration + "<p:sldMaster " + kSlideNamespaces + ">" + spTree(masterShapes)
             + "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
               "accent2=\"accent2\" "
               "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
@@ -148,7 +149,7 @@ QList<Entry> deckEntries(const QList<SlideSpec> &slides)
         relationships(
             { { "rId1", kRelationshipType + "slideLayout", "../slideLayouts/slideLayout1.xml" } }) });
     entries.append({ "ppt/slideLayouts/slideLayout1.xml",
-        kDeclaration + "<p:sldLayout " + kSlideNamespaces + ">" + spTree("") + "</p:sldLayout>" });
+        kDeclaration + "<p:sldLayout " + kSlideNamespaces + ">" + spTree(layoutShapes) + "</p:sldLayout>" });
     entries.append({ "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
         relationships(
             { { "rId1", kRelationshipType + "slideMaster", "../slideMasters/slideMaster1.xml" } }) });

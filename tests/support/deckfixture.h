@@ -25,8 +25,11 @@ QByteArray shape(const QList<QByteArray> &paragraphs, const QByteArray &bodyProp
 QByteArray run(const QByteArray &text);
 
 // The entries of a deck of those slides: content types, package, presentation, slide, notes and
-// comment parts with their relationships, a master and a layout, core properties.
-QList<Entry> deckEntries(const QList<SlideSpec> &slides);
+// comment parts with their relationships, a master and a layout, core properties (the title
+// "Deck").
+// layoutShapes and masterShapes go into the one layout's and the master's p:spTree.
+QList<Entry> deckEntries(
+    const QList<SlideSpec> &slides, const QByteArray &layoutShapes = {}, const QByteArray &masterShapes = {});
 // Writes it at path; returns path, or an empty string on failure.
 QString writeDeck(const QString &path, const QList<SlideSpec> &slides);
 
