@@ -18,24 +18,7 @@ namespace docx::pml {
 
 namespace {
 
-    // Calls fn(element) for every element under `under` in document order, without recursion, so
-    // that groups nested thousands deep cannot exhaust the stack; fn returns whether to look inside.
-    template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
-    {
-        pugi::xml_node n = under.first_child();
-        while (n) {
-            const bool descend = n.type() == pugi::node_element && fn(n);
-            if (descend && n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-            while (n != under && !n.next_sibling())
-                n = n.parent();
-            if (n == under)
-                break;
-            n = n.next_sibling();
-        }
-    }
+    using xml::forEachElement;
 
     // The relationship of that id, or null.
     const opc::Relationship *relationshipOf(const std::vector<opc::Relationship> &rels, const char *id)

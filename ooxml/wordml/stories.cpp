@@ -17,6 +17,8 @@ namespace docx {
 
 namespace {
 
+    using xml::forEachElement;
+
     // Tables in text boxes in tables ...: real documents nest a few levels, hostile ones thousands.
     constexpr int kMaxStoryDepth = 64;
 
@@ -25,25 +27,6 @@ namespace {
         const std::size_t n = std::strlen(text);
         const std::size_t m = std::strlen(suffix);
         return n >= m && std::strcmp(text + n - m, suffix) == 0;
-    }
-
-    // Calls fn(element) for every element under `under` in document order, without recursion;
-    // fn returns whether to look inside the element.
-    template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
-    {
-        pugi::xml_node n = under.first_child();
-        while (n) {
-            const bool descend = n.type() == pugi::node_element && fn(n);
-            if (descend && n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-            while (n != under && !n.next_sibling())
-                n = n.parent();
-            if (n == under)
-                break;
-            n = n.next_sibling();
-        }
     }
 
     // "descr,title" as a list.

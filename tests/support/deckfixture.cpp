@@ -82,42 +82,31 @@ QList<Entry> deckEntries(
             kDeclaration + "<p:sld " + kSlideNamespaces + ">" + spTree(spec.shapes) + "</p:sld>" });
         QList<QList<QByteArray>> slideRels { { "rId1", kRelationshipType + "slideLayout",
             "../slideLayouts/slideLayout1.xml" } };
+        // A part related to the slide: its content type, the slide's relationship, its markup.
+        auto addPart = [&](const QByteArray &folder, const QByteArray &file, const QByteArray &contentType,
+                           const QByteArray &id, const QByteArray &type, const QByteArray &xml) {
+            const QByteArray name = "ppt/" + folder + "/" + file + n + ".xml";
+            types += "<Override PartName=\"/" + name + "\" ContentType=\"" + contentType + "\"/>";
+            slideRels.append({ id, type, "../" + folder + "/" + file + n + ".xml" });
+            parts.append({ name, kDeclaration + xml });
+        };
+        const QByteArray pml = "application/vnd.openxmlformats-officedocument.presentationml.";
         if (!spec.notesShapes.isEmpty()) {
-            const QByteArray notesName = "ppt/notesSlides/notesSlide" + n + ".xml";
-            types += "<Override PartName=\"/" + notesName
-                + "\" "
-                  "ContentType=\"application/"
-                  "vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
-            slideRels.append(
-                { "rId2", kRelationshipType + "notesSlide", "../notesSlides/notesSlide" + n + ".xml" });
-            parts.append({ notesName,
-                kDeclaration + "<p:notes " + kSlideNamespaces + ">" + spTree(spec.notesShapes)
-                    + "</p:notes>" });
+            addPart("notesSlides", "notesSlide", pml + "notesSlide+xml", "rId2",
+                kRelationshipType + "notesSlide",
+                "<p:notes " + kSlideNamespaces + ">" + spTree(spec.notesShapes) + "</p:notes>");
             parts.append({ "ppt/notesSlides/_rels/notesSlide" + n + ".xml.rels",
                 relationships({ { "rId1", kRelationshipType + "slide", "../slides/slide" + n + ".xml" } }) });
         }
-        if (!spec.comments.isEmpty()) {
-            const QByteArray name = "ppt/comments/comment" + n + ".xml";
-            types += "<Override PartName=\"/" + name
-                + "\" "
-                  "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.comments+xml\"/"
-                  ">";
-            slideRels.append({ "rId3", kRelationshipType + "comments", "../comments/comment" + n + ".xml" });
-            parts.append(
-                { name, kDeclaration + "<p:cmLst " + kSlideNamespaces + ">" + spec.comments + "</p:cmLst>" });
-        }
-        if (!spec.modernComments.isEmpty()) {
-            const QByteArray name = "ppt/comments/modernComment" + n + ".xml";
-            types += "<Override PartName=\"/" + name
-                + "\" ContentType=\"application/vnd.ms-powerpoint.comments+xml\"/>";
-            slideRels.append({ "rId4", "http://schemas.microsoft.com/office/2018/10/relationships/comments",
-                "../comments/modernComment" + n + ".xml" });
-            parts.append({ name,
-                kDeclaration
-                    + "<p188:cmLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                      "xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\">"
-                    + spec.modernComments + "</p188:cmLst>" });
-        }
+        if (!spec.comments.isEmpty())
+            addPart("comments", "comment", pml + "comments+xml", "rId3", kRelationshipType + "comments",
+                "<p:cmLst " + kSlideNamespaces + ">" + spec.comments + "</p:cmLst>");
+        if (!spec.modernComments.isEmpty())
+            addPart("comments", "modernComment", "application/vnd.ms-powerpoint.comments+xml", "rId4",
+                "http://schemas.microsoft.com/office/2018/10/relationships/comments",
+                "<p188:cmLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                "xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\">"
+                    + spec.modernComments + "</p188:cmLst>");
         parts.append({ "ppt/slides/_rels/slide" + n + ".xml.rels", relationships(slideRels) });
     }
     types += "</Types>";
