@@ -59,6 +59,8 @@ private slots:
     void refusesWhatIsNoPresentation();
     void namesAMissingSlide();
     void listsLayoutAndMasterTextButNotPrompts();
+    void linkOnlyOnAWholeLink_data();
+    void linkOnlyOnAWholeLink();
     void fitsALongerText_data();
     void fitsALongerText();
 };
@@ -237,6 +239,40 @@ void TestDeck::listsLayoutAndMasterTextButNotPrompts()
     QCOMPARE(listed,
         (QList<QByteArray> { "slides:One", "slides:Two", "masters:Company confidential", "masters:Logo text",
             "properties:Deck" }));
+}
+
+void TestDeck::linkOnlyOnAWholeLink_data()
+{
+    const QByteArray link
+        = "<a:r><a:rPr lang=\"en-US\"><a:hlinkClick r:id=\"rId9\"/></a:rPr><a:t>our site</a:t></a:r>";
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<int>("links");
+    QTest::newRow("a paragraph that is one link stays one") << link << QStringLiteral("unsere Seite") << 1;
+    QTest::newRow("a link on some words is not spread over the translation")
+        << link + fixture::run(" has more") << QStringLiteral("unsere Seite hat mehr") << 0;
+    QTest::newRow("bilingual keeps the source's link, the translation gets none")
+        << link + fixture::run(" has more") << QStringLiteral("our site has more\nunsere Seite hat mehr")
+        << 1;
+}
+
+void TestDeck::linkOnlyOnAWholeLink()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QString, translation);
+    QFETCH(int, links);
+    QTemporaryDir dir;
+    const QString input = fixture::writeDeck(
+        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    stories[0].paragraph.setText(translation);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    QCOMPARE(int(slide.count("<a:hlinkClick")), links);
 }
 
 void TestDeck::fitsALongerText_data()
