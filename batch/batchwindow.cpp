@@ -752,8 +752,9 @@ void BatchWindow::requestEstimate()
     const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
         : m_estimateSkipped > 0 && paths.isEmpty()
         ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_estimateSkipped)
-        : paths.isEmpty() ? QStringLiteral("把 .docx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
-                          : QString();
+        : paths.isEmpty()
+        ? QStringLiteral("把 .docx、.pptx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
+        : QString();
     if (!nothingToSend.isEmpty()) {
         m_estimate = Estimate();
         m_estimate.ready = true;
@@ -865,8 +866,8 @@ void BatchWindow::start()
         return;
     }
     if (runDocuments.isEmpty()) {
-        showMessage(
-            QMessageBox::Information, QStringLiteral("列表中还没有文档：请先添加 .docx 文件或文件夹。"));
+        showMessage(QMessageBox::Information,
+            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx 文件或文件夹。"));
         return;
     }
     engine::FastRunOptions options = runOptions();
@@ -1152,8 +1153,8 @@ void BatchWindow::clearList()
 
 void BatchWindow::chooseFiles()
 {
-    addPaths(dialogs().openFiles(
-        this, QStringLiteral("添加文件"), QString(), QStringLiteral("Word 文档 (*.docx)")));
+    addPaths(dialogs().openFiles(this, QStringLiteral("添加文件"), QString(),
+        QStringLiteral("Word 文档和 PowerPoint 演示文稿 (*.docx *.pptx *.ppsx *.potx)")));
 }
 
 void BatchWindow::chooseFolder()

@@ -363,13 +363,18 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         return usageError(output, inputError.message());
     for (const QString &duplicate : qAsConst(notes.duplicates))
         output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
-    if (!notes.otherWordFiles.isEmpty()) {
-        QStringList names;
-        for (const QString &path : qAsConst(notes.otherWordFiles))
-            names.append(QFileInfo(path).fileName());
+    QStringList names;
+    QStringList macroDecks;
+    for (const QString &path : qAsConst(notes.otherWordFiles))
+        (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive) ? macroDecks : names)
+            .append(QFileInfo(path).fileName());
+    if (!names.isEmpty())
         output.err(prefix() + QStringLiteral("skipped, not .docx (save them as .docx to translate them): ")
             + names.join(QStringLiteral(", ")));
-    }
+    if (!macroDecks.isEmpty())
+        output.err(prefix()
+            + QStringLiteral("skipped, presentations with macros (save them as .pptx to translate them): ")
+            + macroDecks.join(QStringLiteral(", ")));
     if (!options.dryRun) {
         const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
         if (!folderError.ok())

@@ -10,6 +10,9 @@ inline constexpr const char *kDiagramDrawing = "http://schemas.microsoft.com/off
 inline constexpr const char *kChart = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 inline constexpr const char *kCoreProperties
     = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+inline constexpr const char *kPresentation = "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline constexpr const char *kStrictPresentation = "http://purl.oclc.org/ooxml/presentationml/main";
+inline constexpr const char *kModernComments = "http://schemas.microsoft.com/office/powerpoint/2018/8/main";
 inline constexpr const char *kVml = "urn:schemas-microsoft-com:vml";
 inline constexpr const char *kOffice = "urn:schemas-microsoft-com:office:office";
 

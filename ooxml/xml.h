@@ -21,6 +21,25 @@ pugi::xml_node childElement(pugi::xml_node node, const char *localName);
 // is absent. Namespace declarations (xmlns:name) are not attributes of the document and never match.
 const char *attributeValue(pugi::xml_node node, const char *localName);
 
+// Calls fn(element) for every element under `under` in document order, without recursion, so that
+// absurdly deep nesting cannot exhaust the stack; fn returns whether to look inside the element.
+template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
+{
+    pugi::xml_node n = under.first_child();
+    while (n) {
+        const bool descend = n.type() == pugi::node_element && fn(n);
+        if (descend && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != under && !n.next_sibling())
+            n = n.parent();
+        if (n == under)
+            break;
+        n = n.next_sibling();
+    }
+}
+
 // The text as it can be stored in XML 1.0: forbidden characters and unpaired surrogates dropped,
 // CR LF and lone CR turned into line feeds.
 QString storableText(const QString &text);

@@ -24,7 +24,8 @@ ROOMS = {
     "ooxml/opc": ["ooxml"],
     "ooxml/drawingml": ["ooxml/opc"],
     "ooxml/wordml": ["ooxml/drawingml"],
-    "ooxml/presentationml": ["ooxml/drawingml"],
+    # A deck's stories are listed as a document's, through the document's kinds and handles.
+    "ooxml/presentationml": ["ooxml/wordml"],
     "ooxml/spreadsheetml": ["ooxml/drawingml"],
     # The service knows no documents; the secrets neither.
     "service": [],

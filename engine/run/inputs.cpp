@@ -1,6 +1,7 @@
 #include "engine/run/inputs.h"
 
 #include "engine/outputs/outputnames.h"
+#include "ooxml/presentationml/deck.h"
 #include "ooxml/utf8.h"
 
 #include <QDir>
@@ -105,8 +106,9 @@ QStringList undecodableDocuments(const QString &folder)
 QStringList folderDocuments(const QString &folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList(
-        { QStringLiteral("*.docx") }, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    const QStringList names
+        = dir.entryList(QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns(),
+            QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     QStringList documents;
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1String("~$")) && !isOutputName(name))
@@ -132,9 +134,9 @@ QStringList otherWordFiles(const QString &folder)
 {
     const QDir dir(folder);
     QStringList files;
-    for (const QString &name :
-        dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm") },
-            QDir::Files | QDir::Hidden, QDir::Name)) {
+    for (const QString &name : dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"),
+                                                 QStringLiteral("*.dotm"), QStringLiteral("*.pptm") },
+             QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!name.startsWith(QLatin1String("~$")))
             files.append(dir.filePath(name));
     }

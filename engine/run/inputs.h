@@ -34,11 +34,11 @@ QString escapedName(const QByteArray &bytes);
 // names files in Unicode and cannot open them. Their paths as escapedName() shows them, in byte order.
 QStringList undecodableDocuments(const QString &folder);
 
-// A folder's documents in name order: its .docx files (not its subfolders'), without Word's "~$"
-// lock files and earlier "translated-" outputs.
+// A folder's documents in name order: its .docx files and presentations (.pptx, .ppsx, .potx; not its
+// subfolders'), without Word's "~$" lock files and earlier "translated-" outputs.
 QStringList folderDocuments(const QString &folder);
 
-// A folder's Word files that are not .docx (.docm, .dotx, .dotm), in name order, without lock files:
+// A folder's Office files that are not read (.docm, .dotx, .dotm, .pptm), in name order, without lock files:
 // what folderDocuments() passes over and the front ends name.
 QStringList otherWordFiles(const QString &folder);
 
@@ -49,7 +49,7 @@ InputError findSameNames(const QStringList &documents);
 struct InputNotes
 {
     QStringList duplicates; // documents named more than once (by any spelling): taken once
-    QStringList otherWordFiles; // a folder's Word files that are not .docx (.docm, .dotx, .dotm)
+    QStringList otherWordFiles; // a folder's Office files not read (.docm, .dotx, .dotm, .pptm)
     QStringList undecodable; // a folder's .docx files whose names are not UTF-8 (undecodableDocuments())
 };
 

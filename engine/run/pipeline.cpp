@@ -3,6 +3,7 @@
 #include "engine/outputs/outputnames.h"
 #include "engine/placement/placement.h"
 #include "engine/placement/unitid.h"
+#include "ooxml/presentationml/deck.h"
 #include "ooxml/wordml/blocks.h"
 #include "service/languages.h"
 #include "service/memory.h"
@@ -112,7 +113,8 @@ std::unique_ptr<OpenedDocument> readDocument(
     DocumentReport &report = opened->report;
     report.input = path;
     docx::Error error;
-    opened->document = docx::Document::open(path, &error);
+    opened->document = docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, &error)
+                                                           : docx::Document::open(path, &error);
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
         report.documentError = error;

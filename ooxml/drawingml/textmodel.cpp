@@ -37,6 +37,21 @@ namespace {
         return paragraph.child(names.qualified("endParaRPr").c_str());
     }
 
+    // Whether every run that shows text is a link (a:rPr/a:hlinkClick): then the paragraph is one link
+    // and its new text stays one; a link on some words is not spread over a whole new text.
+    bool wholeLink(const Names &names, pugi::xml_node paragraph)
+    {
+        bool shown = false;
+        for (pugi::xml_node c = paragraph.first_child(); c; c = c.next_sibling()) {
+            if (!(names.is(c, "r") || names.is(c, "fld")) || runText(names, c).isEmpty())
+                continue;
+            shown = true;
+            if (!c.child(names.qualified("rPr").c_str()).child(names.qualified("hlinkClick").c_str()))
+                return false;
+        }
+        return shown;
+    }
+
     // Inserts text before `before` (appends when null) as runs and a:br, each with the properties.
     void insertText(const Names &names, pugi::xml_node paragraph, pugi::xml_node before,
         pugi::xml_node properties, const QString &text)
@@ -106,6 +121,8 @@ bool setParagraphText(
     pugi::xml_document holder;
     const pugi::xml_node source = runPropertiesSource(names, paragraph);
     pugi::xml_node properties = source ? holder.append_copy(source) : pugi::xml_node();
+    if (properties && !wholeLink(names, paragraph))
+        properties.remove_child(names.qualified("hlinkClick").c_str());
     if (!language.isEmpty()) {
         if (!properties)
             properties = holder.append_child(names.qualified("rPr").c_str());

@@ -31,7 +31,8 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 // Replaces the paragraph's text, as Paragraph::setText() does for WordprocessingML: a text that
 // starts with the current one keeps every run and appends the rest, '\n' as a:br; otherwise the
 // runs, breaks and fields go and the new text takes their place, before a:endParaRPr. New runs take
-// the properties of the first run that shows text (of a:endParaRPr when there is none). Returns
+// the properties of the first run that shows text (of a:endParaRPr when there is none), without its
+// link unless every run that shows text is a link. Returns
 // whether the markup changed. The new runs' a:rPr get language's tag as their lang (see
 // TextLanguage in ooxml/inline.h); the runs that stay keep theirs.
 bool setParagraphText(

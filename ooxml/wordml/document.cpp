@@ -47,7 +47,7 @@ namespace {
 class DocumentData
 {
 public:
-    static std::unique_ptr<DocumentData> load(const QString &path, Error *error);
+    static std::unique_ptr<DocumentData> load(const QString &path, const PackageFormat *format, Error *error);
     // The same package parsed anew, as load() left it.
     std::unique_ptr<DocumentData> reloaded(Error *error) const;
     bool save(const QString &path, Error *error, const Document::Written &written) const;
@@ -64,6 +64,9 @@ private:
 
     QString m_canonicalPath;
     QByteArray m_package;
+    // Set for a package of another format.
+    std::shared_ptr<const PackageFormat> m_format;
+    std::unique_ptr<PackageStories> m_formatStories;
     // Reads m_package, so it goes after it.
     std::unique_ptr<ZipReader> m_zip;
     std::unique_ptr<Part> m_main;
@@ -73,7 +76,8 @@ private:
     std::unique_ptr<Part> m_numbering;
 };
 
-std::unique_ptr<DocumentData> DocumentData::load(const QString &path, Error *error)
+std::unique_ptr<DocumentData> DocumentData::load(
+    const QString &path, const PackageFormat *format, Error *error)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -100,6 +104,8 @@ std::unique_ptr<DocumentData> DocumentData::load(const QString &path, Error *err
     }
 
     auto data = std::make_unique<DocumentData>();
+    if (format)
+        data->m_format = std::make_shared<const PackageFormat>(*format);
     data->m_canonicalPath = info.canonicalFilePath();
     // The size as it was checked: a file that grows meanwhile is read as it was.
     data->m_package = file.read(file.size());
@@ -123,6 +129,7 @@ std::unique_ptr<DocumentData> DocumentData::reloaded(Error *error) const
 {
     auto data = std::make_unique<DocumentData>();
     data->m_canonicalPath = m_canonicalPath;
+    data->m_format = m_format;
     data->m_package = m_package; // shared, not copied
     return parsed(std::move(data), error);
 }
@@ -138,6 +145,10 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
     if (mainIndex < 0) {
         *error = Error::Kind::MissingMainPart;
         return nullptr;
+    }
+    if (data->m_format) {
+        data->m_main = data->m_format->readMain(zip, mainIndex, error);
+        return data->m_main ? std::move(data) : nullptr;
     }
     const StoryKindInfo &body = storyKind(StoryKind::Body);
     data->m_main = readPart(zip, mainIndex, body.rootNamespace, body.root, error);
@@ -156,6 +167,11 @@ std::unique_ptr<DocumentData> DocumentData::parsed(std::unique_ptr<DocumentData>
 
 QList<StoryParagraph> DocumentData::stories(QList<SkippedPart> *skipped)
 {
+    if (m_format) {
+        if (!m_formatStories)
+            m_formatStories = m_format->stories(*m_zip, *m_main);
+        return m_formatStories->list(skipped);
+    }
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
     return m_stories->list(skipped);
@@ -163,6 +179,11 @@ QList<StoryParagraph> DocumentData::stories(QList<SkippedPart> *skipped)
 
 SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
 {
+    if (m_format) {
+        SideBySideResult refused;
+        refused.error = Error::Kind::NoBody;
+        return refused;
+    }
     if (!m_numbering) {
         std::vector<opc::Relationship> relationships;
         opc::readRelationships(*m_zip, m_main->name(), &relationships);
@@ -177,6 +198,8 @@ SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
 QList<TaggedContent> DocumentData::taggedContents() const
 {
     QList<TaggedContent> list;
+    if (m_format)
+        return list;
     const wml::Names &names = m_main->names();
     const pugi::xml_node body = m_main->root().child(names.body().c_str());
     std::vector<pugi::xml_node> stack { body };
@@ -240,6 +263,11 @@ bool DocumentData::save(const QString &path, Error *error, const Document::Writt
         changed.push_back(m_main.get());
     if (m_stories) {
         for (const Part *part : m_stories->dirtyParts())
+            changed.push_back(part);
+    }
+    if (m_formatStories) {
+        m_formatStories->beforeSave();
+        for (const Part *part : m_formatStories->dirtyParts())
             changed.push_back(part);
     }
     if (m_numbering && m_numbering->dirty())
@@ -320,7 +348,14 @@ namespace {
 std::unique_ptr<Document> Document::open(const QString &path, Error *error)
 {
     std::unique_ptr<DocumentData> data
-        = loadData([&path](Error *cause) { return DocumentData::load(path, cause); }, error);
+        = loadData([&path](Error *cause) { return DocumentData::load(path, nullptr, cause); }, error);
+    return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
+}
+
+std::unique_ptr<Document> Document::open(const QString &path, const PackageFormat &format, Error *error)
+{
+    std::unique_ptr<DocumentData> data = loadData(
+        [&path, &format](Error *cause) { return DocumentData::load(path, &format, cause); }, error);
     return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 

@@ -8,12 +8,37 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace docx {
 
 class DocumentData;
+class Part;
+class ZipReader;
 struct SideBySide;
 struct SideBySideResult;
+
+// The stories of a package whose main part is of another format than WordprocessingML (a
+// presentation): that format's room makes them, and the document lists and saves them.
+class PackageStories
+{
+public:
+    virtual ~PackageStories() = default;
+    // As Document::storyParagraphs() describes for that format.
+    virtual QList<StoryParagraph> list(QList<SkippedPart> *skipped) = 0;
+    // The parts whose text was set.
+    virtual std::vector<const Part *> dirtyParts() const = 0;
+    // Called before each save, for what follows from the texts set (a box's fit).
+    virtual void beforeSave() { }
+};
+
+// How a format's room reads its package: the main part at an entry index (null with *error set
+// when it cannot be), and the stories of the package and that main part.
+struct PackageFormat
+{
+    std::function<std::unique_ptr<Part>(const ZipReader &, long long, Error *)> readMain;
+    std::function<std::unique_ptr<PackageStories>(const ZipReader &, Part &)> stories;
+};
 
 // A .docx package held in memory. The main part is parsed on opening; the parts of the other
 // stories when storyParagraphs() first asks for them. Parts whose text was set are rewritten;
@@ -35,6 +60,10 @@ public:
     static std::unique_ptr<Document> open(const QString &path, Error *error);
     // The same, with *message (may be null) set to the error's message().
     static std::unique_ptr<Document> open(const QString &path, QString *message);
+    // Opens a package of another format, as open() opens a Word document: the same checks of the
+    // file, the same byte-for-byte saving; its main part and stories as format reads them.
+    // paragraphs(), tables() and taggedContents() are empty, and writeSideBySide() refuses (NoBody).
+    static std::unique_ptr<Document> open(const QString &path, const PackageFormat &format, Error *error);
     // The document as open() gave it, parsed anew from the package bytes read then (the file is not
     // read again, and nothing set in this one shows): one per layout of a run. Null with *error
     // (may be null) set when memory runs out.

@@ -17,6 +17,8 @@ namespace docx {
 
 namespace {
 
+    using xml::forEachElement;
+
     // Tables in text boxes in tables ...: real documents nest a few levels, hostile ones thousands.
     constexpr int kMaxStoryDepth = 64;
 
@@ -25,25 +27,6 @@ namespace {
         const std::size_t n = std::strlen(text);
         const std::size_t m = std::strlen(suffix);
         return n >= m && std::strcmp(text + n - m, suffix) == 0;
-    }
-
-    // Calls fn(element) for every element under `under` in document order, without recursion;
-    // fn returns whether to look inside the element.
-    template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
-    {
-        pugi::xml_node n = under.first_child();
-        while (n) {
-            const bool descend = n.type() == pugi::node_element && fn(n);
-            if (descend && n.first_child()) {
-                n = n.first_child();
-                continue;
-            }
-            while (n != under && !n.next_sibling())
-                n = n.parent();
-            if (n == under)
-                break;
-            n = n.next_sibling();
-        }
     }
 
     // "descr,title" as a list.
@@ -336,7 +319,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
     });
 }
 
-void Stories::collectChart(Part *part, QList<StoryParagraph> &out)
+void collectChartParagraphs(Part *part, QList<StoryParagraph> &out)
 {
     const StoryKindInfo &row = storyKind(StoryKind::Charts);
     const dml::Names c(part->prefixOf(ns::kChart, "c"));
@@ -418,7 +401,7 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
     });
 }
 
-void Stories::collectProperties(Part *part, QList<StoryParagraph> &out)
+void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out)
 {
     const std::vector<std::string> wanted = names(storyKind(StoryKind::Properties).paragraph);
     // In the order of the table, whatever the order of the part.
@@ -468,10 +451,10 @@ QList<StoryParagraph> Stories::list(QList<SkippedPart> *skipped)
             collectSmartArt(part, list, reasons);
             break;
         case StoryKind::Charts:
-            collectChart(part, list);
+            collectChartParagraphs(part, list);
             break;
         case StoryKind::Properties:
-            collectProperties(part, list);
+            collectPropertyParagraphs(part, list);
             break;
         default:
             depthChecked(story.name, [&] { collectWordprocessing(part, row, list); });

@@ -18,6 +18,12 @@ namespace docx {
 class Part;
 class ZipReader;
 
+// A chart part's paragraphs (titles, axis titles and rich labels, then the cached series names and
+// category labels), and a core-properties part's (title, subject, keywords, description): as a
+// document lists them, and a presentation too.
+void collectChartParagraphs(Part *part, QList<StoryParagraph> &out);
+void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out);
+
 class Stories
 {
 public:
@@ -55,9 +61,7 @@ private:
     void collectAlternatives(Part *part, pugi::xml_node alternate, int depth, QList<StoryParagraph> &out);
     void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
     void collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons);
-    void collectChart(Part *part, QList<StoryParagraph> &out);
     void collectAltText(Part *part, QList<StoryParagraph> &out);
-    void collectProperties(Part *part, QList<StoryParagraph> &out);
 
     const ZipReader &m_zip;
     Part &m_main;

@@ -38,6 +38,13 @@ const std::vector<StoryKindInfo> &storyKinds()
         { K::Properties, F::Package, "core-properties", ns::kCoreProperties, "coreProperties", "",
             "title,subject,keywords,description", M::Property, "properties", "文档属性",
             "document properties" },
+        // A presentation's stories are found by ooxml/presentationml/deck.h, slide by slide.
+        { K::Slides, F::Inside, "", ns::kPresentation, "sld", "txBody", "p", M::DrawingML, "slides", "幻灯片",
+            "slides" },
+        { K::Notes, F::Inside, "", ns::kPresentation, "notes", "txBody", "p", M::DrawingML, "notes",
+            "演讲者备注", "speaker notes" },
+        { K::Masters, F::Inside, "", ns::kPresentation, "sldLayout", "txBody", "p", M::DrawingML, "masters",
+            "版式和母版", "layouts and masters" },
     };
     return kinds;
 }

@@ -27,6 +27,9 @@ enum class StoryKind {
     Charts,
     AltText,
     Properties,
+    Slides, // a presentation's slides: every shape's text body, grouped shapes at any depth
+    Notes, // a presentation's speaker notes
+    Masters, // the text that a presentation's layouts and masters show on slides (not placeholders)
 };
 
 // How a paragraph holds its text, which also decides how a bilingual text is written into it.

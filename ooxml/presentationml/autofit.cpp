@@ -1,0 +1,47 @@
+#include "ooxml/presentationml/autofit.h"
+
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+
+namespace docx::pml {
+
+namespace {
+
+    bool isWide(uint c)
+    {
+        return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+            || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+            || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    }
+
+    constexpr int kMinimumScale = 25000;
+    constexpr int kScaleStep = 2500; // scales are written in steps of 2.5 %
+
+} // namespace
+
+int textWidth(const QString &text)
+{
+    int width = 0;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x20)
+            continue;
+        width += isWide(c) ? 2 : 1;
+    }
+    return width;
+}
+
+Autofit fittedAutofit(int source, int translated, const Autofit &current)
+{
+    if (source <= 0 || translated <= source)
+        return current;
+    const double scale = current.fontScale * std::sqrt(double(source) / double(translated));
+    Autofit fitted;
+    fitted.fontScale = std::max(kMinimumScale, int(std::floor(scale / kScaleStep)) * kScaleStep);
+    const double ratio = double(fitted.fontScale) / double(current.fontScale);
+    const int reduction = ratio < 0.75 ? 20000 : ratio < 0.9 ? 10000 : 0;
+    fitted.lineSpacingReduction = std::max(current.lineSpacingReduction, reduction);
+    return fitted;
+}
+
+} // namespace docx::pml

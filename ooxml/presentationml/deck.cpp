@@ -1,0 +1,342 @@
+#include "ooxml/presentationml/deck.h"
+
+#include "ooxml/drawingml/textmodel.h"
+#include "ooxml/namespaces.h"
+#include "ooxml/opc/package.h"
+#include "ooxml/opc/relationships.h"
+#include "ooxml/presentationml/autofit.h"
+#include "ooxml/wordml/handles.h"
+#include "ooxml/wordml/part.h"
+#include "ooxml/wordml/stories.h"
+#include "ooxml/xml.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace docx::pml {
+
+namespace {
+
+    using xml::forEachElement;
+
+    // The relationship of that id, or null.
+    const opc::Relationship *relationshipOf(const std::vector<opc::Relationship> &rels, const char *id)
+    {
+        for (const opc::Relationship &r : rels) {
+            if (r.id == id)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    // The value of the first attribute of node whose local name is local (r:id under any prefix).
+    const char *prefixedAttribute(pugi::xml_node node, const char *local)
+    {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strcmp(xml::localName(a.name()), local) == 0 && std::strchr(a.name(), ':'))
+                return a.value();
+        }
+        return "";
+    }
+
+    constexpr const char *kAltTextAttributes[] = { "descr", "title" };
+
+    // The width of a text body's paragraphs (see textWidth()).
+    int bodyWidth(const dml::Names &a, pugi::xml_node body)
+    {
+        int width = 0;
+        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
+            if (a.is(p, "p"))
+                width += textWidth(dml::paragraphText(a, p));
+        }
+        return width;
+    }
+
+    int intAttribute(pugi::xml_node node, const char *name, int fallback)
+    {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? attribute.as_int(fallback) : fallback;
+    }
+
+} // namespace
+
+QStringList presentationPatterns()
+{
+    return { QStringLiteral("*.pptx"), QStringLiteral("*.ppsx"), QStringLiteral("*.potx") };
+}
+
+bool isPresentationPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return presentationPatterns().contains(QStringLiteral("*.") + suffix);
+}
+
+std::unique_ptr<Document> openPresentation(const QString &path, Error *error)
+{
+    PackageFormat format;
+    format.readMain = readPresentation;
+    format.stories = [](const ZipReader &zip, Part &main) -> std::unique_ptr<PackageStories> {
+        return std::make_unique<Deck>(zip, main);
+    };
+    return Document::open(path, format, error);
+}
+
+std::unique_ptr<Part> readPresentation(const ZipReader &zip, long long index, Error *error)
+{
+    Error cause;
+    std::unique_ptr<Part> part = readPart(zip, index, ns::kPresentation, "presentation", &cause);
+    if (part)
+        return part;
+    if (cause.kind == Error::Kind::UnexpectedPart) {
+        // Strict is told from the root's namespace, as for Word.
+        std::unique_ptr<Part> strict = readPart(zip, index, ns::kStrictPresentation, "presentation", &cause);
+        *error = strict ? Error::Kind::StrictOoxml : Error::Kind::NotWordDocument;
+        return nullptr;
+    }
+    *error = cause;
+    return nullptr;
+}
+
+Deck::Deck(const ZipReader &zip, Part &presentation)
+    : m_zip(zip)
+    , m_presentation(presentation)
+{
+}
+
+Deck::~Deck() = default;
+
+Part *Deck::parsed(
+    const std::string &name, const char *rootNamespace, const char *root, QList<SkippedPart> &reasons)
+{
+    const long long index = m_zip.locate(name);
+    for (const auto &p : m_parts) {
+        if (index >= 0 ? p->index == index : p->name == name) {
+            if (!p->part)
+                reasons.append({ QString::fromStdString(p->name), p->error });
+            return p->part.get();
+        }
+    }
+    m_parts.push_back(std::unique_ptr<DeckPart>(new DeckPart { name, index, nullptr, Error() }));
+    DeckPart &deckPart = *m_parts.back();
+    if (index < 0)
+        deckPart.error = Error::Kind::PartMissing;
+    else if (index == m_presentation.index())
+        deckPart.error = Error::Kind::RelationshipCycle;
+    else
+        deckPart.part = readPart(m_zip, index, rootNamespace, root, &deckPart.error);
+    if (!deckPart.part)
+        reasons.append({ QString::fromStdString(name), deckPart.error });
+    return deckPart.part.get();
+}
+
+Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons, bool *modern)
+{
+    // The older form (p:cmLst of p:cm with a plain p:text) or the newer (its own namespace, each
+    // comment's text a DrawingML body). Which one is told by reading the root first.
+    const long long index = m_zip.locate(name);
+    Error error;
+    std::unique_ptr<Part> probe
+        = index >= 0 ? readPart(m_zip, index, ns::kPresentation, "cmLst", &error) : nullptr;
+    *modern = !probe && error.kind == Error::Kind::UnexpectedPart;
+    return *modern ? parsed(name, ns::kModernComments, "cmLst", reasons)
+                   : parsed(name, ns::kPresentation, "cmLst", reasons);
+}
+
+void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders)
+{
+    const dml::Names &a = part->drawingNames();
+    const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
+    forEachElement(part->root(), [&](pugi::xml_node n) {
+        const char *local = xml::localName(n.name());
+        if (!placeholders && p.is(n, "sp")
+            && n.child(p.qualified("nvSpPr").c_str())
+                   .child(p.qualified("nvPr").c_str())
+                   .child(p.qualified("ph").c_str()))
+            return false;
+        // A shape's text body (p:txBody) or a table cell's (a:txBody): its paragraphs.
+        if (std::strcmp(local, "txBody") == 0) {
+            const bool cell = a.is(n.parent(), "tc");
+            const pugi::xml_node autofit
+                = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+            if (autofit && !cell)
+                m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
+                    intAttribute(autofit, "lnSpcReduction", 0) });
+            for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
+                if (a.is(p, "p"))
+                    out.append({ cell ? StoryKind::Tables : kind,
+                        HandleFactory::paragraph(part, p, TextModel::DrawingML), {} });
+            }
+            return false;
+        }
+        // What a reader of the other form shows is the same text: listed once.
+        if (std::strcmp(local, "Fallback") == 0)
+            return false;
+        if (std::strcmp(local, "cNvPr") == 0) {
+            for (const char *name : kAltTextAttributes) {
+                const pugi::xml_attribute attribute = n.attribute(name);
+                if (attribute && *attribute.value())
+                    out.append(
+                        { StoryKind::AltText, HandleFactory::attributeParagraph(part, n, attribute), {} });
+            }
+            return false;
+        }
+        return true;
+    });
+}
+
+void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
+{
+    const dml::Names &a = part->drawingNames();
+    forEachElement(part->root(), [&](pugi::xml_node n) {
+        const char *local = xml::localName(n.name());
+        if (!modern && std::strcmp(local, "text") == 0) {
+            out.append({ StoryKind::Comments, HandleFactory::paragraph(part, n, TextModel::Value), {} });
+            return false;
+        }
+        if (modern && std::strcmp(local, "txBody") == 0) {
+            for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
+                if (a.is(p, "p"))
+                    out.append(
+                        { StoryKind::Comments, HandleFactory::paragraph(part, p, TextModel::DrawingML), {} });
+            }
+            return false;
+        }
+        return true;
+    });
+}
+
+void Deck::collectLayouts(
+    const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+{
+    auto once = [this](const Part *part) {
+        if (std::find(m_layoutsListed.begin(), m_layoutsListed.end(), part) != m_layoutsListed.end())
+            return false;
+        m_layoutsListed.push_back(part);
+        return true;
+    };
+    for (const opc::Relationship &r : slideRels) {
+        if (r.type != "slideLayout")
+            continue;
+        Part *layout = parsed(r.target, ns::kPresentation, "sldLayout", reasons);
+        if (!layout || !once(layout))
+            continue;
+        collectShapes(layout, StoryKind::Masters, out, false);
+        std::vector<opc::Relationship> layoutRels;
+        opc::readRelationships(m_zip, r.target, &layoutRels);
+        for (const opc::Relationship &m : layoutRels) {
+            if (m.type != "slideMaster")
+                continue;
+            Part *master = parsed(m.target, ns::kPresentation, "sldMaster", reasons);
+            if (master && once(master))
+                collectShapes(master, StoryKind::Masters, out, false);
+        }
+    }
+}
+
+QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
+{
+    QList<SkippedPart> reasons;
+    std::vector<opc::Relationship> rels;
+    if (!opc::readRelationships(m_zip, m_presentation.name(), &rels))
+        reasons.append({ QString::fromStdString(opc::relationshipsPartName(m_presentation.name())),
+            Error::Kind::BadXml });
+
+    // The slides in the order of p:sldIdLst, each by its r:id.
+    std::vector<std::string> slides;
+    const dml::Names p(m_presentation.prefixOf(ns::kPresentation, "p"));
+    const pugi::xml_node idList = m_presentation.root().child(p.qualified("sldIdLst").c_str());
+    for (pugi::xml_node id = idList.first_child(); id; id = id.next_sibling()) {
+        if (!p.is(id, "sldId"))
+            continue;
+        const opc::Relationship *r = relationshipOf(rels, prefixedAttribute(id, "id"));
+        if (r && r->type == "slide")
+            slides.push_back(r->target);
+        else
+            reasons.append({ QString::fromUtf8(prefixedAttribute(id, "id")), Error::Kind::PartMissing });
+    }
+
+    m_fitted.clear();
+    m_layoutsListed.clear();
+    QList<StoryParagraph> list;
+    QList<StoryParagraph> charts;
+    QList<StoryParagraph> masters;
+    QList<StoryParagraph> notes;
+    QList<StoryParagraph> comments;
+    for (const std::string &name : slides) {
+        Part *slide = parsed(name, ns::kPresentation, "sld", reasons);
+        if (!slide)
+            continue;
+        collectShapes(slide, StoryKind::Slides, list);
+        std::vector<opc::Relationship> slideRels;
+        if (!opc::readRelationships(m_zip, name, &slideRels))
+            reasons.append({ QString::fromStdString(opc::relationshipsPartName(name)), Error::Kind::BadXml });
+        for (const opc::Relationship &r : slideRels) {
+            if (r.type == "notesSlide") {
+                if (Part *part = parsed(r.target, ns::kPresentation, "notes", reasons))
+                    collectShapes(part, StoryKind::Notes, notes);
+            } else if (r.type == "chart") {
+                if (Part *part = parsed(r.target, ns::kChart, "chartSpace", reasons))
+                    collectChartParagraphs(part, charts);
+            } else if (r.type == "comments") {
+                bool modern = false;
+                if (Part *part = parsedComments(r.target, reasons, &modern))
+                    collectComments(part, modern, comments);
+            }
+        }
+        collectLayouts(slideRels, masters, reasons);
+    }
+    list += charts;
+    list += masters;
+    list += notes;
+    list += comments;
+
+    // The deck's title, subject, keywords and description.
+    std::vector<opc::Relationship> packageRels;
+    opc::readRelationships(m_zip, std::string(), &packageRels);
+    const StoryKindInfo &properties = storyKind(StoryKind::Properties);
+    for (const opc::Relationship &r : packageRels) {
+        if (r.type == properties.relationshipType) {
+            if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))
+                collectPropertyParagraphs(part, list);
+        }
+    }
+    if (skipped)
+        *skipped = reasons;
+    return list;
+}
+
+void Deck::beforeSave()
+{
+    for (const FittedBody &fitted : m_fitted) {
+        if (!fitted.part->dirty())
+            continue;
+        const dml::Names &a = fitted.part->drawingNames();
+        const Autofit current { fitted.fontScale, fitted.lineSpacingReduction };
+        const Autofit fit = fittedAutofit(fitted.sourceWidth, bodyWidth(a, fitted.body), current);
+        pugi::xml_node autofit
+            = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+        auto set = [&autofit](const char *name, int value, int absent) {
+            pugi::xml_attribute attribute = autofit.attribute(name);
+            if (value == absent && !attribute)
+                return;
+            if (!attribute)
+                attribute = autofit.append_attribute(name);
+            attribute.set_value(value);
+        };
+        set("fontScale", fit.fontScale, 100000);
+        set("lnSpcReduction", fit.lineSpacingReduction, 0);
+    }
+}
+
+std::vector<const Part *> Deck::dirtyParts() const
+{
+    std::vector<const Part *> dirty;
+    for (const auto &p : m_parts) {
+        if (p->part && p->part->dirty())
+            dirty.push_back(p->part.get());
+    }
+    return dirty;
+}
+
+} // namespace docx::pml
