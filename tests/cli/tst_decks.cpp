@@ -3,9 +3,9 @@
 // entries without text byte for byte, and LibreOffice (the independent reader) opening every copy.
 
 #include "cli/cli.h"
+#include "support/clirun.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
-#include "support/scaledclock.h"
 #include "testconfig.h"
 
 #include <QDir>
@@ -111,14 +111,10 @@ void TestDecks::initTestCase()
 
 int TestDecks::run(const QStringList &arguments, QStringList *err)
 {
-    qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
-    qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
-    QStringList ignored;
-    QStringList &errors = err ? *err : ignored;
-    const cli::Output output { [](const QString &) {},
-        [&errors](const QString &line) { errors.append(line); }, -1 };
-    ScaledClock fast(50);
-    return cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
+    const CliRun result = runCli(arguments);
+    if (err)
+        *err = result.err;
+    return result.status;
 }
 
 void TestDecks::corpusDecks()

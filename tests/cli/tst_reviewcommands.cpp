@@ -5,9 +5,9 @@
 
 #include "cli/cli.h"
 #include "engine/review/xliff.h"
+#include "support/clirun.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
-#include "support/scaledclock.h"
 #include "testconfig.h"
 
 #include <QDir>
@@ -29,12 +29,7 @@ QString operator""_s(const char *text, std::size_t size)
     return QString::fromUtf8(text, static_cast<int>(size));
 }
 
-struct Run
-{
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
+using Run = CliRun;
 
 QString run(const QString &look, const QString &text)
 {
@@ -169,7 +164,6 @@ private slots:
     void omegatRoundTrip();
 
 private:
-    Run cli(const QStringList &arguments);
     // The arguments every step of a loop in dir shares: its cache, its output folder, German.
     static QStringList loopArguments(const QTemporaryDir &dir);
     // The document rebuilt from the cache alone into dir/out, its body paragraphs described (see
@@ -196,18 +190,6 @@ void TestReviewLoop::initTestCase()
     QVERIFY(fixture::writeBody(m_document, body));
 }
 
-Run TestReviewLoop::cli(const QStringList &arguments)
-{
-    qputenv("DOCX_TRANSLATOR_APPID", JobHarness::appid().toUtf8());
-    qputenv("DOCX_TRANSLATOR_SECRET_KEY", JobHarness::secretKey().toUtf8());
-    Run result;
-    const cli::Output output { [&result](const QString &line) { result.out.append(line); },
-        [&result](const QString &line) { result.err.append(line); }, -1 };
-    ScaledClock fast(50);
-    result.status = cli::run(QStringList { QStringLiteral("docx-translator-cli") } + arguments, output, fast);
-    return result;
-}
-
 QStringList TestReviewLoop::loopArguments(const QTemporaryDir &dir)
 {
     return { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
@@ -218,7 +200,7 @@ QStringList TestReviewLoop::loopArguments(const QTemporaryDir &dir)
 QStringList TestReviewLoop::rebuiltFromMemory(const QStringList &common, const QTemporaryDir &dir)
 {
     const int before = m_harness.fake.requests().size();
-    if (cli(common + QStringList { "--memory-only"_s, m_document }).status != 0
+    if (runCli(common + QStringList { "--memory-only"_s, m_document }).status != 0
         || m_harness.fake.requests().size() != before)
         return {};
     return describe(fixture::readEntry(
@@ -235,7 +217,7 @@ void TestReviewLoop::unreadableDocumentInEnglish()
         QStringLiteral(TEST_CORPUS_DIR "/poi__test-data_document_bug53475-password-is-pass.docx"), locked));
     const QStringList memory { "--cache"_s, dir.filePath(QStringLiteral("memory.sqlite")) };
     const Run exported
-        = cli(memory + QStringList { "--to"_s, "de"_s, "--export-xliff"_s, dir.path(), locked });
+        = runCli(memory + QStringList { "--to"_s, "de"_s, "--export-xliff"_s, dir.path(), locked });
     QVERIFY(exported.status != 0);
     QVERIFY2(exported.err.join(QLatin1Char('\n'))
                  .contains("locked.docx: the document is protected by a password"_s),
@@ -246,7 +228,7 @@ void TestReviewLoop::unreadableDocumentInEnglish()
     QFile file(cut);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("PK\x03\x04 and nothing more") > 0);
     file.close();
-    const Run imported = cli(memory + QStringList { "--import-review"_s, cut });
+    const Run imported = runCli(memory + QStringList { "--import-review"_s, cut });
     QVERIFY(imported.status != 0);
     QVERIFY2(
         imported.err.join(QLatin1Char('\n')).contains("cannot open: the file is damaged or incomplete"_s),
@@ -300,8 +282,8 @@ void TestReviewLoop::roundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QStringList common = loopArguments(dir);
-    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
-    const Run exported = cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
+    QCOMPARE(runCli(common + QStringList { m_document }).status, 0);
+    const Run exported = runCli(common + QStringList { "--export-xliff"_s, dir.path(), m_document });
     QCOMPARE(exported.status, 0);
 
     const QString path = dir.filePath(QStringLiteral("contract.xlf"));
@@ -322,7 +304,7 @@ void TestReviewLoop::roundTrip()
     file.write(xliff.toUtf8());
     file.close();
 
-    const Run report = cli(common + QStringList { "--import-review"_s, path });
+    const Run report = runCli(common + QStringList { "--import-review"_s, path });
     QCOMPARE(report.status, 0);
     QVERIFY2(report.out.value(0).startsWith(path + QStringLiteral(": %1 imported").arg(imported)),
         qPrintable(report.out.join(QLatin1Char('\n'))));
@@ -333,7 +315,7 @@ void TestReviewLoop::roundTrip()
     // Exported again, the corrected units are a person's.
     QTemporaryDir again;
     QVERIFY(again.isValid());
-    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, again.path(), m_document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { "--export-xliff"_s, again.path(), m_document }).status, 0);
     QFile reexported(again.filePath(QStringLiteral("contract.xlf")));
     QVERIFY(reexported.open(QIODevice::ReadOnly));
     QCOMPARE(engine::xliff::read(reexported.readAll(), &units, &message), engine::xliff::ReadError::None);
@@ -353,8 +335,8 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
     QVERIFY(dir.isValid());
     const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
         dir.filePath(QStringLiteral("memory.sqlite")) };
-    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
-    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, dir.path(), m_document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { m_document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { "--export-xliff"_s, dir.path(), m_document }).status, 0);
     const QString path = dir.filePath(QStringLiteral("contract.xlf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -365,7 +347,7 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(xliff.toUtf8());
     file.close();
-    QCOMPARE(cli(common + QStringList { "--import-review"_s, path }).status, 0);
+    QCOMPARE(runCli(common + QStringList { "--import-review"_s, path }).status, 0);
 
     // A new version of the document: its last paragraph changed, the others as they were.
     const QString copy = dir.filePath(QStringLiteral("contract.docx"));
@@ -376,7 +358,8 @@ void TestReviewLoop::changedCopySendsOnlyTheChange()
     QVERIFY(fixture::writeBody(copy, QString::fromUtf8(xml.mid(body, xml.indexOf("<w:sectPr/>") - body))));
     const int before = m_harness.fake.requests().size();
     QCOMPARE(
-        cli(common + QStringList { "--output-dir"_s, dir.filePath(QStringLiteral("out")), copy }).status, 0);
+        runCli(common + QStringList { "--output-dir"_s, dir.filePath(QStringLiteral("out")), copy }).status,
+        0);
     QStringList sent;
     const QList<FakeService::Request> requests = m_harness.fake.requests();
     for (int i = before; i < requests.size(); ++i) {
@@ -400,12 +383,12 @@ void TestReviewLoop::conflictsKeepPeoplesWork()
     const QStringList common { "--to"_s, "de"_s, "--mode"_s, "single"_s, "--tier"_s, "premium"_s, "--cache"_s,
         dir.filePath(QStringLiteral("memory.sqlite")), "--output-dir"_s,
         dir.filePath(QStringLiteral("out")) };
-    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { m_document }).status, 0);
     QStringList files;
     for (const QString &correction : { "Klartext eins."_s, "Schlichter Text eins."_s }) {
         const QString folder = dir.filePath(QString::number(files.size()));
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(cli(common + QStringList { "--export-xliff"_s, folder, m_document }).status, 0);
+        QCOMPARE(runCli(common + QStringList { "--export-xliff"_s, folder, m_document }).status, 0);
         files.append(folder + QStringLiteral("/contract.xlf"));
         QFile file(files.last());
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -416,7 +399,7 @@ void TestReviewLoop::conflictsKeepPeoplesWork()
         file.write(xliff.toUtf8());
     }
     const auto rebuilt = [&]() {
-        if (cli(common + QStringList { "--memory-only"_s, "--overwrite"_s, m_document }).status != 0)
+        if (runCli(common + QStringList { "--memory-only"_s, "--overwrite"_s, m_document }).status != 0)
             return QString();
         return describe(fixture::readEntry(dir.filePath(QStringLiteral("out/translated-contract.docx")),
                             "word/document.xml"))
@@ -424,7 +407,7 @@ void TestReviewLoop::conflictsKeepPeoplesWork()
     };
 
     const QString json = dir.filePath(QStringLiteral("import.json"));
-    const Run both = cli(common + QStringList { "--import-review"_s, "--report"_s, json } + files);
+    const Run both = runCli(common + QStringList { "--import-review"_s, "--report"_s, json } + files);
     const QString said = both.out.join(QLatin1Char('\n'));
     QCOMPARE(both.status, 0);
     QVERIFY2(both.out.value(0).endsWith(": 1 imported, 3 unchanged, 0 refused"_s), qPrintable(said));
@@ -448,11 +431,12 @@ void TestReviewLoop::conflictsKeepPeoplesWork()
     QCOMPARE(rebuilt(), "Klartext eins."_s);
 
     // Later, alone: still a conflict with the person's translation, unless the file is preferred.
-    const Run later = cli(common + QStringList { "--import-review"_s, files.at(1) });
+    const Run later = runCli(common + QStringList { "--import-review"_s, files.at(1) });
     QVERIFY2(later.out.value(1).contains("the memory keeps a person's \"Klartext eins.\""_s),
         qPrintable(later.out.join(QLatin1Char('\n'))));
     QCOMPARE(rebuilt(), "Klartext eins."_s);
-    const Run preferred = cli(common + QStringList { "--import-review"_s, "--prefer-import"_s, files.at(1) });
+    const Run preferred
+        = runCli(common + QStringList { "--import-review"_s, "--prefer-import"_s, files.at(1) });
     QVERIFY2(
         preferred.out.value(0).endsWith(
             ": 1 imported, 3 unchanged, 0 refused (1 replaced a person's translation: --prefer-import)"_s),
@@ -468,8 +452,8 @@ void TestReviewLoop::sideBySideDocument()
     const QStringList common { "--to"_s, "de"_s, "--tier"_s, "premium"_s, "--cache"_s,
         dir.filePath(QStringLiteral("memory.sqlite")) };
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(
-        cli(common + QStringList { "--mode"_s, "side-by-side"_s, "--output-dir"_s, out, m_document }).status,
+    QCOMPARE(runCli(common + QStringList { "--mode"_s, "side-by-side"_s, "--output-dir"_s, out, m_document })
+                 .status,
         0);
     const QStringList written = QDir(out).entryList(QDir::Files);
     QCOMPARE(written.size(), 1);
@@ -484,14 +468,14 @@ void TestReviewLoop::sideBySideDocument()
     const QString edited = dir.filePath(QStringLiteral("edited.docx"));
     QVERIFY(fixture::writeBody(edited, QString::fromUtf8(xml.mid(body, end - body))));
 
-    const Run report = cli(common + QStringList { "--import-review"_s, edited });
+    const Run report = runCli(common + QStringList { "--import-review"_s, edited });
     QCOMPARE(report.status, 0);
     QVERIFY2(report.out.value(0).startsWith(edited + QStringLiteral(": 1 imported, 3 unchanged, 0 refused")),
         qPrintable(report.out.join(QLatin1Char('\n'))));
 
     const int before = m_harness.fake.requests().size();
     const QString rebuilt = dir.filePath(QStringLiteral("rebuilt"));
-    QCOMPARE(cli(common
+    QCOMPARE(runCli(common
                  + QStringList { "--mode"_s, "single"_s, "--memory-only"_s, "--output-dir"_s, rebuilt,
                      m_document })
                  .status,
@@ -526,8 +510,8 @@ void TestReviewLoop::readByToolkit()
     const QStringList common { "--to"_s, "de"_s, "--tier"_s, "premium"_s, "--cache"_s,
         dir.filePath(QStringLiteral("memory.sqlite")) };
     if (translate)
-        QCOMPARE(cli(common + QStringList { document }).status, 0);
-    QCOMPARE(cli(common + QStringList { "--export-xliff"_s, dir.path(), document }).status, 0);
+        QCOMPARE(runCli(common + QStringList { document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { "--export-xliff"_s, dir.path(), document }).status, 0);
     const QString path = dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".xlf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -571,10 +555,10 @@ void TestReviewLoop::omegatRoundTrip()
     QVERIFY(dir.isValid());
     const QString cache = dir.filePath(QStringLiteral("memory.sqlite"));
     const QStringList common = loopArguments(dir);
-    QCOMPARE(cli(common + QStringList { m_document }).status, 0);
+    QCOMPARE(runCli(common + QStringList { m_document }).status, 0);
     const QString review = dir.filePath(QStringLiteral("review"));
-    const Run exported
-        = cli(common + QStringList { "--export-xliff"_s, review, "--xliff-form"_s, "omegat"_s, m_document });
+    const Run exported = runCli(
+        common + QStringList { "--export-xliff"_s, review, "--xliff-form"_s, "omegat"_s, m_document });
     QCOMPARE(exported.status, 0);
     QVERIFY2(exported.out.join(QLatin1Char('\n')).contains(QLatin1String("4 units, 4 with a translation")),
         qPrintable(exported.out.join(QLatin1Char('\n'))));
@@ -626,11 +610,11 @@ void TestReviewLoop::omegatRoundTrip()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     const QString targetFile = project.filePath(QStringLiteral("target/contract.xlf"));
-    const Run imported = cli(common + QStringList { "--import-review"_s, targetFile });
+    const Run imported = runCli(common + QStringList { "--import-review"_s, targetFile });
     QCOMPARE(imported.status, 0);
     QCOMPARE(imported.out.value(0), targetFile + QStringLiteral(": 1 imported, 3 unchanged, 0 refused"));
     // The project memory says the same: with the run's detected source, nothing new.
-    const Run memory = cli(
+    const Run memory = runCli(
         { "--cache"_s, cache, "--from"_s, "auto"_s, "--to"_s, "de"_s, "--import-tmx"_s, saved.fileName() });
     QCOMPARE(memory.status, 0);
     QVERIFY2(memory.out.join(QLatin1Char('\n'))
