@@ -9,6 +9,7 @@
 #include "service/pacedtranslator.h"
 #include "service/tiers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -49,7 +50,10 @@ namespace {
         {
             ++m_counts.requests;
             m_counts.characters += service::queryChars(request.texts);
-            const QString key = request.to + QLatin1Char('\n') + request.texts.join(QLatin1Char('\n'));
+            // A digest of what was sent, not its text: a long run would otherwise hold every request twice.
+            const QByteArray key = QCryptographicHash::hash(
+                (request.to + QLatin1Char('\n') + request.texts.join(QLatin1Char('\n'))).toUtf8(),
+                QCryptographicHash::Sha1);
             if (m_sent.contains(key))
                 ++m_counts.retries;
             else
@@ -68,7 +72,7 @@ namespace {
         service::Translator *m_inner;
         service::TranslateError m_last;
         SentCounts m_counts;
-        QSet<QString> m_sent;
+        QSet<QByteArray> m_sent;
     };
 
     // The credential check's one word.
