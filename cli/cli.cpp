@@ -290,8 +290,8 @@ int runClassic(const Options &options, const Output &output)
     WorkThread worker;
     worker.appid = appid;
     worker.secretkey = secretKey;
-    worker.dstindex = service::DST.indexOf(options.to);
-    worker.modelindex = options.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
+    worker.dstindex = service::DST.indexOf(options.run.job.to);
+    worker.modelindex = options.run.job.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
     worker.fpath = options.paths.first();
 
     // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
@@ -375,34 +375,19 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         output.err(prefix()
             + QStringLiteral("skipped, presentations with macros (save them as .pptx to translate them): ")
             + macroDecks.join(QStringLiteral(", ")));
-    if (!options.dryRun) {
-        const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
+    const engine::JobOptions &job = options.run.job;
+    if (!job.dryRun) {
+        const engine::OutputFolderError folderError = engine::prepareOutputFolder(job.outputDir);
         if (!folderError.ok())
             return usageError(output, folderError.message());
     }
 
-    engine::FastRunOptions runOptions;
-    engine::JobOptions &jobOptions = runOptions.job;
-    jobOptions.from = options.from;
-    jobOptions.to = options.to;
-    jobOptions.layouts = options.layouts;
-    jobOptions.inlineFormatting = options.inlineFormatting;
-    jobOptions.parts = options.parts;
-    jobOptions.maxChars = options.maxChars;
-    jobOptions.qps = options.qps;
-    jobOptions.outputDir = options.outputDir;
-    jobOptions.termBase = options.termBase;
-    jobOptions.dryRun = options.dryRun;
-    jobOptions.overwrite = options.overwrite;
-    jobOptions.memoryOnly = options.memoryOnly;
-    runOptions.useCache = !options.noCache;
-    runOptions.cachePath = options.cachePath;
-    engine::FastRun run(runOptions, clock);
+    engine::FastRun run(options.run, clock);
 
     // The report for scripts, written whatever the end: what the service received is in it. One
     // that cannot be written fails the run.
     ReportContext context;
-    context.dryRun = options.dryRun;
+    context.dryRun = job.dryRun;
     context.pricePerMillion = options.price;
     bool reportFailed = false;
     const auto writeReport = [&](const QList<engine::DocumentReport> &reports) {
@@ -421,7 +406,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
 
     // The credentials first: a run that cannot send must not open the cache or read a document. A
     // run from the memory alone sends nothing and needs none.
-    if (!options.dryRun && !options.memoryOnly) {
+    if (!job.dryRun && !job.memoryOnly) {
         const int status = credentials(output, run);
         if (status != Translated) {
             context.stopCode = QStringLiteral("credentials-refused");
@@ -436,7 +421,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     const QString detail = run.cacheErrorDetail();
     if (cacheRefused && !detail.isEmpty() && !detail.contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
         cacheWhy += QStringLiteral(": ") + detail;
-    if (cacheRefused && options.memoryOnly) {
+    if (cacheRefused && job.memoryOnly) {
         output.err(prefix()
             + QStringLiteral("the cache cannot be used (%1), and --memory-only needs it").arg(cacheWhy));
         return DocumentFailed;
@@ -446,14 +431,14 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
             + QStringLiteral("the cache cannot be used (%1); the job goes on without the cache")
                   .arg(cacheWhy));
 
-    if (options.dryRun) {
+    if (job.dryRun) {
         context.elapsedSeconds = runJob(run, documents, output, false);
         writeReport(run.reports());
         PlanRate rate;
         rate.tierName = options.tier;
         rate.paceSet = options.paceSet;
-        rate.qps = options.qps;
-        rate.maxChars = options.maxChars;
+        rate.qps = job.qps;
+        rate.maxChars = job.maxChars;
         rate.pricePerMillion = options.price;
         for (const QString &line : planTable(run.reports(), rate))
             output.out(line);
@@ -475,7 +460,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     output.out(QString());
     for (const QString &line : runLines(reports, options.price, run.sent(), run.charactersUnkept()))
         output.out(line);
-    for (const QString &line : memoryLines(reports, options.memoryOnly))
+    for (const QString &line : memoryLines(reports, job.memoryOnly))
         output.out(line);
 
     const service::TranslateError stop = run.stopError();
@@ -522,10 +507,8 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
 // printed) when it cannot be opened.
 std::unique_ptr<service::TranslationMemory> openMemory(const Options &options, const Output &output)
 {
-    engine::FastRunOptions run;
-    run.cachePath = options.cachePath;
     QString message;
-    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(run, &message);
+    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options.run, &message);
     if (!memory)
         output.err(prefix() + message);
     return memory;
@@ -537,7 +520,7 @@ int importTmx(const Options &options, const Output &output)
     if (!memory)
         return DocumentFailed;
     const engine::TmxImport imported = engine::importTmx(
-        options.importTmx, *memory, options.preferImport, options.fromSet ? options.from : QString());
+        options.importTmx, *memory, options.preferImport, options.fromSet ? options.run.job.from : QString());
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
         output.err(prefix() + imported.message(name));
@@ -576,7 +559,7 @@ int exportTmx(const Options &options, const Output &output)
         return DocumentFailed;
     // --from and --to, when given, choose the pairs; otherwise every pair of the memory.
     const engine::TmxExport exported = engine::exportTmx(options.exportTmx, *memory,
-        options.fromSet ? options.from : QString(), options.toSet ? options.to : QString());
+        options.fromSet ? options.run.job.from : QString(), options.toSet ? options.run.job.to : QString());
     const QString name = QDir::toNativeSeparators(options.exportTmx);
     if (exported.error != engine::TmxError::None) {
         output.err(prefix() + exported.message(name));
@@ -607,19 +590,6 @@ int runFast(const Options &options, const Output &output, service::Clock &clock)
     return status;
 }
 
-engine::JobOptions reviewOptions(const Options &options)
-{
-    engine::JobOptions job;
-    job.from = options.from;
-    job.to = options.to;
-    job.layouts = options.layouts;
-    job.inlineFormatting = options.inlineFormatting;
-    job.parts = options.parts;
-    job.maxChars = options.maxChars;
-    job.termBase = options.termBase;
-    return job;
-}
-
 int runExport(const Options &options, const Output &output)
 {
     QStringList documents;
@@ -634,7 +604,7 @@ int runExport(const Options &options, const Output &output)
     int status = Translated;
     for (const QString &document : documents) {
         const engine::ReviewExport exported = engine::exportXliff(
-            document, options.exportXliff, reviewOptions(options), memory.get(), options.xliffForm);
+            document, options.exportXliff, options.run.job, memory.get(), options.xliffForm);
         if (!exported.ok) {
             output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ")
                 + reviewExportWords(exported));
@@ -659,7 +629,7 @@ int runImport(const Options &options, const Output &output)
         return DocumentFailed;
     int status = Translated;
     const QList<engine::ReviewImport> reports
-        = engine::importReviews(options.paths, reviewOptions(options), memory.get(), options.preferImport);
+        = engine::importReviews(options.paths, options.run.job, memory.get(), options.preferImport);
     for (const engine::ReviewImport &report : reports) {
         const QString &path = report.file;
         if (report.error != engine::ReviewImport::Error::None) {
