@@ -1,13 +1,17 @@
 #include "cli/cli.h"
 
+#include "cli/classic.h"
 #include "cli/context.h"
 #include "cli/credentials.h"
+#include "cli/exportreview.h"
 #include "cli/help.h"
+#include "cli/importreview.h"
 #include "cli/interrupt.h"
 #include "cli/jsonreport.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/summary.h"
+#include "cli/tmx.h"
 #include "cli/words.h"
 #include "engine/classic/workthread.h"
 #include "engine/outputs/outputnames.h"
@@ -36,41 +40,6 @@
 namespace {
 
 using namespace cli;
-
-int runClassic(const Options &options, const Output &output)
-{
-    QString appid, secretKey;
-    const int status = credentials(output, &appid, &secretKey);
-    if (status != Translated)
-        return status;
-
-    WorkThread worker;
-    worker.appid = appid;
-    worker.secretkey = secretKey;
-    worker.dstindex = service::DST.indexOf(options.run.job.to);
-    worker.modelindex = options.run.job.layouts.first() == engine::Layout::Bilingual ? 1 : 0;
-    worker.fpath = options.paths.first();
-
-    // trigger and finished are queued to this thread, so "ok" is seen before the loop quits.
-    bool saved = false;
-    QEventLoop loop;
-    QObject::connect(&worker, &WorkThread::trigger, &loop, [&saved, &output](const QString &line) {
-        if (line == QLatin1String("ok"))
-            saved = true;
-        else
-            output.err(line);
-    });
-    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker.start();
-    loop.exec();
-    worker.wait();
-
-    if (!saved)
-        return DocumentFailed;
-    // The job saves beside the input when the working directory takes no new file.
-    output.err(QStringLiteral("-----已保存：") + worker.savedPath() + QStringLiteral("-----"));
-    return Translated;
-}
 
 // Runs the job to its end on a local event loop, showing its progress. Returns the seconds it took.
 double runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress)
@@ -260,144 +229,19 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     return ended(Translated);
 }
 
-int importTmx(const Options &options, const Output &output)
-{
-    const auto memory = openMemory(options, output);
-    if (!memory)
-        return DocumentFailed;
-    const engine::TmxImport imported = engine::importTmx(
-        options.importTmx, *memory, options.preferImport, options.fromSet ? options.run.job.from : QString());
-    const QString name = QDir::toNativeSeparators(options.importTmx);
-    if (imported.error != engine::TmxError::None) {
-        output.err(prefix() + imported.message(name));
-        return DocumentFailed;
-    }
-    output.out(QStringLiteral("imported %1: %2 unit(s); %3 entr(ies) added, %4 changed, %5 already there")
-                   .arg(name, engine::number(imported.units), engine::number(imported.added),
-                       engine::number(imported.replaced), engine::number(imported.unchanged)));
-    if (imported.keptHuman > 0)
-        output.out(QStringLiteral("  %1 machine translation(s) not stored over a person's")
-                       .arg(engine::number(imported.keptHuman)));
-    if (imported.conflicts > 0)
-        output.out(QStringLiteral("  %1 conflict(s) kept: a person's translation in the memory differs "
-                                  "(--prefer-import takes the file's)")
-                       .arg(engine::number(imported.conflicts)));
-    if (imported.oversized > 0)
-        output.out(QStringLiteral("  %1 translation(s) refused: longer than %2 times the source and %3 "
-                                  "characters")
-                       .arg(engine::number(imported.oversized))
-                       .arg(engine::kTargetFactor)
-                       .arg(engine::kTargetAllowance));
-    if (imported.refused > 0)
-        output.out(QStringLiteral("  %1 unit(s) refused: no source text or no translation")
-                       .arg(engine::number(imported.refused)));
-    if (imported.skipped > 0)
-        output.out(
-            QStringLiteral("  %1 translation(s) skipped: language pairs the service does not offer (%2)")
-                .arg(engine::number(imported.skipped), imported.skippedPairs.join(QStringLiteral(", "))));
-    return Translated;
-}
-
-int exportTmx(const Options &options, const Output &output)
-{
-    const auto memory = openMemory(options, output);
-    if (!memory)
-        return DocumentFailed;
-    // --from and --to, when given, choose the pairs; otherwise every pair of the memory.
-    const engine::TmxExport exported = engine::exportTmx(options.exportTmx, *memory,
-        options.fromSet ? options.run.job.from : QString(), options.toSet ? options.run.job.to : QString());
-    const QString name = QDir::toNativeSeparators(options.exportTmx);
-    if (exported.error != engine::TmxError::None) {
-        output.err(prefix() + exported.message(name));
-        return DocumentFailed;
-    }
-    output.out(QStringLiteral("exported %1 unit(s) of %2 language pair(s) to %3")
-                   .arg(engine::number(exported.units), engine::number(exported.pairs), name));
-    if (exported.notWritable > 0)
-        output.err(prefix()
-            + QStringLiteral("%1 entr(ies) hold characters XML cannot carry and were left out")
-                  .arg(engine::number(exported.notWritable)));
-    return Translated;
-}
-
 // A TMX file into the memory first, then the documents, then the memory out to a TMX file.
-int runFast(const Options &options, const Output &output, service::Clock &clock)
+int runFast(const Context &context)
 {
+    const Options &options = context.options;
     int status = Translated;
-    if (!options.importTmx.isEmpty() && (status = importTmx(options, output)) != Translated)
+    if (!options.importTmx.isEmpty() && (status = importTmx(context)) != Translated)
         return status;
     if (!options.paths.isEmpty())
-        status = runDocuments(options, output, clock);
+        status = runDocuments(context.options, context.output, context.clock);
     if (!options.exportTmx.isEmpty() && (status == Translated || status == DocumentFailed)) {
-        const int exported = exportTmx(options, output);
+        const int exported = exportTmx(context);
         if (status == Translated)
             status = exported;
-    }
-    return status;
-}
-
-int runExport(const Options &options, const Output &output)
-{
-    QStringList documents;
-    const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
-    if (!inputError.ok())
-        return usageError(output, inputError.message());
-    if (!QDir().mkpath(options.exportXliff))
-        return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
-    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
-    if (!memory)
-        return DocumentFailed;
-    int status = Translated;
-    for (const QString &document : documents) {
-        const engine::ReviewExport exported = engine::exportXliff(
-            document, options.exportXliff, options.run.job, memory.get(), options.xliffForm);
-        if (!exported.ok) {
-            output.err(prefix() + QFileInfo(document).fileName() + QStringLiteral(": ")
-                + reviewExportWords(exported));
-            status = DocumentFailed;
-            continue;
-        }
-        output.out(QStringLiteral("%1: %2 units, %3 with a translation")
-                       .arg(QDir::toNativeSeparators(exported.file))
-                       .arg(exported.units)
-                       .arg(exported.translated));
-        if (!exported.memoryFile.isEmpty())
-            output.out(QStringLiteral("%1: the translations, for the project's tm/auto folder")
-                           .arg(QDir::toNativeSeparators(exported.memoryFile)));
-    }
-    return status;
-}
-
-int runImport(const Options &options, const Output &output)
-{
-    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
-    if (!memory)
-        return DocumentFailed;
-    int status = Translated;
-    const QList<engine::ReviewImport> reports
-        = engine::importReviews(options.paths, options.run.job, memory.get(), options.preferImport);
-    for (const engine::ReviewImport &report : reports) {
-        const QString &path = report.file;
-        if (report.error != engine::ReviewImport::Error::None) {
-            output.err(prefix() + path + QStringLiteral(": ") + reviewImportWords(report)
-                + QStringLiteral("; nothing imported"));
-            status = DocumentFailed;
-            continue;
-        }
-        output.out(path + QStringLiteral(": ") + reviewImportSummary(report));
-        for (const engine::RefusedUnit &refused : report.refused)
-            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
-        for (const engine::ConflictUnit &conflict : report.conflicts)
-            output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
-        for (const QString &warning : report.warnings)
-            output.out(QStringLiteral("  warning ") + warning);
-    }
-    if (!options.reportPath.isEmpty()) {
-        QString error;
-        if (!writeJsonReport(options.reportPath, reviewImportJson(reports), &error)) {
-            output.err(prefix() + error);
-            status = DocumentFailed;
-        }
     }
     return status;
 }
@@ -456,11 +300,12 @@ int cli::run(const QStringList &arguments, const Output &output, service::Clock 
         output.out(QStringLiteral("docx-translator-cli " DOCX_TRANSLATOR_VERSION));
         return Translated;
     }
+    const Context context { options, output, clock };
     if (!options.exportXliff.isEmpty())
-        return runExport(options, output);
+        return runExport(context);
     if (options.importReview)
-        return runImport(options, output);
-    return options.classic ? runClassic(options, output) : runFast(options, output, clock);
+        return runImport(context);
+    return options.classic ? runClassic(context) : runFast(context);
 }
 
 int cli::run(const QStringList &arguments, const Output &output)
