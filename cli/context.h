@@ -3,7 +3,8 @@
 // What the commands of the command line share: the parsed options, the output streams and the
 // clock, and the few steps every command takes alike.
 
-#include "cli/cli.h"
+#include "cli/exitcode.h"
+#include "cli/output.h"
 #include "service/memory.h"
 
 #include <QString>

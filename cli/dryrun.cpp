@@ -1,0 +1,36 @@
+#include "cli/dryrun.h"
+
+#include "cli/context.h"
+#include "cli/documentrun.h"
+#include "cli/options.h"
+#include "cli/summary.h"
+
+namespace cli {
+
+int planDocuments(DocumentRun &documentRun)
+{
+    const Context &context = documentRun.context;
+    const Options &options = context.options;
+    const Output &output = context.output;
+    const engine::JobOptions &job = options.run.job;
+    engine::FastRun &run = documentRun.run;
+    ReportContext &reportContext = documentRun.reportContext;
+    const QStringList &documents = documentRun.documents;
+    reportContext.elapsedSeconds = runJob(run, documents, output, false);
+    documentRun.writeReport(run.reports());
+    PlanRate rate;
+    rate.tierName = options.tier;
+    rate.paceSet = options.paceSet;
+    rate.qps = job.qps;
+    rate.maxChars = job.maxChars;
+    rate.pricePerMillion = options.price;
+    for (const QString &line : planTable(run.reports(), rate))
+        output.out(line);
+    for (const engine::DocumentReport &report : run.reports()) {
+        if (report.result != engine::DocumentReport::Result::Planned)
+            return DocumentFailed;
+    }
+    return documentRun.ended(Translated);
+}
+
+} // namespace cli
