@@ -17,8 +17,10 @@ int usageError(const Output &output, const QString &message)
     return UsageError;
 }
 
-std::unique_ptr<service::TranslationMemory> openMemory(const Options &options, const Output &output)
+std::unique_ptr<service::TranslationMemory> openMemory(const Context &context)
 {
+    const Options &options = context.options;
+    const Output &output = context.output;
     QString message;
     std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options.run, &message);
     if (!memory)

@@ -34,6 +34,6 @@ int usageError(const Output &output, const QString &message);
 
 // The translation memory the options name, for TMX and review files in and out; null (with the reason
 // printed) when it cannot be opened.
-std::unique_ptr<service::TranslationMemory> openMemory(const Options &options, const Output &output);
+std::unique_ptr<service::TranslationMemory> openMemory(const Context &context);
 
 } // namespace cli

@@ -104,8 +104,9 @@ int DocumentRun::ended(int status) const
     return status == Translated && reportFailed ? int(DocumentFailed) : status;
 }
 
-double runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress)
+double DocumentRun::runJob(bool showProgress)
 {
+    const Output &output = context.output;
     const bool terminal = isTerminal(output.errFd);
     ProgressDisplay display(
         terminal ? output.errFd : -1, terminal ? terminalWidth(output.errFd) : 0, output.err);
@@ -113,10 +114,10 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
     clock.start();
     QEventLoop loop;
     if (showProgress) {
-        QObject::connect(&job, &engine::FastRun::progress, &loop,
+        QObject::connect(&run, &engine::FastRun::progress, &loop,
             [&](const engine::Progress &progress) { display.update(progress, clock.elapsed()); });
         QObject::connect(
-            &job, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
+            &run, &engine::FastRun::documentFinished, &loop, [&](const engine::DocumentReport &report) {
                 const QString name = QFileInfo(report.input).fileName();
                 if (report.result == engine::DocumentReport::Result::Saved) {
                     // One line per layout: the file saved, or why that layout was not.
@@ -132,8 +133,8 @@ double runJob(engine::FastRun &job, const QStringList &documents, const Output &
                 }
             });
     }
-    QObject::connect(&job, &engine::FastRun::finished, &loop, &QEventLoop::quit);
-    job.start(documents);
+    QObject::connect(&run, &engine::FastRun::finished, &loop, &QEventLoop::quit);
+    run.start(documents);
     loop.exec();
     display.finish();
     return clock.elapsed() / 1000.0;

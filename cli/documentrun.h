@@ -31,14 +31,14 @@ struct DocumentRun
     // status, or DocumentFailed in place of Translated when the report could not be written.
     int ended(int status) const;
 
+    // Runs the job to its end on a local event loop, showing its progress. Returns the seconds it took.
+    double runJob(bool showProgress);
+
     const Context &context;
     QStringList documents;
     engine::FastRun run;
     ReportContext reportContext;
     bool reportFailed = false;
 };
-
-// Runs the job to its end on a local event loop, showing its progress. Returns the seconds it took.
-double runJob(engine::FastRun &job, const QStringList &documents, const Output &output, bool showProgress);
 
 } // namespace cli

@@ -9,14 +9,10 @@ namespace cli {
 
 int planDocuments(DocumentRun &documentRun)
 {
-    const Context &context = documentRun.context;
-    const Options &options = context.options;
-    const Output &output = context.output;
+    const Options &options = documentRun.context.options;
     const engine::JobOptions &job = options.run.job;
     engine::FastRun &run = documentRun.run;
-    ReportContext &reportContext = documentRun.reportContext;
-    const QStringList &documents = documentRun.documents;
-    reportContext.elapsedSeconds = runJob(run, documents, output, false);
+    documentRun.reportContext.elapsedSeconds = documentRun.runJob(false);
     documentRun.writeReport(run.reports());
     PlanRate rate;
     rate.tierName = options.tier;
@@ -25,7 +21,7 @@ int planDocuments(DocumentRun &documentRun)
     rate.maxChars = job.maxChars;
     rate.pricePerMillion = options.price;
     for (const QString &line : planTable(run.reports(), rate))
-        output.out(line);
+        documentRun.context.output.out(line);
     for (const engine::DocumentReport &report : run.reports()) {
         if (report.result != engine::DocumentReport::Result::Planned)
             return DocumentFailed;

@@ -21,7 +21,7 @@ int runExport(const Context &context)
         return usageError(output, inputError.message());
     if (!QDir().mkpath(options.exportXliff))
         return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
-    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
+    const std::unique_ptr<service::TranslationMemory> memory = openMemory(context);
     if (!memory)
         return DocumentFailed;
     int status = Translated;

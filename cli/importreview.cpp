@@ -12,7 +12,7 @@ int runImport(const Context &context)
 {
     const Options &options = context.options;
     const Output &output = context.output;
-    const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);
+    const std::unique_ptr<service::TranslationMemory> memory = openMemory(context);
     if (!memory)
         return DocumentFailed;
     int status = Translated;

@@ -14,7 +14,7 @@ int importTmx(const Context &context)
 {
     const Options &options = context.options;
     const Output &output = context.output;
-    const auto memory = openMemory(options, output);
+    const auto memory = openMemory(context);
     if (!memory)
         return DocumentFailed;
     const engine::TmxImport imported = engine::importTmx(
@@ -54,7 +54,7 @@ int exportTmx(const Context &context)
 {
     const Options &options = context.options;
     const Output &output = context.output;
-    const auto memory = openMemory(options, output);
+    const auto memory = openMemory(context);
     if (!memory)
         return DocumentFailed;
     // --from and --to, when given, choose the pairs; otherwise every pair of the memory.

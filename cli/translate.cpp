@@ -11,15 +11,12 @@ namespace cli {
 
 int translateDocuments(DocumentRun &documentRun)
 {
-    const Context &context = documentRun.context;
-    const Options &options = context.options;
-    const Output &output = context.output;
-    const engine::JobOptions &job = options.run.job;
+    const Options &options = documentRun.context.options;
+    const Output &output = documentRun.context.output;
     engine::FastRun &run = documentRun.run;
     ReportContext &reportContext = documentRun.reportContext;
-    const QStringList &documents = documentRun.documents;
     const InterruptWatch interrupt([&run] { run.stop(); });
-    const double seconds = runJob(run, documents, output, true);
+    const double seconds = documentRun.runJob(true);
 
     const QList<engine::DocumentReport> reports = run.reports();
     for (const QString &line : summaryTable(reports, seconds))
@@ -29,7 +26,7 @@ int translateDocuments(DocumentRun &documentRun)
     output.out(QString());
     for (const QString &line : runLines(reports, options.price, run.sent(), run.charactersUnkept()))
         output.out(line);
-    for (const QString &line : memoryLines(reports, job.memoryOnly))
+    for (const QString &line : memoryLines(reports, options.run.job.memoryOnly))
         output.out(line);
 
     const service::TranslateError stop = run.stopError();
