@@ -13,7 +13,6 @@
 namespace cli {
 
 struct Context;
-struct Output;
 
 struct DocumentRun
 {
