@@ -51,6 +51,7 @@ namespace {
 bool parseOptions(const QStringList &arguments, Options *options, QString *error)
 {
     *options = Options();
+    engine::JobOptions &job = options->run.job;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto valued = [](const char *name, const char *valueName) {
@@ -100,13 +101,13 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
 
     if (parser.isSet(mode)) {
         QString unknown;
-        if (!engine::parseLayouts(parser.value(mode), &options->layouts, &unknown)) {
+        if (!engine::parseLayouts(parser.value(mode), &job.layouts, &unknown)) {
             *error = QStringLiteral("unknown mode for --mode: ") + unknown;
             return false;
         }
     }
     if (parser.isSet(to))
-        options->to = parser.value(to);
+        job.to = parser.value(to);
 
     if (options->classic) {
         // The window's job knows its own seven target languages and nothing else of the fast job.
@@ -120,12 +121,12 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             }
         }
         // The window's job writes its one layout, bilingual or single.
-        if (options->layouts.size() != 1 || options->layouts.first() == engine::Layout::SideBySide) {
+        if (job.layouts.size() != 1 || job.layouts.first() == engine::Layout::SideBySide) {
             *error = QStringLiteral("--classic takes one --mode, bilingual or single");
             return false;
         }
-        if (!service::DST.contains(options->to)) {
-            *error = QStringLiteral("unknown language for --to: ") + options->to;
+        if (!service::DST.contains(job.to)) {
+            *error = QStringLiteral("unknown language for --to: ") + job.to;
             return false;
         }
         if (options->paths.size() != 1) {
@@ -136,13 +137,13 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     }
 
     if (parser.isSet(from))
-        options->from = parser.value(from);
-    if (!service::isSourceLanguageCode(options->from)) {
-        *error = QStringLiteral("unknown language for --from: ") + options->from;
+        job.from = parser.value(from);
+    if (!service::isSourceLanguageCode(job.from)) {
+        *error = QStringLiteral("unknown language for --from: ") + job.from;
         return false;
     }
-    if (!service::isLanguageCode(options->to)) {
-        *error = QStringLiteral("unknown language for --to: ") + options->to;
+    if (!service::isLanguageCode(job.to)) {
+        *error = QStringLiteral("unknown language for --to: ") + job.to;
         return false;
     }
     if (parser.isSet(inlineFormatting)) {
@@ -151,20 +152,19 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             *error = QStringLiteral("--inline-formatting takes on or off, not ") + value;
             return false;
         }
-        options->inlineFormatting = value == QLatin1String("on");
+        job.inlineFormatting = value == QLatin1String("on");
     }
-    if (parser.isSet(parts) && !readParts(parser.value(parts), &options->parts, error))
+    if (parser.isSet(parts) && !readParts(parser.value(parts), &job.parts, error))
         return false;
-    options->outputDir = parser.value(outputDir);
-    if (parser.isSet(outputDir) && options->outputDir.isEmpty()) {
+    job.outputDir = parser.value(outputDir);
+    if (parser.isSet(outputDir) && job.outputDir.isEmpty()) {
         *error = QStringLiteral("--output-dir needs a folder");
         return false;
     }
 
     if (parser.isSet(tier))
         options->tier = parser.value(tier);
-    engine::JobOptions limits;
-    if (!engine::applyTier(options->tier, &limits)) {
+    if (!engine::applyTier(options->tier, &job)) {
         QStringList names;
         for (const service::Tier &row : service::tiers())
             names.append(QLatin1String(row.name));
@@ -172,21 +172,19 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
             + names.join(QStringLiteral(", ")) + QLatin1Char(')');
         return false;
     }
-    options->qps = limits.qps;
-    options->maxChars = limits.maxChars;
     options->paceSet = parser.isSet(qps) || parser.isSet(maxChars);
     if (parser.isSet(qps)) {
         bool ok = false;
-        options->qps = parser.value(qps).toDouble(&ok);
-        if (!ok || !(options->qps > 0) || options->qps > 1000) {
+        job.qps = parser.value(qps).toDouble(&ok);
+        if (!ok || !(job.qps > 0) || job.qps > 1000) {
             *error = QStringLiteral("--qps needs a number of requests per second above 0, at most 1000");
             return false;
         }
     }
     if (parser.isSet(maxChars)) {
         bool ok = false;
-        options->maxChars = parser.value(maxChars).toInt(&ok);
-        if (!ok || options->maxChars < 1 || options->maxChars > maxCharsLimit()) {
+        job.maxChars = parser.value(maxChars).toInt(&ok);
+        if (!ok || job.maxChars < 1 || job.maxChars > maxCharsLimit()) {
             *error = QStringLiteral("--max-chars needs a whole number from 1 to ")
                 + QString::number(maxCharsLimit());
             return false;
@@ -201,15 +199,15 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         }
     }
 
-    options->dryRun = parser.isSet(dryRun);
-    options->termBase = parser.isSet(termBase);
-    options->noCache = parser.isSet(noCache);
-    options->cachePath = parser.value(cache);
-    if (options->noCache && parser.isSet(cache)) {
+    job.dryRun = parser.isSet(dryRun);
+    job.termBase = parser.isSet(termBase);
+    options->run.useCache = !parser.isSet(noCache);
+    options->run.cachePath = parser.value(cache);
+    if (!options->run.useCache && parser.isSet(cache)) {
         *error = QStringLiteral("--cache and --no-cache exclude each other");
         return false;
     }
-    if (parser.isSet(cache) && options->cachePath.isEmpty()) {
+    if (parser.isSet(cache) && options->run.cachePath.isEmpty()) {
         *error = QStringLiteral("--cache needs a file");
         return false;
     }
@@ -241,9 +239,9 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("--export-xliff and --import-review exclude each other");
         return false;
     }
-    if ((parser.isSet(exportXliff) || options->importReview) && (options->noCache || options->dryRun)) {
+    if ((parser.isSet(exportXliff) || options->importReview) && (!options->run.useCache || job.dryRun)) {
         *error = QStringLiteral("--export-xliff and --import-review work on the cache: not with --")
-            + (options->noCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
+            + (!options->run.useCache ? QStringLiteral("no-cache") : QStringLiteral("dry-run"));
         return false;
     }
     options->preferImport = parser.isSet(preferImport);
@@ -255,8 +253,8 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("expected at least one review file (.xlf or a side-by-side .docx)");
         return false;
     }
-    options->overwrite = parser.isSet(overwrite);
-    options->memoryOnly = parser.isSet(memoryOnly);
+    job.overwrite = parser.isSet(overwrite);
+    job.memoryOnly = parser.isSet(memoryOnly);
     options->importTmx = parser.value(importTmx);
     options->exportTmx = parser.value(exportTmx);
     options->fromSet = parser.isSet(from);
@@ -269,13 +267,13 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     }
     // The memory is what these options work on: without it they have nothing to read or fill.
     for (const QCommandLineOption *option : { &memoryOnly, &importTmx, &exportTmx }) {
-        if (options->noCache && parser.isSet(*option)) {
+        if (!options->run.useCache && parser.isSet(*option)) {
             *error = QStringLiteral("--no-cache and --") + option->names().first()
                 + QStringLiteral(" exclude each other");
             return false;
         }
     }
-    if (options->memoryOnly && options->dryRun) {
+    if (job.memoryOnly && job.dryRun) {
         *error = QStringLiteral("--memory-only sends nothing already: it excludes --dry-run");
         return false;
     }
@@ -284,8 +282,7 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         *error = QStringLiteral("expected at least one .docx file or folder");
         return false;
     }
-    if (options->paths.isEmpty()
-        && (options->memoryOnly || options->dryRun || !options->exportXliff.isEmpty())) {
+    if (options->paths.isEmpty() && (job.memoryOnly || job.dryRun || !options->exportXliff.isEmpty())) {
         *error = QStringLiteral("expected at least one .docx file or folder");
         return false;
     }

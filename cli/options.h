@@ -6,6 +6,7 @@
 #include "engine/placement/layouts.h"
 #include "engine/report/report.h"
 #include "engine/review/review.h"
+#include "engine/run/fastrun.h"
 #include "ooxml/wordml/document.h"
 
 #include <QList>
@@ -18,25 +19,16 @@ struct Options
 {
     bool help = false;
     bool version = false;
-    bool classic = false; // the window's job, one file
-    bool dryRun = false;
-    bool noCache = false;
-    bool termBase = false;
-    QString from = QStringLiteral("auto");
-    QString to = QStringLiteral("zh");
-    QList<engine::Layout> layouts = { engine::Layout::Bilingual }; // --mode, in the order given
-    bool inlineFormatting = true; // --inline-formatting on|off
-    QList<docx::StoryKind> parts; // empty: every kind
-    QString outputDir; // empty: the working directory
+    bool classic = false; // the window's job, one file (run.job.to, the first of run.job.layouts)
+    // The fast job's own options, read straight into the engine's values: languages, layouts (--mode,
+    // in the order given), --inline-formatting, --parts, --output-dir, the pace (from the tier unless
+    // --qps or --max-chars), --term-base, --dry-run, --overwrite, --memory-only, and the cache
+    // (--cache, --no-cache).
+    engine::FastRunOptions run;
     QString tier = QStringLiteral("standard"); // a name of the service's table of tiers
-    double qps = 1.0; // from the tier unless --qps
-    int maxChars = 1000; // from the tier unless --max-chars
     bool paceSet = false; // --qps or --max-chars given
     double price = engine::kPricePerMillion; // CNY per million characters
-    QString cachePath; // empty: the default path (unless noCache)
     QString reportPath; // --report: where the run's report goes as JSON; empty: none
-    bool overwrite = false; // replace outputs a person edited, in place of a numbered name
-    bool memoryOnly = false; // build the outputs from the memory alone, sending nothing
     QString importTmx; // a TMX file to store in the memory before anything else
     QString exportTmx; // a TMX file to write the memory to once the run is over
     bool fromSet = false; // --from given: the export takes that source language only

@@ -7,7 +7,9 @@
 // back and saved on a worker thread as soon as its last text is answered.
 
 #include "engine/placement/layouts.h"
-#include "engine/run/jobinterface.h"
+#include "engine/run/documentreport.h"
+#include "engine/run/joboptions.h"
+#include "engine/run/jobprogress.h"
 #include "ooxml/wordml/document.h"
 #include "service/translator.h"
 

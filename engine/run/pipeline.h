@@ -4,7 +4,8 @@
 // and writing its translations back and saving it. Each works on its own document only.
 
 #include "engine/outputs/outputclaim.h"
-#include "engine/run/jobinterface.h"
+#include "engine/run/documentreport.h"
+#include "engine/run/joboptions.h"
 #include "engine/run/plan.h"
 #include "ooxml/wordml/document.h"
 

@@ -71,35 +71,36 @@ void TestOptions::accepted()
     QVERIFY2(cli::parseOptions(
                  QStringList { QStringLiteral("docx-translator-cli") } + arguments, &options, &error),
         qPrintable(error));
+    const engine::JobOptions &job = options.run.job;
     QStringList layouts;
-    for (engine::Layout layout : options.layouts)
+    for (engine::Layout layout : job.layouts)
         layouts.append(engine::layoutName(layout));
     QStringList parts;
-    for (docx::StoryKind kind : options.parts)
+    for (docx::StoryKind kind : job.parts)
         parts.append(docx::storyKindName(kind));
     const QHash<QString, QString> actual {
         { QStringLiteral("classic"), QString::number(options.classic) },
         { QStringLiteral("help"), QString::number(options.help) },
         { QStringLiteral("version"), QString::number(options.version) },
-        { QStringLiteral("from"), options.from },
-        { QStringLiteral("to"), options.to },
+        { QStringLiteral("from"), job.from },
+        { QStringLiteral("to"), job.to },
         { QStringLiteral("bilingual"),
-            QString::number(options.layouts == QList<engine::Layout> { engine::Layout::Bilingual }) },
+            QString::number(job.layouts == QList<engine::Layout> { engine::Layout::Bilingual }) },
         { QStringLiteral("layouts"), layouts.join(QLatin1Char(',')) },
         { QStringLiteral("parts"), parts.join(QLatin1Char(',')) },
-        { QStringLiteral("qps"), QString::number(options.qps) },
-        { QStringLiteral("maxChars"), QString::number(options.maxChars) },
+        { QStringLiteral("qps"), QString::number(job.qps) },
+        { QStringLiteral("maxChars"), QString::number(job.maxChars) },
         { QStringLiteral("price"), QString::number(options.price) },
         { QStringLiteral("tier"), options.tier },
-        { QStringLiteral("dryRun"), QString::number(options.dryRun) },
-        { QStringLiteral("cache"), QString::number(!options.noCache) },
-        { QStringLiteral("cachePath"), options.cachePath },
-        { QStringLiteral("termBase"), QString::number(options.termBase) },
-        { QStringLiteral("outputDir"), options.outputDir },
-        { QStringLiteral("inline"), QString::number(options.inlineFormatting) },
+        { QStringLiteral("dryRun"), QString::number(job.dryRun) },
+        { QStringLiteral("cache"), QString::number(options.run.useCache) },
+        { QStringLiteral("cachePath"), options.run.cachePath },
+        { QStringLiteral("termBase"), QString::number(job.termBase) },
+        { QStringLiteral("outputDir"), job.outputDir },
+        { QStringLiteral("inline"), QString::number(job.inlineFormatting) },
         { QStringLiteral("paths"), options.paths.join(QLatin1Char(',')) },
-        { QStringLiteral("overwrite"), QString::number(options.overwrite) },
-        { QStringLiteral("memoryOnly"), QString::number(options.memoryOnly) },
+        { QStringLiteral("overwrite"), QString::number(job.overwrite) },
+        { QStringLiteral("memoryOnly"), QString::number(job.memoryOnly) },
         { QStringLiteral("importTmx"), options.importTmx },
         { QStringLiteral("exportTmx"), options.exportTmx },
         { QStringLiteral("fromSet"), QString::number(options.fromSet) },

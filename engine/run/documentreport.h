@@ -1,8 +1,8 @@
 #pragma once
 
-// The values the fast job takes and gives: its options, and what it reports per document and as it
-// goes. Apart from the job itself, so that the steps it runs on worker threads (engine/run/pipeline.h)
-// and the front ends can use them without the job.
+// What the fast job reports of each document once it is done with it: its result, its outputs, what
+// it sent and what it covered. Apart from the job itself, so that the steps it runs on worker threads
+// (engine/run/pipeline.h) and the front ends can use it without the job.
 
 #include "engine/placement/layouts.h"
 #include "engine/placement/placementcounts.h"
@@ -17,32 +17,6 @@
 #include <QStringList>
 
 namespace engine {
-
-struct JobOptions
-{
-    QString from = QStringLiteral("auto");
-    QString to = QStringLiteral("zh");
-    // The layouts to save, each once, from the same translations (no request is sent for a second
-    // layout); at least one. With several, each file's name shows its layout (outputPath()).
-    QList<Layout> layouts = { Layout::Bilingual };
-    QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
-    int maxChars = 1000; // characters per request, as the service counts them (at least 1)
-    double qps = 1.0; // requests per second, for the estimate
-    QString outputDir; // where the copies are saved; empty: the working directory
-    bool termBase = false;
-    bool dryRun = false; // plan and estimate only: no request, no output
-    // Documents in flight (read or being read, not yet saved) at most: so many, and so many bytes of
-    // them in memory as estimated from their files. A document larger than that goes alone.
-    int windowDocuments = 256;
-    qint64 windowBytes = qint64(256) * 1024 * 1024;
-    bool inlineFormatting = true; // bold, italics, links ... sent and placed as spans of their own
-    // Replace an existing output even when it is not what the tool wrote there (a person edited
-    // it); otherwise the copy takes a numbered name beside it.
-    bool overwrite = false;
-    // Build the outputs from the translation memory alone: nothing is sent, and a paragraph whose
-    // text the memory lacks keeps its source text (counted in DocumentReport::untranslated).
-    bool memoryOnly = false;
-};
 
 // What the job did with one kind of story in one document.
 struct Coverage
@@ -114,33 +88,6 @@ struct DocumentReport
     service::TranslateError error;
 };
 
-// Where one document stands in a run.
-enum class DocumentState { Waiting, Reading, Translating, Saving, Saved, Planned, Failed, Stopped };
-
-// The state a finished document's result stands for.
-DocumentState finalState(DocumentReport::Result result);
-
-struct DocumentProgress
-{
-    int index = -1; // its position among the documents given to Job::start()
-    QString input;
-    DocumentState state = DocumentState::Waiting;
-    qint64 charactersAnswered = 0; // of the characters it awaits from the service
-    qint64 charactersAwaited = 0; // its texts not in the cache when it was planned
-    // 0 to 100: the share of its awaited characters answered; 100 once nothing is awaited.
-    int percent() const;
-};
-
-struct Progress
-{
-    int documentsDone = 0;
-    int documentsTotal = 0;
-    qint64 charactersDone = 0;
-    qint64 charactersTotal = 0;
-};
-
 } // namespace engine
 
-Q_DECLARE_METATYPE(engine::Progress)
 Q_DECLARE_METATYPE(engine::DocumentReport)
-Q_DECLARE_METATYPE(engine::DocumentProgress)
