@@ -111,8 +111,9 @@ FormattedText formattedText(const QString &source, const QString &translation, c
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
 // with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
-// are placed in either case. Paragraphs of the other
-// text models (drawings, alternative text, properties) are written as writeBack() writes them.
+// are placed in either case, in WordprocessingML and DrawingML paragraphs alike. Paragraphs of the
+// other text models (alternative text, cached values, properties) are written as writeBack() writes
+// them.
 PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
 

@@ -1,18 +1,23 @@
 // Presentations as the document layer reads and writes them: which paragraphs a deck lists, of
 // which kind, in which order; what a written copy holds; what a broken deck gives.
 
+#include "engine/placement/placement.h"
 #include "ooxml/errors.h"
 #include "ooxml/presentationml/deck.h"
 #include "ooxml/wordml/document.h"
 #include "support/deckfixture.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
+#include <pugixml.hpp>
 
 using fixture::SlideSpec;
 
 Q_DECLARE_METATYPE(fixture::SlideSpec)
 Q_DECLARE_METATYPE(docx::Error::Kind)
+Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
@@ -45,6 +50,40 @@ const QByteArray kField
     = "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
       "<a:t>3</a:t></a:fld>";
 
+// The children of the slide's first a:p, as a viewer tells them apart: "text" for a run, "[text]"
+// for a link's run, "{type:text}" for a field, "/" for a line break; each with "@lang" when tagged
+// otherwise than en-US, "~altLang" when it has one.
+QByteArray paragraphPieces(const QByteArray &slide)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(
+        slide.constData(), std::size_t(slide.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    const pugi::xml_node paragraph = doc.select_node("//a:p").node();
+    QList<QByteArray> pieces;
+    for (pugi::xml_node c = paragraph.first_child(); c; c = c.next_sibling()) {
+        const pugi::xml_node properties = c.child("a:rPr");
+        QByteArray piece;
+        const QByteArray text = c.child("a:t").child_value();
+        if (std::strcmp(c.name(), "a:br") == 0)
+            piece = "/";
+        else if (std::strcmp(c.name(), "a:fld") == 0)
+            piece = "{" + QByteArray(c.attribute("type").value()) + ":" + text + "}";
+        else if (properties.child("a:hlinkClick"))
+            piece = "[" + text + "]";
+        else if (std::strcmp(c.name(), "a:r") == 0)
+            piece = text;
+        else
+            continue;
+        const QByteArray lang = properties.attribute("lang").value();
+        if (!lang.isEmpty() && lang != "en-US")
+            piece += "@" + lang;
+        if (properties.attribute("altLang"))
+            piece += QByteArray("~") + properties.attribute("altLang").value();
+        pieces.append(piece);
+    }
+    return pieces.join('|');
+}
+
 } // namespace
 
 class TestDeck : public QObject
@@ -63,6 +102,8 @@ private slots:
     void linkOnlyOnAWholeLink();
     void fitsALongerText_data();
     void fitsALongerText();
+    void fieldsAndLinksStayOnTheirWords_data();
+    void fieldsAndLinksStayOnTheirWords();
 };
 
 void TestDeck::lists_data()
@@ -327,6 +368,84 @@ void TestDeck::fitsALongerText()
         const int end = slide.indexOf("<a:lstStyle");
         QCOMPARE(slide.mid(start, end - start), written);
     }
+}
+
+void TestDeck::fieldsAndLinksStayOnTheirWords_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<engine::Layout>("layout");
+    QTest::addColumn<QByteArray>("written");
+
+    using fixture::linkRun;
+    using fixture::run;
+    const QByteArray field = fixture::slideNumberField("3");
+    const QString visit = QStringLiteral("Besuchen Sie heute unsere Seite");
+    const auto single = engine::Layout::Single;
+    const auto bilingual = engine::Layout::Bilingual;
+
+    QTest::newRow("field first, single")
+        << field + run(" is this slide") << QStringLiteral("3 ist diese Folie") << single
+        << QByteArray("{slidenum:3}| ist diese Folie");
+    QTest::newRow("field in the middle, single")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Folie 3 von 10") << single
+        << QByteArray("Folie |{slidenum:3}| von 10");
+    QTest::newRow("field last, single")
+        << run("Slide ") + field << QStringLiteral("Folie 3") << single << QByteArray("Folie |{slidenum:3}");
+    QTest::newRow("field moved by the translation")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Von 10 ist dies 3") << single
+        << QByteArray("Von 10 ist dies |{slidenum:3}");
+    QTest::newRow("field in the middle, bilingual")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Folie 3 von 10") << bilingual
+        << QByteArray("Slide |{slidenum:3}| of 10|/|Folie |{slidenum:3}| von 10");
+    QTest::newRow("field last, bilingual") << run("Slide ") + field << QStringLiteral("Folie 3") << bilingual
+                                           << QByteArray("Slide |{slidenum:3}|/|Folie |{slidenum:3}");
+    QTest::newRow("link on some words, single") << run("Visit ") + linkRun("our site")
+            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on some words, bilingual")
+        << run("Visit ") + linkRun("our site") + run(" today") << visit << bilingual
+        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on every word, single")
+        << linkRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
+    QTest::newRow("link on every word, bilingual") << linkRun("our site") << QStringLiteral("unsere Seite")
+                                                   << bilingual << QByteArray("[our site]|/|[unsere Seite]");
+    QTest::newRow("link and field in one paragraph")
+        << linkRun("Slide") + run(" ") + field << QStringLiteral("Folie 3") << single
+        << QByteArray("[Folie]| |{slidenum:3}");
+}
+
+void TestDeck::fieldsAndLinksStayOnTheirWords()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QString, translation);
+    QFETCH(engine::Layout, layout);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString input = fixture::writeDeck(
+        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    // The words of links and fields with letters are sent on their own; the service's answers:
+    const QHash<QString, QString> translations { { QStringLiteral("our site"),
+                                                     QStringLiteral("unsere Seite") },
+        { QStringLiteral("Slide"), QStringLiteral("Folie") } };
+    const engine::Placed placed
+        = engine::placedParagraph(stories[0].paragraph, translation, translations, true, true);
+    engine::writeComposed(stories[0].paragraph, placed, layout);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    QCOMPARE(paragraphPieces(slide), written);
+    // A field copied into the translation gets an id of its own.
+    pugi::xml_document doc;
+    QVERIFY(doc.load_buffer(slide.constData(), std::size_t(slide.size())));
+    QSet<QByteArray> ids;
+    const pugi::xpath_node_set fields = doc.select_nodes("//a:fld");
+    for (const pugi::xpath_node &f : fields)
+        ids.insert(f.node().attribute("id").value());
+    QCOMPARE(ids.size(), int(fields.size()));
 }
 
 QTEST_GUILESS_MAIN(TestDeck)

@@ -36,6 +36,19 @@ QByteArray run(const QByteArray &text)
     return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>" + text + "</a:t></a:r>";
 }
 
+QByteArray linkRun(const QByteArray &text)
+{
+    return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"><a:hlinkClick r:id=\"rIdLink\"/></a:rPr><a:t>" + text
+        + "</a:t></a:r>";
+}
+
+QByteArray slideNumberField(const QByteArray &number)
+{
+    return "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
+           "<a:t>"
+        + number + "</a:t></a:fld>";
+}
+
 QByteArray shape(const QList<QByteArray> &paragraphs, const QByteArray &bodyProperties)
 {
     static int id = 100;

@@ -23,6 +23,10 @@ struct SlideSpec
 QByteArray shape(const QList<QByteArray> &paragraphs, const QByteArray &bodyProperties = "<a:bodyPr/>");
 // A run of text.
 QByteArray run(const QByteArray &text);
+// A run of text that is a link (a:hlinkClick) to the slide's relationship rIdLink.
+QByteArray linkRun(const QByteArray &text);
+// A slide number field (a:fld) showing number.
+QByteArray slideNumberField(const QByteArray &number);
 
 // The entries of a deck of those slides: content types, package, presentation, slide, notes and
 // comment parts with their relationships, a master and a layout, core properties (the title
