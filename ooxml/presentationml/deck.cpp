@@ -42,15 +42,60 @@ namespace {
 
     constexpr const char *kAltTextAttributes[] = { "descr", "title" };
 
-    // The width of a text body's paragraphs (see textWidth()).
+    // The widths of a text body's paragraphs (see textWidth()).
+    QList<int> paragraphWidths(const dml::Names &a, pugi::xml_node body)
+    {
+        QList<int> widths;
+        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
+            if (a.is(p, "p"))
+                widths.append(textWidth(dml::paragraphText(a, p)));
+        }
+        return widths;
+    }
+
     int bodyWidth(const dml::Names &a, pugi::xml_node body)
     {
         int width = 0;
-        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
-            if (a.is(p, "p"))
-                width += textWidth(dml::paragraphText(a, p));
-        }
+        for (const int w : paragraphWidths(a, body))
+            width += w;
         return width;
+    }
+
+    constexpr int kDefaultFontSize = 1800; // 18 pt, a text box's size when nothing sets one
+    constexpr long long kInsetsAcross = 182880; // a body's left and right insets, 0.1 inch each
+    constexpr long long kInsetsDown = 91440; // its top and bottom insets, 0.05 inch each
+
+    // The size of a body's first run that sets one (a:rPr or a:endParaRPr @sz).
+    int fontSizeOf(pugi::xml_node body)
+    {
+        int size = 0;
+        xml::forEachElement(body, [&size](pugi::xml_node n) {
+            if (size == 0 && (xml::isElement(n, "rPr") || xml::isElement(n, "endParaRPr")))
+                size = n.attribute("sz").as_int(0);
+            return size == 0;
+        });
+        return size > 0 ? size : kDefaultFontSize;
+    }
+
+    // The height the body's text takes in a room of that width.
+    long long textHeight(const dml::Names &a, pugi::xml_node body, long long width)
+    {
+        const int size = fontSizeOf(body);
+        return linesNeeded(paragraphWidths(a, body), width, size) * lineHeight(size);
+    }
+
+    // The frame of a shape or graphic frame (its xfrm's a:off and a:ext), found whatever the prefix.
+    pugi::xml_node frameOf(pugi::xml_node shape, const char *part)
+    {
+        pugi::xml_node properties = xml::childElement(shape, "spPr");
+        pugi::xml_node xfrm = xml::childElement(properties ? properties : shape, "xfrm");
+        return xml::childElement(xfrm, part);
+    }
+
+    bool hidden(pugi::xml_node slide)
+    {
+        const pugi::xml_attribute show = slide.attribute("show");
+        return show && (std::strcmp(show.value(), "0") == 0 || std::strcmp(show.value(), "false") == 0);
     }
 
     int intAttribute(pugi::xml_node node, const char *name, int fallback)
@@ -143,7 +188,7 @@ Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons,
                    : parsed(name, ns::kPresentation, "cmLst", reasons);
 }
 
-void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders)
+void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders, int slide)
 {
     const dml::Names &a = part->drawingNames();
     const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
@@ -159,9 +204,17 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
             const bool cell = a.is(n.parent(), "tc");
             const pugi::xml_node autofit
                 = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
-            if (autofit && !cell)
+            const pugi::xml_node grows
+                = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("spAutoFit").c_str());
+            if (autofit && !cell) {
                 m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
                     intAttribute(autofit, "lnSpcReduction", 0) });
+            } else if (!grows && !cell && slide > 0) {
+                const pugi::xml_node extent = frameOf(n.parent(), "ext");
+                m_fixed.push_back({ part, n, slide, bodyWidth(a, n),
+                    std::max(0LL, extent.attribute("cx").as_llong(0) - kInsetsAcross),
+                    std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown) });
+            }
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, "p"))
                     out.append({ cell ? StoryKind::Tables : kind,
@@ -169,6 +222,8 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
             }
             return false;
         }
+        if (slide > 0 && a.is(n, "tbl"))
+            collectTable(part, n, slide);
         // What a reader of the other form shows is the same text: listed once.
         if (std::strcmp(local, "Fallback") == 0)
             return false;
@@ -183,6 +238,57 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
         }
         return true;
     });
+}
+
+std::vector<long long> Deck::rowHeightsNeeded(const dml::Names &a, pugi::xml_node table) const
+{
+    std::vector<long long> columns;
+    for (pugi::xml_node c = table.child(a.qualified("tblGrid").c_str()).first_child(); c;
+         c = c.next_sibling()) {
+        if (a.is(c, "gridCol"))
+            columns.push_back(c.attribute("w").as_llong(0));
+    }
+    std::vector<long long> needs;
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
+        if (!a.is(row, "tr"))
+            continue;
+        long long need = 0;
+        std::size_t column = 0;
+        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (!a.is(cell, "tc"))
+                continue;
+            const std::size_t span = std::max(1, cell.attribute("gridSpan").as_int(1));
+            long long width = 0;
+            for (std::size_t k = column; k < column + span && k < columns.size(); ++k)
+                width += columns.at(k);
+            column += span;
+            // A cell merged into the one before it or above it shows no text of its own.
+            if (cell.attribute("hMerge") || cell.attribute("vMerge"))
+                continue;
+            const pugi::xml_node body = cell.child(a.qualified("txBody").c_str());
+            need = std::max(need, textHeight(a, body, width - kInsetsAcross) + kInsetsDown);
+        }
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+void Deck::collectTable(Part *part, pugi::xml_node table, int slide)
+{
+    pugi::xml_node frame = table.parent();
+    while (frame && std::strcmp(xml::localName(frame.name()), "graphicFrame") != 0)
+        frame = frame.parent();
+    if (!frame)
+        return;
+    const dml::Names &a = part->drawingNames();
+    TableFrame t { part, table, frameOf(frame, "ext"), slide,
+        frameOf(frame, "off").attribute("y").as_llong(0), frameOf(frame, "ext").attribute("cy").as_llong(0),
+        {}, rowHeightsNeeded(a, table) };
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
+        if (a.is(row, "tr"))
+            t.rowHeights.push_back(row.attribute("h").as_llong(0));
+    }
+    m_tables.push_back(std::move(t));
 }
 
 void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
@@ -257,17 +363,26 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     }
 
     m_fitted.clear();
+    m_fixed.clear();
+    m_tables.clear();
+    m_facts = SlideFacts();
+    m_slideHeight = m_presentation.root().child(p.qualified("sldSz").c_str()).attribute("cy").as_llong(0);
     m_layoutsListed.clear();
     QList<StoryParagraph> list;
     QList<StoryParagraph> charts;
     QList<StoryParagraph> masters;
     QList<StoryParagraph> notes;
     QList<StoryParagraph> comments;
-    for (const std::string &name : slides) {
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        const std::string &name = slides.at(i);
+        const int number = int(i) + 1;
         Part *slide = parsed(name, ns::kPresentation, "sld", reasons);
         if (!slide)
             continue;
-        collectShapes(slide, StoryKind::Slides, list);
+        // A hidden slide is translated too: it shows again when someone shows it.
+        if (hidden(slide->root()))
+            m_facts.hiddenSlides.append(number);
+        collectShapes(slide, StoryKind::Slides, list, true, number);
         std::vector<opc::Relationship> slideRels;
         if (!opc::readRelationships(m_zip, name, &slideRels))
             reasons.append({ QString::fromStdString(opc::relationshipsPartName(name)), Error::Kind::BadXml });
@@ -326,6 +441,48 @@ void Deck::beforeSave()
         };
         set("fontScale", fit.fontScale, 100000);
         set("lnSpcReduction", fit.lineSpacingReduction, 0);
+    }
+
+    m_facts.overflowingBoxes.clear();
+    for (const FixedBody &fixed : m_fixed) {
+        if (!fixed.part->dirty())
+            continue;
+        const dml::Names &a = fixed.part->drawingNames();
+        if (bodyWidth(a, fixed.body) <= fixed.sourceWidth)
+            continue;
+        if (fixed.width > 0 && fixed.height > 0 && textHeight(a, fixed.body, fixed.width) <= fixed.height)
+            continue;
+        m_facts.overflowingBoxes.append(fixed.slide);
+    }
+
+    // Rows grow by what their translation needs beyond what the source needed, and the frame with
+    // them; worked out from the heights as listed, so that a second save writes the same.
+    m_facts.tablesOffSlide.clear();
+    for (const TableFrame &t : m_tables) {
+        if (!t.part->dirty())
+            continue;
+        const dml::Names &a = t.part->drawingNames();
+        const std::vector<long long> needs = rowHeightsNeeded(a, t.table);
+        long long grown = 0;
+        std::size_t i = 0;
+        for (pugi::xml_node row = t.table.first_child(); row; row = row.next_sibling()) {
+            if (!a.is(row, "tr"))
+                continue;
+            if (i < needs.size() && i < t.rowNeeds.size() && i < t.rowHeights.size()) {
+                const long long growth
+                    = std::max(0LL, needs.at(i) - std::max(t.rowNeeds.at(i), t.rowHeights.at(i)));
+                if (growth > 0 || row.attribute("h").as_llong(0) != t.rowHeights.at(i))
+                    row.attribute("h").set_value(t.rowHeights.at(i) + growth);
+                grown += growth;
+            }
+            ++i;
+        }
+        pugi::xml_attribute cy = t.extent.attribute("cy");
+        if (cy && (grown > 0 || cy.as_llong(0) != t.height))
+            cy.set_value(t.height + grown);
+        if (grown > 0 && m_slideHeight > 0 && t.top + t.height <= m_slideHeight
+            && t.top + t.height + grown > m_slideHeight)
+            m_facts.tablesOffSlide.append(t.slide);
     }
 }
 

@@ -104,6 +104,9 @@ private slots:
     void fitsALongerText();
     void fieldsAndLinksStayOnTheirWords_data();
     void fieldsAndLinksStayOnTheirWords();
+    void hiddenSlidesAreTranslatedAndCounted();
+    void countsWhatMayNotFit_data();
+    void countsWhatMayNotFit();
 };
 
 void TestDeck::lists_data()
@@ -446,6 +449,107 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
     for (const pugi::xpath_node &f : fields)
         ids.insert(f.node().attribute("id").value());
     QCOMPARE(ids.size(), int(fields.size()));
+}
+
+void TestDeck::hiddenSlidesAreTranslatedAndCounted()
+{
+    QTemporaryDir dir;
+    SlideSpec hidden { fixture::shape({ fixture::run("Backup slide") }), {}, {}, {} };
+    hidden.hidden = true;
+    const QString path = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
+        { { fixture::shape({ fixture::run("Shown") }), {}, {}, {} }, hidden,
+            { fixture::shape({ fixture::run("Shown too") }), {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<QByteArray> listed;
+    for (const docx::StoryParagraph &story : deck->storyParagraphs())
+        listed.append(kindAndText(story));
+    QCOMPARE(listed,
+        (QList<QByteArray> { "slides:Shown", "slides:Backup slide", "slides:Shown too", "properties:Deck" }));
+    QCOMPARE(deck->slideFacts().hiddenSlides, QList<int> { 2 });
+}
+
+void TestDeck::countsWhatMayNotFit_data()
+{
+    QTest::addColumn<QByteArray>("shapes");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QList<int>>("overflowing");
+    QTest::addColumn<QList<int>>("offSlide");
+    QTest::addColumn<QByteArray>("rowHeights"); // of the first table, as written
+
+    using fixture::run;
+    using fixture::shape;
+    // The fixture's box is 5 by 1 inches: three lines of 38 Latin letters at 18 pt.
+    const QString twoLines = QString(60, QLatin1Char('x'));
+    const QString fourLines = QString(120, QLatin1Char('x'));
+    const QString threeLines = QString(100, QLatin1Char('x'));
+    const QByteArray noFrame
+        = "<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr>"
+          "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p>"
+        + run("Hello") + "</a:p></p:txBody></p:sp>";
+    const QList<int> none;
+
+    QTest::newRow("a longer text that still fits")
+        << shape({ run("Hello world") }) << twoLines << none << none << QByteArray();
+    QTest::newRow("a text that no longer fits")
+        << shape({ run("Hello world") }) << fourLines << QList<int> { 1 } << none << QByteArray();
+    QTest::newRow("a body that shrinks its text is fitted, not counted")
+        << shape({ run("Hello world") }, "<a:bodyPr><a:normAutofit/></a:bodyPr>") << fourLines << none << none
+        << QByteArray();
+    QTest::newRow("a body that grows its shape is not counted")
+        << shape({ run("Hello world") }, "<a:bodyPr><a:spAutoFit/></a:bodyPr>") << fourLines << none << none
+        << QByteArray();
+    QTest::newRow("a shorter text is not counted")
+        << shape({ run("Hello world") }) << QStringLiteral("Hallo") << none << none << QByteArray();
+    QTest::newRow("a placeholder's inherited frame: longer counts")
+        << noFrame << twoLines << QList<int> { 1 } << none << QByteArray();
+    QTest::newRow("a table's rows grow") << fixture::tableFrame(457200, { "One", "Two" }) << threeLines
+                                         << none << none << QByteArray("914400,914400");
+    QTest::newRow("a row's room is used first")
+        << fixture::tableFrame(457200, { "One" }) << QStringLiteral("Eins") << none << none
+        << QByteArray("370840");
+    QTest::newRow("a table that grows past the slide's bottom") << fixture::tableFrame(6400000,
+        { "One" }) << threeLines << none << QList<int> { 1 } << QByteArray("914400");
+}
+
+void TestDeck::countsWhatMayNotFit()
+{
+    QFETCH(QByteArray, shapes);
+    QFETCH(QString, translation);
+    QFETCH(QList<int>, overflowing);
+    QFETCH(QList<int>, offSlide);
+    QFETCH(QByteArray, rowHeights);
+    QTemporaryDir dir;
+    const QString input
+        = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")), { { shapes, {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    for (docx::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind != docx::StoryKind::Properties)
+            story.paragraph.setText(translation);
+    }
+    // Saved twice, the same: the fit is worked out from the deck as listed.
+    for (const QString &name : { QStringLiteral("out.pptx"), QStringLiteral("again.pptx") }) {
+        QVERIFY(deck->save(dir.filePath(name), static_cast<docx::Error *>(nullptr)));
+        QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
+        QCOMPARE(deck->slideFacts().tablesOffSlide, offSlide);
+        pugi::xml_document doc;
+        const QByteArray slide = fixture::readEntry(dir.filePath(name), "ppt/slides/slide1.xml");
+        QVERIFY(doc.load_buffer(slide.constData(), std::size_t(slide.size())));
+        QList<QByteArray> heights;
+        long long total = 0;
+        for (const pugi::xpath_node &row : doc.select_nodes("//a:tr")) {
+            heights.append(row.node().attribute("h").value());
+            total += row.node().attribute("h").as_llong();
+        }
+        QCOMPARE(heights.join(','), rowHeights);
+        // The frame grows with its rows.
+        if (!heights.isEmpty())
+            QCOMPARE(
+                doc.select_node("//p:graphicFrame/p:xfrm/a:ext").node().attribute("cy").as_llong(), total);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeck)
