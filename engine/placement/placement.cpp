@@ -341,13 +341,17 @@ PlacementCounts writeComposed(
     return formatted.counts;
 }
 
-docx::TextLanguage proofingLanguage(const QString &code)
+docx::TextLanguage proofingLanguage(const QString &code, const QString &from)
 {
     docx::TextLanguage language;
     const service::Language *row = service::findLanguage(code);
     if (!row)
         return language;
     language.tag = service::proofingTag(code);
+    const service::Language *source = from.isEmpty() ? nullptr : service::findLanguage(from);
+    if (source
+        && (source->script == service::Script::EastAsian) != (row->script == service::Script::EastAsian))
+        language.altTag = service::proofingTag(from);
     switch (row->script) {
     case service::Script::Western:
         language.slot = docx::TextLanguage::Slot::Latin;

@@ -42,6 +42,12 @@ namespace {
 
     constexpr const char *kAltTextAttributes[] = { "descr", "title" };
 
+    // The presentation's row of a kind it has.
+    const StoryKindInfo &kind(StoryKind k)
+    {
+        return *storyKindIn(presentationStoryKinds(), k);
+    }
+
     // The widths of a text body's paragraphs (see textWidth()).
     QList<int> paragraphWidths(const dml::Names &a, pugi::xml_node body)
     {
@@ -291,6 +297,25 @@ void Deck::collectTable(Part *part, pugi::xml_node table, int slide)
     m_tables.push_back(std::move(t));
 }
 
+void Deck::collectSmartArt(const std::string &dataName, const std::vector<opc::Relationship> &slideRels,
+    QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+{
+    const StoryKindInfo &row = kind(StoryKind::SmartArt);
+    Part *data = parsed(dataName, row.rootNamespace, row.root, reasons);
+    if (!data || std::find(m_listedOnce.begin(), m_listedOnce.end(), data) != m_listedOnce.end())
+        return;
+    m_listedOnce.push_back(data);
+    const SmartArtData found = collectSmartArtData(data, out);
+    // The drawing PowerPoint shows, named by the data part's extension through the slide's
+    // relationships. One that is missing is no loss: PowerPoint draws the diagram anew.
+    const opc::Relationship *drawing
+        = found.drawingId.empty() ? nullptr : relationshipOf(slideRels, found.drawingId.c_str());
+    if (!drawing || m_zip.locate(drawing->target) < 0)
+        return;
+    if (Part *part = parsed(drawing->target, ns::kDiagramDrawing, kDiagramDrawingRoot, reasons))
+        collectSmartArtDrawing(part, found, out);
+}
+
 void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
 {
     const dml::Names &a = part->drawingNames();
@@ -316,9 +341,9 @@ void Deck::collectLayouts(
     const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
 {
     auto once = [this](const Part *part) {
-        if (std::find(m_layoutsListed.begin(), m_layoutsListed.end(), part) != m_layoutsListed.end())
+        if (std::find(m_listedOnce.begin(), m_listedOnce.end(), part) != m_listedOnce.end())
             return false;
-        m_layoutsListed.push_back(part);
+        m_listedOnce.push_back(part);
         return true;
     };
     for (const opc::Relationship &r : slideRels) {
@@ -367,9 +392,10 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     m_tables.clear();
     m_facts = SlideFacts();
     m_slideHeight = m_presentation.root().child(p.qualified("sldSz").c_str()).attribute("cy").as_llong(0);
-    m_layoutsListed.clear();
+    m_listedOnce.clear();
     QList<StoryParagraph> list;
     QList<StoryParagraph> charts;
+    QList<StoryParagraph> smartArt;
     QList<StoryParagraph> masters;
     QList<StoryParagraph> notes;
     QList<StoryParagraph> comments;
@@ -387,13 +413,17 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
         if (!opc::readRelationships(m_zip, name, &slideRels))
             reasons.append({ QString::fromStdString(opc::relationshipsPartName(name)), Error::Kind::BadXml });
         for (const opc::Relationship &r : slideRels) {
-            if (r.type == "notesSlide") {
-                if (Part *part = parsed(r.target, ns::kPresentation, "notes", reasons))
+            if (r.type == kind(StoryKind::Notes).relationshipType) {
+                const StoryKindInfo &row = kind(StoryKind::Notes);
+                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectShapes(part, StoryKind::Notes, notes);
-            } else if (r.type == "chart") {
-                if (Part *part = parsed(r.target, ns::kChart, "chartSpace", reasons))
+            } else if (r.type == kind(StoryKind::Charts).relationshipType) {
+                const StoryKindInfo &row = kind(StoryKind::Charts);
+                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectChartParagraphs(part, charts);
-            } else if (r.type == "comments") {
+            } else if (r.type == kind(StoryKind::SmartArt).relationshipType) {
+                collectSmartArt(r.target, slideRels, smartArt, reasons);
+            } else if (r.type == kind(StoryKind::Comments).relationshipType) {
                 bool modern = false;
                 if (Part *part = parsedComments(r.target, reasons, &modern))
                     collectComments(part, modern, comments);
@@ -402,6 +432,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
         collectLayouts(slideRels, masters, reasons);
     }
     list += charts;
+    list += smartArt;
     list += masters;
     list += notes;
     list += comments;
@@ -409,7 +440,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     // The deck's title, subject, keywords and description.
     std::vector<opc::Relationship> packageRels;
     opc::readRelationships(m_zip, std::string(), &packageRels);
-    const StoryKindInfo &properties = storyKind(StoryKind::Properties);
+    const StoryKindInfo &properties = kind(StoryKind::Properties);
     for (const opc::Relationship &r : packageRels) {
         if (r.type == properties.relationshipType) {
             if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))

@@ -89,6 +89,10 @@ namespace pml {
         void collectLayouts(const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out,
             QList<SkippedPart> &reasons);
         void collectComments(Part *part, bool modern, QList<StoryParagraph> &out);
+        // A SmartArt's data part and the drawing that shows it, whose paragraphs become the copies
+        // of the data's, as in a Word document.
+        void collectSmartArt(const std::string &dataName, const std::vector<opc::Relationship> &slideRels,
+            QList<StoryParagraph> &out, QList<SkippedPart> &reasons);
 
         // A text body that shrinks its text on overflow, as listed.
         struct FittedBody
@@ -133,7 +137,7 @@ namespace pml {
         std::vector<FixedBody> m_fixed;
         std::vector<TableFrame> m_tables;
         std::vector<FittedBody> m_fitted;
-        std::vector<const Part *> m_layoutsListed;
+        std::vector<const Part *> m_listedOnce; // layouts, masters and SmartArt that slides share
         std::vector<std::unique_ptr<DeckPart>> m_parts;
     };
 

@@ -4,7 +4,7 @@
 // factory (ooxml/wordml/handles.h) makes handles that are not null.
 
 #include "ooxml/inline.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 
 #include <QList>
 #include <QString>

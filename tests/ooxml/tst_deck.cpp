@@ -84,6 +84,14 @@ QByteArray paragraphPieces(const QByteArray &slide)
     return pieces.join('|');
 }
 
+// A deck of one slide with one shape of that paragraph, written in dir and opened.
+std::unique_ptr<docx::Document> oneParagraphDeck(const QTemporaryDir &dir, const QByteArray &paragraph)
+{
+    const QString input = fixture::writeDeck(
+        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
+    return docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+}
+
 } // namespace
 
 class TestDeck : public QObject
@@ -104,9 +112,11 @@ private slots:
     void fitsALongerText();
     void fieldsAndLinksStayOnTheirWords_data();
     void fieldsAndLinksStayOnTheirWords();
+    void smartArtWrittenInBothParts();
     void hiddenSlidesAreTranslatedAndCounted();
     void countsWhatMayNotFit_data();
     void countsWhatMayNotFit();
+    void kindsNamedAlikeInEveryFormat();
 };
 
 void TestDeck::lists_data()
@@ -145,6 +155,18 @@ void TestDeck::lists_data()
                  "<p:nvPr/></p:nvPicPr><p:blipFill/><p:spPr/></p:pic>",
                {}, {}, {} } }
         << L { "alttext:A red bicycle" };
+    QTest::newRow("SmartArt after the slides' shapes, its drawing's texts as copies")
+        << S { { shape({ run("Title") }), {}, {}, {}, false,
+               fixture::diagramData(
+                   { { "{1}", { QStringLiteral("Plan") } }, { "{2}", { QStringLiteral("Build") } } }, {},
+                   "rId6"),
+               fixture::diagramDrawing(
+                   { { "{1}", { QStringLiteral("Plan") } }, { "{2}", { QStringLiteral("Build") } } }) } }
+        << L { "slides:Title", "smartart:", "smartart:Plan",
+               "smartart:Build" }; // the diagram's own point first
+    QTest::newRow("SmartArt without its drawing") << S { { {}, {}, {}, {}, false,
+        fixture::diagramData({ { "{1}", { QStringLiteral("Plan") } } }, {}, "rId6"), {} } }
+                                                  << L { "smartart:", "smartart:Plan" };
     QTest::newRow("fields read as their text")
         << S { { shape({ run("Slide ") + kField }), {}, {}, {} } } << L { "slides:Slide 3" };
     QTest::newRow("the other form of alternate content once") << S {
@@ -306,10 +328,7 @@ void TestDeck::linkOnlyOnAWholeLink()
     QFETCH(QString, translation);
     QFETCH(int, links);
     QTemporaryDir dir;
-    const QString input = fixture::writeDeck(
-        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
     QList<docx::StoryParagraph> stories = deck->storyParagraphs();
     stories[0].paragraph.setText(translation);
@@ -424,10 +443,7 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
     QFETCH(engine::Layout, layout);
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
-    const QString input = fixture::writeDeck(
-        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
     QList<docx::StoryParagraph> stories = deck->storyParagraphs();
     // The words of links and fields with letters are sent on their own; the service's answers:
@@ -449,6 +465,36 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
     for (const pugi::xpath_node &f : fields)
         ids.insert(f.node().attribute("id").value());
     QCOMPARE(ids.size(), int(fields.size()));
+}
+
+void TestDeck::smartArtWrittenInBothParts()
+{
+    QTemporaryDir dir;
+    const QList<fixture::DiagramPoint> points { { "{1}", { QStringLiteral("Plan") } } };
+    const QString input = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
+        { { {}, {}, {}, {}, false, fixture::diagramData(points, {}, "rId6"),
+            fixture::diagramDrawing(points) } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QCOMPARE(stories.size(), 3); // the diagram's own (empty) point, "Plan", the title
+    docx::StoryParagraph &plan = stories[1];
+    QCOMPARE(plan.paragraph.text(), QStringLiteral("Plan"));
+    QCOMPARE(plan.copies.size(), 1);
+    engine::writeComposed(plan.paragraph,
+        engine::placedParagraph(plan.paragraph, QStringLiteral("Entwurf"), {}, true, true),
+        engine::Layout::Single);
+    for (docx::Paragraph copy : plan.copies)
+        engine::writeComposed(copy, engine::placedParagraph(copy, QStringLiteral("Entwurf"), {}, true, true),
+            engine::Layout::Single);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    // What PowerPoint shows (the drawing) and what it draws anew from (the data) say the same.
+    for (const char *part : { "ppt/diagrams/data1.xml", "ppt/diagrams/drawing1.xml" }) {
+        const QByteArray xml = fixture::readEntry(output, part);
+        QVERIFY2(xml.contains("<a:t>Entwurf</a:t>") && !xml.contains("<a:t>Plan</a:t>"), part);
+    }
 }
 
 void TestDeck::hiddenSlidesAreTranslatedAndCounted()
@@ -549,6 +595,25 @@ void TestDeck::countsWhatMayNotFit()
         if (!heights.isEmpty())
             QCOMPARE(
                 doc.select_node("//p:graphicFrame/p:xfrm/a:ext").node().attribute("cy").as_llong(), total);
+    }
+}
+
+void TestDeck::kindsNamedAlikeInEveryFormat()
+{
+    // Reports, the memory's unit ids and --parts name a kind the same whatever its format.
+    for (const docx::StoryKindTable *table : docx::formatTables()) {
+        for (const docx::StoryKindInfo &row : *table) {
+            const docx::StoryKindInfo &named = docx::storyKind(row.kind);
+            QCOMPARE(QLatin1String(row.name), QLatin1String(named.name));
+            QCOMPARE(QString::fromUtf8(row.chinese), QString::fromUtf8(named.chinese));
+            QCOMPARE(QLatin1String(row.english), QLatin1String(named.english));
+        }
+    }
+    // A deck's own kinds are in its table, not in Word's.
+    for (const docx::StoryKind kind :
+        { docx::StoryKind::Slides, docx::StoryKind::Notes, docx::StoryKind::Masters }) {
+        QVERIFY(docx::storyKindIn(docx::presentationStoryKinds(), kind));
+        QVERIFY(!docx::storyKindIn(docx::wordStoryKinds(), kind));
     }
 }
 

@@ -136,6 +136,14 @@ QList<Entry> deckEntries(
                 "<p188:cmLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                 "xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\">"
                     + spec.modernComments + "</p188:cmLst>");
+        // The diagram's parts hold their own declaration.
+        if (!spec.smartArtData.isEmpty())
+            addPart("diagrams", "data",
+                "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml", "rId5",
+                kRelationshipType + "diagramData", spec.smartArtData.mid(kDeclaration.size()));
+        if (!spec.smartArtDrawing.isEmpty())
+            addPart("diagrams", "drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml", "rId6",
+                kDiagramDrawingType, spec.smartArtDrawing.mid(kDeclaration.size()));
         parts.append({ "ppt/slides/_rels/slide" + n + ".xml.rels", relationships(slideRels) });
     }
     types += "</Types>";

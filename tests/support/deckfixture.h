@@ -18,6 +18,10 @@ struct SlideSpec
     QByteArray comments; // inside p:cmLst (the older form); none when empty
     QByteArray modernComments; // inside p188:cmLst (the newer form); none when empty
     bool hidden = false; // p:sld/@show="0"
+    // A SmartArt of the slide: its data part (fixture::diagramData(), its drawing named by rId6) and
+    // its drawing part (fixture::diagramDrawing()); none when empty.
+    QByteArray smartArtData = {};
+    QByteArray smartArtDrawing = {};
 };
 
 // A p:sp with a text body of the given paragraphs' content (each inside a:p).
