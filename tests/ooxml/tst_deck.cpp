@@ -112,6 +112,8 @@ private slots:
     void fitsALongerText();
     void fieldsAndLinksStayOnTheirWords_data();
     void fieldsAndLinksStayOnTheirWords();
+    void tagsTheTranslationsLanguage_data();
+    void tagsTheTranslationsLanguage();
     void smartArtWrittenInBothParts();
     void hiddenSlidesAreTranslatedAndCounted();
     void countsWhatMayNotFit_data();
@@ -465,6 +467,46 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
     for (const pugi::xpath_node &f : fields)
         ids.insert(f.node().attribute("id").value());
     QCOMPARE(ids.size(), int(fields.size()));
+}
+
+void TestDeck::tagsTheTranslationsLanguage_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray english = fixture::run("Hello");
+    const QByteArray chinese
+        = "<a:r><a:rPr lang=\"zh-CN\" altLang=\"en-US\" err=\"1\"/><a:t>你好</a:t></a:r>";
+    QTest::newRow("into Chinese from English") << english << "zh"
+                                               << "en" << QByteArray("译文@zh-CN~en-US");
+    QTest::newRow("into English from Chinese") << chinese << "en"
+                                               << "zh" << QByteArray("译文~zh-CN");
+    QTest::newRow("from a detected source altLang stays") << chinese << "en"
+                                                          << "auto" << QByteArray("译文~en-US");
+    QTest::newRow("one script: altLang stays") << english << "de"
+                                               << "en" << QByteArray("译文@de-DE");
+}
+
+void TestDeck::tagsTheTranslationsLanguage()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QString, to);
+    QFETCH(QString, from);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    docx::Paragraph &p = stories[0].paragraph;
+    engine::writeComposed(p, engine::placedParagraph(p, QStringLiteral("译文"), {}, true, false),
+        engine::Layout::Single, engine::proofingLanguage(to, from));
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    QCOMPARE(paragraphPieces(slide), written);
+    QVERIFY(!slide.contains("err=")); // the source's spelling mark is not the translation's
 }
 
 void TestDeck::smartArtWrittenInBothParts()
