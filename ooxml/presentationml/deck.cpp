@@ -98,6 +98,36 @@ namespace {
         return xml::childElement(xfrm, part);
     }
 
+    // The placeholder of a layout or master that a slide's placeholder (p:ph) takes its frame and
+    // its body's properties from: on a layout the one of the same index (of the same type when the
+    // slide's has no index), on a master the one of the same type, a body's for any text.
+    pugi::xml_node matchingPlaceholder(Part *source, pugi::xml_node placeholder, bool master)
+    {
+        auto typeOf = [master](pugi::xml_node ph) {
+            std::string type = ph.attribute("type").as_string("obj");
+            if (master && type == "ctrTitle")
+                return std::string("title");
+            if (master && (type == "obj" || type == "subTitle" || type == "body"))
+                return std::string("body");
+            return type;
+        };
+        const pugi::xml_attribute idx = placeholder.attribute("idx");
+        pugi::xml_node found;
+        xml::forEachElement(source->root(), [&](pugi::xml_node n) {
+            if (found)
+                return false;
+            if (!xml::isElement(n, "ph"))
+                return true;
+            const bool same = !master && idx
+                ? n.attribute("idx") && std::strcmp(n.attribute("idx").value(), idx.value()) == 0
+                : typeOf(n) == typeOf(placeholder);
+            if (same)
+                found = n.parent().parent().parent(); // p:ph in p:nvPr in p:nvSpPr in p:sp
+            return false;
+        });
+        return found;
+    }
+
     bool hidden(pugi::xml_node slide)
     {
         const pugi::xml_attribute show = slide.attribute("show");
@@ -212,14 +242,18 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
                 = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
             const pugi::xml_node grows
                 = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("spAutoFit").c_str());
+            const bool fixedSet
+                = bool(n.child(a.qualified("bodyPr").c_str()).child(a.qualified("noAutofit").c_str()));
             if (autofit && !cell) {
                 m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
                     intAttribute(autofit, "lnSpcReduction", 0) });
             } else if (!grows && !cell && slide > 0) {
                 const pugi::xml_node extent = frameOf(n.parent(), "ext");
+                const pugi::xml_node placeholder = xml::childElement(
+                    xml::childElement(xml::childElement(n.parent(), "nvSpPr"), "nvPr"), "ph");
                 m_fixed.push_back({ part, n, slide, bodyWidth(a, n),
                     std::max(0LL, extent.attribute("cx").as_llong(0) - kInsetsAcross),
-                    std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown) });
+                    std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown), placeholder, fixedSet });
             }
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, "p"))
@@ -314,6 +348,70 @@ void Deck::collectSmartArt(const std::string &dataName, const std::vector<opc::R
         return;
     if (Part *part = parsed(drawing->target, ns::kDiagramDrawing, kDiagramDrawingRoot, reasons))
         collectSmartArtDrawing(part, found, out);
+}
+
+Part *Deck::listedPart(const std::string &name) const
+{
+    for (const auto &p : m_parts) {
+        if (p->name == name)
+            return p->part.get();
+    }
+    return nullptr;
+}
+
+void Deck::inheritFromLayout(int slide, const std::vector<opc::Relationship> &slideRels)
+{
+    // The slide's layout and its master, as collectLayouts() parsed them.
+    Part *layout = nullptr;
+    Part *master = nullptr;
+    for (const opc::Relationship &r : slideRels) {
+        if (r.type != "slideLayout" || !(layout = listedPart(r.target)))
+            continue;
+        std::vector<opc::Relationship> layoutRels;
+        opc::readRelationships(m_zip, r.target, &layoutRels);
+        for (const opc::Relationship &m : layoutRels) {
+            if (m.type == "slideMaster")
+                master = listedPart(m.target);
+        }
+        break;
+    }
+    std::vector<FixedBody> kept;
+    for (FixedBody &fixed : m_fixed) {
+        bool grows = false;
+        bool fitted = false;
+        if (fixed.slide == slide && fixed.placeholder) {
+            for (Part *source : { layout, master }) {
+                const pugi::xml_node shape = source
+                    ? matchingPlaceholder(source, fixed.placeholder, source == master)
+                    : pugi::xml_node();
+                if (!shape)
+                    continue;
+                const dml::Names &a = source->drawingNames();
+                const pugi::xml_node bodyProperties
+                    = xml::childElement(xml::childElement(shape, "txBody"), "bodyPr");
+                if (!fixed.fixedSet) {
+                    fitted = bool(bodyProperties.child(a.qualified("normAutofit").c_str()));
+                    grows = bool(bodyProperties.child(a.qualified("spAutoFit").c_str()));
+                    fixed.fixedSet
+                        = fitted || grows || bool(bodyProperties.child(a.qualified("noAutofit").c_str()));
+                }
+                const pugi::xml_node extent = frameOf(shape, "ext");
+                if (fixed.width == 0 && extent.attribute("cx").as_llong(0) > 0) {
+                    fixed.width = std::max(0LL, extent.attribute("cx").as_llong(0) - kInsetsAcross);
+                    fixed.height = std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown);
+                }
+                if (fixed.fixedSet && fixed.width > 0)
+                    break;
+            }
+        }
+        // A body that inherits shrinking its text on overflow is fitted like one that says so
+        // itself; one that inherits growing its shape is left to grow.
+        if (fitted)
+            m_fitted.push_back({ fixed.part, fixed.body, fixed.sourceWidth, 100000, 0 });
+        else if (!grows)
+            kept.push_back(fixed);
+    }
+    m_fixed = std::move(kept);
 }
 
 void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
@@ -430,6 +528,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
             }
         }
         collectLayouts(slideRels, masters, reasons);
+        inheritFromLayout(number, slideRels);
     }
     list += charts;
     list += smartArt;
@@ -462,6 +561,10 @@ void Deck::beforeSave()
         const Autofit fit = fittedAutofit(fitted.sourceWidth, bodyWidth(a, fitted.body), current);
         pugi::xml_node autofit
             = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+        // A body that inherits its autofit says so itself once it has a scale of its own.
+        if (!autofit && !(fit == current))
+            autofit = fitted.body.child(a.qualified("bodyPr").c_str())
+                          .append_child(a.qualified("normAutofit").c_str());
         auto set = [&autofit](const char *name, int value, int absent) {
             pugi::xml_attribute attribute = autofit.attribute(name);
             if (value == absent && !attribute)

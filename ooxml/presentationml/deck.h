@@ -113,7 +113,15 @@ namespace pml {
             int sourceWidth;
             long long width; // the frame's room for text in EMU; 0 when the shape inherits its frame
             long long height;
+            pugi::xml_node placeholder; // its p:ph, when it is one
+            bool fixedSet; // it says itself that it keeps its size (a:noAutofit)
         };
+        // A part parsed already, by name; null when it is not (or could not be).
+        Part *listedPart(const std::string &name) const;
+        // The slide's placeholders whose bodies say nothing of their autofit or frame take them from
+        // the matching placeholder of the slide's layout, else of its master: fitted when that shrinks
+        // its text, left out when it grows its shape, with that frame when they have none.
+        void inheritFromLayout(int slide, const std::vector<opc::Relationship> &slideRels);
         // A slide's table, its rows' heights and lines as listed.
         struct TableFrame
         {

@@ -118,6 +118,8 @@ private slots:
     void hiddenSlidesAreTranslatedAndCounted();
     void countsWhatMayNotFit_data();
     void countsWhatMayNotFit();
+    void placeholdersInheritFromTheLayout_data();
+    void placeholdersInheritFromTheLayout();
     void kindsNamedAlikeInEveryFormat();
 };
 
@@ -638,6 +640,63 @@ void TestDeck::countsWhatMayNotFit()
             QCOMPARE(
                 doc.select_node("//p:graphicFrame/p:xfrm/a:ext").node().attribute("cy").as_llong(), total);
     }
+}
+
+void TestDeck::placeholdersInheritFromTheLayout_data()
+{
+    QTest::addColumn<QByteArray>("layoutBody");
+    QTest::addColumn<QByteArray>("layoutFrame");
+    QTest::addColumn<QList<int>>("overflowing");
+    QTest::addColumn<QByteArray>("bodyProperties"); // the slide's, as written
+
+    const QByteArray small = "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"4572000\" cy=\"914400\"/></a:xfrm>";
+    const QByteArray large
+        = "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"8229600\" cy=\"4525963\"/></a:xfrm>";
+    QTest::newRow("the layout shrinks the text: fitted")
+        << QByteArray("<a:bodyPr><a:normAutofit/></a:bodyPr>") << small << QList<int>()
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"30000\" "
+                      "lnSpcReduction=\"20000\"/></a:bodyPr>");
+    QTest::newRow("the layout grows the shape") << QByteArray("<a:bodyPr><a:spAutoFit/></a:bodyPr>") << small
+                                                << QList<int>() << QByteArray("<a:bodyPr/>");
+    QTest::newRow("the layout's small frame: counted")
+        << QByteArray("<a:bodyPr/>") << small << QList<int> { 1 } << QByteArray("<a:bodyPr/>");
+    QTest::newRow("the layout's large frame: it fits")
+        << QByteArray("<a:bodyPr/>") << large << QList<int>() << QByteArray("<a:bodyPr/>");
+}
+
+void TestDeck::placeholdersInheritFromTheLayout()
+{
+    QFETCH(QByteArray, layoutBody);
+    QFETCH(QByteArray, layoutFrame);
+    QFETCH(QList<int>, overflowing);
+    QFETCH(QByteArray, bodyProperties);
+    // A body placeholder (index 1) that says nothing of its frame or autofit, on the slide; the
+    // layout's of the same index.
+    auto placeholder
+        = [](const QByteArray &frame, const QByteArray &body, const QByteArray &text) -> QByteArray {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Content\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+               "</p:nvPr></p:nvSpPr><p:spPr>"
+            + frame + "</p:spPr><p:txBody>" + body + "<a:p>" + fixture::run(text)
+            + "</a:p></p:txBody></p:sp>";
+    };
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("deck.pptx"));
+    QVERIFY(fixture::writeZip(input,
+        fixture::deckEntries({ { placeholder({}, "<a:bodyPr/>", "Hello world"), {}, {}, {} } },
+            placeholder(layoutFrame, layoutBody, "Click to edit Master text styles"))));
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    for (docx::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind == docx::StoryKind::Slides)
+            story.paragraph.setText(QString(120, QLatin1Char('x')));
+    }
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    const int start = slide.indexOf("<a:bodyPr");
+    QCOMPARE(slide.mid(start, slide.indexOf("<a:p>") - start), bodyProperties);
 }
 
 void TestDeck::kindsNamedAlikeInEveryFormat()
