@@ -184,6 +184,18 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
         }
         lines.append(line);
     }
+    if (sum.hiddenSlides > 0)
+        lines.append(QStringLiteral("隐藏的幻灯片：%1 张，也已翻译").arg(number(sum.hiddenSlides)));
+    if (sum.overflowingBoxes > 0) {
+        QStringList where;
+        for (const engine::SlidesOf &deck : engine::overflowingSlides(reports))
+            where.append(QStringLiteral("%1 第 %2 张幻灯片")
+                             .arg(QFileInfo(deck.input).fileName(), deck.numbers(QStringLiteral("、"))));
+        lines.append(QStringLiteral("%1 个文本框的译文可能超出边框：%2")
+                         .arg(number(sum.overflowingBoxes), where.join(QStringLiteral("；"))));
+    }
+    if (sum.tablesOffSlide > 0)
+        lines.append(QStringLiteral("%1 个表格加高后超出了幻灯片底边").arg(number(sum.tablesOffSlide)));
     const engine::PlacementCounts &placed = sum.placement;
     if (placed.spans > 0) {
         QString line = QStringLiteral("行内格式：%1 / %2 处粗体、斜体或链接已放到译文中的对应位置（%3 "

@@ -78,6 +78,17 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
             skipped.append(entry);
         }
         document.insert(QStringLiteral("skippedParts"), skipped);
+        // A presentation's slides by number: hidden ones, and where a box may overflow (once per
+        // box) or a table leaves its slide.
+        auto slideNumbers = [](const QList<int> &slides) {
+            QJsonArray numbers;
+            for (const int slide : slides)
+                numbers.append(slide);
+            return numbers;
+        };
+        document.insert(QStringLiteral("hiddenSlides"), slideNumbers(report.slides.hiddenSlides));
+        document.insert(QStringLiteral("overflowingBoxes"), slideNumbers(report.slides.overflowingBoxes));
+        document.insert(QStringLiteral("tablesOffSlide"), slideNumbers(report.slides.tablesOffSlide));
         document.insert(QStringLiteral("paragraphs"), report.paragraphs);
         document.insert(QStringLiteral("characters"), double(report.characters));
         document.insert(QStringLiteral("charactersPlanned"), double(report.charactersPlanned));

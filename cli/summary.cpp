@@ -115,6 +115,25 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
         lines.append(QStringLiteral("skipped in ") + QFileInfo(skipped.input).fileName()
             + QStringLiteral(": ") + skippedPartWords(skipped.part));
     const engine::RunTotals sum = engine::totals(reports);
+    if (sum.hiddenSlides > 0)
+        lines.append(number(sum.hiddenSlides)
+            + (sum.hiddenSlides == 1 ? QStringLiteral(" hidden slide") : QStringLiteral(" hidden slides"))
+            + QStringLiteral(" translated too"));
+    if (sum.overflowingBoxes > 0) {
+        QStringList where;
+        for (const engine::SlidesOf &deck : engine::overflowingSlides(reports))
+            where.append(QFileInfo(deck.input).fileName()
+                + (deck.slides.size() == 1 ? QStringLiteral(" slide ") : QStringLiteral(" slides "))
+                + deck.numbers(QStringLiteral(", ")));
+        lines.append(number(sum.overflowingBoxes)
+            + (sum.overflowingBoxes == 1 ? QStringLiteral(" text box may overflow: ")
+                                         : QStringLiteral(" text boxes may overflow: "))
+            + where.join(QStringLiteral("; ")));
+    }
+    if (sum.tablesOffSlide > 0)
+        lines.append(number(sum.tablesOffSlide)
+            + (sum.tablesOffSlide == 1 ? QStringLiteral(" table grew past its slide's bottom edge")
+                                       : QStringLiteral(" tables grew past their slide's bottom edge")));
     const engine::PlacementCounts &placed = sum.placement;
     if (placed.spans > 0) {
         QString line = QStringLiteral(

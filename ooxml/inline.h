@@ -59,12 +59,16 @@ struct InlineObject
 // Chinese, Japanese and Korean, w:bidi for complex scripts (Arabic, Thai). The tag goes into the
 // slot of its script; the other slots keep what the run had, so that the Latin names and terms a
 // Chinese translation keeps are still checked in the source's language. DrawingML text has one slot,
-// a:rPr/@lang, which takes the tag whatever its script; its altLang, a hint for typing, stays.
+// a:rPr/@lang, which takes the tag whatever its script, and a second, altLang, for the characters of
+// the other script: where one of source and target is written in East Asian script and the other is
+// not, altLang takes the source's tag, so that the Latin names a Chinese translation keeps (or the
+// Chinese ones an English translation keeps) are checked in their own language.
 struct TextLanguage
 {
     enum class Slot { Latin, EastAsian, ComplexScript };
     QString tag; // BCP 47 ("es-ES"); empty: new text keeps the tags of the runs it takes its look from
     Slot slot = Slot::Latin;
+    QString altTag; // for DrawingML's altLang; empty: altLang stays as it is
     bool isEmpty() const { return tag.isEmpty(); }
 };
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The namespaces of the parts beyond WordprocessingML that the layer reads. Internal to ooxml/.
+// The namespaces of the parts the layer reads. Internal to ooxml/.
 
 namespace docx::ns {
 
+inline constexpr const char *kWordprocessingML
+    = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr const char *kDrawingML = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr const char *kDiagram = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
 inline constexpr const char *kDiagramDrawing = "http://schemas.microsoft.com/office/drawing/2008/diagram";

@@ -77,6 +77,12 @@ namespace {
         return ends;
     }
 
+    // Paragraphs of runs (WordprocessingML and DrawingML) have spans and objects to place.
+    bool hasRuns(docx::TextModel model)
+    {
+        return model == docx::TextModel::WordprocessingML || model == docx::TextModel::DrawingML;
+    }
+
 } // namespace
 
 int sentencePlace(const QString &source, int begin, int end, const QString &translation, bool *byRule)
@@ -310,7 +316,7 @@ Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translat
     const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
-    if (paragraph.model() != docx::TextModel::WordprocessingML) {
+    if (!hasRuns(paragraph.model())) {
         Placed placed;
         placed.source = source;
         placed.translation = translation;
@@ -323,9 +329,9 @@ Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translat
 PlacementCounts writeComposed(
     docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language)
 {
-    if (paragraph.model() != docx::TextModel::WordprocessingML) {
-        // Drawing text, alternative text and properties: no runs of WordprocessingML to format, the
-        // text writeBack() writes.
+    if (!hasRuns(paragraph.model())) {
+        // Alternative text, cached values and properties: no runs to format, the text writeBack()
+        // writes.
         paragraph.setFormattedText(
             writtenText(placed.source, placed.translation, mode, paragraph.model()), {}, {}, language);
         return {};
@@ -335,13 +341,17 @@ PlacementCounts writeComposed(
     return formatted.counts;
 }
 
-docx::TextLanguage proofingLanguage(const QString &code)
+docx::TextLanguage proofingLanguage(const QString &code, const QString &from)
 {
     docx::TextLanguage language;
     const service::Language *row = service::findLanguage(code);
     if (!row)
         return language;
     language.tag = service::proofingTag(code);
+    const service::Language *source = from.isEmpty() ? nullptr : service::findLanguage(from);
+    if (source
+        && (source->script == service::Script::EastAsian) != (row->script == service::Script::EastAsian))
+        language.altTag = service::proofingTag(from);
     switch (row->script) {
     case service::Script::Western:
         language.slot = docx::TextLanguage::Slot::Latin;

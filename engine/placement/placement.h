@@ -6,7 +6,7 @@
 #include "engine/placement/matching.h"
 #include "engine/placement/placementcounts.h"
 #include "ooxml/inline.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 
 #include <QHash>
 #include <QList>
@@ -111,8 +111,9 @@ FormattedText formattedText(const QString &source, const QString &translation, c
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
 // with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
-// are placed in either case. Paragraphs of the other
-// text models (drawings, alternative text, properties) are written as writeBack() writes them.
+// are placed in either case, in WordprocessingML and DrawingML paragraphs alike. Paragraphs of the
+// other text models (alternative text, cached values, properties) are written as writeBack() writes
+// them.
 PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
 
@@ -127,8 +128,10 @@ PlacementCounts writeComposed(
     docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language = {});
 
 // The proofing language of text translated into the service's language code: its tag in the table of
-// languages, in the slot of its script. Empty for a code the table does not know.
-docx::TextLanguage proofingLanguage(const QString &code);
+// languages, in the slot of its script. Empty for a code the table does not know. With the source's
+// code (from), its tag is the altTag where one of the two is written in East Asian script and the
+// other is not (a source the service detects, "auto", has none).
+docx::TextLanguage proofingLanguage(const QString &code, const QString &from = QString());
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

@@ -5,7 +5,7 @@
 // kind, its text and how many paragraphs of that kind with the same text stand before it, so a
 // paragraph keeps its id when others are added, removed or changed.
 
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 
 #include <QList>
 #include <QString>

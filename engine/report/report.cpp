@@ -102,8 +102,12 @@ RunTotals totals(const QList<DocumentReport> &reports)
         paidAmiss += report.charactersPaidAmiss;
         requestsSent += report.requestsSent;
         requestsPlanned += report.requestsPlanned;
-        if (report.result == DocumentReport::Result::Saved)
+        sum.hiddenSlides += report.slides.hiddenSlides.size();
+        if (report.result == DocumentReport::Result::Saved) {
             sum.placement += report.placement;
+            sum.overflowingBoxes += report.slides.overflowingBoxes.size();
+            sum.tablesOffSlide += report.slides.tablesOffSlide.size();
+        }
     }
     // Each request is shared out over its documents: the shares add up to whole requests.
     sum.requests = int(std::lround(requestsSent));
@@ -111,6 +115,28 @@ RunTotals totals(const QList<DocumentReport> &reports)
     // A reply paid for amiss was planned again as its halves: it leaves nothing to send.
     sum.charactersLeft = qMax<qint64>(0, sum.charactersPlanned - (sum.charactersPaid - paidAmiss));
     return sum;
+}
+
+QString SlidesOf::numbers(const QString &separator) const
+{
+    QStringList text;
+    for (const int slide : slides)
+        text.append(QString::number(slide));
+    return text.join(separator);
+}
+
+QList<SlidesOf> overflowingSlides(const QList<DocumentReport> &reports)
+{
+    QList<SlidesOf> out;
+    for (const DocumentReport &report : reports) {
+        if (report.result != DocumentReport::Result::Saved || report.slides.overflowingBoxes.isEmpty())
+            continue;
+        QList<int> slides = report.slides.overflowingBoxes;
+        std::sort(slides.begin(), slides.end());
+        slides.erase(std::unique(slides.begin(), slides.end()), slides.end());
+        out.append({ report.input, slides });
+    }
+    return out;
 }
 
 Reason reasonOf(const DocumentReport &report)

@@ -65,9 +65,25 @@ struct RunTotals
     // yet come on top).
     qint64 charactersLeft = 0;
     int notStarted = 0; // documents not read when the run stopped
+    // Of the presentations read (see docx::SlideFacts): hidden slides, and of those saved, the text
+    // boxes that may overflow and the tables that leave their slide.
+    int hiddenSlides = 0;
+    int overflowingBoxes = 0;
+    int tablesOffSlide = 0;
     PlacementCounts placement; // of the saved documents
 };
 RunTotals totals(const QList<DocumentReport> &reports);
+
+// The slides of each saved presentation where a text box may overflow, each slide once, in order;
+// presentations without any are left out.
+struct SlidesOf
+{
+    QString input;
+    QList<int> slides;
+    // The slides' numbers joined by separator: "2, 5".
+    QString numbers(const QString &separator) const;
+};
+QList<SlidesOf> overflowingSlides(const QList<DocumentReport> &reports);
 
 // Why a document was not saved (None when it was, or was planned).
 enum class Reason {

@@ -8,7 +8,7 @@
 #include "engine/placement/placementcounts.h"
 #include "engine/run/plan.h"
 #include "ooxml/errors.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -84,6 +84,9 @@ struct DocumentReport
     double seconds = 0;
     QList<Coverage> coverage;
     QList<docx::SkippedPart> skipped; // parts of the package that could not be read, and why
+    // A presentation's hidden slides (once read) and what may not fit its slides (once saved: the
+    // first layout's copy); see docx::SlideFacts.
+    docx::SlideFacts slides;
     // Why a request of the document failed, when result is Stopped or Failed.
     service::TranslateError error;
 };

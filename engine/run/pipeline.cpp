@@ -122,6 +122,7 @@ std::unique_ptr<OpenedDocument> readDocument(
         return opened;
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
+    report.slides = opened->document->slideFacts();
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();
@@ -157,7 +158,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     const DocumentPlan &plan = document.plan;
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
-    const docx::TextLanguage language = proofingLanguage(options.to);
+    const docx::TextLanguage language = proofingLanguage(options.to, options.from);
 
     // Placed once, whatever the layouts.
     QVector<PlacedStory> placed(document.stories.size());
@@ -274,6 +275,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (report.output.isEmpty()) {
             report.output = choice.path;
             report.kept = choice.kept;
+            report.slides = target->slideFacts();
         }
     }
     if (report.output.isEmpty()) {

@@ -126,8 +126,7 @@ bool setParagraphText(
     if (!language.isEmpty()) {
         if (!properties)
             properties = holder.append_child(names.qualified("rPr").c_str());
-        pugi::xml_attribute lang = properties.attribute("lang");
-        (lang ? lang : properties.append_attribute("lang")).set_value(language.tag.toUtf8().constData());
+        tagRunProperties(properties, language);
     }
     const pugi::xml_node end = paragraph.child(names.qualified("endParaRPr").c_str());
     if (text.startsWith(current)) {
@@ -146,6 +145,25 @@ bool setParagraphText(
     for (pugi::xml_node node : old)
         paragraph.remove_child(node);
     return true;
+}
+
+void tagRunProperties(pugi::xml_node properties, const TextLanguage &language)
+{
+    if (language.isEmpty() || !properties)
+        return;
+    auto set = [&properties](const char *name, const QString &value) {
+        pugi::xml_attribute attribute = properties.attribute(name);
+        if (value.isEmpty()) {
+            properties.remove_attribute(attribute);
+            return;
+        }
+        (attribute ? attribute : properties.append_attribute(name)).set_value(value.toUtf8().constData());
+    };
+    set("lang", language.tag);
+    if (!language.altTag.isEmpty())
+        set("altLang",
+            language.altTag.compare(language.tag, Qt::CaseInsensitive) == 0 ? QString() : language.altTag);
+    properties.remove_attribute("err");
 }
 
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)

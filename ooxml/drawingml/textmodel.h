@@ -38,6 +38,11 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 bool setParagraphText(
     const Names &names, pugi::xml_node paragraph, const QString &text, const TextLanguage &language = {});
 
+// Tags run properties (an a:rPr) with language for proofing: lang takes its tag, and altLang its
+// altTag when it has one (a tag equal to lang is left out). Spelling marks (err) go: they were the
+// source's. Nothing changes for an empty language.
+void tagRunProperties(pugi::xml_node properties, const TextLanguage &language);
+
 // Whether the paragraph shows text and all of it is in fields (a:fld: slide numbers, dates).
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);
 

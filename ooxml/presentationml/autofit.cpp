@@ -17,6 +17,7 @@ namespace {
 
     constexpr int kMinimumScale = 25000;
     constexpr int kScaleStep = 2500; // scales are written in steps of 2.5 %
+    constexpr long long kEmuPerPoint = 12700;
 
 } // namespace
 
@@ -42,6 +43,23 @@ Autofit fittedAutofit(int source, int translated, const Autofit &current)
     const int reduction = ratio < 0.75 ? 20000 : ratio < 0.9 ? 10000 : 0;
     fitted.lineSpacingReduction = std::max(current.lineSpacingReduction, reduction);
     return fitted;
+}
+
+long long lineHeight(int fontSize)
+{
+    return (static_cast<long long>(fontSize) * kEmuPerPoint * 6) / 500;
+}
+
+int linesNeeded(const QList<int> &paragraphWidths, long long width, int fontSize)
+{
+    const long long halfEm = std::max(1LL, static_cast<long long>(fontSize) * kEmuPerPoint / 200);
+    const long long perLine = width / halfEm;
+    if (perLine <= 0)
+        return 0;
+    int lines = 0;
+    for (const int w : paragraphWidths)
+        lines += std::max(1, int((w + perLine - 1) / perLine));
+    return lines;
 }
 
 } // namespace docx::pml

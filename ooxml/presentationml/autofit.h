@@ -4,6 +4,7 @@
 // the font scale and line-spacing reduction that make the new text take no more room than the
 // source did. Pure functions; the deck applies them when it is saved. Internal to ooxml/.
 
+#include <QList>
 #include <QString>
 
 namespace docx::pml {
@@ -29,5 +30,12 @@ struct Autofit
 // current one, by 20 % below 75 %. Never below 25 %, never above the current scale: a shorter
 // text keeps the current autofit, which the application refines when it lays the slide out.
 Autofit fittedAutofit(int source, int translated, const Autofit &current);
+
+// A font size's line, in EMU: 1.2 times the size (given in hundredths of a point, as a:rPr/@sz).
+long long lineHeight(int fontSize);
+// The lines that paragraphs of those widths (textWidth()) take in a box whose room for text is
+// `width` EMU wide, at that font size: a half-em is half the size wide, each paragraph takes at
+// least one line. 0 when the box has no room.
+int linesNeeded(const QList<int> &paragraphWidths, long long width, int fontSize);
 
 } // namespace docx::pml

@@ -42,15 +42,96 @@ namespace {
 
     constexpr const char *kAltTextAttributes[] = { "descr", "title" };
 
-    // The width of a text body's paragraphs (see textWidth()).
+    // The presentation's row of a kind it has.
+    const StoryKindInfo &kind(StoryKind k)
+    {
+        return *storyKindIn(presentationStoryKinds(), k);
+    }
+
+    // The widths of a text body's paragraphs (see textWidth()).
+    QList<int> paragraphWidths(const dml::Names &a, pugi::xml_node body)
+    {
+        QList<int> widths;
+        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
+            if (a.is(p, "p"))
+                widths.append(textWidth(dml::paragraphText(a, p)));
+        }
+        return widths;
+    }
+
     int bodyWidth(const dml::Names &a, pugi::xml_node body)
     {
         int width = 0;
-        for (pugi::xml_node p = body.first_child(); p; p = p.next_sibling()) {
-            if (a.is(p, "p"))
-                width += textWidth(dml::paragraphText(a, p));
-        }
+        for (const int w : paragraphWidths(a, body))
+            width += w;
         return width;
+    }
+
+    constexpr int kDefaultFontSize = 1800; // 18 pt, a text box's size when nothing sets one
+    constexpr long long kInsetsAcross = 182880; // a body's left and right insets, 0.1 inch each
+    constexpr long long kInsetsDown = 91440; // its top and bottom insets, 0.05 inch each
+
+    // The size of a body's first run that sets one (a:rPr or a:endParaRPr @sz).
+    int fontSizeOf(pugi::xml_node body)
+    {
+        int size = 0;
+        xml::forEachElement(body, [&size](pugi::xml_node n) {
+            if (size == 0 && (xml::isElement(n, "rPr") || xml::isElement(n, "endParaRPr")))
+                size = n.attribute("sz").as_int(0);
+            return size == 0;
+        });
+        return size > 0 ? size : kDefaultFontSize;
+    }
+
+    // The height the body's text takes in a room of that width.
+    long long textHeight(const dml::Names &a, pugi::xml_node body, long long width)
+    {
+        const int size = fontSizeOf(body);
+        return linesNeeded(paragraphWidths(a, body), width, size) * lineHeight(size);
+    }
+
+    // The frame of a shape or graphic frame (its xfrm's a:off and a:ext), found whatever the prefix.
+    pugi::xml_node frameOf(pugi::xml_node shape, const char *part)
+    {
+        pugi::xml_node properties = xml::childElement(shape, "spPr");
+        pugi::xml_node xfrm = xml::childElement(properties ? properties : shape, "xfrm");
+        return xml::childElement(xfrm, part);
+    }
+
+    // The placeholder of a layout or master that a slide's placeholder (p:ph) takes its frame and
+    // its body's properties from: on a layout the one of the same index (of the same type when the
+    // slide's has no index), on a master the one of the same type, a body's for any text.
+    pugi::xml_node matchingPlaceholder(Part *source, pugi::xml_node placeholder, bool master)
+    {
+        auto typeOf = [master](pugi::xml_node ph) {
+            std::string type = ph.attribute("type").as_string("obj");
+            if (master && type == "ctrTitle")
+                return std::string("title");
+            if (master && (type == "obj" || type == "subTitle" || type == "body"))
+                return std::string("body");
+            return type;
+        };
+        const pugi::xml_attribute idx = placeholder.attribute("idx");
+        pugi::xml_node found;
+        xml::forEachElement(source->root(), [&](pugi::xml_node n) {
+            if (found)
+                return false;
+            if (!xml::isElement(n, "ph"))
+                return true;
+            const bool same = !master && idx
+                ? n.attribute("idx") && std::strcmp(n.attribute("idx").value(), idx.value()) == 0
+                : typeOf(n) == typeOf(placeholder);
+            if (same)
+                found = n.parent().parent().parent(); // p:ph in p:nvPr in p:nvSpPr in p:sp
+            return false;
+        });
+        return found;
+    }
+
+    bool hidden(pugi::xml_node slide)
+    {
+        const pugi::xml_attribute show = slide.attribute("show");
+        return show && (std::strcmp(show.value(), "0") == 0 || std::strcmp(show.value(), "false") == 0);
     }
 
     int intAttribute(pugi::xml_node node, const char *name, int fallback)
@@ -143,7 +224,7 @@ Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons,
                    : parsed(name, ns::kPresentation, "cmLst", reasons);
 }
 
-void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders)
+void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders, int slide)
 {
     const dml::Names &a = part->drawingNames();
     const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
@@ -159,9 +240,21 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
             const bool cell = a.is(n.parent(), "tc");
             const pugi::xml_node autofit
                 = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
-            if (autofit && !cell)
+            const pugi::xml_node grows
+                = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("spAutoFit").c_str());
+            const bool fixedSet
+                = bool(n.child(a.qualified("bodyPr").c_str()).child(a.qualified("noAutofit").c_str()));
+            if (autofit && !cell) {
                 m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
                     intAttribute(autofit, "lnSpcReduction", 0) });
+            } else if (!grows && !cell && slide > 0) {
+                const pugi::xml_node extent = frameOf(n.parent(), "ext");
+                const pugi::xml_node placeholder = xml::childElement(
+                    xml::childElement(xml::childElement(n.parent(), "nvSpPr"), "nvPr"), "ph");
+                m_fixed.push_back({ part, n, slide, bodyWidth(a, n),
+                    std::max(0LL, extent.attribute("cx").as_llong(0) - kInsetsAcross),
+                    std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown), placeholder, fixedSet });
+            }
             for (pugi::xml_node p = n.first_child(); p; p = p.next_sibling()) {
                 if (a.is(p, "p"))
                     out.append({ cell ? StoryKind::Tables : kind,
@@ -169,6 +262,8 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
             }
             return false;
         }
+        if (slide > 0 && a.is(n, "tbl"))
+            collectTable(part, n, slide);
         // What a reader of the other form shows is the same text: listed once.
         if (std::strcmp(local, "Fallback") == 0)
             return false;
@@ -183,6 +278,140 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
         }
         return true;
     });
+}
+
+std::vector<long long> Deck::rowHeightsNeeded(const dml::Names &a, pugi::xml_node table) const
+{
+    std::vector<long long> columns;
+    for (pugi::xml_node c = table.child(a.qualified("tblGrid").c_str()).first_child(); c;
+         c = c.next_sibling()) {
+        if (a.is(c, "gridCol"))
+            columns.push_back(c.attribute("w").as_llong(0));
+    }
+    std::vector<long long> needs;
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
+        if (!a.is(row, "tr"))
+            continue;
+        long long need = 0;
+        std::size_t column = 0;
+        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (!a.is(cell, "tc"))
+                continue;
+            const std::size_t span = std::max(1, cell.attribute("gridSpan").as_int(1));
+            long long width = 0;
+            for (std::size_t k = column; k < column + span && k < columns.size(); ++k)
+                width += columns.at(k);
+            column += span;
+            // A cell merged into the one before it or above it shows no text of its own.
+            if (cell.attribute("hMerge") || cell.attribute("vMerge"))
+                continue;
+            const pugi::xml_node body = cell.child(a.qualified("txBody").c_str());
+            need = std::max(need, textHeight(a, body, width - kInsetsAcross) + kInsetsDown);
+        }
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+void Deck::collectTable(Part *part, pugi::xml_node table, int slide)
+{
+    pugi::xml_node frame = table.parent();
+    while (frame && std::strcmp(xml::localName(frame.name()), "graphicFrame") != 0)
+        frame = frame.parent();
+    if (!frame)
+        return;
+    const dml::Names &a = part->drawingNames();
+    TableFrame t { part, table, frameOf(frame, "ext"), slide,
+        frameOf(frame, "off").attribute("y").as_llong(0), frameOf(frame, "ext").attribute("cy").as_llong(0),
+        {}, rowHeightsNeeded(a, table) };
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
+        if (a.is(row, "tr"))
+            t.rowHeights.push_back(row.attribute("h").as_llong(0));
+    }
+    m_tables.push_back(std::move(t));
+}
+
+void Deck::collectSmartArt(const std::string &dataName, const std::vector<opc::Relationship> &slideRels,
+    QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+{
+    const StoryKindInfo &row = kind(StoryKind::SmartArt);
+    Part *data = parsed(dataName, row.rootNamespace, row.root, reasons);
+    if (!data || std::find(m_listedOnce.begin(), m_listedOnce.end(), data) != m_listedOnce.end())
+        return;
+    m_listedOnce.push_back(data);
+    const SmartArtData found = collectSmartArtData(data, out);
+    // The drawing PowerPoint shows, named by the data part's extension through the slide's
+    // relationships. One that is missing is no loss: PowerPoint draws the diagram anew.
+    const opc::Relationship *drawing
+        = found.drawingId.empty() ? nullptr : relationshipOf(slideRels, found.drawingId.c_str());
+    if (!drawing || m_zip.locate(drawing->target) < 0)
+        return;
+    if (Part *part = parsed(drawing->target, ns::kDiagramDrawing, kDiagramDrawingRoot, reasons))
+        collectSmartArtDrawing(part, found, out);
+}
+
+Part *Deck::listedPart(const std::string &name) const
+{
+    for (const auto &p : m_parts) {
+        if (p->name == name)
+            return p->part.get();
+    }
+    return nullptr;
+}
+
+void Deck::inheritFromLayout(int slide, const std::vector<opc::Relationship> &slideRels)
+{
+    // The slide's layout and its master, as collectLayouts() parsed them.
+    Part *layout = nullptr;
+    Part *master = nullptr;
+    for (const opc::Relationship &r : slideRels) {
+        if (r.type != "slideLayout" || !(layout = listedPart(r.target)))
+            continue;
+        std::vector<opc::Relationship> layoutRels;
+        opc::readRelationships(m_zip, r.target, &layoutRels);
+        for (const opc::Relationship &m : layoutRels) {
+            if (m.type == "slideMaster")
+                master = listedPart(m.target);
+        }
+        break;
+    }
+    std::vector<FixedBody> kept;
+    for (FixedBody &fixed : m_fixed) {
+        bool grows = false;
+        bool fitted = false;
+        if (fixed.slide == slide && fixed.placeholder) {
+            for (Part *source : { layout, master }) {
+                const pugi::xml_node shape = source
+                    ? matchingPlaceholder(source, fixed.placeholder, source == master)
+                    : pugi::xml_node();
+                if (!shape)
+                    continue;
+                const dml::Names &a = source->drawingNames();
+                const pugi::xml_node bodyProperties
+                    = xml::childElement(xml::childElement(shape, "txBody"), "bodyPr");
+                if (!fixed.fixedSet) {
+                    fitted = bool(bodyProperties.child(a.qualified("normAutofit").c_str()));
+                    grows = bool(bodyProperties.child(a.qualified("spAutoFit").c_str()));
+                    fixed.fixedSet
+                        = fitted || grows || bool(bodyProperties.child(a.qualified("noAutofit").c_str()));
+                }
+                const pugi::xml_node extent = frameOf(shape, "ext");
+                if (fixed.width == 0 && extent.attribute("cx").as_llong(0) > 0) {
+                    fixed.width = std::max(0LL, extent.attribute("cx").as_llong(0) - kInsetsAcross);
+                    fixed.height = std::max(0LL, extent.attribute("cy").as_llong(0) - kInsetsDown);
+                }
+                if (fixed.fixedSet && fixed.width > 0)
+                    break;
+            }
+        }
+        // A body that inherits shrinking its text on overflow is fitted like one that says so
+        // itself; one that inherits growing its shape is left to grow.
+        if (fitted)
+            m_fitted.push_back({ fixed.part, fixed.body, fixed.sourceWidth, 100000, 0 });
+        else if (!grows)
+            kept.push_back(fixed);
+    }
+    m_fixed = std::move(kept);
 }
 
 void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
@@ -210,9 +439,9 @@ void Deck::collectLayouts(
     const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
 {
     auto once = [this](const Part *part) {
-        if (std::find(m_layoutsListed.begin(), m_layoutsListed.end(), part) != m_layoutsListed.end())
+        if (std::find(m_listedOnce.begin(), m_listedOnce.end(), part) != m_listedOnce.end())
             return false;
-        m_layoutsListed.push_back(part);
+        m_listedOnce.push_back(part);
         return true;
     };
     for (const opc::Relationship &r : slideRels) {
@@ -257,36 +486,52 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     }
 
     m_fitted.clear();
-    m_layoutsListed.clear();
+    m_fixed.clear();
+    m_tables.clear();
+    m_facts = SlideFacts();
+    m_slideHeight = m_presentation.root().child(p.qualified("sldSz").c_str()).attribute("cy").as_llong(0);
+    m_listedOnce.clear();
     QList<StoryParagraph> list;
     QList<StoryParagraph> charts;
+    QList<StoryParagraph> smartArt;
     QList<StoryParagraph> masters;
     QList<StoryParagraph> notes;
     QList<StoryParagraph> comments;
-    for (const std::string &name : slides) {
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        const std::string &name = slides.at(i);
+        const int number = int(i) + 1;
         Part *slide = parsed(name, ns::kPresentation, "sld", reasons);
         if (!slide)
             continue;
-        collectShapes(slide, StoryKind::Slides, list);
+        // A hidden slide is translated too: it shows again when someone shows it.
+        if (hidden(slide->root()))
+            m_facts.hiddenSlides.append(number);
+        collectShapes(slide, StoryKind::Slides, list, true, number);
         std::vector<opc::Relationship> slideRels;
         if (!opc::readRelationships(m_zip, name, &slideRels))
             reasons.append({ QString::fromStdString(opc::relationshipsPartName(name)), Error::Kind::BadXml });
         for (const opc::Relationship &r : slideRels) {
-            if (r.type == "notesSlide") {
-                if (Part *part = parsed(r.target, ns::kPresentation, "notes", reasons))
+            if (r.type == kind(StoryKind::Notes).relationshipType) {
+                const StoryKindInfo &row = kind(StoryKind::Notes);
+                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectShapes(part, StoryKind::Notes, notes);
-            } else if (r.type == "chart") {
-                if (Part *part = parsed(r.target, ns::kChart, "chartSpace", reasons))
+            } else if (r.type == kind(StoryKind::Charts).relationshipType) {
+                const StoryKindInfo &row = kind(StoryKind::Charts);
+                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectChartParagraphs(part, charts);
-            } else if (r.type == "comments") {
+            } else if (r.type == kind(StoryKind::SmartArt).relationshipType) {
+                collectSmartArt(r.target, slideRels, smartArt, reasons);
+            } else if (r.type == kind(StoryKind::Comments).relationshipType) {
                 bool modern = false;
                 if (Part *part = parsedComments(r.target, reasons, &modern))
                     collectComments(part, modern, comments);
             }
         }
         collectLayouts(slideRels, masters, reasons);
+        inheritFromLayout(number, slideRels);
     }
     list += charts;
+    list += smartArt;
     list += masters;
     list += notes;
     list += comments;
@@ -294,7 +539,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     // The deck's title, subject, keywords and description.
     std::vector<opc::Relationship> packageRels;
     opc::readRelationships(m_zip, std::string(), &packageRels);
-    const StoryKindInfo &properties = storyKind(StoryKind::Properties);
+    const StoryKindInfo &properties = kind(StoryKind::Properties);
     for (const opc::Relationship &r : packageRels) {
         if (r.type == properties.relationshipType) {
             if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))
@@ -316,6 +561,10 @@ void Deck::beforeSave()
         const Autofit fit = fittedAutofit(fitted.sourceWidth, bodyWidth(a, fitted.body), current);
         pugi::xml_node autofit
             = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+        // A body that inherits its autofit says so itself once it has a scale of its own.
+        if (!autofit && !(fit == current))
+            autofit = fitted.body.child(a.qualified("bodyPr").c_str())
+                          .append_child(a.qualified("normAutofit").c_str());
         auto set = [&autofit](const char *name, int value, int absent) {
             pugi::xml_attribute attribute = autofit.attribute(name);
             if (value == absent && !attribute)
@@ -326,6 +575,48 @@ void Deck::beforeSave()
         };
         set("fontScale", fit.fontScale, 100000);
         set("lnSpcReduction", fit.lineSpacingReduction, 0);
+    }
+
+    m_facts.overflowingBoxes.clear();
+    for (const FixedBody &fixed : m_fixed) {
+        if (!fixed.part->dirty())
+            continue;
+        const dml::Names &a = fixed.part->drawingNames();
+        if (bodyWidth(a, fixed.body) <= fixed.sourceWidth)
+            continue;
+        if (fixed.width > 0 && fixed.height > 0 && textHeight(a, fixed.body, fixed.width) <= fixed.height)
+            continue;
+        m_facts.overflowingBoxes.append(fixed.slide);
+    }
+
+    // Rows grow by what their translation needs beyond what the source needed, and the frame with
+    // them; worked out from the heights as listed, so that a second save writes the same.
+    m_facts.tablesOffSlide.clear();
+    for (const TableFrame &t : m_tables) {
+        if (!t.part->dirty())
+            continue;
+        const dml::Names &a = t.part->drawingNames();
+        const std::vector<long long> needs = rowHeightsNeeded(a, t.table);
+        long long grown = 0;
+        std::size_t i = 0;
+        for (pugi::xml_node row = t.table.first_child(); row; row = row.next_sibling()) {
+            if (!a.is(row, "tr"))
+                continue;
+            if (i < needs.size() && i < t.rowNeeds.size() && i < t.rowHeights.size()) {
+                const long long growth
+                    = std::max(0LL, needs.at(i) - std::max(t.rowNeeds.at(i), t.rowHeights.at(i)));
+                if (growth > 0 || row.attribute("h").as_llong(0) != t.rowHeights.at(i))
+                    row.attribute("h").set_value(t.rowHeights.at(i) + growth);
+                grown += growth;
+            }
+            ++i;
+        }
+        pugi::xml_attribute cy = t.extent.attribute("cy");
+        if (cy && (grown > 0 || cy.as_llong(0) != t.height))
+            cy.set_value(t.height + grown);
+        if (grown > 0 && m_slideHeight > 0 && t.top + t.height <= m_slideHeight
+            && t.top + t.height + grown > m_slideHeight)
+            m_facts.tablesOffSlide.append(t.slide);
     }
 }
 

@@ -52,6 +52,7 @@ public:
     std::unique_ptr<DocumentData> reloaded(Error *error) const;
     bool save(const QString &path, Error *error, const Document::Written &written) const;
     QList<StoryParagraph> stories(QList<SkippedPart> *skipped);
+    SlideFacts slideFacts() const;
     SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
 
@@ -175,6 +176,11 @@ QList<StoryParagraph> DocumentData::stories(QList<SkippedPart> *skipped)
     if (!m_stories)
         m_stories = std::make_unique<Stories>(*m_zip, *m_main);
     return m_stories->list(skipped);
+}
+
+SlideFacts DocumentData::slideFacts() const
+{
+    return m_formatStories ? m_formatStories->slideFacts() : SlideFacts();
 }
 
 SideBySideResult DocumentData::sideBySide(const SideBySide &layout)
@@ -395,6 +401,11 @@ QList<StoryParagraph> Document::storyParagraphs(QList<SkippedPart> *skipped) con
             *skipped = QList<SkippedPart> { { QString(), Error::Kind::OutOfMemory } };
         return {};
     }
+}
+
+SlideFacts Document::slideFacts() const
+{
+    return m_data->slideFacts();
 }
 
 SideBySideResult Document::writeSideBySide(const SideBySide &layout)

@@ -18,6 +18,17 @@ class ZipReader;
 struct SideBySide;
 struct SideBySideResult;
 
+// What a presentation's slides show of the translation's fit, by slide number (1 for the first slide
+// the presentation lists): its hidden slides (translated like the others), and, once it has been
+// saved, each text box of fixed size whose text may no longer fit and each table whose grown rows
+// take it past the slide's bottom edge. Empty for a Word document.
+struct SlideFacts
+{
+    QList<int> hiddenSlides;
+    QList<int> overflowingBoxes; // one entry per box: the number of its slide
+    QList<int> tablesOffSlide; // one entry per table: the number of its slide
+};
+
 // The stories of a package whose main part is of another format than WordprocessingML (a
 // presentation): that format's room makes them, and the document lists and saves them.
 class PackageStories
@@ -30,6 +41,8 @@ public:
     virtual std::vector<const Part *> dirtyParts() const = 0;
     // Called before each save, for what follows from the texts set (a box's fit).
     virtual void beforeSave() { }
+    // See SlideFacts.
+    virtual SlideFacts slideFacts() const { return {}; }
 };
 
 // How a format's room reads its package: the main part at an entry index (null with *error set
@@ -92,6 +105,9 @@ public:
     // is not named: Word draws the diagram anew. Parsed parts are kept, so the handles of a second call equal
     // those of the first.
     QList<StoryParagraph> storyParagraphs(QList<SkippedPart> *skipped = nullptr) const;
+    // Of a presentation, once storyParagraphs() has listed it (and saved, for the fit); see
+    // SlideFacts.
+    SlideFacts slideFacts() const;
 
     // The main part's block-level content controls that carry a tag, in document order (a control
     // inside another is listed after it).

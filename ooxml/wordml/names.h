@@ -7,6 +7,7 @@
 // paragraph's text is read), objects.h (fields and marks), textwrite.h (plain replacement),
 // pieces.h (the piece writer) and formatting.h (inline formatting).
 
+#include "ooxml/namespaces.h"
 #include "ooxml/xml.h"
 
 #include <cstring>
@@ -15,8 +16,7 @@
 
 namespace docx::wml {
 
-inline constexpr const char *kTransitionalNamespace
-    = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr const char *kTransitionalNamespace = ns::kWordprocessingML;
 inline constexpr const char *kStrictNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 
 // Element names of the main namespace under the prefix the part binds it to ("w" in practice, but

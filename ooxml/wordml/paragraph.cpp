@@ -2,6 +2,7 @@
 
 #include "ooxml/wordml/paragraph.h"
 
+#include "ooxml/drawingml/formatting.h"
 #include "ooxml/drawingml/textmodel.h"
 #include "ooxml/wordml/formatting.h"
 #include "ooxml/wordml/objects.h"
@@ -74,7 +75,11 @@ bool Paragraph::onlyFieldResults() const
 
 QList<Span> Paragraph::spans() const
 {
-    if (!m_node || m_model != TextModel::WordprocessingML)
+    if (!m_node)
+        return {};
+    if (m_model == TextModel::DrawingML)
+        return dml::spans(m_part->drawingNames(), pugi::xml_node(m_node));
+    if (m_model != TextModel::WordprocessingML)
         return {};
     return wml::spans(m_part->names(), pugi::xml_node(m_node));
 }
@@ -85,8 +90,8 @@ void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stre
     if (!m_node)
         return;
     if (m_model == TextModel::DrawingML) {
-        // No spans to format, but runs to tag.
-        if (dml::setParagraphText(m_part->drawingNames(), pugi::xml_node(m_node), text, language))
+        if (dml::setFormattedText(
+                m_part->drawingNames(), pugi::xml_node(m_node), text, stretches, places, language))
             m_part->setDirty();
         return;
     }
@@ -100,7 +105,11 @@ void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stre
 
 QList<InlineObject> Paragraph::objects() const
 {
-    if (!m_node || m_model != TextModel::WordprocessingML)
+    if (!m_node)
+        return {};
+    if (m_model == TextModel::DrawingML)
+        return dml::objects(m_part->drawingNames(), pugi::xml_node(m_node));
+    if (m_model != TextModel::WordprocessingML)
         return {};
     return wml::objects(m_part->names(), pugi::xml_node(m_node));
 }

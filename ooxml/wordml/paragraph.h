@@ -4,7 +4,7 @@
 // factory (ooxml/wordml/handles.h) makes handles that are not null.
 
 #include "ooxml/inline.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 
 #include <QList>
 #include <QString>
@@ -60,8 +60,9 @@ public:
     bool onlyFieldResults() const;
 
     // The stretches of text set apart from the paragraph's base formatting (see ooxml/inline.h), in
-    // order. Only WordprocessingML paragraphs have them; the other models have none, and
-    // setFormattedText() is setText() there.
+    // order. WordprocessingML and DrawingML paragraphs have them (ooxml/drawingml/formatting.h tells
+    // DrawingML's look and links); the other models have none, and setFormattedText() is setText()
+    // there.
     QList<Span> spans() const;
     // Sets the text as setText() does, with three differences. The new text takes the base
     // formatting (the run properties of the runs covering most letters), not the first run's. Each
@@ -83,8 +84,8 @@ public:
     // tags.
     void setFormattedText(const QString &text, const QList<Stretch> &stretches,
         const QList<ObjectPlace> &places = {}, const TextLanguage &language = {});
-    // The paragraph's fields and marks without text, in order (see ooxml/inline.h). Only
-    // WordprocessingML paragraphs have them.
+    // The paragraph's fields and marks without text, in order (see ooxml/inline.h). WordprocessingML
+    // and DrawingML (a:fld) paragraphs have them.
     QList<InlineObject> objects() const;
 
 private:

@@ -48,9 +48,6 @@ namespace {
         return out;
     }
 
-    // The SmartArt drawing part, which Word shows and draws anew from the data part when it is missing.
-    constexpr const char *kDiagramDrawingRoot = "drawing";
-
 } // namespace
 
 Stories::Stories(const ZipReader &zip, Part &main)
@@ -105,7 +102,7 @@ void Stories::findParts()
 
     std::vector<opc::Relationship> packageRels;
     bool packageRead = false;
-    for (const StoryKindInfo &row : storyKinds()) {
+    for (const StoryKindInfo &row : wordStoryKinds()) {
         if (row.foundBy == FoundBy::Inside)
             continue;
         if (row.foundBy == FoundBy::Package && !packageRead) {
@@ -233,7 +230,7 @@ void Stories::collectWordprocessing(Part *part, const StoryKindInfo &row, QList<
     }
 }
 
-void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+SmartArtData collectSmartArtData(Part *data, QList<StoryParagraph> &out)
 {
     const StoryKindInfo &row = storyKind(StoryKind::SmartArt);
     const dml::Names dgm(data->prefixOf(ns::kDiagram, "dgm"));
@@ -241,20 +238,18 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
     // The texts of the data points, by model id; and which data point each shape of the drawing
     // shows (a drawing shape's model id is that of a presentation point, whose presAssocID names the
     // data point).
-    const int first = out.size();
-    QHash<QString, QList<int>> byPoint;
-    QHash<QString, QString> presents;
-    std::string drawingId;
+    SmartArtData found;
+    found.first = out.size();
     forEachElement(data->root(), [&](pugi::xml_node n) {
         if (dgm.is(n, "pt")) {
             const QString id = QString::fromUtf8(n.attribute("modelId").value());
             const pugi::xml_node set = n.child(dgm.qualified("prSet").c_str());
             if (const char *of = set.attribute("presAssocID").value(); *of)
-                presents.insert(id, QString::fromUtf8(of));
+                found.presents.insert(id, QString::fromUtf8(of));
             for (pugi::xml_node p = n.child(dgm.qualified(row.container).c_str()).first_child(); p;
                  p = p.next_sibling()) {
                 if (a.is(p, row.paragraph)) {
-                    byPoint[id].append(out.size());
+                    found.byPoint[id].append(out.size());
                     out.append(
                         { StoryKind::SmartArt, HandleFactory::paragraph(data, p, TextModel::DrawingML), {} });
                 }
@@ -262,14 +257,54 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
             return false;
         }
         if (xml::isElement(n, "dataModelExt"))
-            drawingId = n.attribute("relId").value();
+            found.drawingId = n.attribute("relId").value();
         return true;
     });
+    return found;
+}
 
+void collectSmartArtDrawing(Part *drawing, const SmartArtData &data, QList<StoryParagraph> &out)
+{
+    const StoryKindInfo &row = storyKind(StoryKind::SmartArt);
+    const dml::Names dsp(drawing->prefixOf(ns::kDiagramDrawing, "dsp"));
+    const dml::Names &da = drawing->drawingNames();
+    const int listed = out.size();
+    forEachElement(drawing->root(), [&](pugi::xml_node n) {
+        if (!dsp.is(n, "sp"))
+            return true;
+        const QString id = QString::fromUtf8(n.attribute("modelId").value());
+        const QList<int> source = data.byPoint.value(data.presents.value(id, id));
+        QList<pugi::xml_node> paragraphs;
+        for (pugi::xml_node p = n.child(dsp.qualified("txBody").c_str()).first_child(); p;
+             p = p.next_sibling()) {
+            if (da.is(p, row.paragraph))
+                paragraphs.append(p);
+        }
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            const Paragraph copy = HandleFactory::paragraph(drawing, paragraphs.at(i), TextModel::DrawingML);
+            // A shape that shows its point's paragraphs gets their texts by position; one that shows
+            // more (a parent and its children in one shape) by equal text; any other is listed.
+            int match = paragraphs.size() == source.size() ? source.at(i) : -1;
+            for (int k = data.first; match < 0 && k < listed; ++k) {
+                if (out.at(k).paragraph.text() == copy.text())
+                    match = k;
+            }
+            if (match >= 0)
+                out[match].copies.append(copy);
+            else
+                out.append({ StoryKind::SmartArt, copy, {} });
+        }
+        return false;
+    });
+}
+
+void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
+{
+    const SmartArtData found = collectSmartArtData(data, out);
     // The drawing part is named by the data part's extension, through the main part's relationships.
     std::string drawingName;
     for (const opc::Relationship &r : m_mainRelationships) {
-        if (!drawingId.empty() && r.id == drawingId)
+        if (!found.drawingId.empty() && r.id == found.drawingId)
             drawingName = r.target;
     }
     if (drawingName.empty())
@@ -287,36 +322,7 @@ void Stories::collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<Skip
         reasons.append({ QString::fromStdString(story.name), story.error });
         return;
     }
-    const dml::Names dsp(drawing->prefixOf(ns::kDiagramDrawing, "dsp"));
-    const dml::Names &da = drawing->drawingNames();
-    const int listed = out.size();
-    forEachElement(drawing->root(), [&](pugi::xml_node n) {
-        if (!dsp.is(n, "sp"))
-            return true;
-        const QString id = QString::fromUtf8(n.attribute("modelId").value());
-        const QList<int> source = byPoint.value(presents.value(id, id));
-        QList<pugi::xml_node> paragraphs;
-        for (pugi::xml_node p = n.child(dsp.qualified("txBody").c_str()).first_child(); p;
-             p = p.next_sibling()) {
-            if (da.is(p, row.paragraph))
-                paragraphs.append(p);
-        }
-        for (int i = 0; i < paragraphs.size(); ++i) {
-            const Paragraph copy = HandleFactory::paragraph(drawing, paragraphs.at(i), TextModel::DrawingML);
-            // A shape that shows its point's paragraphs gets their texts by position; one that shows
-            // more (a parent and its children in one shape) by equal text; any other is listed.
-            int match = paragraphs.size() == source.size() ? source.at(i) : -1;
-            for (int k = first; match < 0 && k < listed; ++k) {
-                if (out.at(k).paragraph.text() == copy.text())
-                    match = k;
-            }
-            if (match >= 0)
-                out[match].copies.append(copy);
-            else
-                out.append({ StoryKind::SmartArt, copy, {} });
-        }
-        return false;
-    });
+    collectSmartArtDrawing(drawing, found, out);
 }
 
 void collectChartParagraphs(Part *part, QList<StoryParagraph> &out)

@@ -7,7 +7,9 @@
 #include "ooxml/opc/relationships.h"
 #include "ooxml/wordml/paragraph.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -23,6 +25,26 @@ class ZipReader;
 // document lists them, and a presentation too.
 void collectChartParagraphs(Part *part, QList<StoryParagraph> &out);
 void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out);
+
+// The root of a SmartArt drawing part (in ns::kDiagramDrawing), which Word and PowerPoint show and
+// draw anew from the data part when it is missing.
+inline constexpr const char *kDiagramDrawingRoot = "drawing";
+
+// What a SmartArt data part holds: its points' paragraphs, listed from `first` on, by point; which
+// data point each presentation point shows; the id of the relationship that names its drawing part
+// (a relationship of the part that relates to the data part: a document's main part, a slide).
+struct SmartArtData
+{
+    int first = 0;
+    QHash<QString, QList<int>> byPoint;
+    QHash<QString, QString> presents;
+    std::string drawingId;
+};
+// Lists the data part's paragraphs in out (SmartArt) and returns what the drawing needs.
+SmartArtData collectSmartArtData(Part *data, QList<StoryParagraph> &out);
+// Adds the drawing part's paragraphs to out as the copies of the data's they show (by position in a
+// shape that shows its point's paragraphs, else by equal text); any other is listed itself.
+void collectSmartArtDrawing(Part *drawing, const SmartArtData &data, QList<StoryParagraph> &out);
 
 class Stories
 {

@@ -101,6 +101,7 @@ private slots:
     void inlineFormatting_data();
     void inlineFormatting();
     void plan();
+    void slides();
 };
 
 void TestReport::progressLine_data()
@@ -539,6 +540,35 @@ void TestReport::plan()
     QCOMPARE(
         custom.at(3), QStringLiteral("total            305       255      21,500        23  0:04  2.15 CNY"));
     QVERIFY(custom.join(QLatin1Char('\n')).contains(QStringLiteral("--qps")));
+}
+
+void TestReport::slides()
+{
+    using Result = engine::DocumentReport::Result;
+    engine::DocumentReport a = report("talk.pptx", Result::Saved, 0, 0, 0, 0);
+    a.slides.hiddenSlides = { 4 };
+    a.slides.overflowingBoxes = { 5, 2, 5 };
+    a.slides.tablesOffSlide = { 7 };
+    engine::DocumentReport b = report("demo.pptx", Result::Saved, 0, 0, 0, 0);
+    b.slides.hiddenSlides = { 1, 2 };
+    b.slides.overflowingBoxes = { 3 };
+    // A copy not saved shows no overflow: nothing was written.
+    engine::DocumentReport c = report("stopped.pptx", Result::Stopped, 0, 0, 0, 0);
+    c.slides.overflowingBoxes = { 1 };
+    QCOMPARE(cli::coverageLines({ a, b, c }),
+        (QStringList { QStringLiteral("3 hidden slides translated too"),
+            QStringLiteral("4 text boxes may overflow: talk.pptx slides 2, 5; demo.pptx slide 3"),
+            QStringLiteral("1 table grew past its slide's bottom edge") }));
+
+    const QJsonObject first = QJsonDocument::fromJson(cli::jsonReport({ a, b }, cli::ReportContext()))
+                                  .object()
+                                  .value(QStringLiteral("documents"))
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    QCOMPARE(first.value(QStringLiteral("hiddenSlides")).toArray(), QJsonArray { 4 });
+    QCOMPARE(first.value(QStringLiteral("overflowingBoxes")).toArray(), (QJsonArray { 5, 2, 5 }));
+    QCOMPARE(first.value(QStringLiteral("tablesOffSlide")).toArray(), QJsonArray { 7 });
 }
 
 QTEST_GUILESS_MAIN(TestReport)

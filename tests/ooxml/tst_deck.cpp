@@ -1,18 +1,23 @@
 // Presentations as the document layer reads and writes them: which paragraphs a deck lists, of
 // which kind, in which order; what a written copy holds; what a broken deck gives.
 
+#include "engine/placement/placement.h"
 #include "ooxml/errors.h"
 #include "ooxml/presentationml/deck.h"
 #include "ooxml/wordml/document.h"
 #include "support/deckfixture.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
+#include <pugixml.hpp>
 
 using fixture::SlideSpec;
 
 Q_DECLARE_METATYPE(fixture::SlideSpec)
 Q_DECLARE_METATYPE(docx::Error::Kind)
+Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
@@ -45,6 +50,48 @@ const QByteArray kField
     = "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
       "<a:t>3</a:t></a:fld>";
 
+// The children of the slide's first a:p, as a viewer tells them apart: "text" for a run, "[text]"
+// for a link's run, "{type:text}" for a field, "/" for a line break; each with "@lang" when tagged
+// otherwise than en-US, "~altLang" when it has one.
+QByteArray paragraphPieces(const QByteArray &slide)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(
+        slide.constData(), std::size_t(slide.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    const pugi::xml_node paragraph = doc.select_node("//a:p").node();
+    QList<QByteArray> pieces;
+    for (pugi::xml_node c = paragraph.first_child(); c; c = c.next_sibling()) {
+        const pugi::xml_node properties = c.child("a:rPr");
+        QByteArray piece;
+        const QByteArray text = c.child("a:t").child_value();
+        if (std::strcmp(c.name(), "a:br") == 0)
+            piece = "/";
+        else if (std::strcmp(c.name(), "a:fld") == 0)
+            piece = "{" + QByteArray(c.attribute("type").value()) + ":" + text + "}";
+        else if (properties.child("a:hlinkClick"))
+            piece = "[" + text + "]";
+        else if (std::strcmp(c.name(), "a:r") == 0)
+            piece = text;
+        else
+            continue;
+        const QByteArray lang = properties.attribute("lang").value();
+        if (!lang.isEmpty() && lang != "en-US")
+            piece += "@" + lang;
+        if (properties.attribute("altLang"))
+            piece += QByteArray("~") + properties.attribute("altLang").value();
+        pieces.append(piece);
+    }
+    return pieces.join('|');
+}
+
+// A deck of one slide with one shape of that paragraph, written in dir and opened.
+std::unique_ptr<docx::Document> oneParagraphDeck(const QTemporaryDir &dir, const QByteArray &paragraph)
+{
+    const QString input = fixture::writeDeck(
+        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
+    return docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+}
+
 } // namespace
 
 class TestDeck : public QObject
@@ -63,6 +110,17 @@ private slots:
     void linkOnlyOnAWholeLink();
     void fitsALongerText_data();
     void fitsALongerText();
+    void fieldsAndLinksStayOnTheirWords_data();
+    void fieldsAndLinksStayOnTheirWords();
+    void tagsTheTranslationsLanguage_data();
+    void tagsTheTranslationsLanguage();
+    void smartArtWrittenInBothParts();
+    void hiddenSlidesAreTranslatedAndCounted();
+    void countsWhatMayNotFit_data();
+    void countsWhatMayNotFit();
+    void placeholdersInheritFromTheLayout_data();
+    void placeholdersInheritFromTheLayout();
+    void kindsNamedAlikeInEveryFormat();
 };
 
 void TestDeck::lists_data()
@@ -101,6 +159,18 @@ void TestDeck::lists_data()
                  "<p:nvPr/></p:nvPicPr><p:blipFill/><p:spPr/></p:pic>",
                {}, {}, {} } }
         << L { "alttext:A red bicycle" };
+    QTest::newRow("SmartArt after the slides' shapes, its drawing's texts as copies")
+        << S { { shape({ run("Title") }), {}, {}, {}, false,
+               fixture::diagramData(
+                   { { "{1}", { QStringLiteral("Plan") } }, { "{2}", { QStringLiteral("Build") } } }, {},
+                   "rId6"),
+               fixture::diagramDrawing(
+                   { { "{1}", { QStringLiteral("Plan") } }, { "{2}", { QStringLiteral("Build") } } }) } }
+        << L { "slides:Title", "smartart:", "smartart:Plan",
+               "smartart:Build" }; // the diagram's own point first
+    QTest::newRow("SmartArt without its drawing") << S { { {}, {}, {}, {}, false,
+        fixture::diagramData({ { "{1}", { QStringLiteral("Plan") } } }, {}, "rId6"), {} } }
+                                                  << L { "smartart:", "smartart:Plan" };
     QTest::newRow("fields read as their text")
         << S { { shape({ run("Slide ") + kField }), {}, {}, {} } } << L { "slides:Slide 3" };
     QTest::newRow("the other form of alternate content once") << S {
@@ -262,10 +332,7 @@ void TestDeck::linkOnlyOnAWholeLink()
     QFETCH(QString, translation);
     QFETCH(int, links);
     QTemporaryDir dir;
-    const QString input = fixture::writeDeck(
-        dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
     QList<docx::StoryParagraph> stories = deck->storyParagraphs();
     stories[0].paragraph.setText(translation);
@@ -326,6 +393,328 @@ void TestDeck::fitsALongerText()
         const int start = slide.indexOf("<a:bodyPr");
         const int end = slide.indexOf("<a:lstStyle");
         QCOMPARE(slide.mid(start, end - start), written);
+    }
+}
+
+void TestDeck::fieldsAndLinksStayOnTheirWords_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<engine::Layout>("layout");
+    QTest::addColumn<QByteArray>("written");
+
+    using fixture::linkRun;
+    using fixture::run;
+    const QByteArray field = fixture::slideNumberField("3");
+    const QString visit = QStringLiteral("Besuchen Sie heute unsere Seite");
+    const auto single = engine::Layout::Single;
+    const auto bilingual = engine::Layout::Bilingual;
+
+    QTest::newRow("field first, single")
+        << field + run(" is this slide") << QStringLiteral("3 ist diese Folie") << single
+        << QByteArray("{slidenum:3}| ist diese Folie");
+    QTest::newRow("field in the middle, single")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Folie 3 von 10") << single
+        << QByteArray("Folie |{slidenum:3}| von 10");
+    QTest::newRow("field last, single")
+        << run("Slide ") + field << QStringLiteral("Folie 3") << single << QByteArray("Folie |{slidenum:3}");
+    QTest::newRow("field moved by the translation")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Von 10 ist dies 3") << single
+        << QByteArray("Von 10 ist dies |{slidenum:3}");
+    QTest::newRow("field in the middle, bilingual")
+        << run("Slide ") + field + run(" of 10") << QStringLiteral("Folie 3 von 10") << bilingual
+        << QByteArray("Slide |{slidenum:3}| of 10|/|Folie |{slidenum:3}| von 10");
+    QTest::newRow("field last, bilingual") << run("Slide ") + field << QStringLiteral("Folie 3") << bilingual
+                                           << QByteArray("Slide |{slidenum:3}|/|Folie |{slidenum:3}");
+    QTest::newRow("link on some words, single") << run("Visit ") + linkRun("our site")
+            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on some words, bilingual")
+        << run("Visit ") + linkRun("our site") + run(" today") << visit << bilingual
+        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on every word, single")
+        << linkRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
+    QTest::newRow("link on every word, bilingual") << linkRun("our site") << QStringLiteral("unsere Seite")
+                                                   << bilingual << QByteArray("[our site]|/|[unsere Seite]");
+    QTest::newRow("link and field in one paragraph")
+        << linkRun("Slide") + run(" ") + field << QStringLiteral("Folie 3") << single
+        << QByteArray("[Folie]| |{slidenum:3}");
+}
+
+void TestDeck::fieldsAndLinksStayOnTheirWords()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QString, translation);
+    QFETCH(engine::Layout, layout);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    // The words of links and fields with letters are sent on their own; the service's answers:
+    const QHash<QString, QString> translations { { QStringLiteral("our site"),
+                                                     QStringLiteral("unsere Seite") },
+        { QStringLiteral("Slide"), QStringLiteral("Folie") } };
+    const engine::Placed placed
+        = engine::placedParagraph(stories[0].paragraph, translation, translations, true, true);
+    engine::writeComposed(stories[0].paragraph, placed, layout);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    QCOMPARE(paragraphPieces(slide), written);
+    // A field copied into the translation gets an id of its own.
+    pugi::xml_document doc;
+    QVERIFY(doc.load_buffer(slide.constData(), std::size_t(slide.size())));
+    QSet<QByteArray> ids;
+    const pugi::xpath_node_set fields = doc.select_nodes("//a:fld");
+    for (const pugi::xpath_node &f : fields)
+        ids.insert(f.node().attribute("id").value());
+    QCOMPARE(ids.size(), int(fields.size()));
+}
+
+void TestDeck::tagsTheTranslationsLanguage_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray english = fixture::run("Hello");
+    const QByteArray chinese
+        = "<a:r><a:rPr lang=\"zh-CN\" altLang=\"en-US\" err=\"1\"/><a:t>你好</a:t></a:r>";
+    QTest::newRow("into Chinese from English") << english << "zh"
+                                               << "en" << QByteArray("译文@zh-CN~en-US");
+    QTest::newRow("into English from Chinese") << chinese << "en"
+                                               << "zh" << QByteArray("译文~zh-CN");
+    QTest::newRow("from a detected source altLang stays") << chinese << "en"
+                                                          << "auto" << QByteArray("译文~en-US");
+    QTest::newRow("one script: altLang stays") << english << "de"
+                                               << "en" << QByteArray("译文@de-DE");
+}
+
+void TestDeck::tagsTheTranslationsLanguage()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(QString, to);
+    QFETCH(QString, from);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    docx::Paragraph &p = stories[0].paragraph;
+    engine::writeComposed(p, engine::placedParagraph(p, QStringLiteral("译文"), {}, true, false),
+        engine::Layout::Single, engine::proofingLanguage(to, from));
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    QCOMPARE(paragraphPieces(slide), written);
+    QVERIFY(!slide.contains("err=")); // the source's spelling mark is not the translation's
+}
+
+void TestDeck::smartArtWrittenInBothParts()
+{
+    QTemporaryDir dir;
+    const QList<fixture::DiagramPoint> points { { "{1}", { QStringLiteral("Plan") } } };
+    const QString input = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
+        { { {}, {}, {}, {}, false, fixture::diagramData(points, {}, "rId6"),
+            fixture::diagramDrawing(points) } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QCOMPARE(stories.size(), 3); // the diagram's own (empty) point, "Plan", the title
+    docx::StoryParagraph &plan = stories[1];
+    QCOMPARE(plan.paragraph.text(), QStringLiteral("Plan"));
+    QCOMPARE(plan.copies.size(), 1);
+    engine::writeComposed(plan.paragraph,
+        engine::placedParagraph(plan.paragraph, QStringLiteral("Entwurf"), {}, true, true),
+        engine::Layout::Single);
+    for (docx::Paragraph copy : plan.copies)
+        engine::writeComposed(copy, engine::placedParagraph(copy, QStringLiteral("Entwurf"), {}, true, true),
+            engine::Layout::Single);
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    // What PowerPoint shows (the drawing) and what it draws anew from (the data) say the same.
+    for (const char *part : { "ppt/diagrams/data1.xml", "ppt/diagrams/drawing1.xml" }) {
+        const QByteArray xml = fixture::readEntry(output, part);
+        QVERIFY2(xml.contains("<a:t>Entwurf</a:t>") && !xml.contains("<a:t>Plan</a:t>"), part);
+    }
+}
+
+void TestDeck::hiddenSlidesAreTranslatedAndCounted()
+{
+    QTemporaryDir dir;
+    SlideSpec hidden { fixture::shape({ fixture::run("Backup slide") }), {}, {}, {} };
+    hidden.hidden = true;
+    const QString path = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
+        { { fixture::shape({ fixture::run("Shown") }), {}, {}, {} }, hidden,
+            { fixture::shape({ fixture::run("Shown too") }), {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    QList<QByteArray> listed;
+    for (const docx::StoryParagraph &story : deck->storyParagraphs())
+        listed.append(kindAndText(story));
+    QCOMPARE(listed,
+        (QList<QByteArray> { "slides:Shown", "slides:Backup slide", "slides:Shown too", "properties:Deck" }));
+    QCOMPARE(deck->slideFacts().hiddenSlides, QList<int> { 2 });
+}
+
+void TestDeck::countsWhatMayNotFit_data()
+{
+    QTest::addColumn<QByteArray>("shapes");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QList<int>>("overflowing");
+    QTest::addColumn<QList<int>>("offSlide");
+    QTest::addColumn<QByteArray>("rowHeights"); // of the first table, as written
+
+    using fixture::run;
+    using fixture::shape;
+    // The fixture's box is 5 by 1 inches: three lines of 38 Latin letters at 18 pt.
+    const QString twoLines = QString(60, QLatin1Char('x'));
+    const QString fourLines = QString(120, QLatin1Char('x'));
+    const QString threeLines = QString(100, QLatin1Char('x'));
+    const QByteArray noFrame
+        = "<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"Body\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr>"
+          "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p>"
+        + run("Hello") + "</a:p></p:txBody></p:sp>";
+    const QList<int> none;
+
+    QTest::newRow("a longer text that still fits")
+        << shape({ run("Hello world") }) << twoLines << none << none << QByteArray();
+    QTest::newRow("a text that no longer fits")
+        << shape({ run("Hello world") }) << fourLines << QList<int> { 1 } << none << QByteArray();
+    QTest::newRow("a body that shrinks its text is fitted, not counted")
+        << shape({ run("Hello world") }, "<a:bodyPr><a:normAutofit/></a:bodyPr>") << fourLines << none << none
+        << QByteArray();
+    QTest::newRow("a body that grows its shape is not counted")
+        << shape({ run("Hello world") }, "<a:bodyPr><a:spAutoFit/></a:bodyPr>") << fourLines << none << none
+        << QByteArray();
+    QTest::newRow("a shorter text is not counted")
+        << shape({ run("Hello world") }) << QStringLiteral("Hallo") << none << none << QByteArray();
+    QTest::newRow("a placeholder's inherited frame: longer counts")
+        << noFrame << twoLines << QList<int> { 1 } << none << QByteArray();
+    QTest::newRow("a table's rows grow") << fixture::tableFrame(457200, { "One", "Two" }) << threeLines
+                                         << none << none << QByteArray("914400,914400");
+    QTest::newRow("a row's room is used first")
+        << fixture::tableFrame(457200, { "One" }) << QStringLiteral("Eins") << none << none
+        << QByteArray("370840");
+    QTest::newRow("a table that grows past the slide's bottom") << fixture::tableFrame(6400000,
+        { "One" }) << threeLines << none << QList<int> { 1 } << QByteArray("914400");
+}
+
+void TestDeck::countsWhatMayNotFit()
+{
+    QFETCH(QByteArray, shapes);
+    QFETCH(QString, translation);
+    QFETCH(QList<int>, overflowing);
+    QFETCH(QList<int>, offSlide);
+    QFETCH(QByteArray, rowHeights);
+    QTemporaryDir dir;
+    const QString input
+        = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")), { { shapes, {}, {}, {} } });
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    for (docx::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind != docx::StoryKind::Properties)
+            story.paragraph.setText(translation);
+    }
+    // Saved twice, the same: the fit is worked out from the deck as listed.
+    for (const QString &name : { QStringLiteral("out.pptx"), QStringLiteral("again.pptx") }) {
+        QVERIFY(deck->save(dir.filePath(name), static_cast<docx::Error *>(nullptr)));
+        QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
+        QCOMPARE(deck->slideFacts().tablesOffSlide, offSlide);
+        pugi::xml_document doc;
+        const QByteArray slide = fixture::readEntry(dir.filePath(name), "ppt/slides/slide1.xml");
+        QVERIFY(doc.load_buffer(slide.constData(), std::size_t(slide.size())));
+        QList<QByteArray> heights;
+        long long total = 0;
+        for (const pugi::xpath_node &row : doc.select_nodes("//a:tr")) {
+            heights.append(row.node().attribute("h").value());
+            total += row.node().attribute("h").as_llong();
+        }
+        QCOMPARE(heights.join(','), rowHeights);
+        // The frame grows with its rows.
+        if (!heights.isEmpty())
+            QCOMPARE(
+                doc.select_node("//p:graphicFrame/p:xfrm/a:ext").node().attribute("cy").as_llong(), total);
+    }
+}
+
+void TestDeck::placeholdersInheritFromTheLayout_data()
+{
+    QTest::addColumn<QByteArray>("layoutBody");
+    QTest::addColumn<QByteArray>("layoutFrame");
+    QTest::addColumn<QList<int>>("overflowing");
+    QTest::addColumn<QByteArray>("bodyProperties"); // the slide's, as written
+
+    const QByteArray small = "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"4572000\" cy=\"914400\"/></a:xfrm>";
+    const QByteArray large
+        = "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"8229600\" cy=\"4525963\"/></a:xfrm>";
+    QTest::newRow("the layout shrinks the text: fitted")
+        << QByteArray("<a:bodyPr><a:normAutofit/></a:bodyPr>") << small << QList<int>()
+        << QByteArray("<a:bodyPr><a:normAutofit fontScale=\"30000\" "
+                      "lnSpcReduction=\"20000\"/></a:bodyPr>");
+    QTest::newRow("the layout grows the shape") << QByteArray("<a:bodyPr><a:spAutoFit/></a:bodyPr>") << small
+                                                << QList<int>() << QByteArray("<a:bodyPr/>");
+    QTest::newRow("the layout's small frame: counted")
+        << QByteArray("<a:bodyPr/>") << small << QList<int> { 1 } << QByteArray("<a:bodyPr/>");
+    QTest::newRow("the layout's large frame: it fits")
+        << QByteArray("<a:bodyPr/>") << large << QList<int>() << QByteArray("<a:bodyPr/>");
+}
+
+void TestDeck::placeholdersInheritFromTheLayout()
+{
+    QFETCH(QByteArray, layoutBody);
+    QFETCH(QByteArray, layoutFrame);
+    QFETCH(QList<int>, overflowing);
+    QFETCH(QByteArray, bodyProperties);
+    // A body placeholder (index 1) that says nothing of its frame or autofit, on the slide; the
+    // layout's of the same index.
+    auto placeholder
+        = [](const QByteArray &frame, const QByteArray &body, const QByteArray &text) -> QByteArray {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Content\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+               "</p:nvPr></p:nvSpPr><p:spPr>"
+            + frame + "</p:spPr><p:txBody>" + body + "<a:p>" + fixture::run(text)
+            + "</a:p></p:txBody></p:sp>";
+    };
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("deck.pptx"));
+    QVERIFY(fixture::writeZip(input,
+        fixture::deckEntries({ { placeholder({}, "<a:bodyPr/>", "Hello world"), {}, {}, {} } },
+            placeholder(layoutFrame, layoutBody, "Click to edit Master text styles"))));
+    const std::unique_ptr<docx::Document> deck
+        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    QVERIFY(deck);
+    for (docx::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind == docx::StoryKind::Slides)
+            story.paragraph.setText(QString(120, QLatin1Char('x')));
+    }
+    const QString output = dir.filePath(QStringLiteral("out.pptx"));
+    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
+    const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
+    const int start = slide.indexOf("<a:bodyPr");
+    QCOMPARE(slide.mid(start, slide.indexOf("<a:p>") - start), bodyProperties);
+}
+
+void TestDeck::kindsNamedAlikeInEveryFormat()
+{
+    // Reports, the memory's unit ids and --parts name a kind the same whatever its format.
+    for (const docx::StoryKindTable *table : docx::formatTables()) {
+        for (const docx::StoryKindInfo &row : *table) {
+            const docx::StoryKindInfo &named = docx::storyKind(row.kind);
+            QCOMPARE(QLatin1String(row.name), QLatin1String(named.name));
+            QCOMPARE(QString::fromUtf8(row.chinese), QString::fromUtf8(named.chinese));
+            QCOMPARE(QLatin1String(row.english), QLatin1String(named.english));
+        }
+    }
+    // A deck's own kinds are in its table, not in Word's.
+    for (const docx::StoryKind kind :
+        { docx::StoryKind::Slides, docx::StoryKind::Notes, docx::StoryKind::Masters }) {
+        QVERIFY(docx::storyKindIn(docx::presentationStoryKinds(), kind));
+        QVERIFY(!docx::storyKindIn(docx::wordStoryKinds(), kind));
     }
 }
 

@@ -2090,7 +2090,7 @@ void TestDocument::proofingTags()
     const QByteArray source = "<w:r>"
         + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>")
         + "<w:t>Old</w:t></w:r>";
-    const docx::TextLanguage language { tag, slot };
+    const docx::TextLanguage language { tag, slot, {} };
     for (const bool append : { false, true }) {
         auto document = openDocument(fixture::paragraphDocument(source));
         QVERIFY(document);

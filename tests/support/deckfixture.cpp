@@ -36,6 +36,34 @@ QByteArray run(const QByteArray &text)
     return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>" + text + "</a:t></a:r>";
 }
 
+QByteArray linkRun(const QByteArray &text)
+{
+    return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"><a:hlinkClick r:id=\"rIdLink\"/></a:rPr><a:t>" + text
+        + "</a:t></a:r>";
+}
+
+QByteArray slideNumberField(const QByteArray &number)
+{
+    return "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
+           "<a:t>"
+        + number + "</a:t></a:fld>";
+}
+
+QByteArray tableFrame(long long y, const QList<QByteArray> &cells)
+{
+    QByteArray xml = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"60\" name=\"Table\"/>"
+                     "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"457200\" y=\""
+        + QByteArray::number(y) + "\"/><a:ext cx=\"4572000\" cy=\""
+        + QByteArray::number(370840 * cells.size())
+        + "\"/></p:xfrm><a:graphic><a:graphicData "
+          "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
+          "<a:tbl><a:tblGrid><a:gridCol w=\"4572000\"/></a:tblGrid>";
+    for (const QByteArray &cell : cells)
+        xml += "<a:tr h=\"370840\"><a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>" + run(cell)
+            + "</a:p></a:txBody><a:tcPr/></a:tc></a:tr>";
+    return xml + "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+}
+
 QByteArray shape(const QList<QByteArray> &paragraphs, const QByteArray &bodyProperties)
 {
     static int id = 100;
@@ -79,7 +107,8 @@ QList<Entry> deckEntries(
         presentationRels.append({ "rIdS" + n, kRelationshipType + "slide", "slides/slide" + n + ".xml" });
         ids += "<p:sldId id=\"" + QByteArray::number(255 + i + 1) + "\" r:id=\"rIdS" + n + "\"/>";
         parts.append({ slideName,
-            kDeclaration + "<p:sld " + kSlideNamespaces + ">" + spTree(spec.shapes) + "</p:sld>" });
+            kDeclaration + "<p:sld " + kSlideNamespaces + (spec.hidden ? " show=\"0\">" : ">")
+                + spTree(spec.shapes) + "</p:sld>" });
         QList<QList<QByteArray>> slideRels { { "rId1", kRelationshipType + "slideLayout",
             "../slideLayouts/slideLayout1.xml" } };
         // A part related to the slide: its content type, the slide's relationship, its markup.
@@ -107,6 +136,14 @@ QList<Entry> deckEntries(
                 "<p188:cmLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                 "xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\">"
                     + spec.modernComments + "</p188:cmLst>");
+        // The diagram's parts hold their own declaration.
+        if (!spec.smartArtData.isEmpty())
+            addPart("diagrams", "data",
+                "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml", "rId5",
+                kRelationshipType + "diagramData", spec.smartArtData.mid(kDeclaration.size()));
+        if (!spec.smartArtDrawing.isEmpty())
+            addPart("diagrams", "drawing", "application/vnd.ms-office.drawingml.diagramDrawing+xml", "rId6",
+                kDiagramDrawingType, spec.smartArtDrawing.mid(kDeclaration.size()));
         parts.append({ "ppt/slides/_rels/slide" + n + ".xml.rels", relationships(slideRels) });
     }
     types += "</Types>";

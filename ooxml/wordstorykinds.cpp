@@ -1,17 +1,17 @@
-#include "ooxml/wordml/storykinds.h"
+// Word's kinds: the body and what stands beside it in a document's parts.
 
 #include "ooxml/namespaces.h"
-#include "ooxml/wordml/names.h"
+#include "ooxml/storykinds.h"
 
 namespace docx {
 
-const std::vector<StoryKindInfo> &storyKinds()
+const StoryKindTable &wordStoryKinds()
 {
     using K = StoryKind;
     using M = TextModel;
     using F = FoundBy;
-    const char *w = wml::kTransitionalNamespace;
-    static const std::vector<StoryKindInfo> kinds = {
+    const char *w = ns::kWordprocessingML;
+    static const StoryKindTable kinds = {
         // kind         found by     relationship       root namespace        root          container
         //   paragraph  model     name          Chinese         English
         { K::Body, F::Inside, "", w, "document", "body", "p", M::WordprocessingML, "body", "正文", "body" },
@@ -38,37 +38,8 @@ const std::vector<StoryKindInfo> &storyKinds()
         { K::Properties, F::Package, "core-properties", ns::kCoreProperties, "coreProperties", "",
             "title,subject,keywords,description", M::Property, "properties", "文档属性",
             "document properties" },
-        // A presentation's stories are found by ooxml/presentationml/deck.h, slide by slide.
-        { K::Slides, F::Inside, "", ns::kPresentation, "sld", "txBody", "p", M::DrawingML, "slides", "幻灯片",
-            "slides" },
-        { K::Notes, F::Inside, "", ns::kPresentation, "notes", "txBody", "p", M::DrawingML, "notes",
-            "演讲者备注", "speaker notes" },
-        { K::Masters, F::Inside, "", ns::kPresentation, "sldLayout", "txBody", "p", M::DrawingML, "masters",
-            "版式和母版", "layouts and masters" },
     };
     return kinds;
-}
-
-const StoryKindInfo &storyKind(StoryKind kind)
-{
-    return storyKinds().at(static_cast<std::size_t>(kind));
-}
-
-QString storyKindName(StoryKind kind)
-{
-    const std::size_t i = static_cast<std::size_t>(kind);
-    return i < storyKinds().size() ? QLatin1String(storyKinds()[i].name) : QString();
-}
-
-bool storyKindNamed(const QString &name, StoryKind *kind)
-{
-    for (const StoryKindInfo &row : storyKinds()) {
-        if (name == QLatin1String(row.name)) {
-            *kind = row.kind;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace docx

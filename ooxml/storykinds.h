@@ -1,8 +1,14 @@
 #pragma once
 
-// The kinds of text a reader sees, one row each: where the layer finds them, how they hold their
-// text, and how the front ends name them. The docx layer, the plan and the front ends all read
-// this one table; a new kind is a row here plus, where its text model is new, an adapter.
+// The kinds of text a reader sees, shared by every format: one enum of kinds, one shape of row (where
+// a format finds a kind's parts, how they hold their text, how the front ends name it), and one
+// table of rows per format. The package layer, the plan and the front ends all read these tables.
+//
+// A format adds its kinds as a table: new kinds at the end of StoryKind (the values of the others
+// stay: reports, the memory's unit ids and --parts name them), a function that returns the format's
+// rows (its own file beside this one, as wordstorykinds.cpp), and that function named in
+// formatTables(). A kind that several formats have (comments, charts, properties) is a row in each
+// of their tables, with the same names.
 
 #include <QString>
 #include <vector>
@@ -48,6 +54,7 @@ enum class FoundBy {
     Inside, // in the parts of other kinds (the body's tables, text boxes, alternative text)
     MainPart, // by the main part's relationships of relationshipType
     Package, // by the package relationships of relationshipType
+    Slide, // by each slide's relationships of relationshipType (a presentation's notes, comments)
 };
 
 struct StoryKindInfo
@@ -67,7 +74,18 @@ struct StoryKindInfo
     const char *english;
 };
 
-// Every kind, in the order of StoryKind.
+using StoryKindTable = std::vector<StoryKindInfo>;
+
+// Each format's table, in the order its stories are listed.
+const StoryKindTable &wordStoryKinds();
+const StoryKindTable &presentationStoryKinds();
+// Every format's table, Word's first.
+const std::vector<const StoryKindTable *> &formatTables();
+// A format's row of that kind; null when the format has none.
+const StoryKindInfo *storyKindIn(const StoryKindTable &table, StoryKind kind);
+
+// Every kind once, in the order of StoryKind: a kind of several formats as the first of
+// formatTables() that has it holds it.
 const std::vector<StoryKindInfo> &storyKinds();
 const StoryKindInfo &storyKind(StoryKind kind);
 
