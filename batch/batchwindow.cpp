@@ -2,13 +2,13 @@
 
 #include "batch/dialogs.h"
 #include "batch/review.h"
+#include "batch/settings.h"
 #include "batch/words.h"
 #include "batch/workers.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/inputs.h"
 #include "engine/run/plan.h"
-#include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -37,10 +37,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QThread>
@@ -54,27 +52,11 @@ namespace {
 
     const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
 
-    // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
-    QString appidFromKeyFile()
-    {
-        const std::optional<QStringList> lines = secrets::readKeyFile();
-        return lines && !lines->isEmpty() ? lines->first().trimmed() : QString();
-    }
-
-    // The documents saved under settings, by path, kept across restarts.
-    const QString kSavedKey = QStringLiteral("savedDocuments");
-
     // The session is logging out and asks its programs to close.
     bool savingSession()
     {
         const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         return application && application->isSavingSession();
-    }
-
-    QString defaultOutputFolder()
-    {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("DOCX 译文"));
     }
 
 } // namespace
@@ -401,9 +383,8 @@ void BatchWindow::buildWidgets()
 void BatchWindow::loadSettings()
 {
     m_loading = true;
-    QSettings settings;
-    const QString appid = settings.value(QStringLiteral("appid")).toString();
-    m_appid->setText(appid.isEmpty() ? appidFromKeyFile() : appid);
+    const Settings kept = Settings::load();
+    m_appid->setText(kept.appid);
     if (const std::optional<QString> secret = secrets::readSecret())
         m_secret->setText(*secret);
     auto select = [](QComboBox *box, const QVariant &value) {
@@ -411,128 +392,90 @@ void BatchWindow::loadSettings()
         if (index >= 0)
             box->setCurrentIndex(index);
     };
-    select(m_from, settings.value(QStringLiteral("from"), QStringLiteral("auto")));
-    select(m_to, settings.value(QStringLiteral("to"), QStringLiteral("zh")));
-    // Settings of versions with one layout kept it as "bilingual".
-    const QStringList layoutNames = settings.contains(QStringLiteral("layouts"))
-        ? settings.value(QStringLiteral("layouts")).toStringList()
-        : QStringList { engine::layoutName(settings.value(QStringLiteral("bilingual"), true).toBool()
-                ? engine::Layout::Bilingual
-                : engine::Layout::Single) };
+    select(m_from, kept.from);
+    select(m_to, kept.to);
     // The remembered boxes are ticked before the others are cleared: at least one box stays ticked at
     // every step, so clearing first would tick the first box again.
     for (const bool ticked : { true, false }) {
         for (const auto &layout : qAsConst(m_layouts)) {
-            if (layoutNames.contains(engine::layoutName(layout.first)) == ticked)
+            if (kept.layouts.contains(layout.first) == ticked)
                 layout.second->setChecked(ticked);
         }
     }
     if (std::none_of(m_layouts.cbegin(), m_layouts.cend(),
             [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); }))
         m_layouts.first().second->setChecked(true);
-    select(m_tier, settings.value(QStringLiteral("tier"), QStringLiteral("standard")));
-    if (settings.contains(QStringLiteral("parts"))) {
-        const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
-        for (const auto &part : qAsConst(m_parts))
-            part.second->setChecked(names.contains(docx::storyKindName(part.first)));
-    }
-    m_termBase->setChecked(settings.value(QStringLiteral("termBase"), false).toBool());
-    m_inlineFormatting->setChecked(settings.value(QStringLiteral("inlineFormatting"), true).toBool());
-    m_output->setText(settings.value(QStringLiteral("outputDir"), defaultOutputFolder()).toString());
-    if (settings.contains(QStringLiteral("geometry")))
-        restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    if (settings.contains(QStringLiteral("columns")))
-        m_table->horizontalHeader()->restoreState(settings.value(QStringLiteral("columns")).toByteArray());
-    if (settings.contains(QStringLiteral("splitter")))
-        m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    select(m_tier, kept.tier);
+    for (const auto &part : qAsConst(m_parts))
+        part.second->setChecked(kept.parts.contains(part.first));
+    m_termBase->setChecked(kept.termBase);
+    m_inlineFormatting->setChecked(kept.inlineFormatting);
+    m_output->setText(kept.outputDir);
+    if (!kept.geometry.isEmpty())
+        restoreGeometry(kept.geometry);
+    if (!kept.columns.isEmpty())
+        m_table->horizontalHeader()->restoreState(kept.columns);
+    if (!kept.splitter.isEmpty())
+        m_splitter->restoreState(kept.splitter);
     m_loading = false;
+}
+
+Settings BatchWindow::settings() const
+{
+    Settings shown;
+    shown.appid = m_appid->text().trimmed();
+    shown.from = m_from->currentData().toString();
+    shown.to = m_to->currentData().toString();
+    shown.layouts.clear();
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            shown.layouts.append(layout.first);
+    }
+    shown.tier = m_tier->currentData().toString();
+    shown.parts.clear();
+    for (const auto &part : m_parts) {
+        if (part.second->isChecked())
+            shown.parts.append(part.first);
+    }
+    shown.termBase = m_termBase->isChecked();
+    shown.inlineFormatting = m_inlineFormatting->isChecked();
+    shown.outputDir = m_output->text();
+    return shown;
 }
 
 void BatchWindow::saveSettings(bool withAppid) const
 {
-    QSettings settings;
-    const QString appid = m_appid->text().trimmed();
-    if (withAppid && appid != m_refusedAppid)
-        settings.setValue(QStringLiteral("appid"), appid);
-    settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("columns"), m_table->horizontalHeader()->saveState());
-    settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
-    settings.setValue(QStringLiteral("from"), m_from->currentData());
-    settings.setValue(QStringLiteral("to"), m_to->currentData());
-    QStringList layouts;
-    for (const auto &layout : m_layouts) {
-        if (layout.second->isChecked())
-            layouts.append(engine::layoutName(layout.first));
-    }
-    settings.setValue(QStringLiteral("layouts"), layouts);
-    settings.setValue(QStringLiteral("tier"), m_tier->currentData());
-    QStringList parts;
-    for (const auto &part : m_parts) {
-        if (part.second->isChecked())
-            parts.append(docx::storyKindName(part.first));
-    }
-    settings.setValue(QStringLiteral("parts"), parts);
-    settings.setValue(QStringLiteral("termBase"), m_termBase->isChecked());
-    settings.setValue(QStringLiteral("inlineFormatting"), m_inlineFormatting->isChecked());
-    settings.setValue(QStringLiteral("outputDir"), m_output->text());
+    Settings shown = settings();
+    shown.geometry = saveGeometry();
+    shown.columns = m_table->horizontalHeader()->saveState();
+    shown.splitter = m_splitter->saveState();
+    shown.save(withAppid && shown.appid != m_refusedAppid);
 }
 
 void BatchWindow::keepSavedRows() const
 {
-    // Rows of the list replace what was kept for them; others stay while their copy is there.
-    QVariantMap kept;
-    const QVariantMap before = QSettings().value(kSavedKey).toMap();
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!m_states.contains(it.key())
-            && QFileInfo::exists(it.value().toMap().value(QStringLiteral("output")).toString()))
-            kept.insert(it.key(), it.value());
-    }
+    QHash<QString, SavedDocument> saved;
     for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
         const RowState &state = it.value();
         if (state.state != engine::DocumentState::Saved || state.savedUnder.isEmpty())
             continue;
-        QVariantList copies;
-        for (const RowState::Copy &copy : state.copies) {
-            copies.append(QVariantMap { { QStringLiteral("path"), copy.path },
-                { QStringLiteral("time"), copy.time }, { QStringLiteral("size"), copy.size } });
-        }
-        kept.insert(it.key(),
-            QVariantMap { { QStringLiteral("settings"), state.savedUnder },
-                { QStringLiteral("output"), state.output }, { QStringLiteral("copies"), copies },
-                { QStringLiteral("inputTime"), state.inputTime },
-                { QStringLiteral("inputSize"), state.inputSize } });
+        saved.insert(
+            it.key(), { state.savedUnder, state.output, state.copies, state.inputTime, state.inputSize });
     }
-    QSettings().setValue(kSavedKey, kept);
+    Settings::keepSavedDocuments(saved, m_states.keys());
 }
 
-void BatchWindow::forgetSavedRows(const QStringList &paths)
+void BatchWindow::restoreSavedRow(const QString &path, const SavedDocument &saved)
 {
-    QVariantMap kept = QSettings().value(kSavedKey).toMap();
-    for (const QString &path : paths)
-        kept.remove(path);
-    QSettings().setValue(kSavedKey, kept);
-}
-
-void BatchWindow::restoreSavedRow(const QString &path, const QVariantMap &kept)
-{
-    const QVariantMap saved = kept.value(path).toMap();
-    if (saved.isEmpty())
-        return;
     RowState &state = m_states[path];
     state.state = engine::DocumentState::Saved;
     state.percent = 100;
     state.label = stateWords(state.state);
-    state.savedUnder = saved.value(QStringLiteral("settings")).toString();
-    state.output = saved.value(QStringLiteral("output")).toString();
-    state.copies.clear();
-    for (const QVariant &value : saved.value(QStringLiteral("copies")).toList()) {
-        const QVariantMap copy = value.toMap();
-        state.copies.append(
-            { copy.value(QStringLiteral("path")).toString(), copy.value(QStringLiteral("time")).toDateTime(),
-                copy.value(QStringLiteral("size"), -1).toLongLong() });
-    }
-    state.inputTime = saved.value(QStringLiteral("inputTime")).toDateTime();
-    state.inputSize = saved.value(QStringLiteral("inputSize"), -1).toLongLong();
+    state.savedUnder = saved.settings;
+    state.output = saved.output;
+    state.copies = saved.copies;
+    state.inputTime = saved.inputTime;
+    state.inputSize = saved.inputSize;
     QTableWidgetItem *output = m_table->item(rowOf(path), OutputColumn);
     output->setText(QDir::toNativeSeparators(state.output));
     output->setToolTip(output->text());
@@ -546,24 +489,7 @@ QString BatchWindow::outputFolder() const
 
 engine::FastRunOptions BatchWindow::runOptions() const
 {
-    engine::FastRunOptions options;
-    engine::JobOptions &job = options.job;
-    job.from = m_from->currentData().toString();
-    job.to = m_to->currentData().toString();
-    job.layouts.clear();
-    for (const auto &layout : m_layouts) {
-        if (layout.second->isChecked())
-            job.layouts.append(layout.first);
-    }
-    for (const auto &part : m_parts) {
-        if (part.second->isChecked())
-            job.parts.append(part.first);
-    }
-    engine::applyTier(m_tier->currentData().toString(), &job);
-    job.termBase = m_termBase->isChecked();
-    job.inlineFormatting = m_inlineFormatting->isChecked();
-    job.outputDir = outputFolder();
-    return options;
+    return settings().runOptions();
 }
 
 void BatchWindow::addPaths(const QStringList &paths)
@@ -577,14 +503,14 @@ void BatchWindow::addPaths(const QStringList &paths)
 
 void BatchWindow::listed(const Listing &listing)
 {
-    const QVariantMap kept = QSettings().value(kSavedKey).toMap();
+    const QHash<QString, SavedDocument> kept = Settings::savedDocuments();
     m_table->setUpdatesEnabled(false);
     for (const QString &path : listing.documents) {
         if (rowOf(path) >= 0)
             continue;
         appendDocument(path);
-        if (!m_running)
-            restoreSavedRow(path, kept);
+        if (!m_running && kept.contains(path))
+            restoreSavedRow(path, kept.value(path));
     }
     m_table->setUpdatesEnabled(true);
     // Other Word files of a folder are named, so that none vanishes without a word.
@@ -672,24 +598,9 @@ void BatchWindow::showState(const QString &path)
     emit rowChanged(path);
 }
 
-QString BatchWindow::settingsKey(const engine::FastRunOptions &options)
-{
-    const engine::JobOptions &job = options.job;
-    QStringList parts, layouts;
-    for (docx::StoryKind kind : job.parts)
-        parts.append(docx::storyKindName(kind));
-    for (engine::Layout layout : job.layouts)
-        layouts.append(engine::layoutName(layout));
-    return QStringList { job.from, job.to, layouts.join(QLatin1Char(',')), parts.join(QLatin1Char(',')),
-        QDir::cleanPath(QDir(job.outputDir).absolutePath()),
-        job.inlineFormatting ? QStringLiteral("inline") : QStringLiteral("plain"),
-        job.termBase ? QStringLiteral("terms") : QStringLiteral("no terms") }
-        .join(QLatin1Char('\n'));
-}
-
 QStringList BatchWindow::documentsToRun() const
 {
-    const QString key = settingsKey(runOptions());
+    const QString key = Settings::key(runOptions());
     const QStringList all = documents();
     QStringList run;
     for (const QString &path : all) {
@@ -906,7 +817,7 @@ void BatchWindow::start()
     m_summary->clear();
 
     m_runDocuments = runDocuments;
-    m_runKey = settingsKey(options);
+    m_runKey = Settings::key(options);
     for (const QString &path : runDocuments) {
         m_states[path] = RowState();
         showState(path);
@@ -989,7 +900,7 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
     if (check.result == engine::CredentialCheck::Result::Pass) {
         m_progressText->setText(QStringLiteral("正在翻译…"));
         m_refusedAppid.clear();
-        QSettings().setValue(QStringLiteral("appid"), m_appid->text().trimmed());
+        Settings::keepAppid(m_appid->text().trimmed());
         // Only a key the service accepted replaces the entry, which the first window reads too. The
         // field cannot change during a run.
         if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
@@ -1134,7 +1045,7 @@ void BatchWindow::removeSelected()
         m_states.remove(removed.last());
         m_table->removeRow(row);
     }
-    forgetSavedRows(removed);
+    Settings::forgetSavedDocuments(removed);
     indexRows();
     if (!rows.isEmpty())
         requestEstimate();
@@ -1144,7 +1055,7 @@ void BatchWindow::clearList()
 {
     if (m_running)
         return;
-    forgetSavedRows(documents());
+    Settings::forgetSavedDocuments(documents());
     m_table->setRowCount(0);
     m_rows.clear();
     m_states.clear();

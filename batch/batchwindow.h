@@ -3,6 +3,7 @@
 // The batch window: the fast job on a list of documents and folders, with the price and the time
 // before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
 
+#include "batch/settings.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/job.h"
@@ -97,12 +98,7 @@ public:
         // Every layout's copy saved, with its time and size then: when one is gone or changed since
         // (the user's now), the document is translated again (and the copy kept or replaced as the
         // user answers).
-        struct Copy
-        {
-            QString path;
-            QDateTime time;
-            qint64 size = -1;
-        };
+        using Copy = SavedDocument::Copy;
         QList<Copy> copies;
         QDateTime inputTime; // the document when its copies were saved: a document changed since is
         qint64 inputSize = -1; // translated again
@@ -133,12 +129,12 @@ protected:
 private:
     void buildWidgets();
     void loadSettings();
+    // The settings as the window shows them (not where its parts stand).
+    Settings settings() const;
     void saveSettings(bool withAppid) const;
     // The rows saved under settings are kept across restarts, so that the next window skips them too.
     void keepSavedRows() const;
-    void restoreSavedRow(const QString &path, const QVariantMap &kept);
-    // Removing a row forgets its copy: added again, the document is translated again.
-    static void forgetSavedRows(const QStringList &paths);
+    void restoreSavedRow(const QString &path, const SavedDocument &saved);
     // A run of the job (not a rebuild from the memory) is going.
     bool runGoing() const;
     void openOutputFolder();
@@ -157,8 +153,6 @@ private:
     int rowOf(const QString &path) const;
     void indexRows();
     void showState(const QString &path);
-    // What the run options mean for a copy: two runs under the same key write the same copies.
-    static QString settingsKey(const engine::FastRunOptions &options);
     void removeSelected();
     void clearList();
     void chooseFiles();
