@@ -1,6 +1,7 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/documentlist.h"
 #include "batch/review.h"
 #include "batch/settings.h"
 #include "batch/words.h"
@@ -39,7 +40,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
@@ -93,7 +94,9 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     , m_lister(new Lister)
     , m_estimator(new Estimator)
     , m_runner(new Runner(clock))
+    , m_list(new DocumentList(this))
 {
+    connect(m_list, &DocumentList::stateChanged, this, &BatchWindow::rowChanged);
     qRegisterMetaType<batch::Listing>();
     qRegisterMetaType<service::TranslateError>();
     qRegisterMetaType<engine::SentCounts>();
@@ -172,17 +175,16 @@ void BatchWindow::buildWidgets()
     m_splitter->setStretchFactor(1, 1);
     layout->addWidget(m_splitter);
 
-    m_table = new QTableWidget(0, 4, this);
-    m_table->setHorizontalHeaderLabels({ QStringLiteral("文档"), QStringLiteral("待发送字符"),
-        QStringLiteral("状态"), QStringLiteral("译文") });
+    m_table = new QTableView(this);
+    m_table->setModel(m_list);
     // The status takes what the other columns leave, so that a reason reads whole more often; the
     // tooltip holds it whole when it does not fit.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(DocumentList::StatusColumn, QHeaderView::Stretch);
     m_table->horizontalHeader()->setStretchLastSection(false);
-    m_table->setColumnWidth(NameColumn, 220);
-    m_table->setColumnWidth(CharactersColumn, 90);
-    m_table->setColumnWidth(OutputColumn, 240);
+    m_table->setColumnWidth(DocumentList::NameColumn, 220);
+    m_table->setColumnWidth(DocumentList::CharactersColumn, 90);
+    m_table->setColumnWidth(DocumentList::OutputColumn, 240);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
@@ -454,32 +456,7 @@ void BatchWindow::saveSettings(bool withAppid) const
 
 void BatchWindow::keepSavedRows() const
 {
-    QHash<QString, SavedDocument> saved;
-    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-        const RowState &state = it.value();
-        if (state.state != engine::DocumentState::Saved || state.savedUnder.isEmpty())
-            continue;
-        saved.insert(
-            it.key(), { state.savedUnder, state.output, state.copies, state.inputTime, state.inputSize });
-    }
-    Settings::keepSavedDocuments(saved, m_states.keys());
-}
-
-void BatchWindow::restoreSavedRow(const QString &path, const SavedDocument &saved)
-{
-    RowState &state = m_states[path];
-    state.state = engine::DocumentState::Saved;
-    state.percent = 100;
-    state.label = stateWords(state.state);
-    state.savedUnder = saved.settings;
-    state.output = saved.output;
-    state.copies = saved.copies;
-    state.inputTime = saved.inputTime;
-    state.inputSize = saved.inputSize;
-    QTableWidgetItem *output = m_table->item(rowOf(path), OutputColumn);
-    output->setText(QDir::toNativeSeparators(state.output));
-    output->setToolTip(output->text());
-    showState(path);
+    Settings::keepSavedDocuments(m_list->savedDocuments(), m_list->documents());
 }
 
 QString BatchWindow::outputFolder() const
@@ -504,15 +481,16 @@ void BatchWindow::addPaths(const QStringList &paths)
 void BatchWindow::listed(const Listing &listing)
 {
     const QHash<QString, SavedDocument> kept = Settings::savedDocuments();
-    m_table->setUpdatesEnabled(false);
+    QStringList added;
     for (const QString &path : listing.documents) {
-        if (rowOf(path) >= 0)
-            continue;
-        appendDocument(path);
-        if (!m_running && kept.contains(path))
-            restoreSavedRow(path, kept.value(path));
+        if (!m_list->contains(path))
+            added.append(path);
     }
-    m_table->setUpdatesEnabled(true);
+    m_list->append(added, m_running);
+    for (const QString &path : qAsConst(added)) {
+        if (!m_running && kept.contains(path))
+            m_list->restore(path, kept.value(path));
+    }
     // Other Word files of a folder are named, so that none vanishes without a word.
     if (!listing.otherWordFiles.isEmpty()) {
         QStringList names;
@@ -535,67 +513,14 @@ void BatchWindow::listed(const Listing &listing)
     emit listingDone();
 }
 
-void BatchWindow::appendDocument(const QString &path)
-{
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    auto *name = new QTableWidgetItem(QFileInfo(path).fileName());
-    name->setData(Qt::UserRole, path);
-    name->setToolTip(QDir::toNativeSeparators(path));
-    m_table->setItem(row, NameColumn, name);
-    auto *characters = new QTableWidgetItem(QStringLiteral("…"));
-    characters->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_table->setItem(row, CharactersColumn, characters);
-    m_table->setItem(row, StatusColumn, new QTableWidgetItem);
-    m_table->setItem(row, OutputColumn, new QTableWidgetItem);
-    m_rows.insert(path, row);
-    RowState state;
-    state.queued = m_running;
-    m_states.insert(path, state);
-    showState(path);
-}
-
 QStringList BatchWindow::documents() const
 {
-    QStringList paths;
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        paths.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-    return paths;
+    return m_list->documents();
 }
 
-int BatchWindow::rowOf(const QString &path) const
+BatchWindow::RowState BatchWindow::rowState(const QString &path) const
 {
-    return m_rows.value(path, -1);
-}
-
-void BatchWindow::indexRows()
-{
-    m_rows.clear();
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        m_rows.insert(m_table->item(row, NameColumn)->data(Qt::UserRole).toString(), row);
-}
-
-void BatchWindow::showState(const QString &path)
-{
-    const int row = rowOf(path);
-    if (row < 0)
-        return;
-    const RowState state = m_states.value(path);
-    QString text;
-    if (state.queued)
-        text = QStringLiteral("等待下一次开始");
-    else if (state.state == engine::DocumentState::Translating
-        || state.state == engine::DocumentState::Saving)
-        text = stateWords(state.state) + QStringLiteral(" %1%").arg(state.percent);
-    else if (!state.label.isEmpty())
-        text = state.label;
-    else
-        text = stateWords(state.state);
-    QTableWidgetItem *item = m_table->item(row, StatusColumn);
-    item->setText(text);
-    // The column may cut a long reason: the tooltip and the summary hold it whole.
-    item->setToolTip(text);
-    emit rowChanged(path);
+    return m_list->state(path);
 }
 
 QStringList BatchWindow::documentsToRun() const
@@ -604,7 +529,7 @@ QStringList BatchWindow::documentsToRun() const
     const QStringList all = documents();
     QStringList run;
     for (const QString &path : all) {
-        const RowState state = m_states.value(path);
+        const RowState state = m_list->state(path);
         bool unchanged = !state.copies.isEmpty();
         for (const RowState::Copy &saved : state.copies) {
             const QFileInfo copy(saved.path);
@@ -650,14 +575,12 @@ void BatchWindow::requestEstimate()
     // No row keeps the figure of other settings or of before a run: a row Start skips sends nothing,
     // the others wait for this estimate.
     const QSet<QString> estimated(paths.cbegin(), paths.cend());
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        QTableWidgetItem *item = m_table->item(row, CharactersColumn);
-        const bool skipped
-            = !estimated.contains(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-        item->setText(skipped                 ? QStringLiteral("0")
-                : options.job.parts.isEmpty() ? QStringLiteral("—")
-                                              : QStringLiteral("…"));
-        item->setToolTip(skipped ? QStringLiteral("已按当前设置保存，这次跳过") : QString());
+    for (const QString &path : documents()) {
+        const bool skipped = !estimated.contains(path);
+        m_list->setCharacters(path,
+            skipped                           ? DocumentList::Characters::Skipped
+                : options.job.parts.isEmpty() ? DocumentList::Characters::Unknown
+                                              : DocumentList::Characters::Estimating);
     }
     // No box ticked would mean every kind to the job: the window sends nothing instead.
     const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
@@ -688,22 +611,22 @@ void BatchWindow::documentEstimated(int generation, const engine::DocumentReport
 {
     if (generation != m_generation)
         return;
-    const int row = rowOf(report.input);
-    if (row < 0)
+    if (!m_list->contains(report.input))
         return;
     if (report.result == engine::DocumentReport::Result::Planned) {
-        m_table->item(row, CharactersColumn)->setText(engine::number(report.charactersPlanned));
+        m_list->setCharacters(report.input, DocumentList::Characters::Counted, report.charactersPlanned);
     } else {
-        m_table->item(row, CharactersColumn)->setText(QStringLiteral("—"));
+        m_list->setCharacters(report.input, DocumentList::Characters::Unknown);
         // A document that cannot be read says so before anything is sent; a run's own word stays.
-        RowState &state = m_states[report.input];
+        const RowState state = m_list->state(report.input);
         if (!m_running
             && (state.state == engine::DocumentState::Waiting
                 || state.reason == engine::Reason::CannotOpen)) {
-            state.state = engine::finalState(report.result);
-            state.reason = engine::reasonOf(report);
-            state.label = resultLabel(report);
-            showState(report.input);
+            m_list->update(report.input, [&report](RowState &state) {
+                state.state = engine::finalState(report.result);
+                state.reason = engine::reasonOf(report);
+                state.label = resultLabel(report);
+            });
         }
     }
 }
@@ -818,13 +741,8 @@ void BatchWindow::start()
 
     m_runDocuments = runDocuments;
     m_runKey = Settings::key(options);
-    for (const QString &path : runDocuments) {
-        m_states[path] = RowState();
-        showState(path);
-        const int row = rowOf(path);
-        m_table->item(row, OutputColumn)->setText(QString());
-        m_table->item(row, OutputColumn)->setToolTip(QString());
-    }
+    for (const QString &path : runDocuments)
+        m_list->update(path, [](RowState &state) { state = RowState(); });
     m_stopping = false;
     m_progress->setValue(0);
     m_progressText->setText(QStringLiteral("正在核对 APPID 和密钥…"));
@@ -918,15 +836,16 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
 
 void BatchWindow::runDocumentProgress(const engine::DocumentProgress &progress)
 {
-    if (!m_states.contains(progress.input))
+    if (!m_list->contains(progress.input))
         return;
-    RowState &state = m_states[progress.input];
     // The report that follows a document's end words it; until then the engine's state stands.
-    if (state.state == engine::DocumentState::Saved || state.state == engine::DocumentState::Failed)
+    const engine::DocumentState now = m_list->state(progress.input).state;
+    if (now == engine::DocumentState::Saved || now == engine::DocumentState::Failed)
         return;
-    state.state = progress.state;
-    state.percent = progress.percent();
-    showState(progress.input);
+    m_list->update(progress.input, [&progress](RowState &state) {
+        state.state = progress.state;
+        state.percent = progress.percent();
+    });
 }
 
 void BatchWindow::runProgress(const engine::Progress &progress)
@@ -949,29 +868,23 @@ void BatchWindow::runProgress(const engine::Progress &progress)
 
 void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
 {
-    const int row = rowOf(report.input);
-    if (row < 0)
-        return;
-    RowState &state = m_states[report.input];
-    state.state = engine::finalState(report.result);
-    state.percent = state.state == engine::DocumentState::Saved ? 100 : state.percent;
-    state.reason = engine::reasonOf(report);
-    state.label = resultLabel(report);
-    state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
-    state.output = report.output;
-    state.copies.clear();
-    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
-        const QFileInfo copy(output.path);
-        if (!output.path.isEmpty())
-            state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
-    }
-    const QFileInfo document(report.input);
-    state.inputTime = document.lastModified();
-    state.inputSize = document.size();
-    showState(report.input);
-    QTableWidgetItem *output = m_table->item(row, OutputColumn);
-    output->setText(QDir::toNativeSeparators(report.output));
-    output->setToolTip(output->text());
+    m_list->update(report.input, [this, &report](RowState &state) {
+        state.state = engine::finalState(report.result);
+        state.percent = state.state == engine::DocumentState::Saved ? 100 : state.percent;
+        state.reason = engine::reasonOf(report);
+        state.label = resultLabel(report);
+        state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
+        state.output = report.output;
+        state.copies.clear();
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            const QFileInfo copy(output.path);
+            if (!output.path.isEmpty())
+                state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
+        }
+        const QFileInfo document(report.input);
+        state.inputTime = document.lastModified();
+        state.inputSize = document.size();
+    });
 }
 
 void BatchWindow::runEnded(
@@ -981,28 +894,26 @@ void BatchWindow::runEnded(
         runDocumentFinished(report);
     // Documents the run never reached (the check failed, or it stopped before them).
     for (const QString &path : qAsConst(m_runDocuments)) {
-        if (!m_states.contains(path))
+        if (!m_list->contains(path))
             continue;
-        RowState &state = m_states[path];
-        switch (state.state) {
+        switch (m_list->state(path).state) {
         case engine::DocumentState::Waiting:
         case engine::DocumentState::Reading:
         case engine::DocumentState::Translating:
         case engine::DocumentState::Saving:
-            state.state = engine::DocumentState::Stopped;
-            state.reason = engine::Reason::NotStarted;
-            state.label = reasonWords(state.reason);
-            showState(path);
+            m_list->update(path, [](RowState &state) {
+                state.state = engine::DocumentState::Stopped;
+                state.reason = engine::Reason::NotStarted;
+                state.label = reasonWords(state.reason);
+            });
             break;
         default:
             break;
         }
     }
-    for (auto it = m_states.begin(); it != m_states.end(); ++it) {
-        if (it->queued) {
-            it->queued = false;
-            showState(it.key());
-        }
+    for (const QString &path : documents()) {
+        if (m_list->state(path).queued)
+            m_list->update(path, [](RowState &state) { state.queued = false; });
     }
     const bool stopped = m_stopping;
     setRunning(false);
@@ -1038,15 +949,8 @@ void BatchWindow::removeSelected()
     QList<int> rows;
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         rows.append(index.row());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QStringList removed;
-    for (int row : qAsConst(rows)) {
-        removed.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-        m_states.remove(removed.last());
-        m_table->removeRow(row);
-    }
+    const QStringList removed = m_list->removeAt(rows);
     Settings::forgetSavedDocuments(removed);
-    indexRows();
     if (!rows.isEmpty())
         requestEstimate();
 }
@@ -1056,9 +960,7 @@ void BatchWindow::clearList()
     if (m_running)
         return;
     Settings::forgetSavedDocuments(documents());
-    m_table->setRowCount(0);
-    m_rows.clear();
-    m_states.clear();
+    m_list->clear();
     requestEstimate();
 }
 

@@ -3,6 +3,7 @@
 // The batch window: the fast job on a list of documents and folders, with the price and the time
 // before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
 
+#include "batch/documentlist.h"
 #include "batch/settings.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
@@ -25,7 +26,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class QTableView;
 class QThread;
 
 namespace service {
@@ -49,8 +50,6 @@ class BatchWindow : public QWidget
     Q_OBJECT
 
 public:
-    enum Column { NameColumn, CharactersColumn, StatusColumn, OutputColumn };
-
     // clock paces the runs' requests; it must outlive the window.
     explicit BatchWindow(QWidget *parent = nullptr);
     explicit BatchWindow(service::Clock &clock, QWidget *parent = nullptr);
@@ -86,25 +85,9 @@ public:
     // Whether the latest estimate is in for the list and the settings as they stand.
     bool estimateReady() const;
 
-    // Where a row's document stands: a value the window keeps, never read back from what it shows.
-    struct RowState
-    {
-        engine::DocumentState state = engine::DocumentState::Waiting;
-        int percent = 0; // 0 to 100, of its characters answered
-        engine::Reason reason = engine::Reason::None; // when it ended without a copy
-        QString label; // the full words of its end, for the tooltip
-        QString savedUnder; // the settings its copy was saved under, when saved
-        QString output; // the first copy saved, as the list shows it
-        // Every layout's copy saved, with its time and size then: when one is gone or changed since
-        // (the user's now), the document is translated again (and the copy kept or replaced as the
-        // user answers).
-        using Copy = SavedDocument::Copy;
-        QList<Copy> copies;
-        QDateTime inputTime; // the document when its copies were saved: a document changed since is
-        qint64 inputSize = -1; // translated again
-        bool queued = false; // added during a run: waits for the next
-    };
-    RowState rowState(const QString &path) const { return m_states.value(path); }
+    // Where a row's document stands.
+    using RowState = DocumentList::RowState;
+    RowState rowState(const QString &path) const;
     // The documents Start sends: those not saved under the settings as they stand.
     QStringList documentsToRun() const;
     // The documents the estimate leaves out, saved under the settings as they stand.
@@ -134,12 +117,10 @@ private:
     void saveSettings(bool withAppid) const;
     // The rows saved under settings are kept across restarts, so that the next window skips them too.
     void keepSavedRows() const;
-    void restoreSavedRow(const QString &path, const SavedDocument &saved);
     // A run of the job (not a rebuild from the memory) is going.
     bool runGoing() const;
     void openOutputFolder();
     void listed(const Listing &listing);
-    void appendDocument(const QString &path);
     void settingsChanged();
     void requestEstimate();
     void documentEstimated(int generation, const engine::DocumentReport &report);
@@ -150,9 +131,6 @@ private:
     void runDocumentFinished(const engine::DocumentReport &report);
     void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
     void setRunning(bool running);
-    int rowOf(const QString &path) const;
-    void indexRows();
-    void showState(const QString &path);
     void removeSelected();
     void clearList();
     void chooseFiles();
@@ -170,10 +148,11 @@ private:
     Lister *m_lister;
     Estimator *m_estimator;
     Runner *m_runner;
+    DocumentList *m_list; // the list's documents and where each stands
     engine::SentCounts m_sent; // of the last run, as the runner counted it at its end
     qint64 m_unkept = 0;
 
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
     QLabel *m_estimateLabel = nullptr;
     QLineEdit *m_appid = nullptr;
     QLineEdit *m_secret = nullptr;
@@ -208,8 +187,6 @@ private:
     QElapsedTimer m_runClock;
     bool m_loading = false; // settings being filled in; no estimate yet
     QString m_refusedAppid; // the APPID the service refused last, never kept
-    QHash<QString, int> m_rows; // the row of each document's path
-    QHash<QString, RowState> m_states; // by document path
     int m_estimateSkipped = 0; // rows the latest estimate left out as saved
 };
 
