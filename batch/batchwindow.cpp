@@ -3,6 +3,7 @@
 #include "batch/dialogs.h"
 #include "batch/documentlist.h"
 #include "batch/review.h"
+#include "batch/runcontroller.h"
 #include "batch/settings.h"
 #include "batch/words.h"
 #include "batch/workers.h"
@@ -88,13 +89,12 @@ BatchWindow::BatchWindow(QWidget *parent)
 
 BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_clock(clock)
     , m_workerThread(new QThread(this))
-    , m_runThread(new QThread(this))
     , m_lister(new Lister)
     , m_estimator(new Estimator)
-    , m_runner(new Runner(clock))
     , m_list(new DocumentList(this))
+    , m_run(new RunController(
+          clock, m_list, [this] { return m_estimate.characters; }, this))
 {
     connect(m_list, &DocumentList::stateChanged, this, &BatchWindow::rowChanged);
     qRegisterMetaType<batch::Listing>();
@@ -110,25 +110,18 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
         worker->moveToThread(m_workerThread);
         connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
     }
-    m_runner->moveToThread(m_runThread);
-    connect(m_runThread, &QThread::finished, m_runner, &QObject::deleteLater);
     connect(m_lister, &Lister::listed, this, &BatchWindow::listed);
     connect(m_estimator, &Estimator::documentEstimated, this, &BatchWindow::documentEstimated);
     connect(m_estimator, &Estimator::estimated, this, &BatchWindow::estimated);
-    connect(m_runner, &Runner::checked, this, &BatchWindow::runChecked);
-    connect(m_runner, &Runner::cacheRefused, this, [this](const QString &message) {
-        m_summary->appendPlainText(message + QStringLiteral("（这次不使用缓存）"));
-    });
-    connect(m_runner, &Runner::progress, this, &BatchWindow::runProgress);
-    connect(m_runner, &Runner::documentProgress, this, &BatchWindow::runDocumentProgress);
-    connect(m_runner, &Runner::documentFinished, this, &BatchWindow::runDocumentFinished);
-    connect(m_runner, &Runner::counted, this, [this](const engine::SentCounts &sent, qint64 unkept) {
-        m_sent = sent;
-        m_unkept = unkept;
-    });
-    connect(m_runner, &Runner::finished, this, &BatchWindow::runEnded);
+    connect(m_run, &RunController::statusChanged, this,
+        [this](const QString &text) { m_progressText->setText(text); });
+    connect(m_run, &RunController::progressChanged, this,
+        [this](int permille) { m_progress->setValue(permille); });
+    connect(m_run, &RunController::summaryLine, this,
+        [this](const QString &line) { m_summary->appendPlainText(line); });
+    connect(m_run, &RunController::refused, this, &BatchWindow::runRefused);
+    connect(m_run, &RunController::finished, this, &BatchWindow::runEnded);
     m_workerThread->start();
-    m_runThread->start();
 
     // Logging out closes the window without a question: the answers on their way are stored first.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -146,13 +139,9 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
 
 BatchWindow::~BatchWindow()
 {
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+    delete m_run; // stops the run going, if any
     m_workerThread->quit();
-    m_runThread->quit();
     m_workerThread->wait();
-    m_runThread->wait();
 }
 
 void BatchWindow::buildWidgets()
@@ -451,7 +440,7 @@ void BatchWindow::saveSettings(bool withAppid) const
     shown.geometry = saveGeometry();
     shown.columns = m_table->horizontalHeader()->saveState();
     shown.splitter = m_splitter->saveState();
-    shown.save(withAppid && shown.appid != m_refusedAppid);
+    shown.save(withAppid && shown.appid != m_run->refusedAppid());
 }
 
 void BatchWindow::keepSavedRows() const
@@ -739,20 +728,8 @@ void BatchWindow::start()
     saveSettings(false);
     m_summary->clear();
 
-    m_runDocuments = runDocuments;
-    m_runKey = Settings::key(options);
-    for (const QString &path : runDocuments)
-        m_list->update(path, [](RowState &state) { state = RowState(); });
-    m_stopping = false;
-    m_progress->setValue(0);
-    m_progressText->setText(QStringLiteral("正在核对 APPID 和密钥…"));
+    m_run->start(runDocuments, options, appid, secret);
     setRunning(true);
-    m_runClock.start();
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner,
-        [runner, runDocuments, options, appid, secret] { runner->run(runDocuments, options, appid, secret); },
-        Qt::QueuedConnection);
 }
 
 bool BatchWindow::askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options)
@@ -781,14 +758,10 @@ bool BatchWindow::askAboutEditedOutputs(const QStringList &runDocuments, engine:
 
 void BatchWindow::stop()
 {
-    if (!m_running || m_stopping)
+    if (!m_running || m_run->isStopping())
         return;
-    m_stopping = true;
     m_stop->setEnabled(false);
-    m_progressText->setText(QStringLiteral("正在停止…"));
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+    m_run->stop();
 }
 
 void BatchWindow::setRunning(bool running)
@@ -813,123 +786,18 @@ void BatchWindow::setRunning(bool running)
         button->setEnabled(!running);
 }
 
-void BatchWindow::runChecked(const engine::CredentialCheck &check)
+void BatchWindow::runRefused(const engine::CredentialCheck &check)
 {
-    if (check.result == engine::CredentialCheck::Result::Pass) {
-        m_progressText->setText(QStringLiteral("正在翻译…"));
-        m_refusedAppid.clear();
-        Settings::keepAppid(m_appid->text().trimmed());
-        // Only a key the service accepted replaces the entry, which the first window reads too. The
-        // field cannot change during a run.
-        if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
-            m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
-        return;
-    }
-    if (m_stopping)
-        return;
-    // An APPID the service refused never replaces the one kept.
-    if (check.result == engine::CredentialCheck::Result::Rejected)
-        m_refusedAppid = m_appid->text().trimmed();
-    m_progressText->setText(QStringLiteral("没有开始：APPID 或密钥未通过核对"));
     showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
 }
 
-void BatchWindow::runDocumentProgress(const engine::DocumentProgress &progress)
+void BatchWindow::runEnded(const service::TranslateError &stopError)
 {
-    if (!m_list->contains(progress.input))
-        return;
-    // The report that follows a document's end words it; until then the engine's state stands.
-    const engine::DocumentState now = m_list->state(progress.input).state;
-    if (now == engine::DocumentState::Saved || now == engine::DocumentState::Failed)
-        return;
-    m_list->update(progress.input, [&progress](RowState &state) {
-        state.state = progress.state;
-        state.percent = progress.percent();
-    });
-}
-
-void BatchWindow::runProgress(const engine::Progress &progress)
-{
-    const qint64 total = qMax(progress.charactersTotal, m_estimate.characters);
-    m_progress->setValue(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
-    const double seconds = m_runClock.elapsed() / 1000.0;
-    const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
-    m_progressText->setText(
-        QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
-            .arg(progress.documentsDone)
-            .arg(m_runDocuments.size())
-            .arg(engine::number(progress.charactersDone), engine::number(total))
-            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
-                          : QStringLiteral("每秒 -- 字符"))
-            .arg(rate > 0
-                    ? QStringLiteral("剩余约 ") + engine::clockText((total - progress.charactersDone) / rate)
-                    : QStringLiteral("剩余 --")));
-}
-
-void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
-{
-    m_list->update(report.input, [this, &report](RowState &state) {
-        state.state = engine::finalState(report.result);
-        state.percent = state.state == engine::DocumentState::Saved ? 100 : state.percent;
-        state.reason = engine::reasonOf(report);
-        state.label = resultLabel(report);
-        state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
-        state.output = report.output;
-        state.copies.clear();
-        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
-            const QFileInfo copy(output.path);
-            if (!output.path.isEmpty())
-                state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
-        }
-        const QFileInfo document(report.input);
-        state.inputTime = document.lastModified();
-        state.inputSize = document.size();
-    });
-}
-
-void BatchWindow::runEnded(
-    const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError)
-{
-    for (const engine::DocumentReport &report : reports)
-        runDocumentFinished(report);
-    // Documents the run never reached (the check failed, or it stopped before them).
-    for (const QString &path : qAsConst(m_runDocuments)) {
-        if (!m_list->contains(path))
-            continue;
-        switch (m_list->state(path).state) {
-        case engine::DocumentState::Waiting:
-        case engine::DocumentState::Reading:
-        case engine::DocumentState::Translating:
-        case engine::DocumentState::Saving:
-            m_list->update(path, [](RowState &state) {
-                state.state = engine::DocumentState::Stopped;
-                state.reason = engine::Reason::NotStarted;
-                state.label = reasonWords(state.reason);
-            });
-            break;
-        default:
-            break;
-        }
-    }
-    for (const QString &path : documents()) {
-        if (m_list->state(path).queued)
-            m_list->update(path, [](RowState &state) { state.queued = false; });
-    }
-    const bool stopped = m_stopping;
     setRunning(false);
-    m_stopping = false;
     keepSavedRows();
-    // A run stopped at the key check has no document, but the service received the check.
-    if (!reports.isEmpty() || m_sent.requests > 0) {
-        for (const QString &line : summaryLines(reports, engine::kPricePerMillion, m_sent, m_unkept))
-            m_summary->appendPlainText(line);
-    }
-    if (stopped || !stopError.ok())
-        m_summary->appendPlainText(stoppedWords(stopError));
     // The summary opens at its first line, the documents saved and the cost, however many lines follow.
     m_summary->moveCursor(QTextCursor::Start);
     m_summary->ensureCursorVisible();
-    m_progressText->setText(endWords(stopError, stopped));
     requestEstimate(); // the cache now holds what was paid for
     const bool closing = m_closeWhenStopped;
     m_closeWhenStopped = false;

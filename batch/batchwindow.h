@@ -11,7 +11,6 @@
 #include "ooxml/wordml/document.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -39,7 +38,7 @@ class Estimator;
 class Lister;
 struct Listing;
 class ReviewActions;
-class Runner;
+class RunController;
 
 // The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
 // kinds.
@@ -125,11 +124,8 @@ private:
     void requestEstimate();
     void documentEstimated(int generation, const engine::DocumentReport &report);
     void estimated(int generation, const QList<engine::DocumentReport> &reports);
-    void runChecked(const engine::CredentialCheck &check);
-    void runProgress(const engine::Progress &progress);
-    void runDocumentProgress(const engine::DocumentProgress &progress);
-    void runDocumentFinished(const engine::DocumentReport &report);
-    void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
+    void runRefused(const engine::CredentialCheck &check);
+    void runEnded(const service::TranslateError &stopError);
     void setRunning(bool running);
     void removeSelected();
     void clearList();
@@ -142,15 +138,11 @@ private:
     bool askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options);
     QString outputFolder() const;
 
-    service::Clock &m_clock;
     QThread *m_workerThread;
-    QThread *m_runThread;
     Lister *m_lister;
     Estimator *m_estimator;
-    Runner *m_runner;
     DocumentList *m_list; // the list's documents and where each stands
-    engine::SentCounts m_sent; // of the last run, as the runner counted it at its end
-    qint64 m_unkept = 0;
+    RunController *m_run; // starts, follows and stops the runs
 
     QTableView *m_table = nullptr;
     QLabel *m_estimateLabel = nullptr;
@@ -180,13 +172,8 @@ private:
     int m_estimatedGeneration = -1; // of the latest estimate received
     Estimate m_estimate;
     bool m_running = false;
-    bool m_stopping = false;
     bool m_closeWhenStopped = false; // closing waits for the answers on their way
-    QStringList m_runDocuments;
-    QString m_runKey; // settingsKey() of the run going on
-    QElapsedTimer m_runClock;
     bool m_loading = false; // settings being filled in; no estimate yet
-    QString m_refusedAppid; // the APPID the service refused last, never kept
     int m_estimateSkipped = 0; // rows the latest estimate left out as saved
 };
 
