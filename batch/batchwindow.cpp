@@ -2,6 +2,7 @@
 
 #include "batch/dialogs.h"
 #include "batch/documentlist.h"
+#include "batch/estimatecontroller.h"
 #include "batch/review.h"
 #include "batch/runcontroller.h"
 #include "batch/settings.h"
@@ -10,7 +11,6 @@
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/inputs.h"
-#include "engine/run/plan.h"
 #include "secrets/secretstore.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -38,7 +38,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
@@ -51,8 +50,6 @@
 namespace batch {
 
 namespace {
-
-    const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
 
     // The session is logging out and asks its programs to close.
     bool savingSession()
@@ -91,10 +88,11 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_workerThread(new QThread(this))
     , m_lister(new Lister)
-    , m_estimator(new Estimator)
     , m_list(new DocumentList(this))
+    , m_estimates(new EstimateController(
+          m_list, m_workerThread, [this] { return m_running; }, this))
     , m_run(new RunController(
-          clock, m_list, [this] { return m_estimate.characters; }, this))
+          clock, m_list, [this] { return m_estimates->estimate().characters; }, this))
 {
     connect(m_list, &DocumentList::stateChanged, this, &BatchWindow::rowChanged);
     qRegisterMetaType<batch::Listing>();
@@ -106,13 +104,12 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     qRegisterMetaType<engine::DocumentProgress>();
     qRegisterMetaType<engine::CredentialCheck>();
 
-    for (QObject *worker : { static_cast<QObject *>(m_lister), static_cast<QObject *>(m_estimator) }) {
-        worker->moveToThread(m_workerThread);
-        connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
-    }
+    m_lister->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::finished, m_lister, &QObject::deleteLater);
     connect(m_lister, &Lister::listed, this, &BatchWindow::listed);
-    connect(m_estimator, &Estimator::documentEstimated, this, &BatchWindow::documentEstimated);
-    connect(m_estimator, &Estimator::estimated, this, &BatchWindow::estimated);
+    connect(m_estimates, &EstimateController::textChanged, this,
+        [this](const QString &text) { m_estimateLabel->setText(text); });
+    connect(m_estimates, &EstimateController::updated, this, &BatchWindow::estimateUpdated);
     connect(m_run, &RunController::statusChanged, this,
         [this](const QString &text) { m_progressText->setText(text); });
     connect(m_run, &RunController::progressChanged, this,
@@ -514,24 +511,7 @@ BatchWindow::RowState BatchWindow::rowState(const QString &path) const
 
 QStringList BatchWindow::documentsToRun() const
 {
-    const QString key = Settings::key(runOptions());
-    const QStringList all = documents();
-    QStringList run;
-    for (const QString &path : all) {
-        const RowState state = m_list->state(path);
-        bool unchanged = !state.copies.isEmpty();
-        for (const RowState::Copy &saved : state.copies) {
-            const QFileInfo copy(saved.path);
-            unchanged = unchanged && copy.exists() && copy.lastModified() == saved.time
-                && copy.size() == saved.size;
-        }
-        const QFileInfo document(path);
-        unchanged
-            = unchanged && document.lastModified() == state.inputTime && document.size() == state.inputSize;
-        if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
-            run.append(path);
-    }
-    return run;
+    return m_list->toRun(Settings::key(runOptions()));
 }
 
 int BatchWindow::skippedAsSaved() const
@@ -544,9 +524,14 @@ bool BatchWindow::isRunning() const
     return m_running;
 }
 
+BatchWindow::Estimate BatchWindow::estimate() const
+{
+    return m_estimates->estimate();
+}
+
 bool BatchWindow::estimateReady() const
 {
-    return m_estimatedGeneration == m_generation;
+    return m_estimates->ready();
 }
 
 void BatchWindow::settingsChanged()
@@ -557,102 +542,7 @@ void BatchWindow::settingsChanged()
 
 void BatchWindow::requestEstimate()
 {
-    ++m_generation;
-    const QStringList paths = documentsToRun();
-    m_estimateSkipped = documents().size() - paths.size();
-    const engine::FastRunOptions options = runOptions();
-    // No row keeps the figure of other settings or of before a run: a row Start skips sends nothing,
-    // the others wait for this estimate.
-    const QSet<QString> estimated(paths.cbegin(), paths.cend());
-    for (const QString &path : documents()) {
-        const bool skipped = !estimated.contains(path);
-        m_list->setCharacters(path,
-            skipped                           ? DocumentList::Characters::Skipped
-                : options.job.parts.isEmpty() ? DocumentList::Characters::Unknown
-                                              : DocumentList::Characters::Estimating);
-    }
-    // No box ticked would mean every kind to the job: the window sends nothing instead.
-    const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
-        : m_estimateSkipped > 0 && paths.isEmpty()
-        ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_estimateSkipped)
-        : paths.isEmpty()
-        ? QStringLiteral("把 .docx、.pptx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
-        : QString();
-    if (!nothingToSend.isEmpty()) {
-        m_estimate = Estimate();
-        m_estimate.ready = true;
-        m_estimatedGeneration = m_generation;
-        m_estimateLabel->setText(nothingToSend);
-        emit estimateUpdated();
-        return;
-    }
-    m_estimate.ready = false;
-    m_estimateLabel->setText(QStringLiteral("正在估算待发送的字符数…"));
-    Estimator *estimator = m_estimator;
-    const int generation = m_generation;
-    QMetaObject::invokeMethod(
-        estimator,
-        [estimator, generation, paths, options] { estimator->estimate(generation, paths, options); },
-        Qt::QueuedConnection);
-}
-
-void BatchWindow::documentEstimated(int generation, const engine::DocumentReport &report)
-{
-    if (generation != m_generation)
-        return;
-    if (!m_list->contains(report.input))
-        return;
-    if (report.result == engine::DocumentReport::Result::Planned) {
-        m_list->setCharacters(report.input, DocumentList::Characters::Counted, report.charactersPlanned);
-    } else {
-        m_list->setCharacters(report.input, DocumentList::Characters::Unknown);
-        // A document that cannot be read says so before anything is sent; a run's own word stays.
-        const RowState state = m_list->state(report.input);
-        if (!m_running
-            && (state.state == engine::DocumentState::Waiting
-                || state.reason == engine::Reason::CannotOpen)) {
-            m_list->update(report.input, [&report](RowState &state) {
-                state.state = engine::finalState(report.result);
-                state.reason = engine::reasonOf(report);
-                state.label = resultLabel(report);
-            });
-        }
-    }
-}
-
-void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> &reports)
-{
-    if (generation != m_generation)
-        return;
-    const engine::RunTotals sum = engine::totals(reports);
-    const engine::FastRunOptions options = runOptions();
-    m_estimate.ready = true;
-    m_estimate.characters = sum.charactersPlanned;
-    m_estimate.requests = sum.requestsPlanned;
-    m_estimate.seconds
-        = sum.requestsPlanned > 0 ? engine::estimateSeconds(sum.requestsPlanned, options.job.qps) : 0;
-    m_estimate.price = engine::price(sum.charactersPlanned, engine::kPricePerMillion);
-    m_estimatedGeneration = generation;
-    const QString skipped = m_estimateSkipped > 0
-        ? QStringLiteral("%1 个文档已按当前设置保存，这次跳过。").arg(m_estimateSkipped)
-        : QString();
-    if (m_estimate.characters == 0) {
-        m_estimateLabel->setText(skipped
-            + QStringLiteral(
-                "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
-        emit estimateUpdated();
-        return;
-    }
-    m_estimateLabel->setText(skipped
-        + QStringLiteral(
-            "预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
-            "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
-              .arg(engine::number(m_estimate.characters))
-              .arg(engine::number(m_estimate.requests))
-              .arg(engine::clockText(m_estimate.seconds))
-              .arg(m_estimate.price, 0, 'f', 2)
-              .arg(engine::kPricePerMillion));
-    emit estimateUpdated();
+    m_estimates->request(runOptions());
 }
 
 void BatchWindow::openOutputFolder()
@@ -695,7 +585,7 @@ void BatchWindow::start()
     }
     engine::FastRunOptions options = runOptions();
     if (options.job.parts.isEmpty()) {
-        showMessage(QMessageBox::Information, kNoKind);
+        showMessage(QMessageBox::Information, noKindWords());
         return;
     }
     const QString appid = m_appid->text().trimmed();

@@ -4,6 +4,7 @@
 // before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
 
 #include "batch/documentlist.h"
+#include "batch/estimatecontroller.h"
 #include "batch/settings.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
@@ -34,7 +35,6 @@ class Clock;
 
 namespace batch {
 
-class Estimator;
 class Lister;
 struct Listing;
 class ReviewActions;
@@ -71,15 +71,8 @@ public:
     engine::FastRunOptions runOptions() const;
 
     // Estimate figures for the list as it stands, once the latest estimate is in.
-    struct Estimate
-    {
-        bool ready = false;
-        qint64 characters = 0; // to send, after the cache
-        int requests = 0;
-        double seconds = 0;
-        double price = 0; // CNY
-    };
-    Estimate estimate() const { return m_estimate; }
+    using Estimate = EstimateController::Estimate;
+    Estimate estimate() const;
 
     // Whether the latest estimate is in for the list and the settings as they stand.
     bool estimateReady() const;
@@ -122,8 +115,6 @@ private:
     void listed(const Listing &listing);
     void settingsChanged();
     void requestEstimate();
-    void documentEstimated(int generation, const engine::DocumentReport &report);
-    void estimated(int generation, const QList<engine::DocumentReport> &reports);
     void runRefused(const engine::CredentialCheck &check);
     void runEnded(const service::TranslateError &stopError);
     void setRunning(bool running);
@@ -140,8 +131,8 @@ private:
 
     QThread *m_workerThread;
     Lister *m_lister;
-    Estimator *m_estimator;
     DocumentList *m_list; // the list's documents and where each stands
+    EstimateController *m_estimates; // the estimate of the list as the settings stand
     RunController *m_run; // starts, follows and stops the runs
 
     QTableView *m_table = nullptr;
@@ -168,13 +159,9 @@ private:
     QLabel *m_progressText = nullptr;
     QPlainTextEdit *m_summary = nullptr;
 
-    int m_generation = 0; // of the latest estimate asked for
-    int m_estimatedGeneration = -1; // of the latest estimate received
-    Estimate m_estimate;
     bool m_running = false;
     bool m_closeWhenStopped = false; // closing waits for the answers on their way
     bool m_loading = false; // settings being filled in; no estimate yet
-    int m_estimateSkipped = 0; // rows the latest estimate left out as saved
 };
 
 } // namespace batch

@@ -130,6 +130,27 @@ QHash<QString, SavedDocument> DocumentList::savedDocuments() const
     return saved;
 }
 
+QStringList DocumentList::toRun(const QString &key) const
+{
+    QStringList run;
+    for (const Row &row : m_rows) {
+        const QString &path = row.path;
+        const RowState &state = row.state;
+        bool unchanged = !state.copies.isEmpty();
+        for (const RowState::Copy &saved : state.copies) {
+            const QFileInfo copy(saved.path);
+            unchanged = unchanged && copy.exists() && copy.lastModified() == saved.time
+                && copy.size() == saved.size;
+        }
+        const QFileInfo document(path);
+        unchanged
+            = unchanged && document.lastModified() == state.inputTime && document.size() == state.inputSize;
+        if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
+            run.append(path);
+    }
+    return run;
+}
+
 void DocumentList::append(const QStringList &paths, bool queued)
 {
     QStringList added;

@@ -70,6 +70,10 @@ public:
     // The states of the documents saved under settings, by path.
     QHash<QString, SavedDocument> savedDocuments() const;
 
+    // The documents Start sends under the settings key given: all but those saved under it whose
+    // document and copies are as they were then.
+    QStringList toRun(const QString &key) const;
+
     // Appends the documents not listed yet, each waiting (queued: for the next run).
     void append(const QStringList &paths, bool queued);
     // Changes a listed document's state; the list shows it.
