@@ -614,7 +614,7 @@ void BatchWindow::start()
     if (!askAboutEditedOutputs(runDocuments, &options))
         return;
 
-    // The APPID is kept once the service accepts it (see runChecked), never before.
+    // The APPID is kept once the service accepts it (see RunController::checked), never before.
     saveSettings(false);
     m_summary->clear();
 
