@@ -11,11 +11,8 @@
 #include "engine/run/job.h"
 #include "ooxml/wordml/document.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QPair>
-#include <QVariant>
 #include <QWidget>
 
 class QCheckBox;
