@@ -6,7 +6,7 @@
 
 #include "engine/placement/layouts.h"
 #include "engine/run/fastrun.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/wordml/document.h"
 
 #include <QByteArray>
 #include <QDateTime>
