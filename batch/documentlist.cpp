@@ -136,6 +136,11 @@ QStringList DocumentList::toRun(const QString &key) const
     for (const Row &row : m_rows) {
         const QString &path = row.path;
         const RowState &state = row.state;
+        // Only a row saved under these settings needs its files looked at.
+        if (state.state != engine::DocumentState::Saved || state.savedUnder != key) {
+            run.append(path);
+            continue;
+        }
         bool unchanged = !state.copies.isEmpty();
         for (const RowState::Copy &saved : state.copies) {
             const QFileInfo copy(saved.path);
@@ -145,7 +150,7 @@ QStringList DocumentList::toRun(const QString &key) const
         const QFileInfo document(path);
         unchanged
             = unchanged && document.lastModified() == state.inputTime && document.size() == state.inputSize;
-        if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
+        if (!unchanged)
             run.append(path);
     }
     return run;
