@@ -1,14 +1,16 @@
 #include "batch/batchwindow.h"
 
 #include "batch/dialogs.h"
+#include "batch/documentlist.h"
+#include "batch/estimatecontroller.h"
 #include "batch/review.h"
+#include "batch/runcontroller.h"
+#include "batch/settings.h"
 #include "batch/words.h"
 #include "batch/workers.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/inputs.h"
-#include "engine/run/plan.h"
-#include "secrets/keyfile.h"
 #include "secrets/secretstore.h"
 #include "service/clock.h"
 #include "service/languages.h"
@@ -36,12 +38,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
@@ -52,29 +51,11 @@ namespace batch {
 
 namespace {
 
-    const QString kNoKind = QStringLiteral("请至少选择一种要翻译的内容。");
-
-    // The APPID of key1.txt in the working directory (its first line), as the first window keeps it.
-    QString appidFromKeyFile()
-    {
-        const std::optional<QStringList> lines = secrets::readKeyFile();
-        return lines && !lines->isEmpty() ? lines->first().trimmed() : QString();
-    }
-
-    // The documents saved under settings, by path, kept across restarts.
-    const QString kSavedKey = QStringLiteral("savedDocuments");
-
     // The session is logging out and asks its programs to close.
     bool savingSession()
     {
         const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         return application && application->isSavingSession();
-    }
-
-    QString defaultOutputFolder()
-    {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("DOCX 译文"));
     }
 
 } // namespace
@@ -105,13 +86,15 @@ BatchWindow::BatchWindow(QWidget *parent)
 
 BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_clock(clock)
     , m_workerThread(new QThread(this))
-    , m_runThread(new QThread(this))
     , m_lister(new Lister)
-    , m_estimator(new Estimator)
-    , m_runner(new Runner(clock))
+    , m_list(new DocumentList(this))
+    , m_estimates(new EstimateController(
+          m_list, m_workerThread, [this] { return m_running; }, this))
+    , m_run(new RunController(
+          clock, m_list, [this] { return m_estimates->estimate().characters; }, this))
 {
+    connect(m_list, &DocumentList::stateChanged, this, &BatchWindow::rowChanged);
     qRegisterMetaType<batch::Listing>();
     qRegisterMetaType<service::TranslateError>();
     qRegisterMetaType<engine::SentCounts>();
@@ -121,29 +104,21 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     qRegisterMetaType<engine::DocumentProgress>();
     qRegisterMetaType<engine::CredentialCheck>();
 
-    for (QObject *worker : { static_cast<QObject *>(m_lister), static_cast<QObject *>(m_estimator) }) {
-        worker->moveToThread(m_workerThread);
-        connect(m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
-    }
-    m_runner->moveToThread(m_runThread);
-    connect(m_runThread, &QThread::finished, m_runner, &QObject::deleteLater);
+    m_lister->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::finished, m_lister, &QObject::deleteLater);
     connect(m_lister, &Lister::listed, this, &BatchWindow::listed);
-    connect(m_estimator, &Estimator::documentEstimated, this, &BatchWindow::documentEstimated);
-    connect(m_estimator, &Estimator::estimated, this, &BatchWindow::estimated);
-    connect(m_runner, &Runner::checked, this, &BatchWindow::runChecked);
-    connect(m_runner, &Runner::cacheRefused, this, [this](const QString &message) {
-        m_summary->appendPlainText(message + QStringLiteral("（这次不使用缓存）"));
-    });
-    connect(m_runner, &Runner::progress, this, &BatchWindow::runProgress);
-    connect(m_runner, &Runner::documentProgress, this, &BatchWindow::runDocumentProgress);
-    connect(m_runner, &Runner::documentFinished, this, &BatchWindow::runDocumentFinished);
-    connect(m_runner, &Runner::counted, this, [this](const engine::SentCounts &sent, qint64 unkept) {
-        m_sent = sent;
-        m_unkept = unkept;
-    });
-    connect(m_runner, &Runner::finished, this, &BatchWindow::runEnded);
+    connect(m_estimates, &EstimateController::textChanged, this,
+        [this](const QString &text) { m_estimateLabel->setText(text); });
+    connect(m_estimates, &EstimateController::updated, this, &BatchWindow::estimateUpdated);
+    connect(m_run, &RunController::statusChanged, this,
+        [this](const QString &text) { m_progressText->setText(text); });
+    connect(m_run, &RunController::progressChanged, this,
+        [this](int permille) { m_progress->setValue(permille); });
+    connect(m_run, &RunController::summaryLine, this,
+        [this](const QString &line) { m_summary->appendPlainText(line); });
+    connect(m_run, &RunController::refused, this, &BatchWindow::runRefused);
+    connect(m_run, &RunController::finished, this, &BatchWindow::runEnded);
     m_workerThread->start();
-    m_runThread->start();
 
     // Logging out closes the window without a question: the answers on their way are stored first.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -161,13 +136,9 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
 
 BatchWindow::~BatchWindow()
 {
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+    delete m_run; // stops the run going, if any
     m_workerThread->quit();
-    m_runThread->quit();
     m_workerThread->wait();
-    m_runThread->wait();
 }
 
 void BatchWindow::buildWidgets()
@@ -190,17 +161,16 @@ void BatchWindow::buildWidgets()
     m_splitter->setStretchFactor(1, 1);
     layout->addWidget(m_splitter);
 
-    m_table = new QTableWidget(0, 4, this);
-    m_table->setHorizontalHeaderLabels({ QStringLiteral("文档"), QStringLiteral("待发送字符"),
-        QStringLiteral("状态"), QStringLiteral("译文") });
+    m_table = new QTableView(this);
+    m_table->setModel(m_list);
     // The status takes what the other columns leave, so that a reason reads whole more often; the
     // tooltip holds it whole when it does not fit.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(DocumentList::StatusColumn, QHeaderView::Stretch);
     m_table->horizontalHeader()->setStretchLastSection(false);
-    m_table->setColumnWidth(NameColumn, 220);
-    m_table->setColumnWidth(CharactersColumn, 90);
-    m_table->setColumnWidth(OutputColumn, 240);
+    m_table->setColumnWidth(DocumentList::NameColumn, 220);
+    m_table->setColumnWidth(DocumentList::CharactersColumn, 90);
+    m_table->setColumnWidth(DocumentList::OutputColumn, 240);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
@@ -401,9 +371,8 @@ void BatchWindow::buildWidgets()
 void BatchWindow::loadSettings()
 {
     m_loading = true;
-    QSettings settings;
-    const QString appid = settings.value(QStringLiteral("appid")).toString();
-    m_appid->setText(appid.isEmpty() ? appidFromKeyFile() : appid);
+    const Settings kept = Settings::load();
+    m_appid->setText(kept.appid);
     if (const std::optional<QString> secret = secrets::readSecret())
         m_secret->setText(*secret);
     auto select = [](QComboBox *box, const QVariant &value) {
@@ -411,132 +380,69 @@ void BatchWindow::loadSettings()
         if (index >= 0)
             box->setCurrentIndex(index);
     };
-    select(m_from, settings.value(QStringLiteral("from"), QStringLiteral("auto")));
-    select(m_to, settings.value(QStringLiteral("to"), QStringLiteral("zh")));
-    // Settings of versions with one layout kept it as "bilingual".
-    const QStringList layoutNames = settings.contains(QStringLiteral("layouts"))
-        ? settings.value(QStringLiteral("layouts")).toStringList()
-        : QStringList { engine::layoutName(settings.value(QStringLiteral("bilingual"), true).toBool()
-                ? engine::Layout::Bilingual
-                : engine::Layout::Single) };
+    select(m_from, kept.from);
+    select(m_to, kept.to);
     // The remembered boxes are ticked before the others are cleared: at least one box stays ticked at
     // every step, so clearing first would tick the first box again.
     for (const bool ticked : { true, false }) {
         for (const auto &layout : qAsConst(m_layouts)) {
-            if (layoutNames.contains(engine::layoutName(layout.first)) == ticked)
+            if (kept.layouts.contains(layout.first) == ticked)
                 layout.second->setChecked(ticked);
         }
     }
     if (std::none_of(m_layouts.cbegin(), m_layouts.cend(),
             [](const QPair<engine::Layout, QCheckBox *> &l) { return l.second->isChecked(); }))
         m_layouts.first().second->setChecked(true);
-    select(m_tier, settings.value(QStringLiteral("tier"), QStringLiteral("standard")));
-    if (settings.contains(QStringLiteral("parts"))) {
-        const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
-        for (const auto &part : qAsConst(m_parts))
-            part.second->setChecked(names.contains(docx::storyKindName(part.first)));
-    }
-    m_termBase->setChecked(settings.value(QStringLiteral("termBase"), false).toBool());
-    m_inlineFormatting->setChecked(settings.value(QStringLiteral("inlineFormatting"), true).toBool());
-    m_output->setText(settings.value(QStringLiteral("outputDir"), defaultOutputFolder()).toString());
-    if (settings.contains(QStringLiteral("geometry")))
-        restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    if (settings.contains(QStringLiteral("columns")))
-        m_table->horizontalHeader()->restoreState(settings.value(QStringLiteral("columns")).toByteArray());
-    if (settings.contains(QStringLiteral("splitter")))
-        m_splitter->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
+    select(m_tier, kept.tier);
+    for (const auto &part : qAsConst(m_parts))
+        part.second->setChecked(kept.parts.contains(part.first));
+    m_termBase->setChecked(kept.termBase);
+    m_inlineFormatting->setChecked(kept.inlineFormatting);
+    m_output->setText(kept.outputDir);
+    if (!kept.geometry.isEmpty())
+        restoreGeometry(kept.geometry);
+    if (!kept.columns.isEmpty())
+        m_table->horizontalHeader()->restoreState(kept.columns);
+    if (!kept.splitter.isEmpty())
+        m_splitter->restoreState(kept.splitter);
     m_loading = false;
+}
+
+Settings BatchWindow::settings() const
+{
+    Settings shown;
+    shown.appid = m_appid->text().trimmed();
+    shown.from = m_from->currentData().toString();
+    shown.to = m_to->currentData().toString();
+    shown.layouts.clear();
+    for (const auto &layout : m_layouts) {
+        if (layout.second->isChecked())
+            shown.layouts.append(layout.first);
+    }
+    shown.tier = m_tier->currentData().toString();
+    shown.parts.clear();
+    for (const auto &part : m_parts) {
+        if (part.second->isChecked())
+            shown.parts.append(part.first);
+    }
+    shown.termBase = m_termBase->isChecked();
+    shown.inlineFormatting = m_inlineFormatting->isChecked();
+    shown.outputDir = m_output->text();
+    return shown;
 }
 
 void BatchWindow::saveSettings(bool withAppid) const
 {
-    QSettings settings;
-    const QString appid = m_appid->text().trimmed();
-    if (withAppid && appid != m_refusedAppid)
-        settings.setValue(QStringLiteral("appid"), appid);
-    settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("columns"), m_table->horizontalHeader()->saveState());
-    settings.setValue(QStringLiteral("splitter"), m_splitter->saveState());
-    settings.setValue(QStringLiteral("from"), m_from->currentData());
-    settings.setValue(QStringLiteral("to"), m_to->currentData());
-    QStringList layouts;
-    for (const auto &layout : m_layouts) {
-        if (layout.second->isChecked())
-            layouts.append(engine::layoutName(layout.first));
-    }
-    settings.setValue(QStringLiteral("layouts"), layouts);
-    settings.setValue(QStringLiteral("tier"), m_tier->currentData());
-    QStringList parts;
-    for (const auto &part : m_parts) {
-        if (part.second->isChecked())
-            parts.append(docx::storyKindName(part.first));
-    }
-    settings.setValue(QStringLiteral("parts"), parts);
-    settings.setValue(QStringLiteral("termBase"), m_termBase->isChecked());
-    settings.setValue(QStringLiteral("inlineFormatting"), m_inlineFormatting->isChecked());
-    settings.setValue(QStringLiteral("outputDir"), m_output->text());
+    Settings shown = settings();
+    shown.geometry = saveGeometry();
+    shown.columns = m_table->horizontalHeader()->saveState();
+    shown.splitter = m_splitter->saveState();
+    shown.save(withAppid && shown.appid != m_run->refusedAppid());
 }
 
 void BatchWindow::keepSavedRows() const
 {
-    // Rows of the list replace what was kept for them; others stay while their copy is there.
-    QVariantMap kept;
-    const QVariantMap before = QSettings().value(kSavedKey).toMap();
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!m_states.contains(it.key())
-            && QFileInfo::exists(it.value().toMap().value(QStringLiteral("output")).toString()))
-            kept.insert(it.key(), it.value());
-    }
-    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-        const RowState &state = it.value();
-        if (state.state != engine::DocumentState::Saved || state.savedUnder.isEmpty())
-            continue;
-        QVariantList copies;
-        for (const RowState::Copy &copy : state.copies) {
-            copies.append(QVariantMap { { QStringLiteral("path"), copy.path },
-                { QStringLiteral("time"), copy.time }, { QStringLiteral("size"), copy.size } });
-        }
-        kept.insert(it.key(),
-            QVariantMap { { QStringLiteral("settings"), state.savedUnder },
-                { QStringLiteral("output"), state.output }, { QStringLiteral("copies"), copies },
-                { QStringLiteral("inputTime"), state.inputTime },
-                { QStringLiteral("inputSize"), state.inputSize } });
-    }
-    QSettings().setValue(kSavedKey, kept);
-}
-
-void BatchWindow::forgetSavedRows(const QStringList &paths)
-{
-    QVariantMap kept = QSettings().value(kSavedKey).toMap();
-    for (const QString &path : paths)
-        kept.remove(path);
-    QSettings().setValue(kSavedKey, kept);
-}
-
-void BatchWindow::restoreSavedRow(const QString &path, const QVariantMap &kept)
-{
-    const QVariantMap saved = kept.value(path).toMap();
-    if (saved.isEmpty())
-        return;
-    RowState &state = m_states[path];
-    state.state = engine::DocumentState::Saved;
-    state.percent = 100;
-    state.label = stateWords(state.state);
-    state.savedUnder = saved.value(QStringLiteral("settings")).toString();
-    state.output = saved.value(QStringLiteral("output")).toString();
-    state.copies.clear();
-    for (const QVariant &value : saved.value(QStringLiteral("copies")).toList()) {
-        const QVariantMap copy = value.toMap();
-        state.copies.append(
-            { copy.value(QStringLiteral("path")).toString(), copy.value(QStringLiteral("time")).toDateTime(),
-                copy.value(QStringLiteral("size"), -1).toLongLong() });
-    }
-    state.inputTime = saved.value(QStringLiteral("inputTime")).toDateTime();
-    state.inputSize = saved.value(QStringLiteral("inputSize"), -1).toLongLong();
-    QTableWidgetItem *output = m_table->item(rowOf(path), OutputColumn);
-    output->setText(QDir::toNativeSeparators(state.output));
-    output->setToolTip(output->text());
-    showState(path);
+    Settings::keepSavedDocuments(m_list->savedDocuments(), m_list->documents());
 }
 
 QString BatchWindow::outputFolder() const
@@ -546,24 +452,7 @@ QString BatchWindow::outputFolder() const
 
 engine::FastRunOptions BatchWindow::runOptions() const
 {
-    engine::FastRunOptions options;
-    engine::JobOptions &job = options.job;
-    job.from = m_from->currentData().toString();
-    job.to = m_to->currentData().toString();
-    job.layouts.clear();
-    for (const auto &layout : m_layouts) {
-        if (layout.second->isChecked())
-            job.layouts.append(layout.first);
-    }
-    for (const auto &part : m_parts) {
-        if (part.second->isChecked())
-            job.parts.append(part.first);
-    }
-    engine::applyTier(m_tier->currentData().toString(), &job);
-    job.termBase = m_termBase->isChecked();
-    job.inlineFormatting = m_inlineFormatting->isChecked();
-    job.outputDir = outputFolder();
-    return options;
+    return settings().runOptions();
 }
 
 void BatchWindow::addPaths(const QStringList &paths)
@@ -577,16 +466,17 @@ void BatchWindow::addPaths(const QStringList &paths)
 
 void BatchWindow::listed(const Listing &listing)
 {
-    const QVariantMap kept = QSettings().value(kSavedKey).toMap();
-    m_table->setUpdatesEnabled(false);
+    const QHash<QString, SavedDocument> kept = Settings::savedDocuments();
+    QStringList added;
     for (const QString &path : listing.documents) {
-        if (rowOf(path) >= 0)
-            continue;
-        appendDocument(path);
-        if (!m_running)
-            restoreSavedRow(path, kept);
+        if (!m_list->contains(path))
+            added.append(path);
     }
-    m_table->setUpdatesEnabled(true);
+    m_list->append(added, m_running);
+    for (const QString &path : qAsConst(added)) {
+        if (!m_running && kept.contains(path))
+            m_list->restore(path, kept.value(path));
+    }
     // Other Word files of a folder are named, so that none vanishes without a word.
     if (!listing.otherWordFiles.isEmpty()) {
         QStringList names;
@@ -609,104 +499,19 @@ void BatchWindow::listed(const Listing &listing)
     emit listingDone();
 }
 
-void BatchWindow::appendDocument(const QString &path)
-{
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    auto *name = new QTableWidgetItem(QFileInfo(path).fileName());
-    name->setData(Qt::UserRole, path);
-    name->setToolTip(QDir::toNativeSeparators(path));
-    m_table->setItem(row, NameColumn, name);
-    auto *characters = new QTableWidgetItem(QStringLiteral("…"));
-    characters->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_table->setItem(row, CharactersColumn, characters);
-    m_table->setItem(row, StatusColumn, new QTableWidgetItem);
-    m_table->setItem(row, OutputColumn, new QTableWidgetItem);
-    m_rows.insert(path, row);
-    RowState state;
-    state.queued = m_running;
-    m_states.insert(path, state);
-    showState(path);
-}
-
 QStringList BatchWindow::documents() const
 {
-    QStringList paths;
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        paths.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-    return paths;
+    return m_list->documents();
 }
 
-int BatchWindow::rowOf(const QString &path) const
+BatchWindow::RowState BatchWindow::rowState(const QString &path) const
 {
-    return m_rows.value(path, -1);
-}
-
-void BatchWindow::indexRows()
-{
-    m_rows.clear();
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        m_rows.insert(m_table->item(row, NameColumn)->data(Qt::UserRole).toString(), row);
-}
-
-void BatchWindow::showState(const QString &path)
-{
-    const int row = rowOf(path);
-    if (row < 0)
-        return;
-    const RowState state = m_states.value(path);
-    QString text;
-    if (state.queued)
-        text = QStringLiteral("等待下一次开始");
-    else if (state.state == engine::DocumentState::Translating
-        || state.state == engine::DocumentState::Saving)
-        text = stateWords(state.state) + QStringLiteral(" %1%").arg(state.percent);
-    else if (!state.label.isEmpty())
-        text = state.label;
-    else
-        text = stateWords(state.state);
-    QTableWidgetItem *item = m_table->item(row, StatusColumn);
-    item->setText(text);
-    // The column may cut a long reason: the tooltip and the summary hold it whole.
-    item->setToolTip(text);
-    emit rowChanged(path);
-}
-
-QString BatchWindow::settingsKey(const engine::FastRunOptions &options)
-{
-    const engine::JobOptions &job = options.job;
-    QStringList parts, layouts;
-    for (docx::StoryKind kind : job.parts)
-        parts.append(docx::storyKindName(kind));
-    for (engine::Layout layout : job.layouts)
-        layouts.append(engine::layoutName(layout));
-    return QStringList { job.from, job.to, layouts.join(QLatin1Char(',')), parts.join(QLatin1Char(',')),
-        QDir::cleanPath(QDir(job.outputDir).absolutePath()),
-        job.inlineFormatting ? QStringLiteral("inline") : QStringLiteral("plain"),
-        job.termBase ? QStringLiteral("terms") : QStringLiteral("no terms") }
-        .join(QLatin1Char('\n'));
+    return m_list->state(path);
 }
 
 QStringList BatchWindow::documentsToRun() const
 {
-    const QString key = settingsKey(runOptions());
-    const QStringList all = documents();
-    QStringList run;
-    for (const QString &path : all) {
-        const RowState state = m_states.value(path);
-        bool unchanged = !state.copies.isEmpty();
-        for (const RowState::Copy &saved : state.copies) {
-            const QFileInfo copy(saved.path);
-            unchanged = unchanged && copy.exists() && copy.lastModified() == saved.time
-                && copy.size() == saved.size;
-        }
-        const QFileInfo document(path);
-        unchanged
-            = unchanged && document.lastModified() == state.inputTime && document.size() == state.inputSize;
-        if (state.state != engine::DocumentState::Saved || state.savedUnder != key || !unchanged)
-            run.append(path);
-    }
-    return run;
+    return m_list->toRun(Settings::key(runOptions()));
 }
 
 int BatchWindow::skippedAsSaved() const
@@ -719,9 +524,14 @@ bool BatchWindow::isRunning() const
     return m_running;
 }
 
+BatchWindow::Estimate BatchWindow::estimate() const
+{
+    return m_estimates->estimate();
+}
+
 bool BatchWindow::estimateReady() const
 {
-    return m_estimatedGeneration == m_generation;
+    return m_estimates->ready();
 }
 
 void BatchWindow::settingsChanged()
@@ -732,104 +542,7 @@ void BatchWindow::settingsChanged()
 
 void BatchWindow::requestEstimate()
 {
-    ++m_generation;
-    const QStringList paths = documentsToRun();
-    m_estimateSkipped = documents().size() - paths.size();
-    const engine::FastRunOptions options = runOptions();
-    // No row keeps the figure of other settings or of before a run: a row Start skips sends nothing,
-    // the others wait for this estimate.
-    const QSet<QString> estimated(paths.cbegin(), paths.cend());
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        QTableWidgetItem *item = m_table->item(row, CharactersColumn);
-        const bool skipped
-            = !estimated.contains(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-        item->setText(skipped                 ? QStringLiteral("0")
-                : options.job.parts.isEmpty() ? QStringLiteral("—")
-                                              : QStringLiteral("…"));
-        item->setToolTip(skipped ? QStringLiteral("已按当前设置保存，这次跳过") : QString());
-    }
-    // No box ticked would mean every kind to the job: the window sends nothing instead.
-    const QString nothingToSend = options.job.parts.isEmpty() ? kNoKind
-        : m_estimateSkipped > 0 && paths.isEmpty()
-        ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_estimateSkipped)
-        : paths.isEmpty()
-        ? QStringLiteral("把 .docx、.pptx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
-        : QString();
-    if (!nothingToSend.isEmpty()) {
-        m_estimate = Estimate();
-        m_estimate.ready = true;
-        m_estimatedGeneration = m_generation;
-        m_estimateLabel->setText(nothingToSend);
-        emit estimateUpdated();
-        return;
-    }
-    m_estimate.ready = false;
-    m_estimateLabel->setText(QStringLiteral("正在估算待发送的字符数…"));
-    Estimator *estimator = m_estimator;
-    const int generation = m_generation;
-    QMetaObject::invokeMethod(
-        estimator,
-        [estimator, generation, paths, options] { estimator->estimate(generation, paths, options); },
-        Qt::QueuedConnection);
-}
-
-void BatchWindow::documentEstimated(int generation, const engine::DocumentReport &report)
-{
-    if (generation != m_generation)
-        return;
-    const int row = rowOf(report.input);
-    if (row < 0)
-        return;
-    if (report.result == engine::DocumentReport::Result::Planned) {
-        m_table->item(row, CharactersColumn)->setText(engine::number(report.charactersPlanned));
-    } else {
-        m_table->item(row, CharactersColumn)->setText(QStringLiteral("—"));
-        // A document that cannot be read says so before anything is sent; a run's own word stays.
-        RowState &state = m_states[report.input];
-        if (!m_running
-            && (state.state == engine::DocumentState::Waiting
-                || state.reason == engine::Reason::CannotOpen)) {
-            state.state = engine::finalState(report.result);
-            state.reason = engine::reasonOf(report);
-            state.label = resultLabel(report);
-            showState(report.input);
-        }
-    }
-}
-
-void BatchWindow::estimated(int generation, const QList<engine::DocumentReport> &reports)
-{
-    if (generation != m_generation)
-        return;
-    const engine::RunTotals sum = engine::totals(reports);
-    const engine::FastRunOptions options = runOptions();
-    m_estimate.ready = true;
-    m_estimate.characters = sum.charactersPlanned;
-    m_estimate.requests = sum.requestsPlanned;
-    m_estimate.seconds
-        = sum.requestsPlanned > 0 ? engine::estimateSeconds(sum.requestsPlanned, options.job.qps) : 0;
-    m_estimate.price = engine::price(sum.charactersPlanned, engine::kPricePerMillion);
-    m_estimatedGeneration = generation;
-    const QString skipped = m_estimateSkipped > 0
-        ? QStringLiteral("%1 个文档已按当前设置保存，这次跳过。").arg(m_estimateSkipped)
-        : QString();
-    if (m_estimate.characters == 0) {
-        m_estimateLabel->setText(skipped
-            + QStringLiteral(
-                "预计：没有要发送的字符（译文都已在缓存中，或文档中没有要翻译的文字），不会收费。"));
-        emit estimateUpdated();
-        return;
-    }
-    m_estimateLabel->setText(skipped
-        + QStringLiteral(
-            "预计：待发送 %1 个字符（已扣除缓存中已有的译文），%2 次请求，按所选账户等级约需 %3，"
-            "约 %4 元（每百万字符 %5 元，未扣除免费额度）。")
-              .arg(engine::number(m_estimate.characters))
-              .arg(engine::number(m_estimate.requests))
-              .arg(engine::clockText(m_estimate.seconds))
-              .arg(m_estimate.price, 0, 'f', 2)
-              .arg(engine::kPricePerMillion));
-    emit estimateUpdated();
+    m_estimates->request(runOptions());
 }
 
 void BatchWindow::openOutputFolder()
@@ -872,7 +585,7 @@ void BatchWindow::start()
     }
     engine::FastRunOptions options = runOptions();
     if (options.job.parts.isEmpty()) {
-        showMessage(QMessageBox::Information, kNoKind);
+        showMessage(QMessageBox::Information, noKindWords());
         return;
     }
     const QString appid = m_appid->text().trimmed();
@@ -901,29 +614,12 @@ void BatchWindow::start()
     if (!askAboutEditedOutputs(runDocuments, &options))
         return;
 
-    // The APPID is kept once the service accepts it (see runChecked), never before.
+    // The APPID is kept once the service accepts it (see RunController::checked), never before.
     saveSettings(false);
     m_summary->clear();
 
-    m_runDocuments = runDocuments;
-    m_runKey = settingsKey(options);
-    for (const QString &path : runDocuments) {
-        m_states[path] = RowState();
-        showState(path);
-        const int row = rowOf(path);
-        m_table->item(row, OutputColumn)->setText(QString());
-        m_table->item(row, OutputColumn)->setToolTip(QString());
-    }
-    m_stopping = false;
-    m_progress->setValue(0);
-    m_progressText->setText(QStringLiteral("正在核对 APPID 和密钥…"));
+    m_run->start(runDocuments, options, appid, secret);
     setRunning(true);
-    m_runClock.start();
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner,
-        [runner, runDocuments, options, appid, secret] { runner->run(runDocuments, options, appid, secret); },
-        Qt::QueuedConnection);
 }
 
 bool BatchWindow::askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options)
@@ -952,14 +648,10 @@ bool BatchWindow::askAboutEditedOutputs(const QStringList &runDocuments, engine:
 
 void BatchWindow::stop()
 {
-    if (!m_running || m_stopping)
+    if (!m_running || m_run->isStopping())
         return;
-    m_stopping = true;
     m_stop->setEnabled(false);
-    m_progressText->setText(QStringLiteral("正在停止…"));
-    Runner *runner = m_runner;
-    QMetaObject::invokeMethod(
-        runner, [runner] { runner->stop(); }, Qt::QueuedConnection);
+    m_run->stop();
 }
 
 void BatchWindow::setRunning(bool running)
@@ -984,130 +676,18 @@ void BatchWindow::setRunning(bool running)
         button->setEnabled(!running);
 }
 
-void BatchWindow::runChecked(const engine::CredentialCheck &check)
+void BatchWindow::runRefused(const engine::CredentialCheck &check)
 {
-    if (check.result == engine::CredentialCheck::Result::Pass) {
-        m_progressText->setText(QStringLiteral("正在翻译…"));
-        m_refusedAppid.clear();
-        QSettings().setValue(QStringLiteral("appid"), m_appid->text().trimmed());
-        // Only a key the service accepted replaces the entry, which the first window reads too. The
-        // field cannot change during a run.
-        if (!secrets::writeSecret(m_secret->text().trimmed()).ok)
-            m_summary->appendPlainText(QStringLiteral("密钥没能存入系统的凭据存储，下次启动需要重新填写。"));
-        return;
-    }
-    if (m_stopping)
-        return;
-    // An APPID the service refused never replaces the one kept.
-    if (check.result == engine::CredentialCheck::Result::Rejected)
-        m_refusedAppid = m_appid->text().trimmed();
-    m_progressText->setText(QStringLiteral("没有开始：APPID 或密钥未通过核对"));
     showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
 }
 
-void BatchWindow::runDocumentProgress(const engine::DocumentProgress &progress)
+void BatchWindow::runEnded(const service::TranslateError &stopError)
 {
-    if (!m_states.contains(progress.input))
-        return;
-    RowState &state = m_states[progress.input];
-    // The report that follows a document's end words it; until then the engine's state stands.
-    if (state.state == engine::DocumentState::Saved || state.state == engine::DocumentState::Failed)
-        return;
-    state.state = progress.state;
-    state.percent = progress.percent();
-    showState(progress.input);
-}
-
-void BatchWindow::runProgress(const engine::Progress &progress)
-{
-    const qint64 total = qMax(progress.charactersTotal, m_estimate.characters);
-    m_progress->setValue(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
-    const double seconds = m_runClock.elapsed() / 1000.0;
-    const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
-    m_progressText->setText(
-        QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
-            .arg(progress.documentsDone)
-            .arg(m_runDocuments.size())
-            .arg(engine::number(progress.charactersDone), engine::number(total))
-            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
-                          : QStringLiteral("每秒 -- 字符"))
-            .arg(rate > 0
-                    ? QStringLiteral("剩余约 ") + engine::clockText((total - progress.charactersDone) / rate)
-                    : QStringLiteral("剩余 --")));
-}
-
-void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)
-{
-    const int row = rowOf(report.input);
-    if (row < 0)
-        return;
-    RowState &state = m_states[report.input];
-    state.state = engine::finalState(report.result);
-    state.percent = state.state == engine::DocumentState::Saved ? 100 : state.percent;
-    state.reason = engine::reasonOf(report);
-    state.label = resultLabel(report);
-    state.savedUnder = state.state == engine::DocumentState::Saved ? m_runKey : QString();
-    state.output = report.output;
-    state.copies.clear();
-    for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
-        const QFileInfo copy(output.path);
-        if (!output.path.isEmpty())
-            state.copies.append({ output.path, copy.lastModified(), copy.exists() ? copy.size() : -1 });
-    }
-    const QFileInfo document(report.input);
-    state.inputTime = document.lastModified();
-    state.inputSize = document.size();
-    showState(report.input);
-    QTableWidgetItem *output = m_table->item(row, OutputColumn);
-    output->setText(QDir::toNativeSeparators(report.output));
-    output->setToolTip(output->text());
-}
-
-void BatchWindow::runEnded(
-    const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError)
-{
-    for (const engine::DocumentReport &report : reports)
-        runDocumentFinished(report);
-    // Documents the run never reached (the check failed, or it stopped before them).
-    for (const QString &path : qAsConst(m_runDocuments)) {
-        if (!m_states.contains(path))
-            continue;
-        RowState &state = m_states[path];
-        switch (state.state) {
-        case engine::DocumentState::Waiting:
-        case engine::DocumentState::Reading:
-        case engine::DocumentState::Translating:
-        case engine::DocumentState::Saving:
-            state.state = engine::DocumentState::Stopped;
-            state.reason = engine::Reason::NotStarted;
-            state.label = reasonWords(state.reason);
-            showState(path);
-            break;
-        default:
-            break;
-        }
-    }
-    for (auto it = m_states.begin(); it != m_states.end(); ++it) {
-        if (it->queued) {
-            it->queued = false;
-            showState(it.key());
-        }
-    }
-    const bool stopped = m_stopping;
     setRunning(false);
-    m_stopping = false;
     keepSavedRows();
-    // A run stopped at the key check has no document, but the service received the check.
-    if (!reports.isEmpty() || m_sent.requests > 0) {
-        for (const QString &line : summaryLines(reports, engine::kPricePerMillion, m_sent, m_unkept))
-            m_summary->appendPlainText(line);
-    }
-    if (stopped || !stopError.ok())
-        m_summary->appendPlainText(stoppedWords(stopError));
     // The summary opens at its first line, the documents saved and the cost, however many lines follow.
     m_summary->moveCursor(QTextCursor::Start);
     m_summary->ensureCursorVisible();
-    m_progressText->setText(endWords(stopError, stopped));
     requestEstimate(); // the cache now holds what was paid for
     const bool closing = m_closeWhenStopped;
     m_closeWhenStopped = false;
@@ -1127,15 +707,8 @@ void BatchWindow::removeSelected()
     QList<int> rows;
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         rows.append(index.row());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    QStringList removed;
-    for (int row : qAsConst(rows)) {
-        removed.append(m_table->item(row, NameColumn)->data(Qt::UserRole).toString());
-        m_states.remove(removed.last());
-        m_table->removeRow(row);
-    }
-    forgetSavedRows(removed);
-    indexRows();
+    const QStringList removed = m_list->removeAt(rows);
+    Settings::forgetSavedDocuments(removed);
     if (!rows.isEmpty())
         requestEstimate();
 }
@@ -1144,10 +717,8 @@ void BatchWindow::clearList()
 {
     if (m_running)
         return;
-    forgetSavedRows(documents());
-    m_table->setRowCount(0);
-    m_rows.clear();
-    m_states.clear();
+    Settings::forgetSavedDocuments(documents());
+    m_list->clear();
     requestEstimate();
 }
 

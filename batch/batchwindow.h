@@ -3,17 +3,16 @@
 // The batch window: the fast job on a list of documents and folders, with the price and the time
 // before anything is sent, every kind of text, the tier's pace, Stop, and the cache.
 
+#include "batch/documentlist.h"
+#include "batch/estimatecontroller.h"
+#include "batch/settings.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/job.h"
 #include "ooxml/wordml/document.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QPair>
-#include <QVariant>
 #include <QWidget>
 
 class QCheckBox;
@@ -24,7 +23,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class QTableView;
 class QThread;
 
 namespace service {
@@ -33,11 +32,10 @@ class Clock;
 
 namespace batch {
 
-class Estimator;
 class Lister;
 struct Listing;
 class ReviewActions;
-class Runner;
+class RunController;
 
 // The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
 // kinds.
@@ -48,8 +46,6 @@ class BatchWindow : public QWidget
     Q_OBJECT
 
 public:
-    enum Column { NameColumn, CharactersColumn, StatusColumn, OutputColumn };
-
     // clock paces the runs' requests; it must outlive the window.
     explicit BatchWindow(QWidget *parent = nullptr);
     explicit BatchWindow(service::Clock &clock, QWidget *parent = nullptr);
@@ -72,43 +68,15 @@ public:
     engine::FastRunOptions runOptions() const;
 
     // Estimate figures for the list as it stands, once the latest estimate is in.
-    struct Estimate
-    {
-        bool ready = false;
-        qint64 characters = 0; // to send, after the cache
-        int requests = 0;
-        double seconds = 0;
-        double price = 0; // CNY
-    };
-    Estimate estimate() const { return m_estimate; }
+    using Estimate = EstimateController::Estimate;
+    Estimate estimate() const;
 
     // Whether the latest estimate is in for the list and the settings as they stand.
     bool estimateReady() const;
 
-    // Where a row's document stands: a value the window keeps, never read back from what it shows.
-    struct RowState
-    {
-        engine::DocumentState state = engine::DocumentState::Waiting;
-        int percent = 0; // 0 to 100, of its characters answered
-        engine::Reason reason = engine::Reason::None; // when it ended without a copy
-        QString label; // the full words of its end, for the tooltip
-        QString savedUnder; // the settings its copy was saved under, when saved
-        QString output; // the first copy saved, as the list shows it
-        // Every layout's copy saved, with its time and size then: when one is gone or changed since
-        // (the user's now), the document is translated again (and the copy kept or replaced as the
-        // user answers).
-        struct Copy
-        {
-            QString path;
-            QDateTime time;
-            qint64 size = -1;
-        };
-        QList<Copy> copies;
-        QDateTime inputTime; // the document when its copies were saved: a document changed since is
-        qint64 inputSize = -1; // translated again
-        bool queued = false; // added during a run: waits for the next
-    };
-    RowState rowState(const QString &path) const { return m_states.value(path); }
+    // Where a row's document stands.
+    using RowState = DocumentList::RowState;
+    RowState rowState(const QString &path) const;
     // The documents Start sends: those not saved under the settings as they stand.
     QStringList documentsToRun() const;
     // The documents the estimate leaves out, saved under the settings as they stand.
@@ -133,32 +101,20 @@ protected:
 private:
     void buildWidgets();
     void loadSettings();
+    // The settings as the window shows them (not where its parts stand).
+    Settings settings() const;
     void saveSettings(bool withAppid) const;
     // The rows saved under settings are kept across restarts, so that the next window skips them too.
     void keepSavedRows() const;
-    void restoreSavedRow(const QString &path, const QVariantMap &kept);
-    // Removing a row forgets its copy: added again, the document is translated again.
-    static void forgetSavedRows(const QStringList &paths);
     // A run of the job (not a rebuild from the memory) is going.
     bool runGoing() const;
     void openOutputFolder();
     void listed(const Listing &listing);
-    void appendDocument(const QString &path);
     void settingsChanged();
     void requestEstimate();
-    void documentEstimated(int generation, const engine::DocumentReport &report);
-    void estimated(int generation, const QList<engine::DocumentReport> &reports);
-    void runChecked(const engine::CredentialCheck &check);
-    void runProgress(const engine::Progress &progress);
-    void runDocumentProgress(const engine::DocumentProgress &progress);
-    void runDocumentFinished(const engine::DocumentReport &report);
-    void runEnded(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
+    void runRefused(const engine::CredentialCheck &check);
+    void runEnded(const service::TranslateError &stopError);
     void setRunning(bool running);
-    int rowOf(const QString &path) const;
-    void indexRows();
-    void showState(const QString &path);
-    // What the run options mean for a copy: two runs under the same key write the same copies.
-    static QString settingsKey(const engine::FastRunOptions &options);
     void removeSelected();
     void clearList();
     void chooseFiles();
@@ -170,16 +126,13 @@ private:
     bool askAboutEditedOutputs(const QStringList &runDocuments, engine::FastRunOptions *options);
     QString outputFolder() const;
 
-    service::Clock &m_clock;
     QThread *m_workerThread;
-    QThread *m_runThread;
     Lister *m_lister;
-    Estimator *m_estimator;
-    Runner *m_runner;
-    engine::SentCounts m_sent; // of the last run, as the runner counted it at its end
-    qint64 m_unkept = 0;
+    DocumentList *m_list; // the list's documents and where each stands
+    EstimateController *m_estimates; // the estimate of the list as the settings stand
+    RunController *m_run; // starts, follows and stops the runs
 
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
     QLabel *m_estimateLabel = nullptr;
     QLineEdit *m_appid = nullptr;
     QLineEdit *m_secret = nullptr;
@@ -203,20 +156,9 @@ private:
     QLabel *m_progressText = nullptr;
     QPlainTextEdit *m_summary = nullptr;
 
-    int m_generation = 0; // of the latest estimate asked for
-    int m_estimatedGeneration = -1; // of the latest estimate received
-    Estimate m_estimate;
     bool m_running = false;
-    bool m_stopping = false;
     bool m_closeWhenStopped = false; // closing waits for the answers on their way
-    QStringList m_runDocuments;
-    QString m_runKey; // settingsKey() of the run going on
-    QElapsedTimer m_runClock;
     bool m_loading = false; // settings being filled in; no estimate yet
-    QString m_refusedAppid; // the APPID the service refused last, never kept
-    QHash<QString, int> m_rows; // the row of each document's path
-    QHash<QString, RowState> m_states; // by document path
-    int m_estimateSkipped = 0; // rows the latest estimate left out as saved
 };
 
 } // namespace batch

@@ -25,7 +25,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -301,10 +301,10 @@ void TestBatchWindow::setTier(const char *name)
 
 QStringList TestBatchWindow::statuses() const
 {
-    auto *table = m_window->findChild<QTableWidget *>();
+    const QAbstractItemModel *list = m_window->findChild<QTableView *>()->model();
     QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r)
-        texts.append(table->item(r, batch::BatchWindow::StatusColumn)->text());
+    for (int r = 0; r < list->rowCount(); ++r)
+        texts.append(list->index(r, batch::DocumentList::StatusColumn).data().toString());
     return texts;
 }
 
@@ -789,7 +789,7 @@ void TestBatchWindow::startAfterSettingsChange()
 void TestBatchWindow::deleteKeyAndControlsDuringARun()
 {
     drop({ input("two"), input("small.docx") });
-    auto *table = m_window->findChild<QTableWidget *>();
+    auto *table = m_window->findChild<QTableView *>();
     table->setFocus();
     table->selectRow(0);
     QTest::keyClick(table, Qt::Key_Delete);
@@ -1169,11 +1169,11 @@ void TestBatchWindow::charactersColumnFollowsTheEstimate()
     setTier("premium");
     drop({ input("two") });
     QVERIFY(waitEstimate());
-    auto *table = m_window->findChild<QTableWidget *>();
-    auto column = [table] {
+    const QAbstractItemModel *list = m_window->findChild<QTableView *>()->model();
+    auto column = [list] {
         QStringList texts;
-        for (int r = 0; r < table->rowCount(); ++r)
-            texts.append(table->item(r, batch::BatchWindow::CharactersColumn)->text());
+        for (int r = 0; r < list->rowCount(); ++r)
+            texts.append(list->index(r, batch::DocumentList::CharactersColumn).data().toString());
         return texts;
     };
     const QStringList first = column();
