@@ -1,7 +1,7 @@
 #include "cli/help.h"
 
 #include "engine/report/report.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 #include "service/client.h"
 #include "service/languages.h"
 #include "service/tiers.h"

@@ -5,7 +5,7 @@
 // files and the front ends can use it without the job.
 
 #include "engine/placement/layouts.h"
-#include "ooxml/wordml/storykinds.h"
+#include "ooxml/storykinds.h"
 
 #include <QList>
 #include <QString>
