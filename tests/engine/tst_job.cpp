@@ -679,8 +679,8 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(qRound(plannedRequests), translator.requests.size());
     QCOMPARE(engine::totals(dry.reports()).requestsPlanned, translator.requests.size());
-    // The requests at the pace, and the round trips of the credential check and of the last answer.
-    QCOMPARE(dry.estimatedSeconds(), translator.requests.size() / opts.qps + 2 * engine::kRoundTripSeconds);
+    // The pace's schedule for the requests the run sent.
+    QCOMPARE(dry.estimatedSeconds(), engine::estimateSeconds(translator.requests.size(), opts.qps));
     // The run sends and pays for what the dry run planned, document by document.
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);

@@ -313,13 +313,17 @@ void TestPlan::estimateSeconds_data()
     QTest::addColumn<double>("roundTrip");
     QTest::addColumn<double>("seconds");
 
-    // The check's answer, then the requests one pace apart from a pace after it, then the last answer.
+    // The check's answer, then the requests one pace apart from a pace after it, never more than the
+    // rate's a window within 1.02 s (the check counting from its answer), then the last answer.
     // clang-format off
     QTest::newRow("nothing to send")            << 0   << 1.0  << 1.0  << 0.0;
-    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 + 1.0;
-    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 + 0.15;
-    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 * 1.02 + 1.0;
+    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 * 1.02 + 0.15;
+    // The check and nine requests in the first window, then ten in each of the next nine.
+    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 * 1.02 + 1.0;
+    QTest::newRow("advanced, part of a window") << 25  << 10.0 << 1.0  << 1 + 2 * 1.02 + 5 * 0.1 + 1.0;
     QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0.1 + 1.0;
+    QTest::newRow("premium, short round trip")  << 200 << 100.0 << 0.15 << 0.15 + 2 * 1.02 + 0.15;
     // 100 a second with a round trip of 1 s: 24 on their way, then each waits for an answer.
     QTest::newRow("premium, long round trip")   << 100 << 100.0 << 1.0 << 1 + 0.01 + 4 * 1.0 + 3 * 0.01 + 1.0;
     // clang-format on
@@ -331,7 +335,8 @@ void TestPlan::estimateSeconds()
     QFETCH(double, qps);
     QFETCH(double, roundTrip);
     QFETCH(double, seconds);
-    QCOMPARE(engine::estimateSeconds(requests, qps, roundTrip), seconds);
+    QVERIFY2(qAbs(engine::estimateSeconds(requests, qps, roundTrip) - seconds) < 1e-9,
+        qPrintable(QString::number(engine::estimateSeconds(requests, qps, roundTrip))));
 }
 
 QTEST_GUILESS_MAIN(TestPlan)
