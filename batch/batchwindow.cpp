@@ -1024,6 +1024,10 @@ void BatchWindow::runProgress(const engine::Progress &progress)
     m_progress->setValue(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
     const double seconds = m_runClock.elapsed() / 1000.0;
     const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
+    // Time left from the run's own estimate: the estimate's packing until answers tell the run's.
+    const engine::JobOptions job = runOptions().job;
+    const double perRequest
+        = m_estimate.requests > 0 ? double(m_estimate.characters) / m_estimate.requests : job.maxChars;
     m_progressText->setText(
         QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
             .arg(progress.documentsDone)
@@ -1031,9 +1035,9 @@ void BatchWindow::runProgress(const engine::Progress &progress)
             .arg(engine::number(progress.charactersDone), engine::number(total))
             .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
                           : QStringLiteral("每秒 -- 字符"))
-            .arg(rate > 0
-                    ? QStringLiteral("剩余约 ") + engine::clockText((total - progress.charactersDone) / rate)
-                    : QStringLiteral("剩余 --")));
+            .arg(total > 0 ? QStringLiteral("剩余约 ")
+                        + engine::clockText(engine::secondsLeft(progress, total, job.qps, perRequest))
+                           : QStringLiteral("剩余 --")));
 }
 
 void BatchWindow::runDocumentFinished(const engine::DocumentReport &report)

@@ -422,11 +422,15 @@ void TestJob::requestsPackedAndSentAtOnce()
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.maxChars = 100;
+    opts.qps = 10;
     engine::Job job(opts, &translator, nullptr);
     int requestsAtFirstAnswer = -1;
+    engine::Progress atFirstAnswer;
     connect(&job, &engine::Job::progress, this, [&](const engine::Progress &progress) {
-        if (progress.charactersDone > 0 && requestsAtFirstAnswer < 0)
+        if (progress.charactersDone > 0 && requestsAtFirstAnswer < 0) {
             requestsAtFirstAnswer = translator.requests.size();
+            atFirstAnswer = progress;
+        }
     });
     QVERIFY(run(job, { path }));
 
@@ -444,6 +448,13 @@ void TestJob::requestsPackedAndSentAtOnce()
     QCOMPARE(m_progress.last().charactersDone, translator.charactersSent());
     QCOMPARE(m_progress.last().charactersTotal, translator.charactersSent());
     QCOMPARE(m_progress.last().documentsDone, 1);
+    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, and
+    // the last answer's round trip; none once all are answered.
+    QCOMPARE(atFirstAnswer.requestsDone, 1);
+    QCOMPARE(atFirstAnswer.charactersDone, qint64(69));
+    QVERIFY2(qAbs(atFirstAnswer.secondsLeft - (4 * 0.1 + engine::kRoundTripSeconds)) < 1e-9,
+        qPrintable(QString::number(atFirstAnswer.secondsLeft)));
+    QCOMPARE(m_progress.last().secondsLeft, 0.0);
 }
 
 void TestJob::longParagraphCutAndJoined_data()

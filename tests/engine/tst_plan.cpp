@@ -1,5 +1,6 @@
 // The fast job's pure steps: which texts are sent, how they are cut, packed and put back together.
 
+#include "engine/run/jobinterface.h"
 #include "engine/run/plan.h"
 
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
     void segmentTranslationsNeedEveryPiece();
     void estimateSeconds_data();
     void estimateSeconds();
+    void secondsLeft_data();
+    void secondsLeft();
 };
 
 void TestPlan::queryChars_data()
@@ -337,6 +340,52 @@ void TestPlan::estimateSeconds()
     QFETCH(double, seconds);
     QVERIFY2(qAbs(engine::estimateSeconds(requests, qps, roundTrip) - seconds) < 1e-9,
         qPrintable(QString::number(engine::estimateSeconds(requests, qps, roundTrip))));
+}
+
+void TestPlan::secondsLeft_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<int>("requestsDone");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<double>("perRequest");
+    QTest::addColumn<double>("seconds");
+
+    // The requests left one pace apart from now (the check is behind), a window's worth within
+    // 1.02 s, then the last answer's round trip (1 s).
+    // clang-format off
+    QTest::newRow("nothing left")                   << 5000LL << 5 << 5000LL   << 10.0 << 6000.0 << 0.0;
+    QTest::newRow("start, full requests")           << 0LL    << 0 << 20000LL  << 10.0 << 6000.0 << 3 * 0.1 + 1;
+    QTest::newRow("start, the dry run's packing")   << 0LL    << 0 << 20000LL  << 10.0 << 2000.0 << 9 * 0.1 + 1;
+    // Answers so far carried 500 characters each: ten requests left.
+    QTest::newRow("packing so far")                 << 5000LL << 10 << 10000LL << 10.0 << 6000.0 << 9 * 0.1 + 1;
+    QTest::newRow("a window's worth and more")      << 0LL    << 0 << 120000LL << 10.0 << 6000.0 << 1.02 + 9 * 0.1 + 1;
+    QTest::newRow("standard")                       << 0LL    << 0 << 2500LL   << 1.0  << 1000.0 << 2 * 1.02 + 1;
+    // clang-format on
+}
+
+void TestPlan::secondsLeft()
+{
+    QFETCH(qint64, done);
+    QFETCH(int, requestsDone);
+    QFETCH(qint64, total);
+    QFETCH(double, qps);
+    QFETCH(double, perRequest);
+    QFETCH(double, seconds);
+    engine::Progress progress;
+    progress.charactersDone = done;
+    progress.requestsDone = requestsDone;
+    progress.charactersTotal = total;
+    const double left = engine::secondsLeft(progress, total, qps, perRequest);
+    QVERIFY2(qAbs(left - seconds) < 1e-9, qPrintable(QString::number(left)));
+    // At a run's start, what is left is the estimate but the check's round trip and the first pace.
+    if (done == 0) {
+        const int requests = qRound(total / perRequest + 0.49999);
+        const double estimate = engine::estimateSeconds(requests, qps);
+        QVERIFY2(estimate - left >= engine::kRoundTripSeconds + 1 / qps - 1e-9
+                && estimate - left <= engine::kRoundTripSeconds + 1 / qps + 0.02 + 1e-9,
+            qPrintable(QStringLiteral("%1 against %2").arg(left).arg(estimate)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlan)
