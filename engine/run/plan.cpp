@@ -1,6 +1,5 @@
 #include "engine/run/plan.h"
 
-#include "engine/run/jobinterface.h"
 #include "service/languages.h"
 #include "service/pacedtranslator.h"
 
@@ -299,21 +298,6 @@ double estimateSeconds(int requests, double qps, double roundTripSeconds)
     service::PaceOptions pace;
     pace.qps = qps > 0 ? qps : 1;
     return service::paceSchedule(requests, pace, std::llround(roundTripSeconds * 1000), true) / 1000.0;
-}
-
-double secondsLeft(
-    const Progress &progress, qint64 charactersTotal, double qps, double perRequest, double roundTripSeconds)
-{
-    const qint64 left = charactersTotal - progress.charactersDone;
-    if (left <= 0)
-        return 0;
-    const double packing = progress.requestsDone > 0 && progress.charactersDone > 0
-        ? double(progress.charactersDone) / progress.requestsDone
-        : qMax(1.0, perRequest);
-    service::PaceOptions pace;
-    pace.qps = qps > 0 ? qps : 1;
-    const int requests = int(std::ceil(double(left) / packing - 1e-9));
-    return service::paceSchedule(requests, pace, std::llround(roundTripSeconds * 1000), false) / 1000.0;
 }
 
 } // namespace engine
