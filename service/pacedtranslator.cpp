@@ -28,7 +28,7 @@ RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, 
 
 int requestsPerWindow(const PaceOptions &options)
 {
-    // The tolerance keeps 0.3 * 1000 / 1000 * 10 from becoming 2.
+    // A whole rate that floating point put a hair under (2.9999999999999996) still counts whole.
     return std::max(1, static_cast<int>(std::floor(options.qps * options.windowMs / 1000.0 + 1e-9)));
 }
 
