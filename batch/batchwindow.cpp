@@ -92,7 +92,7 @@ BatchWindow::BatchWindow(service::Clock &clock, QWidget *parent)
     , m_estimates(new EstimateController(
           m_list, m_workerThread, [this] { return m_running; }, this))
     , m_run(new RunController(
-          clock, m_list, [this] { return m_estimates->estimate().characters; }, this))
+          clock, m_list, [this] { return m_estimates->estimate(); }, this))
 {
     connect(m_list, &DocumentList::stateChanged, this, &BatchWindow::rowChanged);
     qRegisterMetaType<batch::Listing>();

@@ -52,6 +52,8 @@ void RunController::start(const QStringList &documents, const engine::FastRunOpt
 {
     m_documents = documents;
     m_key = Settings::key(options);
+    m_qps = options.job.qps;
+    m_maxChars = options.job.maxChars;
     m_appid = appid;
     m_secretKey = secretKey;
     for (const QString &path : documents)
@@ -115,19 +117,24 @@ void RunController::documentProgressed(const engine::DocumentProgress &progress)
 
 void RunController::progressed(const engine::Progress &progress)
 {
-    const qint64 total = qMax(progress.charactersTotal, m_estimated());
+    const EstimateController::Estimate estimate = m_estimated();
+    const qint64 total = qMax(progress.charactersTotal, estimate.characters);
     emit progressChanged(total > 0 ? int(progress.charactersDone * 1000 / total) : 0);
     const double seconds = m_clock.elapsed() / 1000.0;
     const double rate = seconds > 1 ? progress.charactersDone / seconds : 0;
-    emit statusChanged(QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
-                           .arg(progress.documentsDone)
-                           .arg(m_documents.size())
-                           .arg(engine::number(progress.charactersDone), engine::number(total))
-                           .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
-                                         : QStringLiteral("每秒 -- 字符"))
-                           .arg(rate > 0 ? QStringLiteral("剩余约 ")
-                                       + engine::clockText((total - progress.charactersDone) / rate)
-                                         : QStringLiteral("剩余 --")));
+    // Time left from the run's own estimate: the estimate's packing until answers tell the run's.
+    const double perRequest
+        = estimate.requests > 0 ? double(estimate.characters) / estimate.requests : double(m_maxChars);
+    emit statusChanged(
+        QStringLiteral("文档 %1 / %2 · 已译 %3 / %4 个字符 · %5 · %6")
+            .arg(progress.documentsDone)
+            .arg(m_documents.size())
+            .arg(engine::number(progress.charactersDone), engine::number(total))
+            .arg(rate > 0 ? QStringLiteral("每秒 %1 字符").arg(engine::number(qRound64(rate)))
+                          : QStringLiteral("每秒 -- 字符"))
+            .arg(total > 0 ? QStringLiteral("剩余约 ")
+                        + engine::clockText(engine::secondsLeft(progress, total, m_qps, perRequest))
+                           : QStringLiteral("剩余 --")));
 }
 
 void RunController::documentFinished(const engine::DocumentReport &report)

@@ -4,6 +4,7 @@
 // check, each document's progress into the list, Stop, and the run's outcome (the rows it never
 // reached, the summary). The window lays out what it says; the controller says it.
 
+#include "batch/estimatecontroller.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/job.h"
 #include "service/translator.h"
@@ -32,10 +33,11 @@ class RunController : public QObject
 
 public:
     // clock paces the requests and must outlive the controller; list is where each document's state
-    // goes; estimated gives the characters the latest estimate counted, which the progress is shown
-    // against while the run has not counted more.
-    RunController(service::Clock &clock, DocumentList *list, std::function<qint64()> estimated,
-        QObject *parent = nullptr);
+    // goes; estimated gives the latest estimate: the progress is shown against its characters while
+    // the run has not counted more, and the time left is reckoned in its packing until answers tell
+    // the run's.
+    RunController(service::Clock &clock, DocumentList *list,
+        std::function<EstimateController::Estimate()> estimated, QObject *parent = nullptr);
     // Stops the run going, if any, without waiting for its answers.
     ~RunController() override;
 
@@ -68,7 +70,9 @@ private:
     void ended(const QList<engine::DocumentReport> &reports, const service::TranslateError &stopError);
 
     DocumentList *m_list;
-    std::function<qint64()> m_estimated;
+    std::function<EstimateController::Estimate()> m_estimated;
+    double m_qps = 0; // of the run going or last gone
+    int m_maxChars = 0;
     QThread *m_thread;
     Runner *m_runner;
     QStringList m_documents; // of the run going or last gone

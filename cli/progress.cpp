@@ -7,18 +7,17 @@ namespace cli {
 
 namespace {
 
-    // Rate and time left, or "--" while too little has happened to tell.
+    // Rate and time left (the job's estimate at its pace), or "--" while too little has happened to
+    // tell.
     void rateAndLeft(const engine::Progress &p, double elapsed, QString *rate, QString *left)
     {
+        *left = p.charactersTotal > 0 ? clockText(p.secondsLeft) + QStringLiteral(" left")
+                                      : QStringLiteral("-- left");
         if (elapsed < 1.0 || p.charactersDone <= 0) {
             *rate = QStringLiteral("-- chars/s");
-            *left = QStringLiteral("-- left");
             return;
         }
-        const double perSecond = double(p.charactersDone) / elapsed;
-        *rate = number(qint64(perSecond + 0.5)) + QStringLiteral(" chars/s");
-        const qint64 remaining = qMax<qint64>(0, p.charactersTotal - p.charactersDone);
-        *left = clockText(double(remaining) / perSecond) + QStringLiteral(" left");
+        *rate = number(qint64(double(p.charactersDone) / elapsed + 0.5)) + QStringLiteral(" chars/s");
     }
 
     int percent(const engine::Progress &p)

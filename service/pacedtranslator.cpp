@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace service {
 
@@ -23,6 +24,53 @@ RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, 
         return {};
     const qint64 delay = static_cast<qint64>(options.backoffMs) << std::min(count.backoffs, 20);
     return { A::Backoff, static_cast<int>(std::min<qint64>(delay, options.maxBackoffMs)) };
+}
+
+int requestsPerWindow(const PaceOptions &options)
+{
+    // A whole rate that floating point put a hair under (2.9999999999999996) still counts whole.
+    return std::max(1, static_cast<int>(std::floor(options.qps * options.windowMs / 1000.0 + 1e-9)));
+}
+
+qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spanMs)
+{
+    if (perWindow <= 0 || static_cast<int>(sentAt.size()) < perWindow)
+        return std::numeric_limits<qint64>::min();
+    return sentAt[sentAt.size() - static_cast<size_t>(perWindow)] + spanMs;
+}
+
+qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check)
+{
+    if (requests <= 0)
+        return 0;
+    TokenBucket bucket(options.qps, 1, options.latenessMs);
+    const int perWindow = requestsPerWindow(options);
+    const qint64 span = options.windowMs + options.windowMarginMs;
+    std::deque<qint64> window; // the last perWindow requests' times
+    std::deque<qint64> answers; // of the requests on their way, in the order they come
+    qint64 at = 0;
+    if (check) {
+        // The check may reach the service any time before its answer: it counts from the answer.
+        bucket.take(0);
+        at = roundTripMs;
+        bucket.holdUntil(at + static_cast<qint64>(std::ceil(1000 / options.qps)));
+        window.push_back(at);
+    }
+    qint64 last = at;
+    for (int i = 0; i < requests; ++i) {
+        if (static_cast<int>(answers.size()) >= options.maxInFlight) {
+            at = std::max(at, answers.front());
+            answers.pop_front();
+        }
+        at = bucket.nextAt(std::max(at, windowOpensAt(window, perWindow, span)));
+        bucket.take(at);
+        window.push_back(at);
+        if (static_cast<int>(window.size()) > perWindow)
+            window.pop_front();
+        answers.push_back(at + roundTripMs);
+        last = at + roundTripMs;
+    }
+    return last;
 }
 
 struct PacedTranslator::Item
@@ -109,6 +157,12 @@ void PacedTranslator::pump()
             wakeAt(std::max((*first)->notBefore, m_bucket->nextAt(now)));
             break;
         }
+        const qint64 opens = windowOpensAt(
+            m_sentAt, requestsPerWindow(m_options), m_options.windowMs + m_options.windowMarginMs);
+        if (opens > now) {
+            wakeAt(std::max(opens, m_bucket->nextAt(now)));
+            break;
+        }
         if (!m_bucket->take(now)) {
             wakeAt(m_bucket->nextAt(now));
             break;
@@ -166,8 +220,11 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
         recover(now);
     // A request that went alone (a run's credential check, on a connection of its own) may have
     // reached the service any time before its answer: the next one counts its second from the answer.
-    if (m_counters.requests == 1)
+    // It counts in the window from its answer too.
+    if (m_counters.requests == 1) {
         m_bucket->holdUntil(now + static_cast<qint64>(std::ceil(1000 / m_qps)));
+        m_sentAt.assign(1, now);
+    }
 
     const RetryDecision decision
         = item->lastTry ? RetryDecision {} : decideRetry(error, item->retries, m_options);

@@ -29,6 +29,11 @@ struct PaceOptions
     double backoff = 0.8;
     double deepestCut = 0.5; // one 54003 never takes the limit found below this share of the pace
     int windowMs = 1000; // the service's window
+    // However its requests are spaced, the pace never sends more than the published rate's
+    // requests a window (at least one) within a window and this much: the network's jitter, a late
+    // timer or a late read never bring the first and the last of a window's worth into one of the
+    // service's windows. It costs windowMarginMs / windowMs of the rate (2 %).
+    int windowMarginMs = 20;
     // A request sent up to this late (a busy machine's timers) keeps its successor's time, so that
     // lateness does not add up into a slower pace; within the 2 % of limitShare.
     int latenessMs = 10;
@@ -69,6 +74,20 @@ struct RetryCount
 };
 
 RetryDecision decideRetry(const TranslateError &error, const RetryCount &count, const PaceOptions &options);
+
+// How many requests the pace lets go within windowMs + windowMarginMs: the published rate's share
+// of a window, at least one.
+int requestsPerWindow(const PaceOptions &options);
+
+// The earliest time a request may go so that no `perWindow` + 1 requests go within spanMs: `sentAt`
+// holds the times of those sent before it, oldest first.
+qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spanMs);
+
+// The pace's own schedule for `requests` requests handed over at once, each answered `roundTripMs`
+// after it went and none refused: when the last answer comes, in milliseconds from the start. With
+// `check`, a request goes alone first (a run's credential check) and the rest a pace after its
+// answer, as PacedTranslator sends them. What a run's time is estimated from.
+qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check);
 
 struct PaceCounters
 {

@@ -113,7 +113,12 @@ public:
     void maybeFinish();
     void later(std::function<void(Private *)> step);
     void onWorker(std::function<void()> work);
-    void emitProgress() { emit q->progress(progressState); }
+    void emitProgress()
+    {
+        progressState.secondsLeft
+            = secondsLeft(progressState, progressState.charactersTotal, options.qps, maxChars);
+        emit q->progress(progressState);
+    }
 
     Job *q;
     const JobOptions options;
@@ -428,6 +433,7 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
         return;
     }
     progressState.charactersDone += queryChars(texts);
+    ++progressState.requestsDone;
     if (error.ok()) {
         for (int i = 0; i < texts.size(); ++i)
             deliver(texts.at(i), result.texts.at(i));

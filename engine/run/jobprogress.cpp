@@ -1,5 +1,9 @@
 #include "engine/run/jobprogress.h"
 
+#include "service/pacedtranslator.h"
+
+#include <cmath>
+
 namespace engine {
 
 DocumentState finalState(DocumentReport::Result result)
@@ -20,6 +24,21 @@ DocumentState finalState(DocumentReport::Result result)
         break;
     }
     return DocumentState::Stopped;
+}
+
+double secondsLeft(
+    const Progress &progress, qint64 charactersTotal, double qps, double perRequest, double roundTripSeconds)
+{
+    const qint64 left = charactersTotal - progress.charactersDone;
+    if (left <= 0)
+        return 0;
+    const double packing = progress.requestsDone > 0 && progress.charactersDone > 0
+        ? double(progress.charactersDone) / progress.requestsDone
+        : qMax(1.0, perRequest);
+    service::PaceOptions pace;
+    pace.qps = qps > 0 ? qps : 1;
+    const int requests = int(std::ceil(double(left) / packing - 1e-9));
+    return service::paceSchedule(requests, pace, std::llround(roundTripSeconds * 1000), false) / 1000.0;
 }
 
 int DocumentProgress::percent() const

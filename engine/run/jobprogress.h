@@ -4,6 +4,7 @@
 // counts, as its progress signals carry them.
 
 #include "engine/run/documentreport.h"
+#include "engine/run/plan.h"
 
 #include <QMetaType>
 #include <QString>
@@ -34,7 +35,18 @@ struct Progress
     int documentsTotal = 0;
     qint64 charactersDone = 0;
     qint64 charactersTotal = 0;
+    int requestsDone = 0; // answered; each half of a request sent again in halves counts too
+    double secondsLeft = 0; // secondsLeft() of the documents read so far, at the job's pace
 };
+
+// Seconds left in a run under way with charactersTotal characters to send in all (the documents'
+// read so far, or more when a dry run counted those not read yet): what is not answered yet, in
+// requests packed as the run packs them (the characters answered per request so far; before any
+// answer, perRequest: a dry run's characters over its requests, or full requests), at the pace's
+// own schedule from now on (engine::estimateSeconds without the credential check), and the last
+// answer.
+double secondsLeft(const Progress &progress, qint64 charactersTotal, double qps, double perRequest,
+    double roundTripSeconds = kRoundTripSeconds);
 
 } // namespace engine
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -294,18 +295,9 @@ QHash<QString, QString> segmentTranslations(
 
 double estimateSeconds(int requests, double qps, double roundTripSeconds)
 {
-    if (requests <= 0)
-        return 0;
-    const double spacing = qps > 0 ? 1 / qps : 1;
-    // The check's answer; the first request a pace after it.
-    const double first = roundTripSeconds + spacing;
-    const int inFlight = service::PaceOptions().maxInFlight;
-    // When a round trip is longer than the requests that may be on their way take to send, each
-    // of those waits for the answer to the one that many places before it.
-    const double lastSent = inFlight * spacing >= roundTripSeconds
-        ? first + (requests - 1) * spacing
-        : first + (requests - 1) / inFlight * roundTripSeconds + (requests - 1) % inFlight * spacing;
-    return lastSent + roundTripSeconds;
+    service::PaceOptions pace;
+    pace.qps = qps > 0 ? qps : 1;
+    return service::paceSchedule(requests, pace, std::llround(roundTripSeconds * 1000), true) / 1000.0;
 }
 
 } // namespace engine

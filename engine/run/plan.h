@@ -120,10 +120,11 @@ QHash<QString, QString> segmentTranslations(
 // What a request takes from its sending to its answer, as the estimate counts it.
 constexpr double kRoundTripSeconds = 1.0;
 
-// Seconds a run that sends `requests` is expected to take at a pace of qps: the credential check
-// goes first, the first request goes a pace after its answer, the rest follow one pace apart (or as answers
-// free their places, when more than the pacer keeps on their way would be), and the last answer comes a round
-// trip after the last request.
+// Seconds a run that sends `requests` is expected to take at a pace of qps, from the pace's own
+// schedule (service::paceSchedule): the credential check goes first, the first request a pace after
+// its answer, the rest one pace apart, never more than a window's worth within a window and its
+// margin, nor more on their way than the pacer keeps, and the last answer comes a round trip after
+// the last request.
 double estimateSeconds(int requests, double qps, double roundTripSeconds = kRoundTripSeconds);
 
 } // namespace engine

@@ -23,9 +23,10 @@ Q_DECLARE_METATYPE(QList<docx::SkippedPart>)
 
 namespace {
 
-engine::Progress progress(int documentsDone, int documentsTotal, qint64 done, qint64 total)
+engine::Progress progress(int documentsDone, int documentsTotal, qint64 done, qint64 total, double left = 0)
 {
     engine::Progress p;
+    p.secondsLeft = left;
     p.documentsDone = documentsDone;
     p.documentsTotal = documentsTotal;
     p.charactersDone = done;
@@ -112,12 +113,13 @@ void TestReport::progressLine_data()
     QTest::addColumn<QString>("line");
 
     // clang-format off
-    QTest::newRow("start")       << progress(0, 3, 0, 20000)         << 0.0   << 80 << QStringLiteral("0/3 docs [------------------------------] 0/20,000 chars   0% -- chars/s -- left");
-    QTest::newRow("a quarter")   << progress(0, 3, 5000, 20000)      << 5.0   << 80 << QStringLiteral("0/3 docs [#####----------------] 5,000/20,000 chars  25% 1,000 chars/s 0:15 left");
+    QTest::newRow("start")       << progress(0, 3, 0, 20000, 23.4)         << 0.0   << 80 << QStringLiteral("0/3 docs [----------------------------] 0/20,000 chars   0% -- chars/s 0:23 left");
+    QTest::newRow("a quarter")   << progress(0, 3, 5000, 20000, 15)      << 5.0   << 80 << QStringLiteral("0/3 docs [#####----------------] 5,000/20,000 chars  25% 1,000 chars/s 0:15 left");
     QTest::newRow("done")        << progress(3, 3, 20000, 20000)     << 20.0  << 80 << QStringLiteral("3/3 docs [####################] 20,000/20,000 chars 100% 1,000 chars/s 0:00 left");
-    QTest::newRow("wide")        << progress(1, 2, 500, 1000)        << 10.0  << 120 << QStringLiteral("1/2 docs [####################--------------------] 500/1,000 chars  50% 50 chars/s 0:10 left");
-    QTest::newRow("hours left")  << progress(0, 1, 1000, 4000000)    << 1.0   << 80 << QStringLiteral("0/1 docs [---------------] 1,000/4,000,000 chars   0% 1,000 chars/s 1:06:39 left");
-    QTest::newRow("no bar")      << progress(0, 1, 10, 100)          << 2.0   << 50 << QStringLiteral("0/1 docs 10/100 chars  10% 5 chars/s 0:18 left");
+    // The job's estimate at its pace, not the rate so far (which would say 0:10).
+    QTest::newRow("wide")        << progress(1, 2, 500, 1000, 2.6)        << 10.0  << 120 << QStringLiteral("1/2 docs [####################--------------------] 500/1,000 chars  50% 50 chars/s 0:03 left");
+    QTest::newRow("hours left")  << progress(0, 1, 1000, 4000000, 3999)    << 1.0   << 80 << QStringLiteral("0/1 docs [---------------] 1,000/4,000,000 chars   0% 1,000 chars/s 1:06:39 left");
+    QTest::newRow("no bar")      << progress(0, 1, 10, 100, 18)          << 2.0   << 50 << QStringLiteral("0/1 docs 10/100 chars  10% 5 chars/s 0:18 left");
     QTest::newRow("cut")         << progress(0, 1, 10, 100)          << 2.0   << 20 << QStringLiteral("0/1 docs 10/100 char");
     QTest::newRow("no text")     << progress(1, 1, 0, 0)             << 1.0   << 60 << QStringLiteral("1/1 docs [###############] 0/0 chars 100% -- chars/s -- left");
     // clang-format on
@@ -143,7 +145,7 @@ void TestReport::plainLines()
     const qint64 step = cli::ProgressDisplay::kPlainIntervalMs;
     display.update(progress(0, 2, 0, 1000), 0);
     display.update(progress(0, 2, 100, 1000), step / 2);
-    display.update(progress(0, 2, 400, 1000), step);
+    display.update(progress(0, 2, 400, 1000, 7.6), step);
     display.message(QStringLiteral("saved: /out/translated-a.docx"), step + 1);
     display.update(progress(1, 2, 500, 1000), step + 2);
     display.update(progress(2, 2, 1000, 1000), 2 * step);

@@ -1,8 +1,14 @@
+#include "engine/report/report.h"
+#include "engine/run/fastrun.h"
+#include "engine/run/job.h"
 #include "engine/run/plan.h"
+#include "service/memory.h"
 #include "service/pacedtranslator.h"
 #include "support/faketranslator.h"
+#include "support/fixture.h"
 #include "support/manualclock.h"
 
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -13,6 +19,19 @@ service::TranslateRequest request(const QString &text)
     r.texts = QStringList { text };
     r.to = QStringLiteral("t");
     return r;
+}
+
+// Paragraphs of about `characters` characters each, distinct across documents.
+QStringList paragraphs(int document, int count, int characters)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QString text = QStringLiteral("Document %1, paragraph %2:").arg(document).arg(i);
+        while (text.size() < characters)
+            text += QStringLiteral(" words");
+        out.append(text);
+    }
+    return out;
 }
 
 } // namespace
@@ -26,6 +45,8 @@ class EstimateTest : public QObject
 private slots:
     void matchesThePace_data();
     void matchesThePace();
+    void matchesTheRun_data();
+    void matchesTheRun();
 };
 
 void EstimateTest::matchesThePace_data()
@@ -79,6 +100,112 @@ void EstimateTest::matchesThePace()
     // The pacer keeps to whole milliseconds.
     QVERIFY2(qAbs(double(last - start) - estimate) <= 1.0,
         qPrintable(QStringLiteral("%1 ms against %2 ms").arg(last - start).arg(estimate)));
+}
+
+void EstimateTest::matchesTheRun_data()
+{
+    QTest::addColumn<QString>("tier");
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<int>("paragraphs"); // per document
+    QTest::addColumn<int>("characters"); // per paragraph
+    QTest::addColumn<bool>("cachedHalf"); // the first half of the documents already in the memory
+
+    // clang-format off
+    QTest::newRow("one document, standard")           << "standard" << 1  << 40 << 230 << false;
+    QTest::newRow("a folder, standard")               << "standard" << 12 << 6  << 150 << false;
+    QTest::newRow("a folder, half cached, standard")  << "standard" << 12 << 6  << 150 << true;
+    QTest::newRow("one document, advanced")           << "advanced" << 1  << 400 << 300 << false;
+    QTest::newRow("a folder, advanced")               << "advanced" << 30 << 40 << 150 << false;
+    QTest::newRow("a folder, half cached, advanced")  << "advanced" << 30 << 40 << 150 << true;
+    // clang-format on
+}
+
+// The dry run's estimate against the time of the same run, its credential check included, through
+// the pacer on the manual clock with answers a round trip after each request: reading and saving
+// take no time there, so the two differ only where the estimate does not follow the run's requests
+// and pace. Within 5 %, and the requests the very ones planned.
+void EstimateTest::matchesTheRun()
+{
+    QFETCH(QString, tier);
+    QFETCH(int, documents);
+    QFETCH(int, paragraphs);
+    QFETCH(int, characters);
+    QFETCH(bool, cachedHalf);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    engine::JobOptions options;
+    QVERIFY(engine::applyTier(tier, &options));
+    options.outputDir = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(options.outputDir));
+    QStringList paths;
+    for (int d = 0; d < documents; ++d) {
+        const QString path = dir.filePath(QStringLiteral("doc%1.docx").arg(d));
+        QVERIFY(fixture::writeBody(path, fixture::paragraphs(::paragraphs(d, paragraphs, characters))));
+        paths.append(path);
+    }
+    service::TranslationMemory::Error error = service::TranslationMemory::Error::None;
+    QString message;
+    auto memory
+        = service::TranslationMemory::open(dir.filePath(QStringLiteral("memory.sqlite")), &error, &message);
+    QVERIFY2(memory, qPrintable(message));
+
+    const auto runToEnd = [](engine::Job &job, const QStringList &documents) {
+        QSignalSpy finished(&job, &engine::Job::finished);
+        job.start(documents);
+        return finished.wait(60000);
+    };
+    if (cachedHalf) {
+        FakeTranslator instant;
+        engine::Job first(options, &instant, memory.get());
+        QVERIFY(runToEnd(first, paths.mid(0, documents / 2)));
+    }
+    engine::JobOptions dryOptions = options;
+    dryOptions.dryRun = true;
+    engine::Job dry(dryOptions, nullptr, memory.get());
+    QVERIFY(runToEnd(dry, paths));
+    const int planned = engine::totals(dry.reports()).requestsPlanned;
+    QVERIFY(planned > 3);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = int(engine::kRoundTripSeconds * 1000);
+    service::PaceOptions pace;
+    pace.qps = options.qps;
+    service::PacedTranslator paced(&inner, pace, clock);
+    engine::Job job(options, &paced, memory.get());
+    QSet<int> read; // documents past their reading
+    connect(&job, &engine::Job::documentProgress, this, [&](const engine::DocumentProgress &progress) {
+        if (progress.state != engine::DocumentState::Waiting
+            && progress.state != engine::DocumentState::Reading)
+            read.insert(progress.index);
+    });
+    QSignalSpy finished(&job, &engine::Job::finished);
+    const qint64 start = clock.now();
+    service::TranslateRequest check;
+    check.texts = QStringList { QStringLiteral("apple") };
+    check.to = QStringLiteral("zh");
+    paced.translate(check, [&](const service::TranslateResult &result) {
+        QVERIFY(result.ok());
+        job.start(paths);
+    });
+    clock.advanceToNext();
+    // Reading takes no time on this clock: every document is read before it moves on.
+    QVERIFY(QTest::qWaitFor([&] { return read.size() == documents; }, 60000));
+    QCoreApplication::processEvents();
+    while (finished.isEmpty()) {
+        if (!clock.advanceToNext())
+            QVERIFY(finished.wait(60000));
+        QCoreApplication::processEvents();
+    }
+    const qint64 lastAnswer = inner.sent.last() + inner.latency;
+
+    QCOMPARE(inner.sent.size(), planned + 1);
+    const double estimate = engine::estimateSeconds(planned, options.qps) * 1000;
+    const double measured = double(lastAnswer - start);
+    QVERIFY2(qAbs(measured / estimate - 1) <= 0.05,
+        qPrintable(QStringLiteral("%1 ms measured against %2 ms estimated").arg(measured).arg(estimate)));
+    QCOMPARE(engine::totals(job.reports()).saved, documents);
 }
 
 QTEST_GUILESS_MAIN(EstimateTest)

@@ -422,11 +422,15 @@ void TestJob::requestsPackedAndSentAtOnce()
     FakeTranslator translator;
     engine::JobOptions opts = options();
     opts.maxChars = 100;
+    opts.qps = 10;
     engine::Job job(opts, &translator, nullptr);
     int requestsAtFirstAnswer = -1;
+    engine::Progress atFirstAnswer;
     connect(&job, &engine::Job::progress, this, [&](const engine::Progress &progress) {
-        if (progress.charactersDone > 0 && requestsAtFirstAnswer < 0)
+        if (progress.charactersDone > 0 && requestsAtFirstAnswer < 0) {
             requestsAtFirstAnswer = translator.requests.size();
+            atFirstAnswer = progress;
+        }
     });
     QVERIFY(run(job, { path }));
 
@@ -444,6 +448,13 @@ void TestJob::requestsPackedAndSentAtOnce()
     QCOMPARE(m_progress.last().charactersDone, translator.charactersSent());
     QCOMPARE(m_progress.last().charactersTotal, translator.charactersSent());
     QCOMPARE(m_progress.last().documentsDone, 1);
+    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, and
+    // the last answer's round trip; none once all are answered.
+    QCOMPARE(atFirstAnswer.requestsDone, 1);
+    QCOMPARE(atFirstAnswer.charactersDone, qint64(69));
+    QVERIFY2(qAbs(atFirstAnswer.secondsLeft - (4 * 0.1 + engine::kRoundTripSeconds)) < 1e-9,
+        qPrintable(QString::number(atFirstAnswer.secondsLeft)));
+    QCOMPARE(m_progress.last().secondsLeft, 0.0);
 }
 
 void TestJob::longParagraphCutAndJoined_data()
@@ -679,8 +690,8 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(qRound(plannedRequests), translator.requests.size());
     QCOMPARE(engine::totals(dry.reports()).requestsPlanned, translator.requests.size());
-    // The requests at the pace, and the round trips of the credential check and of the last answer.
-    QCOMPARE(dry.estimatedSeconds(), translator.requests.size() / opts.qps + 2 * engine::kRoundTripSeconds);
+    // The pace's schedule for the requests the run sent.
+    QCOMPARE(dry.estimatedSeconds(), engine::estimateSeconds(translator.requests.size(), opts.qps));
     // The run sends and pays for what the dry run planned, document by document.
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);

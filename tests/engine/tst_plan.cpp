@@ -1,5 +1,6 @@
 // The fast job's pure steps: which texts are sent, how they are cut, packed and put back together.
 
+#include "engine/run/jobinterface.h"
 #include "engine/run/plan.h"
 
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
     void segmentTranslationsNeedEveryPiece();
     void estimateSeconds_data();
     void estimateSeconds();
+    void secondsLeft_data();
+    void secondsLeft();
 };
 
 void TestPlan::queryChars_data()
@@ -313,13 +316,17 @@ void TestPlan::estimateSeconds_data()
     QTest::addColumn<double>("roundTrip");
     QTest::addColumn<double>("seconds");
 
-    // The check's answer, then the requests one pace apart from a pace after it, then the last answer.
+    // The check's answer, then the requests one pace apart from a pace after it, never more than the
+    // rate's a window within 1.02 s (the check counting from its answer), then the last answer.
     // clang-format off
     QTest::newRow("nothing to send")            << 0   << 1.0  << 1.0  << 0.0;
-    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 + 1.0;
-    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 + 0.15;
-    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 + 1.0;
+    QTest::newRow("standard tier")              << 10  << 1.0  << 1.0  << 1 + 10 * 1.02 + 1.0;
+    QTest::newRow("standard, short round trip") << 16  << 1.0  << 0.15 << 0.15 + 16 * 1.02 + 0.15;
+    // The check and nine requests in the first window, then ten in each of the next nine.
+    QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 * 1.02 + 1.0;
+    QTest::newRow("advanced, part of a window") << 25  << 10.0 << 1.0  << 1 + 2 * 1.02 + 5 * 0.1 + 1.0;
     QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0.1 + 1.0;
+    QTest::newRow("premium, short round trip")  << 200 << 100.0 << 0.15 << 0.15 + 2 * 1.02 + 0.15;
     // 100 a second with a round trip of 1 s: 24 on their way, then each waits for an answer.
     QTest::newRow("premium, long round trip")   << 100 << 100.0 << 1.0 << 1 + 0.01 + 4 * 1.0 + 3 * 0.01 + 1.0;
     // clang-format on
@@ -331,7 +338,54 @@ void TestPlan::estimateSeconds()
     QFETCH(double, qps);
     QFETCH(double, roundTrip);
     QFETCH(double, seconds);
-    QCOMPARE(engine::estimateSeconds(requests, qps, roundTrip), seconds);
+    QVERIFY2(qAbs(engine::estimateSeconds(requests, qps, roundTrip) - seconds) < 1e-9,
+        qPrintable(QString::number(engine::estimateSeconds(requests, qps, roundTrip))));
+}
+
+void TestPlan::secondsLeft_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<int>("requestsDone");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<double>("perRequest");
+    QTest::addColumn<double>("seconds");
+
+    // The requests left one pace apart from now (the check is behind), a window's worth within
+    // 1.02 s, then the last answer's round trip (1 s).
+    // clang-format off
+    QTest::newRow("nothing left")                   << 5000LL << 5 << 5000LL   << 10.0 << 6000.0 << 0.0;
+    QTest::newRow("start, full requests")           << 0LL    << 0 << 20000LL  << 10.0 << 6000.0 << 3 * 0.1 + 1;
+    QTest::newRow("start, the dry run's packing")   << 0LL    << 0 << 20000LL  << 10.0 << 2000.0 << 9 * 0.1 + 1;
+    // Answers so far carried 500 characters each: ten requests left.
+    QTest::newRow("packing so far")                 << 5000LL << 10 << 10000LL << 10.0 << 6000.0 << 9 * 0.1 + 1;
+    QTest::newRow("a window's worth and more")      << 0LL    << 0 << 120000LL << 10.0 << 6000.0 << 1.02 + 9 * 0.1 + 1;
+    QTest::newRow("standard")                       << 0LL    << 0 << 2500LL   << 1.0  << 1000.0 << 2 * 1.02 + 1;
+    // clang-format on
+}
+
+void TestPlan::secondsLeft()
+{
+    QFETCH(qint64, done);
+    QFETCH(int, requestsDone);
+    QFETCH(qint64, total);
+    QFETCH(double, qps);
+    QFETCH(double, perRequest);
+    QFETCH(double, seconds);
+    engine::Progress progress;
+    progress.charactersDone = done;
+    progress.requestsDone = requestsDone;
+    progress.charactersTotal = total;
+    const double left = engine::secondsLeft(progress, total, qps, perRequest);
+    QVERIFY2(qAbs(left - seconds) < 1e-9, qPrintable(QString::number(left)));
+    // At a run's start, what is left is the estimate but the check's round trip and the first pace.
+    if (done == 0) {
+        const int requests = qRound(total / perRequest + 0.49999);
+        const double estimate = engine::estimateSeconds(requests, qps);
+        QVERIFY2(estimate - left >= engine::kRoundTripSeconds + 1 / qps - 1e-9
+                && estimate - left <= engine::kRoundTripSeconds + 1 / qps + 0.02 + 1e-9,
+            qPrintable(QStringLiteral("%1 against %2").arg(left).arg(estimate)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlan)

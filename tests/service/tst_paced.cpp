@@ -4,6 +4,7 @@
 #include "support/manualclock.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <deque>
 
 using Kind = service::TranslateError::Kind;
@@ -48,24 +49,31 @@ service::TranslateRequest request(const QString &text)
 // A service that answers 54003 to a request that makes more than `limit` in the second before it,
 // refused ones included, as the real one counts. An open window holds the second after a request
 // (a request exactly a second later does not count it); a strict one holds that second's end too.
+// With jitterMs, each request reaches it up to that much after it went, and counts those that
+// reached it in the second before it did.
 struct WindowedService
 {
-    WindowedService(FakeTranslator &inner, const service::Clock &clock, int limit, bool strict)
+    WindowedService(
+        FakeTranslator &inner, const service::Clock &clock, int limit, bool strict, int jitterMs = 0)
     {
-        inner.onTranslate = [this, &inner, &clock, limit, strict] {
-            const qint64 now = clock.now();
-            while (!arrivals.empty()
-                && (strict ? arrivals.front() < now - 1000 : arrivals.front() <= now - 1000))
+        inner.onTranslate = [this, &inner, &clock, limit, strict, jitterMs] {
+            const qint64 sent = clock.now();
+            const qint64 arrival = sent + (jitterMs > 0 ? (calls++ * 7) % (jitterMs + 1) : 0);
+            while (!arrivals.empty() && arrivals.front() < sent - 1000 - jitterMs)
                 arrivals.pop_front();
-            arrivals.push_back(now);
-            if (static_cast<int>(arrivals.size()) > limit) {
+            arrivals.push_back(arrival);
+            const auto within = std::count_if(arrivals.begin(), arrivals.end(), [&](qint64 a) {
+                return a <= arrival && (strict ? a >= arrival - 1000 : a > arrival - 1000);
+            });
+            if (within > limit) {
                 inner.script.prepend(FakeTranslator::serviceError(54003));
                 ++refused;
             }
         };
     }
-    std::deque<qint64> arrivals;
+    std::deque<qint64> arrivals; // by the time they went
     int refused = 0;
+    int calls = 0;
 };
 
 QList<qint64> gaps(const QList<qint64> &times)
@@ -99,6 +107,8 @@ private slots:
     void firstRequestLimited();
     void oneSlowDownPerBurst();
     void slowDownEndsAtLastAttempt();
+    void firstWindow_data();
+    void firstWindow();
     void findsTheLimit_data();
     void findsTheLimit();
     void recoverySteps();
@@ -172,15 +182,17 @@ void PacedTest::spacing_data()
     QTest::addColumn<QList<qint64>>("expected");
 
     // clang-format off
-    QTest::newRow("standard")          << 1.0   << QList<qint64>{ 1000, 1000, 1000 };
+    // One a window: each a window and its margin after the one before.
+    QTest::newRow("standard")          << 1.0   << QList<qint64>{ 1020, 1020, 1020 };
     QTest::newRow("advanced")          << 10.0  << QList<qint64>{ 100, 100, 100 };
     QTest::newRow("premium")           << 100.0 << QList<qint64>{ 10, 10, 10 };
-    QTest::newRow("--qps 3")           << 3.0   << QList<qint64>{ 334, 333, 333 };
+    // The fourth would be the fourth within a second: it waits for the window's margin.
+    QTest::newRow("--qps 3")           << 3.0   << QList<qint64>{ 334, 333, 353 };
     // clang-format on
 }
 
 // Requests handed over at once go out one interval apart, at the published rate, without waiting
-// for answers.
+// for answers, and no more than the rate's a window within a window and its margin.
 void PacedTest::spacing()
 {
     QFETCH(double, qps);
@@ -404,6 +416,54 @@ void PacedTest::slowDownEndsAtLastAttempt()
     QCOMPARE(paced.currentQps(), options.minQps);
 }
 
+void PacedTest::firstWindow_data()
+{
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("check");
+
+    // clang-format off
+    QTest::newRow("premium")              << 100.0 << 400 << false;
+    QTest::newRow("premium, after check") << 100.0 << 400 << true;
+    QTest::newRow("advanced")             << 10.0  << 60  << false;
+    QTest::newRow("advanced, after check")<< 10.0  << 60  << true;
+    QTest::newRow("standard, after check")<< 1.0   << 8   << true;
+    // clang-format on
+}
+
+// From the first request on, at the tier's own limit in a strict window, with the network bringing
+// requests up to 15 ms later than they went and 15 of them on their way at the premium tier: no
+// 54003 at all, the first window's included, and the run at 0.98 of the rate (the window's margin).
+void PacedTest::firstWindow()
+{
+    QFETCH(double, qps);
+    QFETCH(int, requests);
+    QFETCH(bool, check);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 150;
+    WindowedService service(inner, clock, static_cast<int>(qps), true, 15);
+    service::PaceOptions options;
+    options.qps = qps;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    if (check) {
+        paced.translate(request(QStringLiteral("check")), answers.done());
+        while (answers.calls < 1 && clock.advanceToNext()) { }
+    }
+    for (int i = 0; i < requests; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    while (answers.calls < requests + (check ? 1 : 0) && clock.advanceToNext()) { }
+
+    QCOMPARE(service.refused, 0);
+    QCOMPARE(paced.counters().rateLimited, qint64(0));
+    QCOMPARE(paced.currentQps(), qps);
+    const qint64 first = inner.sent.at(check ? 1 : 0);
+    const double rate = (requests - 1) * 1000.0 / (inner.sent.last() - first);
+    QVERIFY2(rate >= 0.98 * qps - 1e-9 && rate <= qps, qPrintable(QString::number(rate)));
+}
+
 void PacedTest::findsTheLimit_data()
 {
     QTest::addColumn<double>("qps"); // published
@@ -415,8 +475,9 @@ void PacedTest::findsTheLimit_data()
 
     // clang-format off
     QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0;
-    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 1 << 10 * 0.98;
-    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 1 << 0.98;
+    // A window's worth never goes within a window: no 54003 at all.
+    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 0 << 10.0;
+    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 0 << 1.0;
     QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98;
     // 500 answers without a 54003 raise the limit found by 1 % of the published rate; 59.8 still holds.
     QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1;
@@ -450,8 +511,7 @@ void PacedTest::findsTheLimit()
     QCOMPARE(answers.calls, requests);
     for (const auto &r : answers.results)
         QVERIFY(r.ok());
-    QVERIFY2(
-        service.refused >= (limit < qps || strict ? 1 : 0), qPrintable(QString::number(service.refused)));
+    QVERIFY2(service.refused >= (limit < qps ? 1 : 0), qPrintable(QString::number(service.refused)));
     QVERIFY2(service.refused <= maxRefused, qPrintable(QString::number(service.refused)));
     QCOMPARE(paced.counters().rateLimited, qint64(service.refused));
     QCOMPARE(paced.counters().requests, qint64(requests + service.refused));
