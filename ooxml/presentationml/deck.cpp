@@ -112,12 +112,18 @@ Part *Deck::parsed(
     const long long index = m_zip.locate(name);
     for (const auto &p : m_parts) {
         if (index >= 0 ? p->index == index : p->name == name) {
-            if (!p->part)
-                reasons.append({ QString::fromStdString(p->name), p->error });
-            return p->part.get();
+            // A relationship that names a part of another kind (a layout whose master is itself, a
+            // slide that is its own layout) leads nowhere: its target is not read as that kind.
+            const bool sameKind
+                = std::strcmp(p->rootNamespace, rootNamespace) == 0 && std::strcmp(p->root, root) == 0;
+            if (!p->part || !sameKind)
+                reasons.append(
+                    { QString::fromStdString(p->name), sameKind ? p->error : Error::Kind::UnexpectedPart });
+            return sameKind ? p->part.get() : nullptr;
         }
     }
-    m_parts.push_back(std::unique_ptr<DeckPart>(new DeckPart { name, index, nullptr, Error() }));
+    m_parts.push_back(
+        std::unique_ptr<DeckPart>(new DeckPart { name, index, rootNamespace, root, nullptr, Error() }));
     DeckPart &deckPart = *m_parts.back();
     if (index < 0)
         deckPart.error = Error::Kind::PartMissing;
@@ -301,8 +307,18 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
                 collectPropertyParagraphs(part, list);
         }
     }
-    if (skipped)
-        *skipped = reasons;
+    if (skipped) {
+        // A part that many slides name (their one layout, say) is named once.
+        skipped->clear();
+        for (const SkippedPart &reason : qAsConst(reasons)) {
+            const bool seen
+                = std::any_of(skipped->cbegin(), skipped->cend(), [&reason](const SkippedPart &s) {
+                      return s.name == reason.name && s.error.kind == reason.error.kind;
+                  });
+            if (!seen)
+                skipped->append(reason);
+        }
+    }
     return list;
 }
 

@@ -4,10 +4,12 @@
 
 #include "cli/cli.h"
 #include "support/clirun.h"
+#include "support/deckfixture.h"
 #include "support/fixture.h"
 #include "support/jobharness.h"
 #include "testconfig.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,6 +74,44 @@ QStringList visibleTexts(const QByteArray &xml)
     return texts;
 }
 
+// The bytes of a package of those entries, as writeZip() writes it.
+QByteArray zipped(const QList<fixture::Entry> &entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deck.pptx"));
+    if (!fixture::writeZip(path, entries))
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The entry of that name, for a case to change it; fails the test when there is none.
+fixture::Entry *entryNamed(QList<fixture::Entry> &entries, const QByteArray &name)
+{
+    for (fixture::Entry &entry : entries) {
+        if (entry.name == name)
+            return &entry;
+    }
+    qFatal("no entry %s", name.constData());
+    return nullptr;
+}
+
+QList<fixture::SlideSpec> numberedSlides(int count, const QByteArray &word)
+{
+    QList<fixture::SlideSpec> slides;
+    for (int i = 1; i <= count; ++i)
+        slides.append({ fixture::shape({ fixture::run(word + ' ' + QByteArray::number(i)) }), {}, {}, {} });
+    return slides;
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+        ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+        : QByteArray();
+}
+
 } // namespace
 
 class TestDecks : public QObject
@@ -83,6 +123,8 @@ private slots:
     void corpusDecks();
     void sideBySideRefusedWithItsReason();
     void macroDecksNamedAsSkipped();
+    void badDecks_data();
+    void badDecks();
 
 private:
     int run(const QStringList &arguments, QStringList *err = nullptr);
@@ -229,6 +271,224 @@ void TestDecks::macroDecksNamedAsSkipped()
                  .contains(QLatin1String(
                      "skipped, presentations with macros (save them as .pptx to translate them): b.pptm")),
         qPrintable(err.join(QLatin1Char('\n'))));
+}
+
+void TestDecks::badDecks_data()
+{
+    QTest::addColumn<QByteArray>("deck");
+    QTest::addColumn<int>("status");
+    // Each stands in what the command line prints.
+    QTest::addColumn<QStringList>("lines");
+    // "entry|text": the copy's entry holds the translation of text, once; none when nothing is saved.
+    QTest::addColumn<QStringList>("translated");
+    // Entries the copy holds byte for byte as the input does.
+    QTest::addColumn<QStringList>("untouched");
+
+    using fixture::Entry;
+    using fixture::SlideSpec;
+    const QList<SlideSpec> three = numberedSlides(3, "Slide");
+    const QByteArray good = zipped(fixture::deckEntries(three));
+
+    QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    compound += QByteArray(504, '\0');
+    for (const char c : QByteArrayLiteral("EncryptionInfo\0EncryptedPackage")) {
+        compound.append(c);
+        compound.append('\0');
+    }
+    compound += QByteArray(1024, '\0');
+    QTest::newRow("encrypted") << compound << 1
+                               << QStringList { QStringLiteral("the document is protected by a password") }
+                               << QStringList() << QStringList();
+    QTest::newRow("truncated") << good.left(good.size() / 2) << 1
+                               << QStringList { QStringLiteral("the file is damaged or incomplete") }
+                               << QStringList() << QStringList();
+
+    QList<Entry> strict = fixture::deckEntries(three);
+    Entry *presentation = entryNamed(strict, "ppt/presentation.xml");
+    presentation->data.replace("http://schemas.openxmlformats.org/presentationml/2006/main",
+        "http://purl.oclc.org/ooxml/presentationml/main");
+    QTest::newRow("Strict") << zipped(strict) << 1
+                            << QStringList { QStringLiteral("Strict OOXML documents are not supported") }
+                            << QStringList() << QStringList();
+
+    QList<Entry> document = fixture::deckEntries(three);
+    entryNamed(document, "ppt/presentation.xml")->data
+        = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/>"
+          "</w:document>";
+    QTest::newRow("not a presentation")
+        << zipped(document) << 1 << QStringList { QStringLiteral("not a Word document") } << QStringList()
+        << QStringList();
+
+    QTest::newRow("no slides") << zipped(fixture::deckEntries({})) << 0 << QStringList()
+                               << QStringList { QStringLiteral("docProps/core.xml|Deck") }
+                               << QStringList { QStringLiteral("ppt/presentation.xml") };
+
+    QList<Entry> missing = fixture::deckEntries(three);
+    for (int i = 0; i < missing.size(); ++i) {
+        if (missing.at(i).name == "ppt/slides/slide2.xml")
+            missing.removeAt(i);
+    }
+    QTest::newRow("slide part missing")
+        << zipped(missing) << 0 << QStringList { QStringLiteral("ppt/slides/slide2.xml: not in the package") }
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << QStringList { QStringLiteral("ppt/presentation.xml") };
+
+    QList<Entry> broken = fixture::deckEntries(three);
+    entryNamed(broken, "ppt/slides/slide2.xml")->data.chop(20);
+    QTest::newRow("slide not well-formed")
+        << zipped(broken) << 0 << QStringList { QStringLiteral("ppt/slides/slide2.xml: not well-formed XML") }
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
+
+    QList<Entry> brokenLayout = fixture::deckEntries(three);
+    entryNamed(brokenLayout, "ppt/slideLayouts/slideLayout1.xml")->data.chop(20);
+    QTest::newRow("layout of every slide not well-formed")
+        << zipped(brokenLayout) << 0
+        << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml: not well-formed XML") }
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml") };
+
+    QList<Entry> nothing = fixture::deckEntries(three);
+    Entry *rels = entryNamed(nothing, "ppt/_rels/presentation.xml.rels");
+    rels->data.replace("Id=\"rIdS2\"", "Id=\"rIdGone\"");
+    QTest::newRow("relationship to nothing")
+        << zipped(nothing) << 0 << QStringList { QStringLiteral("rIdS2") }
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
+
+    QList<Entry> outside = fixture::deckEntries(three);
+    entryNamed(outside, "ppt/_rels/presentation.xml.rels")
+        ->data.replace("Target=\"slides/slide2.xml\"", "Target=\"../../../../slide2.xml\"");
+    QTest::newRow("relationship out of the package")
+        << zipped(outside) << 0 << QStringList { QStringLiteral("slide2.xml: not in the package") }
+        << QStringList { QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
+
+    // The layout's master is the layout itself, and the master's layout is the layout: no end to
+    // follow, each part read once.
+    QList<Entry> loop = fixture::deckEntries(three, fixture::shape({ fixture::run("Footer") }));
+    entryNamed(loop, "ppt/slideLayouts/_rels/slideLayout1.xml.rels")
+        ->data.replace("../slideMasters/slideMaster1.xml", "../slideLayouts/slideLayout1.xml");
+    QTest::newRow("layout loop") << zipped(loop) << 0
+                                 << QStringList { QStringLiteral(
+                                        "ppt/slideLayouts/slideLayout1.xml: not the kind of part expected") }
+                                 << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml|Footer"),
+                                        QStringLiteral("ppt/slides/slide2.xml|Slide 2") }
+                                 << QStringList { QStringLiteral("ppt/slideMasters/slideMaster1.xml") };
+
+    QList<Entry> ownLayout = fixture::deckEntries(three);
+    entryNamed(ownLayout, "ppt/slides/_rels/slide1.xml.rels")
+        ->data.replace("../slideLayouts/slideLayout1.xml", "slide1.xml");
+    QTest::newRow("slide as its own layout")
+        << zipped(ownLayout) << 0
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml: not the kind of part expected") }
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+               QStringLiteral("ppt/slides/slide2.xml|Slide 2") }
+        << QStringList();
+
+    // A notes part that no slide names, and notes whose own slide relationship names nothing.
+    QList<SlideSpec> noted = three;
+    noted[0].notesShapes = fixture::shape({ fixture::run("Say hello") });
+    QList<Entry> orphan = fixture::deckEntries(noted);
+    const QByteArray orphanNotes
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+          "<p:notes xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+          "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
+          "<p:cSld><p:spTree>"
+        + fixture::shape({ fixture::run("Nobody reads this") }) + "</p:spTree></p:cSld></p:notes>";
+    orphan.append(Entry { "ppt/notesSlides/notesSlide9.xml", orphanNotes });
+    orphan.append(Entry { "ppt/notesSlides/_rels/notesSlide9.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide\" "
+        "Target=\"../slides/slide9.xml\"/></Relationships>" });
+    entryNamed(orphan, "ppt/notesSlides/_rels/notesSlide1.xml.rels")
+        ->data.replace("slide1.xml", "slide7.xml");
+    QTest::newRow("notes without a slide")
+        << zipped(orphan) << 0 << QStringList()
+        << QStringList { QStringLiteral("ppt/notesSlides/notesSlide1.xml|Say hello"),
+               QStringLiteral("ppt/slides/slide1.xml|Slide 1") }
+        << QStringList { QStringLiteral("ppt/notesSlides/notesSlide9.xml"),
+               QStringLiteral("ppt/notesSlides/_rels/notesSlide9.xml.rels") };
+
+    QTest::newRow("5,000 slides") << zipped(fixture::deckEntries(numberedSlides(5000, "Slide"))) << 0
+                                  << QStringList()
+                                  << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+                                         QStringLiteral("ppt/slides/slide4999.xml|Slide 4999"),
+                                         QStringLiteral("ppt/slides/slide5000.xml|Slide 5000") }
+                                  << QStringList { QStringLiteral("ppt/presentation.xml") };
+
+    QByteArray shapes;
+    for (int i = 1; i <= 10000; ++i)
+        shapes += fixture::shape({ fixture::run("Shape " + QByteArray::number(i)) });
+    QTest::newRow("10,000 shapes on a slide")
+        << zipped(fixture::deckEntries({ { shapes, {}, {}, {} } })) << 0 << QStringList()
+        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Shape 1"),
+               QStringLiteral("ppt/slides/slide1.xml|Shape 5000"),
+               QStringLiteral("ppt/slides/slide1.xml|Shape 10000") }
+        << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml") };
+}
+
+void TestDecks::badDecks()
+{
+    QFETCH(QByteArray, deck);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, translated);
+    QFETCH(QStringList, untouched);
+    QVERIFY(!deck.isEmpty());
+
+    const QString tag
+        = QString::fromLatin1(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString input = m_harness.inputs.filePath(QStringLiteral("bad-") + tag + QStringLiteral(".pptx"));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(deck), deck.size());
+    file.close();
+    const QByteArray before = sha256(input);
+    const QString out = m_harness.work.filePath(QStringLiteral("bad/") + tag);
+    QVERIFY(QDir().mkpath(out));
+
+    const CliRun result = runCli(
+        { QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"), QStringLiteral("bilingual"),
+            QStringLiteral("--no-cache"), QStringLiteral("--output-dir"), out, input });
+    // A deck refused: its cause on standard error after its name; a part skipped: in the summary.
+    const bool refused = translated.isEmpty();
+    const QString err = refused ? result.err.join(QLatin1Char('\n')) : result.all();
+    QVERIFY2(result.status == status, qPrintable(err));
+    for (const QString &words : qAsConst(lines)) {
+        const QString line
+            = refused ? QFileInfo(input).fileName() + QStringLiteral(": cannot open: ") + words : words;
+        QVERIFY2(err.count(line) == 1, qPrintable(line + QStringLiteral(" not once in:\n") + err));
+    }
+    QCOMPARE(sha256(input), before);
+
+    const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (translated.isEmpty()) {
+        // Nothing saved, nothing half-written left behind.
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
+        QVERIFY2(err.contains(QFileInfo(input).fileName()), qPrintable(err));
+        return;
+    }
+    const QString copy = out + QStringLiteral("/translated-") + QFileInfo(input).fileName();
+    QCOMPARE(written, QStringList { QFileInfo(copy).fileName() });
+    for (const QByteArray &name : fixture::changedEntries(input, copy))
+        QVERIFY2(isStoryPart(QString::fromUtf8(name)), name.constData());
+    for (const QString &name : qAsConst(untouched))
+        QCOMPARE(fixture::readEntry(copy, name.toUtf8()), fixture::readEntry(input, name.toUtf8()));
+    for (const QString &pair : qAsConst(translated)) {
+        const QByteArray entry = pair.section(QLatin1Char('|'), 0, 0).toUtf8();
+        const QString text = pair.section(QLatin1Char('|'), 1);
+        const QByteArray xml = fixture::readEntry(copy, entry);
+        // Once: a paragraph listed twice would get a second translation in the bilingual copy.
+        const QByteArray translation = longer(text, QStringLiteral("de")).toUtf8() + '<';
+        QVERIFY2(xml.count(translation) == 1,
+            qPrintable(pair + QStringLiteral(": ") + QString::number(xml.count(translation))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDecks)
