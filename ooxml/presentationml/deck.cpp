@@ -59,6 +59,38 @@ namespace {
         return attribute ? attribute.as_int(fallback) : fallback;
     }
 
+    constexpr const char *kAutofits[] = { "normAutofit", "spAutoFit", "noAutofit" };
+
+    // The autofit element of a body's properties, of whichever kind; null when it has none.
+    pugi::xml_node autofitOf(const dml::Names &a, pugi::xml_node bodyProperties)
+    {
+        for (const char *kind : kAutofits) {
+            if (pugi::xml_node node = bodyProperties.child(a.qualified(kind).c_str()))
+                return node;
+        }
+        return pugi::xml_node();
+    }
+
+    // The placeholder (p:ph) of a shape, or null.
+    pugi::xml_node placeholderOf(const dml::Names &p, pugi::xml_node shape)
+    {
+        return shape.child(p.qualified("nvSpPr").c_str())
+            .child(p.qualified("nvPr").c_str())
+            .child(p.qualified("ph").c_str());
+    }
+
+    // A placeholder's type as layouts and masters match it: a title by type, every other body
+    // (a subtitle, an object, no type) as the master's body.
+    std::string placeholderClass(pugi::xml_node ph)
+    {
+        const std::string type = ph.attribute("type").value();
+        if (type == "ctrTitle")
+            return "title";
+        if (type.empty() || type == "subTitle" || type == "obj")
+            return "body";
+        return type;
+    }
+
 } // namespace
 
 QStringList presentationPatterns()
@@ -155,16 +187,18 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
     const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
     forEachElement(part->root(), [&](pugi::xml_node n) {
         const char *local = xml::localName(n.name());
-        if (!placeholders && p.is(n, "sp")
-            && n.child(p.qualified("nvSpPr").c_str())
-                   .child(p.qualified("nvPr").c_str())
-                   .child(p.qualified("ph").c_str()))
+        if (!placeholders && p.is(n, "sp") && placeholderOf(p, n))
             return false;
         // A shape's text body (p:txBody) or a table cell's (a:txBody): its paragraphs.
         if (std::strcmp(local, "txBody") == 0) {
             const bool cell = a.is(n.parent(), "tc");
-            const pugi::xml_node autofit
-                = n.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+            pugi::xml_node autofit = autofitOf(a, n.child(a.qualified("bodyPr").c_str()));
+            // A placeholder without its own takes its layout's or master's.
+            const pugi::xml_node ph = placeholderOf(p, n.parent());
+            if (!autofit && ph)
+                autofit = inheritedAutofit(ph);
+            if (!a.is(autofit, "normAutofit"))
+                autofit = pugi::xml_node();
             if (autofit && !cell)
                 m_fitted.push_back({ part, n, bodyWidth(a, n), intAttribute(autofit, "fontScale", 100000),
                     intAttribute(autofit, "lnSpcReduction", 0) });
@@ -189,6 +223,49 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
         }
         return true;
     });
+}
+
+pugi::xml_node Deck::inheritedAutofit(pugi::xml_node ph) const
+{
+    const pugi::xml_attribute index = ph.attribute("idx");
+    for (Part *part : m_placeholderParts) {
+        const dml::Names &a = part->drawingNames();
+        const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
+        pugi::xml_node byIndex, byClass;
+        forEachElement(part->root(), [&](pugi::xml_node n) {
+            if (!p.is(n, "sp"))
+                return !byIndex;
+            const pugi::xml_node other = placeholderOf(p, n);
+            if (other && index && std::strcmp(other.attribute("idx").value(), index.value()) == 0)
+                byIndex = n;
+            else if (other && !byClass && placeholderClass(other) == placeholderClass(ph))
+                byClass = n;
+            return false;
+        });
+        const pugi::xml_node base = byIndex ? byIndex : byClass;
+        const pugi::xml_node autofit
+            = autofitOf(a, base.child(p.qualified("txBody").c_str()).child(a.qualified("bodyPr").c_str()));
+        if (autofit)
+            return autofit;
+    }
+    return pugi::xml_node();
+}
+
+std::vector<Part *> Deck::placeholderParts(
+    const std::vector<opc::Relationship> &slideRels, QList<SkippedPart> &reasons)
+{
+    std::vector<Part *> parts;
+    const std::string layout = opc::targetOf(slideRels, "slideLayout");
+    Part *layoutPart = layout.empty() ? nullptr : parsed(layout, ns::kPresentation, "sldLayout", reasons);
+    if (!layoutPart)
+        return parts;
+    parts.push_back(layoutPart);
+    std::vector<opc::Relationship> layoutRels;
+    opc::readRelationships(m_zip, layout, &layoutRels);
+    const std::string master = opc::targetOf(layoutRels, "slideMaster");
+    if (Part *masterPart = master.empty() ? nullptr : parsed(master, ns::kPresentation, "sldMaster", reasons))
+        parts.push_back(masterPart);
+    return parts;
 }
 
 void Deck::collectComments(Part *part, bool modern, QList<StoryParagraph> &out)
@@ -273,10 +350,12 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
         Part *slide = parsed(name, ns::kPresentation, "sld", reasons);
         if (!slide)
             continue;
-        collectShapes(slide, StoryKind::Slides, list);
         std::vector<opc::Relationship> slideRels;
         if (!opc::readRelationships(m_zip, name, &slideRels))
             reasons.append({ QString::fromStdString(opc::relationshipsPartName(name)), Error::Kind::BadXml });
+        m_placeholderParts = placeholderParts(slideRels, reasons);
+        collectShapes(slide, StoryKind::Slides, list);
+        m_placeholderParts.clear();
         for (const opc::Relationship &r : slideRels) {
             if (r.type == "notesSlide") {
                 if (Part *part = parsed(r.target, ns::kPresentation, "notes", reasons))
@@ -330,8 +409,17 @@ void Deck::beforeSave()
         const dml::Names &a = fitted.part->drawingNames();
         const Autofit current { fitted.fontScale, fitted.lineSpacingReduction };
         const Autofit fit = fittedAutofit(fitted.sourceWidth, bodyWidth(a, fitted.body), current);
-        pugi::xml_node autofit
-            = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
+        pugi::xml_node bodyProperties = fitted.body.child(a.qualified("bodyPr").c_str());
+        pugi::xml_node autofit = bodyProperties.child(a.qualified("normAutofit").c_str());
+        if (!autofit && fit == current)
+            continue;
+        // A body that shrinks as its placeholder on the layout says gets its own, where the schema
+        // has it: after a preset warp, before the 3-D properties.
+        if (!autofit) {
+            const pugi::xml_node warp = bodyProperties.child(a.qualified("prstTxWarp").c_str());
+            autofit = warp ? bodyProperties.insert_child_after(a.qualified("normAutofit").c_str(), warp)
+                           : bodyProperties.prepend_child(a.qualified("normAutofit").c_str());
+        }
         auto set = [&autofit](const char *name, int value, int absent) {
             pugi::xml_attribute attribute = autofit.attribute(name);
             if (value == absent && !attribute)

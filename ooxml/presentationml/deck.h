@@ -82,6 +82,12 @@ namespace pml {
         void collectLayouts(const std::vector<opc::Relationship> &slideRels, QList<StoryParagraph> &out,
             QList<SkippedPart> &reasons);
         void collectComments(Part *part, bool modern, QList<StoryParagraph> &out);
+        // The layout and master of a slide, whose placeholders its own stand on.
+        std::vector<Part *> placeholderParts(
+            const std::vector<opc::Relationship> &slideRels, QList<SkippedPart> &reasons);
+        // The autofit element (of any kind) of the placeholder that ph stands on, in
+        // m_placeholderParts: matched by index, else by type; null when none says.
+        pugi::xml_node inheritedAutofit(pugi::xml_node ph) const;
 
         // A text body that shrinks its text on overflow, as listed.
         struct FittedBody
@@ -97,6 +103,7 @@ namespace pml {
         Part &m_presentation;
         std::vector<FittedBody> m_fitted;
         std::vector<const Part *> m_layoutsListed;
+        std::vector<Part *> m_placeholderParts; // while a slide's shapes are listed
         std::vector<std::unique_ptr<DeckPart>> m_parts;
     };
 

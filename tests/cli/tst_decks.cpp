@@ -1,6 +1,8 @@
 // Presentations through docx-translator-cli's fast job, in-process against the fake service: the
 // decks of the shared corpus translated in every layout, every text a viewer sees translated, the
-// entries without text byte for byte, and LibreOffice (the independent reader) opening every copy.
+// entries without text byte for byte, and LibreOffice (the independent reader) opening every copy;
+// the translations, 40 % longer, kept inside the boxes that shrink or grow their text, measured on
+// LibreOffice's PDFs (deckboxes.py); bad decks refused or their bad parts skipped, nothing lost.
 
 #include "cli/cli.h"
 #include "support/clirun.h"
@@ -19,12 +21,6 @@
 #include <pugixml.hpp>
 
 namespace {
-
-// A translation about 40 % longer than its line, as English to German runs, and marked as one.
-QString longer(const QString &line, const QString &to)
-{
-    return to + QLatin1Char(':') + line + QString(line.size() * 2 / 5, QLatin1Char('+'));
-}
 
 // The parts of a deck that hold the text a viewer sees, which alone may change.
 bool isStoryPart(const QString &name)
@@ -121,6 +117,7 @@ class TestDecks : public QObject
 private slots:
     void initTestCase();
     void corpusDecks();
+    void textStaysInItsBox();
     void sideBySideRefusedWithItsReason();
     void macroDecksNamedAsSkipped();
     void badDecks_data();
@@ -139,7 +136,7 @@ void TestDecks::initTestCase()
     QVERIFY(m_harness.start());
     QVERIFY(m_cacheHome.isValid());
     qputenv("XDG_CACHE_HOME", m_cacheHome.path().toUtf8());
-    m_harness.fake.setTranslator(longer);
+    m_harness.fake.setLonger();
     const QDir corpus(QStringLiteral(TEST_CORPUS_DIR));
     const QDir inputs(m_harness.inputs.path());
     QVERIFY(inputs.mkpath(QStringLiteral("decks")));
@@ -239,6 +236,76 @@ void TestDecks::corpusDecks()
     }
     // Every copy shows its translations but the SmartArt deck's two, whose only text is the diagram's.
     QVERIFY2(withTranslations >= copies.size() - 2, qPrintable(QString::number(withTranslations)));
+}
+
+void TestDecks::textStaysInItsBox()
+{
+    const QString soffice = QStringLiteral(TEST_SOFFICE);
+    const QString pdftotext = QStringLiteral(TEST_PDFTOTEXT);
+    if (soffice.isEmpty() || soffice.endsWith(QLatin1String("NOTFOUND")) || pdftotext.isEmpty()
+        || pdftotext.endsWith(QLatin1String("NOTFOUND")))
+        QSKIP("LibreOffice (soffice) or pdftotext not found: the boxes are measured on LibreOffice's PDFs "
+              "(scripts/setup installs both)");
+    const QString out = m_harness.work.filePath(QStringLiteral("boxes"));
+    QVERIFY(QDir().mkpath(out));
+    QStringList err;
+    QCOMPARE(run({ QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"),
+                     QStringLiteral("single,bilingual"), QStringLiteral("--output-dir"), out,
+                     m_harness.inputs.filePath(QStringLiteral("decks")) },
+                 &err),
+        0);
+
+    // Every entry but the story parts whose text changed keeps its stored bytes.
+    QStringList toConvert = m_decks;
+    QStringList groups;
+    const QString pdfDir = m_harness.work.filePath(QStringLiteral("boxes-pdf"));
+    auto pdfOf = [&pdfDir](const QString &deck) -> QString {
+        return pdfDir + QLatin1Char('/') + QFileInfo(deck).completeBaseName() + QStringLiteral(".pdf");
+    };
+    for (const QString &input : qAsConst(m_decks)) {
+        for (const QString &layout : { QStringLiteral("single"), QStringLiteral("bilingual") }) {
+            const QString copy = out + QStringLiteral("/translated-") + QFileInfo(input).completeBaseName()
+                + QLatin1Char('.') + layout + QStringLiteral(".pptx");
+            const QList<QByteArray> changed = fixture::changedEntries(input, copy);
+            for (const QByteArray &name : changed)
+                QVERIFY2(isStoryPart(QString::fromUtf8(name)), name.constData());
+            const QString difference = fixture::rawDifference(input, copy, changed);
+            QVERIFY2(difference.isEmpty(), qPrintable(copy + QStringLiteral(": ") + difference));
+            toConvert.append(copy);
+            groups << input << pdfOf(input) << copy << pdfOf(copy);
+        }
+    }
+
+    // Hidden slides are exported too, so that page n is slide n.
+    QProcess office;
+    office.setProcessChannelMode(QProcess::MergedChannels);
+    office.start(soffice,
+        QStringList { QStringLiteral("-env:UserInstallation=file://")
+                + m_harness.work.filePath(QStringLiteral("boxes-profile")),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+            QStringLiteral("pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":"
+                           "\"true\"}}"),
+            QStringLiteral("--outdir"), pdfDir }
+            + toConvert);
+    QVERIFY(office.waitForFinished(900000));
+    QCOMPARE(office.exitCode(), 0);
+    for (const QString &deck : qAsConst(toConvert))
+        QVERIFY2(QFileInfo(pdfOf(deck)).size() > 0,
+            qPrintable(QStringLiteral("LibreOffice did not convert ") + deck));
+
+    QProcess measure;
+    measure.setProcessChannelMode(QProcess::MergedChannels);
+    measure.start(QStringLiteral(TEST_PYTHON),
+        QStringList {
+            QStringLiteral(TEST_SOURCE_DIR "/cli/deckboxes.py"), QStringLiteral("--pdftotext"), pdftotext }
+            + groups);
+    QVERIFY(measure.waitForFinished(300000));
+    const QString report = QString::fromUtf8(measure.readAll());
+    QVERIFY2(measure.exitStatus() == QProcess::NormalExit && measure.exitCode() == 0, qPrintable(report));
+    // Boxes were measured at all: the corpus holds titles and bodies that shrink or grow.
+    const QRegularExpressionMatch checked
+        = QRegularExpression(QStringLiteral("boxes checked: (\\d+); words outside: 0")).match(report);
+    QVERIFY2(checked.hasMatch() && checked.captured(1).toInt() > 0, qPrintable(report));
 }
 
 void TestDecks::sideBySideRefusedWithItsReason()
@@ -485,7 +552,7 @@ void TestDecks::badDecks()
         const QString text = pair.section(QLatin1Char('|'), 1);
         const QByteArray xml = fixture::readEntry(copy, entry);
         // Once: a paragraph listed twice would get a second translation in the bilingual copy.
-        const QByteArray translation = longer(text, QStringLiteral("de")).toUtf8() + '<';
+        const QByteArray translation = FakeService::longer(text, QStringLiteral("de")).toUtf8() + '<';
         QVERIFY2(xml.count(translation) == 1,
             qPrintable(pair + QStringLiteral(": ") + QString::number(xml.count(translation))));
     }
