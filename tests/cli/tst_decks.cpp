@@ -118,6 +118,7 @@ private slots:
     void initTestCase();
     void corpusDecks();
     void textStaysInItsBox();
+    void inheritedAutofitFitted();
     void sideBySideRefusedWithItsReason();
     void macroDecksNamedAsSkipped();
     void badDecks_data();
@@ -306,6 +307,50 @@ void TestDecks::textStaysInItsBox()
     const QRegularExpressionMatch checked
         = QRegularExpression(QStringLiteral("boxes checked: (\\d+); words outside: 0")).match(report);
     QVERIFY2(checked.hasMatch() && checked.captured(1).toInt() > 0, qPrintable(report));
+}
+
+// A placeholder that shrinks its text because its layout's placeholder does gets its own autofit,
+// fitted to its translation; one that grows, or says it does neither, is left as it is.
+void TestDecks::inheritedAutofitFitted()
+{
+    auto placeholder
+        = [](const QByteArray &ph, const QByteArray &bodyProperties, const QByteArray &text) -> QByteArray {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\""
+            + QByteArray::number(qHash(ph + bodyProperties + text) % 1000 + 2)
+            + "\" name=\"Placeholder\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody>"
+            + bodyProperties + "<a:lstStyle/><a:p>" + (text.isEmpty() ? QByteArray() : fixture::run(text))
+            + "</a:p></p:txBody></p:sp>";
+    };
+    const QByteArray layout
+        = placeholder("<p:ph type=\"title\"/>", "<a:bodyPr><a:normAutofit/></a:bodyPr>", {})
+        + placeholder("<p:ph idx=\"1\"/>", "<a:bodyPr><a:spAutoFit/></a:bodyPr>", {})
+        + placeholder("<p:ph type=\"body\" idx=\"2\"/>", "<a:bodyPr><a:normAutofit/></a:bodyPr>", {});
+    const QByteArray slide
+        = placeholder("<p:ph type=\"title\"/>", "<a:bodyPr/>", "Quarterly results by region")
+        + placeholder("<p:ph idx=\"1\"/>", "<a:bodyPr/>", "Sales grew in every region")
+        + placeholder("<p:ph type=\"body\" idx=\"2\"/>", "<a:bodyPr><a:noAutofit/></a:bodyPr>", "Costs fell");
+    const QString input = m_harness.inputs.filePath(QStringLiteral("inherited.pptx"));
+    QVERIFY(fixture::writeZip(input, fixture::deckEntries({ { slide, {}, {}, {} } }, layout)));
+    const QString out = m_harness.work.filePath(QStringLiteral("inherited"));
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(run({ QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"),
+                 QStringLiteral("single"), QStringLiteral("--output-dir"), out, input }),
+        0);
+
+    pugi::xml_document document;
+    const QByteArray xml
+        = fixture::readEntry(out + QStringLiteral("/translated-inherited.pptx"), "ppt/slides/slide1.xml");
+    QVERIFY(document.load_buffer(xml.constData(), std::size_t(xml.size())));
+    const pugi::xpath_node_set bodies = document.select_nodes("//p:txBody/a:bodyPr");
+    QCOMPARE(int(bodies.size()), 3);
+    const pugi::xml_node title = bodies[0].node().child("a:normAutofit");
+    QVERIFY2(title, xml.constData());
+    // 27 characters become 38: the scale falls with the square root of the ratio, to a 2.5 % step.
+    QCOMPARE(title.attribute("fontScale").as_int(), 82500);
+    QCOMPARE(title.attribute("lnSpcReduction").as_int(), 10000);
+    QVERIFY(!bodies[1].node().first_child());
+    QCOMPARE(QByteArray(bodies[2].node().first_child().name()), QByteArray("a:noAutofit"));
+    QVERIFY(!bodies[2].node().first_child().first_attribute());
 }
 
 void TestDecks::sideBySideRefusedWithItsReason()
