@@ -78,7 +78,7 @@ public:
     // Longer: each translation about 40 % longer than its line, as English runs in German: "<to>:",
     // the line, then a blank and the line's own first characters (cycled) until it is 7/5 of the
     // line's length, so that it breaks where the source breaks and keeps its script's widths
-    // ("de:Quarterly sales report Quarterl").
+    // ("de:Quarterly sales report Quart").
     static QString longer(const QString &line, const QString &to);
     void setLonger();
     static constexpr int kContextWords = 3;
