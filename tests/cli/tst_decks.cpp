@@ -435,6 +435,9 @@ void TestDecks::badDecks_data()
                                << QStringList { QStringLiteral("docProps/core.xml|Deck") }
                                << QStringList { QStringLiteral("ppt/presentation.xml") };
 
+    // The slides around a second one that cannot be read.
+    const QStringList firstAndLast { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
+        QStringLiteral("ppt/slides/slide3.xml|Slide 3") };
     QList<Entry> missing = fixture::deckEntries(three);
     for (int i = 0; i < missing.size(); ++i) {
         if (missing.at(i).name == "ppt/slides/slide2.xml")
@@ -442,34 +445,26 @@ void TestDecks::badDecks_data()
     }
     QTest::newRow("slide part missing")
         << zipped(missing) << 0 << QStringList { QStringLiteral("ppt/slides/slide2.xml: not in the package") }
-        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
-               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
-        << QStringList { QStringLiteral("ppt/presentation.xml") };
+        << firstAndLast << QStringList { QStringLiteral("ppt/presentation.xml") };
 
     QList<Entry> broken = fixture::deckEntries(three);
     entryNamed(broken, "ppt/slides/slide2.xml")->data.chop(20);
     QTest::newRow("slide not well-formed")
         << zipped(broken) << 0 << QStringList { QStringLiteral("ppt/slides/slide2.xml: not well-formed XML") }
-        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
-               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
-        << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
+        << firstAndLast << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
 
     QList<Entry> brokenLayout = fixture::deckEntries(three);
     entryNamed(brokenLayout, "ppt/slideLayouts/slideLayout1.xml")->data.chop(20);
     QTest::newRow("layout of every slide not well-formed")
         << zipped(brokenLayout) << 0
         << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml: not well-formed XML") }
-        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
-               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
-        << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml") };
+        << firstAndLast << QStringList { QStringLiteral("ppt/slideLayouts/slideLayout1.xml") };
 
     QList<Entry> nothing = fixture::deckEntries(three);
     Entry *rels = entryNamed(nothing, "ppt/_rels/presentation.xml.rels");
     rels->data.replace("Id=\"rIdS2\"", "Id=\"rIdGone\"");
     QTest::newRow("relationship to nothing")
-        << zipped(nothing) << 0 << QStringList { QStringLiteral("rIdS2") }
-        << QStringList { QStringLiteral("ppt/slides/slide1.xml|Slide 1"),
-               QStringLiteral("ppt/slides/slide3.xml|Slide 3") }
+        << zipped(nothing) << 0 << QStringList { QStringLiteral("rIdS2") } << firstAndLast
         << QStringList { QStringLiteral("ppt/slides/slide2.xml") };
 
     QList<Entry> outside = fixture::deckEntries(three);
