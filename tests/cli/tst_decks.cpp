@@ -126,6 +126,8 @@ private slots:
 
 private:
     int run(const QStringList &arguments, QStringList *err = nullptr);
+    // The corpus decks translated in both layouts into out; the command line's status.
+    int translateCorpus(const QString &out);
 
     JobHarness m_harness;
     QTemporaryDir m_cacheHome;
@@ -157,16 +159,19 @@ int TestDecks::run(const QStringList &arguments, QStringList *err)
     return result.status;
 }
 
+int TestDecks::translateCorpus(const QString &out)
+{
+    if (!QDir().mkpath(out))
+        return -1;
+    return run({ QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"),
+        QStringLiteral("single,bilingual"), QStringLiteral("--output-dir"), out,
+        m_harness.inputs.filePath(QStringLiteral("decks")) });
+}
+
 void TestDecks::corpusDecks()
 {
     const QString out = m_harness.work.filePath(QStringLiteral("decks"));
-    QVERIFY(QDir().mkpath(out));
-    QStringList err;
-    QCOMPARE(run({ QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"),
-                     QStringLiteral("single,bilingual"), QStringLiteral("--output-dir"), out,
-                     m_harness.inputs.filePath(QStringLiteral("decks")) },
-                 &err),
-        0);
+    QCOMPARE(translateCorpus(out), 0);
 
     QStringList copies;
     for (const QString &input : qAsConst(m_decks)) {
@@ -248,13 +253,7 @@ void TestDecks::textStaysInItsBox()
         QSKIP("LibreOffice (soffice) or pdftotext not found: the boxes are measured on LibreOffice's PDFs "
               "(scripts/setup installs both)");
     const QString out = m_harness.work.filePath(QStringLiteral("boxes"));
-    QVERIFY(QDir().mkpath(out));
-    QStringList err;
-    QCOMPARE(run({ QStringLiteral("--to"), QStringLiteral("de"), QStringLiteral("--mode"),
-                     QStringLiteral("single,bilingual"), QStringLiteral("--output-dir"), out,
-                     m_harness.inputs.filePath(QStringLiteral("decks")) },
-                 &err),
-        0);
+    QCOMPARE(translateCorpus(out), 0);
 
     // Every entry but the story parts whose text changed keeps its stored bytes.
     QStringList toConvert = m_decks;
