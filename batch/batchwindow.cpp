@@ -480,16 +480,25 @@ void BatchWindow::listed(const Listing &listing)
     // Other Word files of a folder are named, so that none vanishes without a word.
     if (!listing.otherWordFiles.isEmpty()) {
         QStringList names;
+        QStringList macroDecks;
         for (const QString &path : listing.otherWordFiles)
-            names.append(QFileInfo(path).fileName());
-        m_summary->appendPlainText(
-            QStringLiteral("未添加 %1 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：%2")
-                .arg(names.size())
-                .arg(names.join(QStringLiteral("、"))));
+            (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive) ? macroDecks : names)
+                .append(QFileInfo(path).fileName());
+        if (!names.isEmpty())
+            m_summary->appendPlainText(
+                QStringLiteral("未添加 %1 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：%2")
+                    .arg(names.size())
+                    .arg(names.join(QStringLiteral("、"))));
+        if (!macroDecks.isEmpty())
+            m_summary->appendPlainText(
+                QStringLiteral("未添加 %1 个含有宏的 PowerPoint 演示文稿（另存为 .pptx 后才能翻译）：%2")
+                    .arg(macroDecks.size())
+                    .arg(macroDecks.join(QStringLiteral("、"))));
     }
     QStringList problems;
     for (const QString &folder : listing.emptyFolders)
-        problems.append(QStringLiteral("文件夹中没有 .docx 文档：") + QDir::toNativeSeparators(folder));
+        problems.append(
+            QStringLiteral("文件夹中没有 .docx 文档或 .pptx 演示文稿：") + QDir::toNativeSeparators(folder));
     for (const QString &path : listing.missing)
         problems.append(QStringLiteral("找不到文件或文件夹：") + QDir::toNativeSeparators(path));
     if (!problems.isEmpty())

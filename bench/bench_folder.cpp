@@ -15,11 +15,11 @@
 //   BENCH_WINDOW=N                      documents in flight at most (default the job's)
 //   bench_folder --benchmark_filter=Memory   the memory figures alone
 
-#include "echotranslator.h"
 #include "engine/run/job.h"
 #include "engine/run/packer.h"
 #include "engine/run/pipeline.h"
 #include "largedoc.h"
+#include "peakmemory.h"
 #include "runjob.h"
 #include "service/clock.h"
 #include "service/httptranslator.h"
@@ -29,12 +29,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -224,19 +222,17 @@ void BM_Memory(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-            { QLatin1String(kMemoryRun), workDir().filePath(QStringLiteral("folder")),
+        const bench::PeakRun run
+            = bench::childPeak({ QLatin1String(kMemoryRun), workDir().filePath(QStringLiteral("folder")),
                 QString::number(documents), workDir().filePath(QStringLiteral("out-memory")) });
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        if (!run.ok) {
             state.SkipWithError("the child run failed");
             return;
         }
-        const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
         MemoryRow row;
         row.documents = documents;
-        row.peakKib = fields.value(0).toLong();
-        row.seconds = fields.value(1).toDouble();
+        row.peakKib = run.peakKib;
+        row.seconds = run.seconds;
         g_memory.push_back(row);
         state.SetIterationTime(row.seconds);
         state.counters["peak_MiB"] = row.peakKib / 1024.0;
@@ -253,20 +249,7 @@ int memoryRun(const QString &dir, int n, const QString &out)
             break;
         paths.append(QDir(dir).filePath(name));
     }
-    QDir().mkpath(out);
-    bench::EchoTranslator translator;
-    engine::JobOptions options;
-    options.maxChars = 6000;
-    options.outputDir = out;
-    engine::Job job(options, &translator, nullptr);
-    const double seconds = bench::runJob(job, paths);
-    int saved = 0;
-    for (const engine::DocumentReport &report : job.reports())
-        saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %.2f\n", usage.ru_maxrss, seconds);
-    return saved == paths.size() ? 0 : 1;
+    return bench::instantRun(paths, out);
 }
 
 // The tables for the README, and the checks; false when one fails.

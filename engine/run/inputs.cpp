@@ -17,6 +17,16 @@
 
 namespace engine {
 
+namespace {
+
+    // The file names that a folder stands for.
+    QStringList documentPatterns()
+    {
+        return QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns();
+    }
+
+} // namespace
+
 QString InputError::message() const
 {
     switch (kind) {
@@ -87,7 +97,8 @@ QStringList undecodableDocuments(const QString &folder)
     QList<QByteArray> names;
     while (const dirent *entry = readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.size() < 5 || name.right(5).toLower() != ".docx"
+        // The suffix is ASCII, so a name's last bytes tell it whatever comes before.
+        if (!QDir::match(documentPatterns(), QString::fromLatin1(name))
             || docx::isValidUtf8(name.constData(), static_cast<std::size_t>(name.size())))
             continue;
         names.append(name);
@@ -107,8 +118,7 @@ QStringList folderDocuments(const QString &folder)
 {
     const QDir dir(folder);
     const QStringList names
-        = dir.entryList(QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns(),
-            QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+        = dir.entryList(documentPatterns(), QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     QStringList documents;
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1String("~$")) && !isOutputName(name))

@@ -140,6 +140,23 @@ namespace {
         return attribute ? attribute.as_int(fallback) : fallback;
     }
 
+    // A normAutofit element for a body that had none, where the schema has it among the body's
+    // properties: after a preset warp, before the 3-D properties.
+    pugi::xml_node normAutofitInserted(const dml::Names &a, pugi::xml_node bodyProperties)
+    {
+        const pugi::xml_node warp = bodyProperties.child(a.qualified("prstTxWarp").c_str());
+        return warp ? bodyProperties.insert_child_after(a.qualified("normAutofit").c_str(), warp)
+                    : bodyProperties.prepend_child(a.qualified("normAutofit").c_str());
+    }
+
+    // The placeholder (p:ph) of a shape, or null.
+    pugi::xml_node placeholderOf(const dml::Names &p, pugi::xml_node shape)
+    {
+        return shape.child(p.qualified("nvSpPr").c_str())
+            .child(p.qualified("nvPr").c_str())
+            .child(p.qualified("ph").c_str());
+    }
+
 } // namespace
 
 QStringList presentationPatterns()
@@ -193,12 +210,18 @@ Part *Deck::parsed(
     const long long index = m_zip.locate(name);
     for (const auto &p : m_parts) {
         if (index >= 0 ? p->index == index : p->name == name) {
-            if (!p->part)
-                reasons.append({ QString::fromStdString(p->name), p->error });
-            return p->part.get();
+            // A relationship that names a part of another kind (a layout whose master is itself, a
+            // slide that is its own layout) leads nowhere: its target is not read as that kind.
+            const bool sameKind
+                = std::strcmp(p->rootNamespace, rootNamespace) == 0 && std::strcmp(p->root, root) == 0;
+            if (!p->part || !sameKind)
+                reasons.append(
+                    { QString::fromStdString(p->name), sameKind ? p->error : Error::Kind::UnexpectedPart });
+            return sameKind ? p->part.get() : nullptr;
         }
     }
-    m_parts.push_back(std::unique_ptr<DeckPart>(new DeckPart { name, index, nullptr, Error() }));
+    m_parts.push_back(
+        std::unique_ptr<DeckPart>(new DeckPart { name, index, rootNamespace, root, nullptr, Error() }));
     DeckPart &deckPart = *m_parts.back();
     if (index < 0)
         deckPart.error = Error::Kind::PartMissing;
@@ -230,10 +253,7 @@ void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out,
     const dml::Names p(part->prefixOf(ns::kPresentation, "p"));
     forEachElement(part->root(), [&](pugi::xml_node n) {
         const char *local = xml::localName(n.name());
-        if (!placeholders && p.is(n, "sp")
-            && n.child(p.qualified("nvSpPr").c_str())
-                   .child(p.qualified("nvPr").c_str())
-                   .child(p.qualified("ph").c_str()))
+        if (!placeholders && p.is(n, "sp") && placeholderOf(p, n))
             return false;
         // A shape's text body (p:txBody) or a table cell's (a:txBody): its paragraphs.
         if (std::strcmp(local, "txBody") == 0) {
@@ -546,8 +566,18 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
                 collectPropertyParagraphs(part, list);
         }
     }
-    if (skipped)
-        *skipped = reasons;
+    if (skipped) {
+        // A part that many slides name (their one layout, say) is named once.
+        skipped->clear();
+        for (const SkippedPart &reason : qAsConst(reasons)) {
+            const bool seen
+                = std::any_of(skipped->cbegin(), skipped->cend(), [&reason](const SkippedPart &s) {
+                      return s.name == reason.name && s.error.kind == reason.error.kind;
+                  });
+            if (!seen)
+                skipped->append(reason);
+        }
+    }
     return list;
 }
 
@@ -563,8 +593,7 @@ void Deck::beforeSave()
             = fitted.body.child(a.qualified("bodyPr").c_str()).child(a.qualified("normAutofit").c_str());
         // A body that inherits its autofit says so itself once it has a scale of its own.
         if (!autofit && !(fit == current))
-            autofit = fitted.body.child(a.qualified("bodyPr").c_str())
-                          .append_child(a.qualified("normAutofit").c_str());
+            autofit = normAutofitInserted(a, fitted.body.child(a.qualified("bodyPr").c_str()));
         auto set = [&autofit](const char *name, int value, int absent) {
             pugi::xml_attribute attribute = autofit.attribute(name);
             if (value == absent && !attribute)

@@ -68,6 +68,8 @@ namespace pml {
         {
             std::string name;
             long long index; // -1 when the package lacks it
+            const char *rootNamespace; // the kind it was read as
+            const char *root;
             std::unique_ptr<Part> part; // once parsed
             Error error; // why it cannot be read, once tried
         };

@@ -1198,14 +1198,15 @@ void TestBatchWindow::charactersColumnFollowsTheEstimate()
     QCOMPARE(column(), repeated(QStringLiteral("—"), 2));
 }
 
-// A folder's Word files that are not .docx are not listed, and a line of the window names them.
+// A folder's Word files that are not .docx are not listed, and a line of the window names them;
+// presentations with macros another.
 void TestBatchWindow::otherWordFilesNamed()
 {
     const QDir folder(input("other"));
     QVERIFY(QDir().mkpath(folder.path()));
     QVERIFY(fixture::writeBody(
         folder.filePath(QStringLiteral("a.docx")), fixture::paragraphs({ QStringLiteral("Hi") })));
-    for (const char *name : { "b.docm", "c.dotx", "~$lock.docm" })
+    for (const char *name : { "b.docm", "c.dotx", "~$lock.docm", "d.pptm" })
         QVERIFY(fixture::writeBody(
             folder.filePath(QLatin1String(name)), fixture::paragraphs({ QStringLiteral("Hi") })));
     drop({ folder.path() });
@@ -1213,6 +1214,9 @@ void TestBatchWindow::otherWordFilesNamed()
     const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
     QVERIFY2(summary.contains(QStringLiteral(
                  "未添加 2 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：b.docm、c.dotx")),
+        qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral(
+                 "未添加 1 个含有宏的 PowerPoint 演示文稿（另存为 .pptx 后才能翻译）：d.pptm")),
         qPrintable(summary));
     QVERIFY(!summary.contains(QStringLiteral("~$")));
 }

@@ -352,7 +352,10 @@ void TestOutput::undecodableDocuments()
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     for (const QByteArray &name : { QByteArray("good.docx"), QByteArray("caf\xE9.docx"),
-             QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt"), QByteArray("macro.docm") }) {
+             QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt"), QByteArray("macro.docm"),
+             QByteArray("d\xE9"
+                        "ck.pptx"),
+             QByteArray("show\xE9.PPSX") }) {
         // QFile cannot name these: the bytes go to the system as they are.
         const QByteArray path = folder + name;
         FILE *f = std::fopen(path.constData(), "w");
@@ -360,15 +363,19 @@ void TestOutput::undecodableDocuments()
         std::fclose(f);
     }
     QCOMPARE(engine::undecodableDocuments(dir.path()),
-        QStringList(
-            { dir.path() + QStringLiteral("/caf\\xE9.docx"), dir.path() + QStringLiteral("/\\xFF.DOCX") }));
+        QStringList({ dir.path() + QStringLiteral("/caf\\xE9.docx"),
+            dir.path() + QStringLiteral("/d\\xE9ck.pptx"), dir.path() + QStringLiteral("/show\\xE9.PPSX"),
+            dir.path() + QStringLiteral("/\\xFF.DOCX") }));
     // The folder's listing names them beside its documents, instead of leaving them out unsaid.
     const engine::InputListing listing = engine::listInputs({ dir.path() });
     for (const QByteArray &name :
-        { QByteArray("caf\xE9.docx"), QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt") })
+        { QByteArray("caf\xE9.docx"), QByteArray("\xFF.DOCX"), QByteArray("notes\xE9.txt"),
+            QByteArray("d\xE9"
+                       "ck.pptx"),
+            QByteArray("show\xE9.PPSX") })
         QCOMPARE(std::remove(QByteArray(folder + name).constData()), 0);
     QCOMPARE(listing.documents, QStringList({ dir.path() + QStringLiteral("/good.docx") }));
-    QCOMPARE(listing.undecodable.size(), 2);
+    QCOMPARE(listing.undecodable.size(), 4);
     QCOMPARE(listing.otherWordFiles, QStringList({ dir.path() + QStringLiteral("/macro.docm") }));
 }
 

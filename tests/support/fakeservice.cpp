@@ -533,6 +533,23 @@ void FakeService::setWordByWord(WordOrder order, bool spaced)
     });
 }
 
+QString FakeService::longer(const QString &line, const QString &to)
+{
+    QString translation = to + QLatin1Char(':') + line;
+    const int target = (line.size() * 7 + 4) / 5;
+    if (translation.size() + 1 < target && !line.isEmpty()) {
+        translation += QLatin1Char(' ');
+        for (int i = 0; translation.size() < target; ++i)
+            translation += line.at(i % line.size());
+    }
+    return translation;
+}
+
+void FakeService::setLonger()
+{
+    setTranslator(longer);
+}
+
 QString FakeService::inContext(const QString &line, const QString &translation)
 {
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -75,6 +75,12 @@ public:
     // an "e" after its last letter ("de:quick" alone becomes "De:quicke"). Longer lines come back as
     // they would without it; a line without letters comes back as it is. It applies over the plain,
     // word-by-word and custom translations.
+    // Longer: each translation about 40 % longer than its line, as English runs in German: "<to>:",
+    // the line, then a blank and the line's own first characters (cycled) until it is 7/5 of the
+    // line's length, so that it breaks where the source breaks and keeps its script's widths
+    // ("de:Quarterly sales report Quart").
+    static QString longer(const QString &line, const QString &to);
+    void setLonger();
     static constexpr int kContextWords = 3;
     static QString inContext(const QString &line, const QString &translation);
     void setContext(bool on);

@@ -1,7 +1,7 @@
 // A stand-in for the translation service to try the programs by hand, without an account:
 //   build/tests/support/fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]
 //                                    [--word-by-word kept|reversed] [--context] [--replies LIST]
-//                                    [--strict] [--lowered-qps N]
+//                                    [--strict] [--lowered-qps N] [--longer]
 // prints the address to put in DOCX_TRANSLATOR_API_BASE and serves until it is stopped. The APPID is
 // "demo" and the secret key "demo-secret"; a translation reads "<to>:" followed by the source line,
 // or with --word-by-word, "<to>:" before each word (see FakeService::wordByWord); with --context a
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     const QString usage = QStringLiteral(
         "usage: fake-service [--qps N] [--max-chars N] [--latency MS] [--error-after CODE N]\n"
         "                    [--word-by-word kept|reversed] [--context] [--replies LIST]\n"
-        "                    [--strict] [--lowered-qps N]\n"
+        "                    [--strict] [--lowered-qps N] [--longer]\n"
         "Serves a stand-in for the translation service on 127.0.0.1 and prints its address, for\n"
         "DOCX_TRANSLATOR_API_BASE; APPID demo, secret key demo-secret. A translation is the target code,\n"
         "a colon and the line; with --word-by-word, the code before each word (reversed: in reverse "
@@ -34,7 +34,9 @@ int main(int argc, char **argv)
         "error what it received in all: 'received: N requests, M characters'.\n"
         "With --strict, a request exactly a second after another counts it in its second (--qps);\n"
         "--lowered-qps N answers 54003 beyond N requests a second, as an account whose limit was lowered\n"
-        "under its tier's.\n");
+        "under its tier's.\n"
+        "With --longer, each translation is about 40 % longer than its line (the line, then its own\n"
+        "first characters), as English runs in German.\n");
     // A misspelt option would otherwise be ignored, and a run tried with settings it never had.
     const QStringList known { QStringLiteral("--qps"), QStringLiteral("--max-chars"),
         QStringLiteral("--latency"), QStringLiteral("--word-by-word"), QStringLiteral("--error-after"),
@@ -45,7 +47,8 @@ int main(int argc, char **argv)
             QTextStream(stdout) << usage;
             return 0;
         }
-        if (arg == QLatin1String("--context") || arg == QLatin1String("--strict"))
+        if (arg == QLatin1String("--context") || arg == QLatin1String("--strict")
+            || arg == QLatin1String("--longer"))
             continue; // a switch without a value
         if (known.contains(arg)) {
             i += arg == QLatin1String("--error-after") ? 2 : 1;
@@ -90,6 +93,8 @@ int main(int argc, char **argv)
         }
     }
     service.setContext(args.contains(QStringLiteral("--context")));
+    if (args.contains(QStringLiteral("--longer")))
+        service.setLonger();
     if (args.contains(QStringLiteral("--strict")))
         service.setWindow(FakeService::Window::Strict);
     if (qps > 0 || maxChars > 0)

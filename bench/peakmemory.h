@@ -1,0 +1,63 @@
+#pragma once
+
+// The peak resident memory of a fast job, measured in a child process of the benchmark itself so
+// that nothing the parent holds counts: the child runs the job over its paths with a translator
+// that answers at once and prints "peak-KiB seconds".
+
+#include "echotranslator.h"
+#include "engine/run/job.h"
+#include "runjob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace bench {
+
+struct PeakRun
+{
+    bool ok = false;
+    long peakKib = 0;
+    double seconds = 0;
+};
+
+// Starts this executable again with arguments (which its main() hands to instantRun()) and reads
+// what it printed.
+inline PeakRun childPeak(const QStringList &arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    PeakRun run;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return run;
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    run.peakKib = fields.value(0).toLong();
+    run.seconds = fields.value(1).toDouble();
+    run.ok = run.peakKib > 0;
+    return run;
+}
+
+// The child's side: the job over paths into out, answered at once; prints the peak and the
+// seconds. 0 when every document was saved.
+inline int instantRun(const QStringList &paths, const QString &out)
+{
+    QDir().mkpath(out);
+    EchoTranslator translator;
+    engine::JobOptions options;
+    options.maxChars = 6000;
+    options.outputDir = out;
+    engine::Job job(options, &translator, nullptr);
+    const double seconds = runJob(job, paths);
+    int saved = 0;
+    for (const engine::DocumentReport &report : job.reports())
+        saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld %.2f\n", usage.ru_maxrss, seconds);
+    return saved == paths.size() ? 0 : 1;
+}
+
+} // namespace bench
