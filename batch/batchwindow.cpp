@@ -884,7 +884,7 @@ void BatchWindow::start()
     }
     const engine::InputError same = engine::findSameNames(runDocuments);
     if (!same.ok()) {
-        showMessage(QMessageBox::Warning, same.label());
+        showMessage(QMessageBox::Warning, inputErrorWords(same));
         return;
     }
     // An empty field would mean the working directory to the engine; the window asks for a folder.
@@ -895,7 +895,7 @@ void BatchWindow::start()
     }
     const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
     if (!folderError.ok()) {
-        showMessage(QMessageBox::Warning, folderError.label());
+        showMessage(QMessageBox::Warning, folderErrorWords(folderError));
         return;
     }
     if (!askAboutEditedOutputs(runDocuments, &options))
@@ -1002,7 +1002,7 @@ void BatchWindow::runChecked(const engine::CredentialCheck &check)
     if (check.result == engine::CredentialCheck::Result::Rejected)
         m_refusedAppid = m_appid->text().trimmed();
     m_progressText->setText(QStringLiteral("没有开始：APPID 或密钥未通过核对"));
-    showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
+    showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + checkWords(check));
 }
 
 void BatchWindow::runDocumentProgress(const engine::DocumentProgress &progress)
@@ -1114,7 +1114,7 @@ void BatchWindow::runEnded(
     // The service's sentence says what happened and what to do; the summary says what was kept. A
     // window the user is closing closes without it.
     if (!stopError.ok() && !closing)
-        showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + stopError.message());
+        showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + errorWords(stopError));
     emit runFinished();
     if (closing)
         close();

@@ -360,7 +360,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         output.err(prefix()
             + QStringLiteral("skipped, its name is not valid UTF-8 (rename it to translate it): ") + path);
     if (!inputError.ok())
-        return usageError(output, inputError.message());
+        return usageError(output, inputErrorWords(inputError));
     for (const QString &duplicate : qAsConst(notes.duplicates))
         output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
     QStringList names;
@@ -378,7 +378,7 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
     if (!options.dryRun) {
         const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
         if (!folderError.ok())
-            return usageError(output, folderError.message());
+            return usageError(output, folderErrorWords(folderError));
     }
 
     engine::FastRunOptions runOptions;
@@ -625,7 +625,7 @@ int runExport(const Options &options, const Output &output)
     QStringList documents;
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
     if (!inputError.ok())
-        return usageError(output, inputError.message());
+        return usageError(output, inputErrorWords(inputError));
     if (!QDir().mkpath(options.exportXliff))
         return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
     const std::unique_ptr<service::TranslationMemory> memory = openMemory(options, output);

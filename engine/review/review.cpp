@@ -834,8 +834,7 @@ namespace {
         if (!opened->document) {
             report.error = ReviewImport::Error::DocumentMissing;
             report.documentError = opened->report.documentError;
-            report.message = QStringLiteral("the document this file was made from cannot be read: ")
-                + opened->report.message;
+            report.message = QStringLiteral("the document this file was made from cannot be read");
             return;
         }
         const bool spaced = spacedLanguage(file.to);
@@ -1210,7 +1209,6 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     result.document = document;
     const std::unique_ptr<OpenedDocument> opened = readDocument(document, options, memory);
     if (!opened->document) {
-        result.message = opened->report.message;
         result.documentError = opened->report.documentError;
         return result;
     }
@@ -1312,7 +1310,6 @@ namespace {
             if (!document) {
                 report.error = ReviewImport::Error::NotReviewFile;
                 report.documentError = error;
-                report.message = error.message();
                 return report;
             }
             importSideBySide(report, *document, options, memory, session);

@@ -209,10 +209,10 @@ QString inShortLine(
 // The text of each paragraph of the document at path, or one line saying why it cannot be read.
 QStringList paragraphTexts(const QString &path)
 {
-    QString error;
+    docx::Error error;
     const auto document = docx::Document::open(path, &error);
     if (!document)
-        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+        return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList texts;
     for (const docx::StoryParagraph &story : document->storyParagraphs())
         texts.append(story.paragraph.text());
