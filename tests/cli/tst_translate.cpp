@@ -140,10 +140,13 @@ struct Translated
 Translated translatedPairs(const QString &input, const QString &output)
 {
     Translated t;
-    t.source = docx::Document::open(input, &t.error);
-    t.written = docx::Document::open(output, &t.error);
-    if (!t.source || !t.written)
+    docx::Error error;
+    t.source = docx::Document::open(input, &error);
+    t.written = t.source ? docx::Document::open(output, &error) : nullptr;
+    if (!t.source || !t.written) {
+        t.error = error.code();
         return t;
+    }
     const QList<docx::StoryParagraph> sources = t.source->storyParagraphs();
     const QList<docx::StoryParagraph> written = t.written->storyParagraphs();
     if (written.size() != sources.size()) {

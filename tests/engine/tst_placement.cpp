@@ -451,7 +451,7 @@ void TestInline::writtenRuns()
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
         QVERIFY(doc);
-        QString error;
+        docx::Error error;
         docx::Paragraph paragraph = doc->paragraphs().value(0);
 
         // What the service would answer for the paragraph and each of its spans.
@@ -468,7 +468,7 @@ void TestInline::writtenRuns()
             paragraph, translations.value(paragraph.text()), translations, mode, inlineOn, spaced);
         QCOMPARE(count.spansPlaced(), placed);
         QCOMPARE(count.spans, spans);
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         const QStringList written = describe(xml);
         // A link written anew takes the old one's place: no hyperlink more or less in single mode.
@@ -592,7 +592,7 @@ void TestInline::objectsKeepTheirPlaces()
         const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
         QVERIFY(doc);
-        QString error;
+        docx::Error error;
         docx::Paragraph paragraph = doc->paragraphs().value(0);
         const QString text = paragraph.text();
 
@@ -613,7 +613,7 @@ void TestInline::objectsKeepTheirPlaces()
                 = engine::writeFormatted(paragraph, translations.value(sent), translations, mode, true, true);
         QCOMPARE(count.fieldsLive, live);
         QCOMPARE(count.fieldsKept, kept);
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         // The source's objects are moved, never lost or doubled, in single mode.
