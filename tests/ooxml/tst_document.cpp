@@ -1024,7 +1024,7 @@ void TestDocument::inputIsNeverWritten()
     const QString link = newPath();
     QVERIFY(QFile::link(input, link));
     QVERIFY(!document->save(link, &error));
-    QCOMPARE(error, QStringLiteral("不能覆盖原文件，请换一个保存位置"));
+    QCOMPARE(error.kind, Kind::OverwritesInput);
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == original);
@@ -1044,7 +1044,7 @@ void TestDocument::failedSaveLeavesNoPartialFile()
     QVERIFY(!document->save(missing, &cause));
     QCOMPARE(cause.kind, docx::Error::Kind::FolderMissing);
     QVERIFY(!document->save(missing, &error));
-    QCOMPARE(error, QStringLiteral("无法写入文件：文件夹不存在"));
+    QCOMPARE(error.kind, Kind::FolderMissing);
     QVERIFY(!QFileInfo::exists(missing));
 
     // A folder of that name.
@@ -1066,7 +1066,8 @@ void TestDocument::failedSaveLeavesNoPartialFile()
         QVERIFY(limit.ok());
         QVERIFY(!document->save(path, &error));
     }
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：")), qPrintable(error.code()));
+    // A kind that says the file cannot be written.
+    QVERIFY2(int(error.kind) >= int(Kind::FolderMissing), qPrintable(error.code()));
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
@@ -1518,6 +1519,12 @@ QString kindName(docx::StoryKind kind)
         return QStringLiteral("AltText");
     case docx::StoryKind::Properties:
         return QStringLiteral("Properties");
+    case docx::StoryKind::Slides:
+        return QStringLiteral("Slides");
+    case docx::StoryKind::Notes:
+        return QStringLiteral("Notes");
+    case docx::StoryKind::Masters:
+        return QStringLiteral("Masters");
     }
     return QString();
 }
