@@ -670,7 +670,7 @@ int runImport(const Options &options, const Output &output)
         }
         output.out(path + QStringLiteral(": ") + reviewImportSummary(report));
         for (const engine::RefusedUnit &refused : report.refused)
-            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refusedUnitWords(refused)));
         for (const engine::ConflictUnit &conflict : report.conflicts)
             output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
         for (const QString &warning : report.warnings)

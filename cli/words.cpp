@@ -271,6 +271,35 @@ QString resultWords(const engine::DocumentReport &report)
     return reasonWords(reason);
 }
 
+QString refusedUnitWords(const engine::RefusedUnit &refused)
+{
+    QString words;
+    switch (refused.reason) {
+    case engine::Refusal::UnknownId:
+        words = QStringLiteral("unknown id");
+        break;
+    case engine::Refusal::EmptyTarget:
+        words = QStringLiteral("empty target");
+        break;
+    case engine::Refusal::LanguagePair:
+        words = QStringLiteral("language pair not the file's");
+        break;
+    case engine::Refusal::Codes:
+        words = QStringLiteral("codes not the source's");
+        break;
+    case engine::Refusal::Conflict:
+        words = QStringLiteral("conflict");
+        break;
+    case engine::Refusal::Oversized:
+        words = QStringLiteral("target too long");
+        break;
+    case engine::Refusal::WouldNotStand:
+        words = QStringLiteral("would not stand as written");
+        break;
+    }
+    return refused.detail.isEmpty() ? words : words + QStringLiteral(": ") + refused.detail;
+}
+
 QString inputErrorWords(const engine::InputError &error)
 {
     using Kind = engine::InputError::Kind;

@@ -42,6 +42,8 @@ QString reviewImportSummary(const engine::ReviewImport &imported);
 QString reviewConflictWords(const engine::ConflictUnit &conflict);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
+// Why a unit of a review file was not imported, with its detail: "codes not the source's: x2".
+QString refusedUnitWords(const engine::RefusedUnit &refused);
 // Why a path of the list cannot be translated: "no such file or folder: a.docx" ...; empty for None.
 QString inputErrorWords(const engine::InputError &error);
 // Why the output folder cannot take the copies: "cannot create the output folder: out"; empty for

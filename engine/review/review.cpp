@@ -365,27 +365,6 @@ namespace {
         return parts;
     }
 
-    QString refusalWords(Refusal reason)
-    {
-        switch (reason) {
-        case Refusal::UnknownId:
-            return QStringLiteral("unknown id");
-        case Refusal::EmptyTarget:
-            return QStringLiteral("empty target");
-        case Refusal::LanguagePair:
-            return QStringLiteral("language pair not the file's");
-        case Refusal::Codes:
-            return QStringLiteral("codes not the source's");
-        case Refusal::Conflict:
-            return QStringLiteral("conflict");
-        case Refusal::Oversized:
-            return QStringLiteral("target too long");
-        case Refusal::WouldNotStand:
-            return QStringLiteral("would not stand as written");
-        }
-        return {};
-    }
-
     // The corrections of one file on their way into the memory: each piece's new translation, and
     // what the memory holds now.
     class Corrections
@@ -1102,11 +1081,6 @@ namespace {
     }
 
 } // namespace
-
-QString RefusedUnit::message() const
-{
-    return detail.isEmpty() ? refusalWords(reason) : refusalWords(reason) + QStringLiteral(": ") + detail;
-}
 
 std::unique_ptr<service::TranslationMemory> openReviewMemory(const FastRunOptions &options, QString *message)
 {
