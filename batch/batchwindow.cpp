@@ -606,7 +606,7 @@ void BatchWindow::start()
     }
     const engine::InputError same = engine::findSameNames(runDocuments);
     if (!same.ok()) {
-        showMessage(QMessageBox::Warning, same.label());
+        showMessage(QMessageBox::Warning, inputErrorWords(same));
         return;
     }
     // An empty field would mean the working directory to the engine; the window asks for a folder.
@@ -617,7 +617,7 @@ void BatchWindow::start()
     }
     const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
     if (!folderError.ok()) {
-        showMessage(QMessageBox::Warning, folderError.label());
+        showMessage(QMessageBox::Warning, folderErrorWords(folderError));
         return;
     }
     if (!askAboutEditedOutputs(runDocuments, &options))
@@ -687,7 +687,7 @@ void BatchWindow::setRunning(bool running)
 
 void BatchWindow::runRefused(const engine::CredentialCheck &check)
 {
-    showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + check.message());
+    showMessage(QMessageBox::Critical, QStringLiteral("无法开始翻译。\n") + checkWords(check));
 }
 
 void BatchWindow::runEnded(const service::TranslateError &stopError)
@@ -703,7 +703,7 @@ void BatchWindow::runEnded(const service::TranslateError &stopError)
     // The service's sentence says what happened and what to do; the summary says what was kept. A
     // window the user is closing closes without it.
     if (!stopError.ok() && !closing)
-        showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + stopError.message());
+        showMessage(QMessageBox::Critical, QStringLiteral("翻译已停止。\n") + errorWords(stopError));
     emit runFinished();
     if (closing)
         close();

@@ -1,6 +1,7 @@
 #include "batch/review.h"
 
 #include "batch/dialogs.h"
+#include "batch/words.h"
 #include "service/memory.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace {
     QString exportFailure(const engine::ReviewExport &result)
     {
         if (!result.documentError.ok())
-            return result.documentError.message();
+            return documentErrorWords(result.documentError);
         return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(result.file));
     }
 
@@ -243,7 +244,7 @@ void ReviewActions::importFiles()
             if (report.result == engine::DocumentReport::Result::Saved)
                 ++saved;
             else
-                failed.append(QFileInfo(report.input).fileName() + QStringLiteral("：") + report.message);
+                failed.append(QFileInfo(report.input).fileName() + QStringLiteral("：") + causeWords(report));
         }
         m_rebuild.release()->deleteLater();
         QString done

@@ -1,5 +1,7 @@
 #include "batch/words.h"
 
+#include "engine/classic/words.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,39 +18,134 @@ namespace {
         return QStringLiteral("约 %1 元").arg(cny, 0, 'f', 2);
     }
 
-    // What a document's detail adds to the words of its reason: the document layer's message, or
-    // the service's. Both are Chinese sentences already.
-    QString detail(const engine::DocumentReport &report)
-    {
-        switch (engine::reasonOf(report)) {
-        case engine::Reason::CannotOpen:
-        case engine::Reason::CannotSave:
-            return report.documentError.ok() ? report.message : documentErrorWords(report.documentError);
-        case engine::Reason::WouldOverwriteInput:
-            return report.message;
-        case engine::Reason::AccountStopped:
-        case engine::Reason::RequestFailed:
-        case engine::Reason::LinesMismatch:
-        case engine::Reason::MemoryFailed:
-            return report.error.ok() ? report.message : report.error.message();
-        case engine::Reason::None:
-        case engine::Reason::Interrupted:
-        case engine::Reason::NotStarted:
-            break;
-        }
-        return QString();
-    }
-
 } // namespace
 
 QString documentErrorWords(const docx::Error &error)
 {
-    return error.message();
+    return engine::classic::documentErrorWords(error);
 }
 
 QString skippedPartWords(const docx::SkippedPart &part)
 {
-    return part.message();
+    const QString cause = documentErrorWords(part.error);
+    return part.name.isEmpty() ? cause : part.name + QStringLiteral("：") + cause;
+}
+
+QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
+{
+    if (output.overwritesInput)
+        return QStringLiteral("译文文件会覆盖输入文件：") + output.overwritten;
+    if (output.notReread)
+        return QStringLiteral("文档无法再次读取");
+    return documentErrorWords(output.error);
+}
+
+QString errorWords(const service::TranslateError &error)
+{
+    using Kind = service::TranslateError::Kind;
+    const QString seen
+        = error.detail.isEmpty() ? QString() : QStringLiteral("（") + error.detail + QStringLiteral("）");
+    switch (error.kind) {
+    case Kind::None:
+        return QString();
+    case Kind::Network:
+        return QStringLiteral("网络错误，翻译服务没有应答或连接中断") + seen
+            + QStringLiteral(": 检查网络连接后重新运行");
+    case Kind::BadReply:
+        return QStringLiteral("翻译服务的回复无法识别") + seen
+            + QStringLiteral(": 稍后重新运行；若一直如此，检查网络代理设置");
+    case Kind::Mismatch:
+        return QStringLiteral("翻译服务返回的译文与请求的行对不上") + seen
+            + QStringLiteral(": 拆开逐行重新发送后仍不符；为免译文错位，含这一行的文档未保存");
+    case Kind::Interrupted:
+        return QStringLiteral("翻译已中断");
+    case Kind::Memory:
+        return QStringLiteral("翻译记忆库无法保存已付费的译文") + seen
+            + QStringLiteral(": 翻译已停止；腾出磁盘空间或换一个可写的缓存文件后重新运行");
+    case Kind::Service:
+        break;
+    }
+    const QString code = QStringLiteral(" (") + QString::number(error.serviceCode) + QStringLiteral(")");
+    if (const service::ServiceCode *row = service::findServiceCode(error.serviceCode))
+        return QString::fromUtf8(row->meaning) + code + QStringLiteral(": ") + QString::fromUtf8(row->action);
+    return QStringLiteral("翻译服务返回错误") + code + seen
+        + QStringLiteral(": 查阅服务的错误码说明后重新运行");
+}
+
+QString checkWords(const engine::CredentialCheck &check)
+{
+    using Result = engine::CredentialCheck::Result;
+    switch (check.result) {
+    case Result::Pass:
+        return QString();
+    case Result::Rejected:
+        return errorWords(check.error);
+    case Result::Unreachable:
+        return QStringLiteral("无法连接翻译服务：检查网络连接后重试")
+            + (check.error.ok() || check.error.kind == service::TranslateError::Kind::Interrupted
+                    ? QString()
+                    : QStringLiteral("（") + errorWords(check.error) + QStringLiteral("）"));
+    }
+    return QString();
+}
+
+QString inputErrorWords(const engine::InputError &error)
+{
+    using Kind = engine::InputError::Kind;
+    switch (error.kind) {
+    case Kind::None:
+        break;
+    case Kind::Missing:
+        return QStringLiteral("找不到文件或文件夹：") + error.path;
+    case Kind::NoDocuments:
+        return QStringLiteral("文件夹中没有 .docx 文档：") + error.path;
+    case Kind::SameName:
+        return QStringLiteral("有两个文档都叫 ") + QFileInfo(error.path).fileName() + QStringLiteral("（")
+            + error.other + QStringLiteral(" 和 ") + error.path + QStringLiteral("），译文都会保存为 ")
+            + engine::outputName(error.path) + QStringLiteral("。请移除其中一个，分两次翻译。");
+    }
+    return QString();
+}
+
+QString folderErrorWords(const engine::OutputFolderError &error)
+{
+    using Kind = engine::OutputFolderError::Kind;
+    switch (error.kind) {
+    case Kind::None:
+        break;
+    case Kind::CannotCreate:
+    case Kind::NotWritable:
+        return QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
+            .arg(QDir::toNativeSeparators(error.folder));
+    }
+    return QString();
+}
+
+QString causeWords(const engine::DocumentReport &report)
+{
+    using Reason = engine::Reason;
+    switch (engine::reasonOf(report)) {
+    case Reason::CannotOpen:
+        return documentErrorWords(report.documentError);
+    case Reason::CannotSave:
+    case Reason::WouldOverwriteInput:
+        // The first layout not saved says why.
+        for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
+            if (output.path.isEmpty())
+                return layoutFailureWords(output);
+        }
+        return documentErrorWords(report.documentError);
+    case Reason::AccountStopped:
+    case Reason::RequestFailed:
+    case Reason::LinesMismatch:
+    case Reason::MemoryFailed:
+    case Reason::Interrupted:
+        return errorWords(report.error);
+    case Reason::None:
+    case Reason::NotStarted:
+        break;
+    }
+    return QString();
 }
 
 QString stateWords(engine::DocumentState state)
@@ -124,7 +221,8 @@ QString resultLabel(const engine::DocumentReport &report)
     const engine::Reason reason = engine::reasonOf(report);
     if (reason == engine::Reason::None)
         return stateWords(engine::finalState(report.result));
-    const QString why = detail(report);
+    // An interrupted document's reason says all.
+    const QString why = reason == engine::Reason::Interrupted ? QString() : causeWords(report);
     return why.isEmpty() ? reasonWords(reason) : reasonWords(reason) + QStringLiteral("：") + why;
 }
 

@@ -3,10 +3,13 @@
 // The batch window's words for what the engine reports as values: the state of a document, why it
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
+#include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
+#include "engine/run/inputs.h"
 #include "engine/run/job.h"
 #include "ooxml/errors.h"
+#include "service/translator.h"
 
 #include <QList>
 #include <QString>
@@ -21,11 +24,26 @@ QString reasonWords(engine::Reason reason);
 // "页码", "域", "没有文字"; empty for No and Blank.
 QString leaveWords(engine::Leave leave);
 
-// Why the document layer could not go on: its own sentence, as the first window shows it ("文档受密码
-// 保护"); empty for None.
+// Why the document layer could not go on, in the desktop window's words ("文档受密码保护"); empty for
+// None.
 QString documentErrorWords(const docx::Error &error);
 // A part that could not be read and why: "word/footer1.xml：文档内容不是有效的 XML".
 QString skippedPartWords(const docx::SkippedPart &part);
+// Why one layout of a document was not saved: the document layer's cause, "文档无法再次读取" or
+// "译文文件会覆盖输入文件：/in/a.docx"; empty when it was saved.
+QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
+// What went wrong with a request, and what the user can do: "账户余额不足 (54004): 充值后重新运行；…";
+// empty for None.
+QString errorWords(const service::TranslateError &error);
+// How the credential check failed and what to do; empty for Pass.
+QString checkWords(const engine::CredentialCheck &check);
+// Why a path of the list cannot be translated: "找不到文件或文件夹：/in/a.docx" ...; empty for None.
+QString inputErrorWords(const engine::InputError &error);
+// Why the output folder cannot take the copies, with what to do; empty for None.
+QString folderErrorWords(const engine::OutputFolderError &error);
+// Why a document ended as it did, without its reason's words: the document layer's cause, the first
+// layout not saved, or the request's error; empty for a saved, planned or unstarted document.
+QString causeWords(const engine::DocumentReport &report);
 
 // How a document ended, with its detail: "已保存", "无法打开：文档受密码保护", "未开始" ...
 QString resultLabel(const engine::DocumentReport &report);

@@ -45,7 +45,7 @@ void writeBack(Paragraph paragraph)
 
 // The engine's work on the document, without the service: every body paragraph, then every
 // paragraph of every table cell.
-bool roundTrip(const QString &input, const QString &output, QString *error)
+bool roundTrip(const QString &input, const QString &output, docx::Error *error)
 {
     const std::unique_ptr<Document> document = Document::open(input, error);
     if (!document)
@@ -140,9 +140,9 @@ void BM_DocxLayer(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QString error;
+        docx::Error error;
         if (!roundTrip(w.input, output, &error)) {
-            state.SkipWithError(error.toStdString().c_str());
+            state.SkipWithError(error.code().toStdString().c_str());
             return;
         }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -211,10 +211,11 @@ BENCHMARK(BM_PythonDocx)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManua
 void describeWorkload()
 {
     const Workload &w = workload();
-    QString error;
+    docx::Error error;
     const std::unique_ptr<Document> document = Document::open(w.input, &error);
     if (!document) {
-        std::fprintf(stderr, "cannot open the benchmark document: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "cannot open the benchmark document: %s\n", error.code().toLocal8Bit().constData());
         std::exit(1);
     }
     int cellParagraphs = 0;
@@ -232,7 +233,7 @@ void describeWorkload()
     const QString output = w.path("check.docx");
     const QString first = document->paragraphs().at(0).text();
     if (!roundTrip(w.input, output, &error)) {
-        std::fprintf(stderr, "round trip failed: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "round trip failed: %s\n", error.code().toLocal8Bit().constData());
         std::exit(1);
     }
     const std::unique_ptr<Document> check = Document::open(output, &error);
@@ -273,10 +274,10 @@ void printSummary()
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) {
-        QString error;
+        docx::Error error;
         if (roundTrip(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), &error))
             return 0;
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", error.code().toLocal8Bit().constData());
         return 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0)

@@ -38,7 +38,7 @@ QString largeDocument()
 
 QList<engine::PlanInput> largeInputs()
 {
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(largeDocument(), &error);
     QList<engine::PlanInput> inputs;
     if (!doc)

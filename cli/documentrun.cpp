@@ -33,7 +33,7 @@ int DocumentRun::prepare()
         output.err(prefix()
             + QStringLiteral("skipped, its name is not valid UTF-8 (rename it to translate it): ") + path);
     if (!inputError.ok())
-        return usageError(output, inputError.message());
+        return usageError(output, inputErrorWords(inputError));
     for (const QString &duplicate : qAsConst(notes.duplicates))
         output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
     QStringList names;
@@ -52,7 +52,7 @@ int DocumentRun::prepare()
     if (!job.dryRun) {
         const engine::OutputFolderError folderError = engine::prepareOutputFolder(job.outputDir);
         if (!folderError.ok())
-            return usageError(output, folderError.message());
+            return usageError(output, folderErrorWords(folderError));
     }
 
     // The credentials first: a run that cannot send must not open the cache or read a document. A

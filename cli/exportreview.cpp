@@ -18,7 +18,7 @@ int runExport(const Context &context)
     QStringList documents;
     const engine::InputError inputError = engine::expandInputs(options.paths, &documents);
     if (!inputError.ok())
-        return usageError(output, inputError.message());
+        return usageError(output, inputErrorWords(inputError));
     if (!QDir().mkpath(options.exportXliff))
         return usageError(output, QStringLiteral("cannot create the folder: ") + options.exportXliff);
     const std::unique_ptr<service::TranslationMemory> memory = openMemory(context);

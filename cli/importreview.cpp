@@ -28,7 +28,7 @@ int runImport(const Context &context)
         }
         output.out(path + QStringLiteral(": ") + reviewImportSummary(report));
         for (const engine::RefusedUnit &refused : report.refused)
-            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refused.message()));
+            output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refusedUnitWords(refused)));
         for (const engine::ConflictUnit &conflict : report.conflicts)
             output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
         for (const QString &warning : report.warnings)

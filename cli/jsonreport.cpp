@@ -1,5 +1,6 @@
 #include "cli/jsonreport.h"
 
+#include "cli/words.h"
 #include "engine/report/report.h"
 
 #include <QFile>
@@ -216,7 +217,7 @@ QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
             { QStringLiteral("file"), report.file },
             { QStringLiteral("document"), report.document },
             { QStringLiteral("ok"), report.error == engine::ReviewImport::Error::None },
-            { QStringLiteral("message"), report.message },
+            { QStringLiteral("message"), reviewImportWords(report) },
             { QStringLiteral("units"), report.units },
             { QStringLiteral("imported"), report.imported },
             { QStringLiteral("unchanged"), report.unchanged },

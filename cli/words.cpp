@@ -2,71 +2,87 @@
 
 #include "ooxml/errors.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace cli {
 
-namespace {
-
-    using ErrorKind = docx::Error::Kind;
-
-    // The command line's words for the document layer's causes, one row per kind; the windows show
-    // the layer's own Chinese sentences. A row with %1 names the error's detail there. The words
-    // read after "cannot open: ", "cannot save: " and a part's name.
-    struct DocumentErrorRow
-    {
-        ErrorKind kind;
-        const char *words;
-    };
-
-    // clang-format off
-    const DocumentErrorRow kDocumentErrors[] = {
-        { ErrorKind::FileMissing,            "the file does not exist" },
-        { ErrorKind::IsFolder,               "it is a folder" },
-        { ErrorKind::NotRegularFile,         "not a regular file" },
-        { ErrorKind::Unreadable,             "the file cannot be read" },
-        { ErrorKind::EmptyFile,              "the file is empty" },
-        { ErrorKind::FileTooLarge,           "the file is too large" },
-        { ErrorKind::NotZip,                 "not a .docx package" },
-        { ErrorKind::Damaged,                "the file is damaged or incomplete" },
-        { ErrorKind::Encrypted,              "the document is protected by a password" },
-        { ErrorKind::LegacyDoc,              "an old Word (.doc) file: save it as .docx first" },
-        { ErrorKind::MissingMainPart,        "the package holds no word/document.xml" },
-        { ErrorKind::EntryTooLarge,          "an entry of the package is too large" },
-        { ErrorKind::UnsupportedCompression, "an entry is compressed in a way that is not supported" },
-        { ErrorKind::DuplicateEntry,         "duplicate entry: two entries of the package are named %1" },
-        { ErrorKind::BadXml,                 "not well-formed XML" },
-        { ErrorKind::DoctypeDeclared,        "it declares a DTD (DOCTYPE), which Word refuses" },
-        { ErrorKind::StrictOoxml,            "Strict OOXML documents are not supported" },
-        { ErrorKind::NotWordDocument,        "not a Word document" },
-        { ErrorKind::InvalidText,            "the part %1 holds text that is not valid UTF-8" },
-        { ErrorKind::PartMissing,            "not in the package" },
-        { ErrorKind::UnexpectedPart,         "not the kind of part expected" },
-        { ErrorKind::RelationshipCycle,      "its relationship points back at the main part" },
-        { ErrorKind::NestedTooDeep,          "tables or text boxes nested too deep: the content deeper down is left out" },
-        { ErrorKind::OutOfMemory,            "not enough memory" },
-        { ErrorKind::NoBody,                 "the document has no body to lay out side by side" },
-        { ErrorKind::UnplaceableContent,     "the body holds content that cannot stand in a table cell (%1)" },
-        { ErrorKind::OverwritesInput,        "the copy would replace the input" },
-        { ErrorKind::PackFailed,             "the package could not be built" },
-        { ErrorKind::FolderMissing,          "the folder does not exist" },
-        { ErrorKind::TargetIsFolder,         "a folder of that name is in the way" },
-        { ErrorKind::TargetIsLink,           "it is a symbolic link; nothing is written through it" },
-        { ErrorKind::NoPermission,           "no permission to write there" },
-        { ErrorKind::CannotCreate,           "the file cannot be created (%1)" },
-        { ErrorKind::WriteFailed,            "writing failed; the disk may be full" },
-    };
-    // clang-format on
-
-} // namespace
-
 QString documentErrorWords(const docx::Error &error)
 {
-    for (const DocumentErrorRow &row : kDocumentErrors) {
-        if (row.kind != error.kind)
-            continue;
-        const QString words = QLatin1String(row.words);
-        return words.contains(QLatin1String("%1")) ? words.arg(error.detail) : words;
+    // The words read after "cannot open: ", "cannot save: " and a part's name.
+    using Kind = docx::Error::Kind;
+    switch (error.kind) {
+    case Kind::None:
+        break;
+    case Kind::FileMissing:
+        return QStringLiteral("the file does not exist");
+    case Kind::IsFolder:
+        return QStringLiteral("it is a folder");
+    case Kind::NotRegularFile:
+        return QStringLiteral("not a regular file");
+    case Kind::Unreadable:
+        return QStringLiteral("the file cannot be read");
+    case Kind::EmptyFile:
+        return QStringLiteral("the file is empty");
+    case Kind::FileTooLarge:
+        return QStringLiteral("the file is too large");
+    case Kind::NotZip:
+        return QStringLiteral("not a .docx package");
+    case Kind::Damaged:
+        return QStringLiteral("the file is damaged or incomplete");
+    case Kind::Encrypted:
+        return QStringLiteral("the document is protected by a password");
+    case Kind::LegacyDoc:
+        return QStringLiteral("an old Word (.doc) file: save it as .docx first");
+    case Kind::MissingMainPart:
+        return QStringLiteral("the package holds no word/document.xml");
+    case Kind::EntryTooLarge:
+        return QStringLiteral("an entry of the package is too large");
+    case Kind::UnsupportedCompression:
+        return QStringLiteral("an entry is compressed in a way that is not supported");
+    case Kind::DuplicateEntry:
+        return QStringLiteral("duplicate entry: two entries of the package are named %1").arg(error.detail);
+    case Kind::BadXml:
+        return QStringLiteral("not well-formed XML");
+    case Kind::DoctypeDeclared:
+        return QStringLiteral("it declares a DTD (DOCTYPE), which Word refuses");
+    case Kind::StrictOoxml:
+        return QStringLiteral("Strict OOXML documents are not supported");
+    case Kind::NotWordDocument:
+        return QStringLiteral("not a Word document");
+    case Kind::InvalidText:
+        return QStringLiteral("the part %1 holds text that is not valid UTF-8").arg(error.detail);
+    case Kind::PartMissing:
+        return QStringLiteral("not in the package");
+    case Kind::UnexpectedPart:
+        return QStringLiteral("not the kind of part expected");
+    case Kind::RelationshipCycle:
+        return QStringLiteral("its relationship points back at the main part");
+    case Kind::NestedTooDeep:
+        return QStringLiteral("tables or text boxes nested too deep: the content deeper down is left out");
+    case Kind::OutOfMemory:
+        return QStringLiteral("not enough memory");
+    case Kind::NoBody:
+        return QStringLiteral("the document has no body to lay out side by side");
+    case Kind::UnplaceableContent:
+        return QStringLiteral("the body holds content that cannot stand in a table cell (%1)")
+            .arg(error.detail);
+    case Kind::OverwritesInput:
+        return QStringLiteral("the copy would replace the input");
+    case Kind::PackFailed:
+        return QStringLiteral("the package could not be built");
+    case Kind::FolderMissing:
+        return QStringLiteral("the folder does not exist");
+    case Kind::TargetIsFolder:
+        return QStringLiteral("a folder of that name is in the way");
+    case Kind::TargetIsLink:
+        return QStringLiteral("it is a symbolic link; nothing is written through it");
+    case Kind::NoPermission:
+        return QStringLiteral("no permission to write there");
+    case Kind::CannotCreate:
+        return QStringLiteral("the file cannot be created (%1)").arg(error.detail);
+    case Kind::WriteFailed:
+        return QStringLiteral("writing failed; the disk may be full");
     }
     return QString();
 }
@@ -253,6 +269,68 @@ QString resultWords(const engine::DocumentReport &report)
         break;
     }
     return reasonWords(reason);
+}
+
+QString refusedUnitWords(const engine::RefusedUnit &refused)
+{
+    QString words;
+    switch (refused.reason) {
+    case engine::Refusal::UnknownId:
+        words = QStringLiteral("unknown id");
+        break;
+    case engine::Refusal::EmptyTarget:
+        words = QStringLiteral("empty target");
+        break;
+    case engine::Refusal::LanguagePair:
+        words = QStringLiteral("language pair not the file's");
+        break;
+    case engine::Refusal::Codes:
+        words = QStringLiteral("codes not the source's");
+        break;
+    case engine::Refusal::Conflict:
+        words = QStringLiteral("conflict");
+        break;
+    case engine::Refusal::Oversized:
+        words = QStringLiteral("target too long");
+        break;
+    case engine::Refusal::WouldNotStand:
+        words = QStringLiteral("would not stand as written");
+        break;
+    }
+    return refused.detail.isEmpty() ? words : words + QStringLiteral(": ") + refused.detail;
+}
+
+QString inputErrorWords(const engine::InputError &error)
+{
+    using Kind = engine::InputError::Kind;
+    switch (error.kind) {
+    case Kind::None:
+        break;
+    case Kind::Missing:
+        return QStringLiteral("no such file or folder: ") + error.path;
+    case Kind::NoDocuments:
+        return QStringLiteral("no .docx document in folder: ") + error.path;
+    case Kind::SameName:
+        return QStringLiteral("two documents are named ") + QFileInfo(error.path).fileName()
+            + QStringLiteral(" (") + error.other + QStringLiteral(" and ") + error.path
+            + QStringLiteral("): both would be saved as ") + engine::outputName(error.path)
+            + QStringLiteral("; translate them in separate runs or with separate --output-dir");
+    }
+    return QString();
+}
+
+QString folderErrorWords(const engine::OutputFolderError &error)
+{
+    using Kind = engine::OutputFolderError::Kind;
+    switch (error.kind) {
+    case Kind::None:
+        break;
+    case Kind::CannotCreate:
+        return QStringLiteral("cannot create the output folder: ") + error.folder;
+    case Kind::NotWritable:
+        return QStringLiteral("cannot write to the output folder: ") + error.folder;
+    }
+    return QString();
 }
 
 } // namespace cli

@@ -3,8 +3,10 @@
 // The command line's words for what the engine reports as values: why a document was not saved, why
 // text was left, what the service answered. One table per concept, all in English.
 
+#include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/review/review.h"
+#include "engine/run/inputs.h"
 #include "engine/run/job.h"
 #include "ooxml/errors.h"
 #include "service/memory.h"
@@ -40,5 +42,12 @@ QString reviewImportSummary(const engine::ReviewImport &imported);
 QString reviewConflictWords(const engine::ConflictUnit &conflict);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
+// Why a unit of a review file was not imported, with its detail: "codes not the source's: x2".
+QString refusedUnitWords(const engine::RefusedUnit &refused);
+// Why a path of the list cannot be translated: "no such file or folder: a.docx" ...; empty for None.
+QString inputErrorWords(const engine::InputError &error);
+// Why the output folder cannot take the copies: "cannot create the output folder: out"; empty for
+// None.
+QString folderErrorWords(const engine::OutputFolderError &error);
 
 } // namespace cli

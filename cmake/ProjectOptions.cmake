@@ -2,7 +2,9 @@
 add_library(project_options INTERFACE)
 target_compile_features(project_options INTERFACE cxx_std_17)
 target_compile_options(project_options INTERFACE
-  -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor)
+  -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor
+  # A kind added to an enum that a switch does not name is an error: the front ends word every kind.
+  -Werror=switch)
 target_compile_definitions(project_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_USE_QSTRINGBUILDER

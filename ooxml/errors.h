@@ -1,8 +1,8 @@
 #pragma once
 
 // The document layer's errors as values: one kind per cause, so that callers can tell them apart,
-// and for each a short sentence in Chinese (message()) that the windows show as it stands. Other
-// front ends word the kinds in their own language.
+// with the detail a sentence needs. The layer words none of them: each front end words the kinds in
+// its own language.
 
 #include <QList>
 #include <QString>
@@ -42,7 +42,7 @@ struct Error
         // Laying the body out side by side.
         NoBody,
         UnplaceableContent, // detail: the element that cannot stand in a table cell
-        // Saving. From FolderMissing on, the message says the file cannot be written, and why.
+        // Saving. From FolderMissing on, the file cannot be written, and the kind says why.
         OverwritesInput,
         PackFailed,
         FolderMissing,
@@ -61,11 +61,9 @@ struct Error
     }
 
     Kind kind = Kind::None;
-    QString detail; // what the kind's message names, for the kinds that say they take one
+    QString detail; // what the kind's words name, for the kinds that say they take one
 
     bool ok() const { return kind == Kind::None; }
-    // The sentence for the user, in Chinese; empty for None.
-    QString message() const;
     // The kind's name for scripts: "bad-xml", "encrypted" ...; empty for None.
     QString code() const;
 
@@ -80,9 +78,6 @@ struct SkippedPart
 {
     QString name;
     Error error;
-
-    // "word/footer1.xml：文档内容不是有效的 XML", as the windows show it.
-    QString message() const;
 
     bool operator==(const SkippedPart &other) const { return name == other.name && error == other.error; }
 };

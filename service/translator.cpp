@@ -81,34 +81,4 @@ bool TranslateError::temporary() const
     return false;
 }
 
-QString TranslateError::message() const
-{
-    const QString seen = detail.isEmpty() ? QString() : QStringLiteral("（") + detail + QStringLiteral("）");
-    switch (kind) {
-    case Kind::None:
-        return QString();
-    case Kind::Network:
-        return QStringLiteral("网络错误，翻译服务没有应答或连接中断") + seen
-            + QStringLiteral(": 检查网络连接后重新运行");
-    case Kind::BadReply:
-        return QStringLiteral("翻译服务的回复无法识别") + seen
-            + QStringLiteral(": 稍后重新运行；若一直如此，检查网络代理设置");
-    case Kind::Mismatch:
-        return QStringLiteral("翻译服务返回的译文与请求的行对不上") + seen
-            + QStringLiteral(": 拆开逐行重新发送后仍不符；为免译文错位，含这一行的文档未保存");
-    case Kind::Interrupted:
-        return QStringLiteral("翻译已中断");
-    case Kind::Memory:
-        return QStringLiteral("翻译记忆库无法保存已付费的译文") + seen
-            + QStringLiteral(": 翻译已停止；腾出磁盘空间或换一个可写的缓存文件后重新运行");
-    case Kind::Service:
-        break;
-    }
-    const QString code = QStringLiteral(" (") + QString::number(serviceCode) + QStringLiteral(")");
-    if (const ServiceCode *row = findServiceCode(serviceCode))
-        return QString::fromUtf8(row->meaning) + code + QStringLiteral(": ") + QString::fromUtf8(row->action);
-    return QStringLiteral("翻译服务返回错误") + code + seen
-        + QStringLiteral(": 查阅服务的错误码说明后重新运行");
-}
-
 } // namespace service

@@ -11,8 +11,8 @@
 
 namespace service {
 
-// Why a request brought back no usable translation. Every kind but None carries a message() that
-// the window shows as it stands and the command line prints with the service's code.
+// Why a request brought back no usable translation: a kind, the service's code and what was seen,
+// which each front end words in its own language.
 struct TranslateError
 {
     enum class Kind {
@@ -34,8 +34,6 @@ struct TranslateError
     bool temporary() const;
     // The kind of the service's code when kind is Service, else Unknown.
     CodeKind codeKind() const;
-    // A plain sentence in Chinese: what happened and what the user can do.
-    QString message() const;
 };
 
 // Unicode code points, as the service counts characters: a surrogate pair is one.
@@ -45,7 +43,7 @@ int codePoints(const QString &text);
 qint64 queryChars(const QStringList &texts);
 
 // None when a reply carries one translation per text sent, else Mismatch with what was seen. The one
-// place a reply's number of lines is checked; TranslateError::message() words it.
+// place a reply's number of lines is checked.
 TranslateError lineCountError(int sent, int received);
 // None when each entry of a reply belongs to the line sent at its place, else Mismatch naming the
 // first that does not: its source (sources[i], when the reply gives one) is not that line once both

@@ -41,7 +41,7 @@ ROOMS = {
     # The front ends and the programs.
     "ui": ["engine/classic", "secrets"],
     "cli": ["engine/review", "engine/report", "engine/classic"],  # --classic runs the window's job
-    "batch": ["engine/review", "engine/report", "secrets"],
+    "batch": ["engine/review", "engine/report", "engine/classic", "secrets"],  # the windows share the document layer's words
     "app": ["ui"],
     "resources": [],
     # Tests and benchmarks may reach everything.

@@ -1,5 +1,6 @@
 #include "engine/classic/workthread.h"
 
+#include "engine/classic/words.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/placement/placement.h"
 #include "engine/run/plan.h"
@@ -103,10 +104,11 @@ QString WorkThread::savePath(bool *fallback) const
 bool WorkThread::translate_docx()
 {
     m_savedPath.clear();
-    QString error;
+    docx::Error error;
     std::unique_ptr<docx::Document> doc = docx::Document::open(fpath, &error);
     if (!doc) {
-        emit trigger(QStringLiteral("-----无法打开文档：") + error + QStringLiteral("-----"));
+        emit trigger(QStringLiteral("-----无法打开文档：") + engine::classic::documentErrorWords(error)
+            + QStringLiteral("-----"));
         return false;
     }
     if (!translateBody(*doc))
@@ -118,7 +120,8 @@ bool WorkThread::translate_docx()
     bool fallback = false;
     const QString path = savePath(&fallback);
     if (!doc->save(path, &error)) {
-        emit trigger(QStringLiteral("-----保存失败：") + error + QStringLiteral("-----"));
+        emit trigger(QStringLiteral("-----保存失败：") + engine::classic::documentErrorWords(error)
+            + QStringLiteral("-----"));
         return false;
     }
     m_savedPath = path;

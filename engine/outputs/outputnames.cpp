@@ -27,32 +27,6 @@ bool canCreateFilesIn(const QString &dir)
     return probe.open();
 }
 
-QString OutputFolderError::message() const
-{
-    switch (kind) {
-    case Kind::None:
-        break;
-    case Kind::CannotCreate:
-        return QStringLiteral("cannot create the output folder: ") + folder;
-    case Kind::NotWritable:
-        return QStringLiteral("cannot write to the output folder: ") + folder;
-    }
-    return QString();
-}
-
-QString OutputFolderError::label() const
-{
-    switch (kind) {
-    case Kind::None:
-        break;
-    case Kind::CannotCreate:
-    case Kind::NotWritable:
-        return QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
-            .arg(QDir::toNativeSeparators(folder));
-    }
-    return QString();
-}
-
 OutputFolderError prepareOutputFolder(const QString &folder)
 {
     const QString path = folder.isEmpty() ? QDir::currentPath() : folder;

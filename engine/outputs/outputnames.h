@@ -51,10 +51,6 @@ struct OutputFolderError
     QString folder;
 
     bool ok() const { return kind == Kind::None; }
-    // One line for the command line, in English.
-    QString message() const;
-    // The same in Chinese, for the batch window.
-    QString label() const;
 };
 
 // Makes the folder the fast job saves into (empty: the working directory), with its parents, and

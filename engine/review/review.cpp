@@ -365,27 +365,6 @@ namespace {
         return parts;
     }
 
-    QString refusalWords(Refusal reason)
-    {
-        switch (reason) {
-        case Refusal::UnknownId:
-            return QStringLiteral("unknown id");
-        case Refusal::EmptyTarget:
-            return QStringLiteral("empty target");
-        case Refusal::LanguagePair:
-            return QStringLiteral("language pair not the file's");
-        case Refusal::Codes:
-            return QStringLiteral("codes not the source's");
-        case Refusal::Conflict:
-            return QStringLiteral("conflict");
-        case Refusal::Oversized:
-            return QStringLiteral("target too long");
-        case Refusal::WouldNotStand:
-            return QStringLiteral("would not stand as written");
-        }
-        return {};
-    }
-
     // The corrections of one file on their way into the memory: each piece's new translation, and
     // what the memory holds now.
     class Corrections
@@ -834,8 +813,7 @@ namespace {
         if (!opened->document) {
             report.error = ReviewImport::Error::DocumentMissing;
             report.documentError = opened->report.documentError;
-            report.message = QStringLiteral("the document this file was made from cannot be read: ")
-                + opened->report.message;
+            report.message = QStringLiteral("the document this file was made from cannot be read");
             return;
         }
         const bool spaced = spacedLanguage(file.to);
@@ -1104,11 +1082,6 @@ namespace {
 
 } // namespace
 
-QString RefusedUnit::message() const
-{
-    return detail.isEmpty() ? refusalWords(reason) : refusalWords(reason) + QStringLiteral(": ") + detail;
-}
-
 std::unique_ptr<service::TranslationMemory> openReviewMemory(const FastRunOptions &options, QString *message)
 {
     const QString path
@@ -1210,7 +1183,6 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     result.document = document;
     const std::unique_ptr<OpenedDocument> opened = readDocument(document, options, memory);
     if (!opened->document) {
-        result.message = opened->report.message;
         result.documentError = opened->report.documentError;
         return result;
     }
@@ -1312,7 +1284,6 @@ namespace {
             if (!document) {
                 report.error = ReviewImport::Error::NotReviewFile;
                 report.documentError = error;
-                report.message = error.message();
                 return report;
             }
             importSideBySide(report, *document, options, memory, session);

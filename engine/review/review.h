@@ -44,8 +44,6 @@ struct RefusedUnit
     QString unit;
     Refusal reason = Refusal::UnknownId;
     QString detail; // which code, which language ...
-    // "unknown id", "missing target" ..., with the detail.
-    QString message() const;
 };
 
 // A unit whose target differs from a person's translation the memory holds already, or from what

@@ -32,7 +32,7 @@ struct Coverage
 struct DocumentReport
 {
     // Saved: translated and saved. Planned: a dry run read and planned it. OpenFailed, SaveFailed:
-    // the document layer's message says why. Stopped: an error the account cannot get past stopped
+    // documentError (or the outputs) say why. Stopped: an error the account cannot get past stopped
     // the job here (see Job::stopError). Interrupted: stop() was called. Failed: a request failed
     // for good (the service kept failing, or its reply never matched the request).
     // NotStarted: a document the job had not yet read when it stopped.
@@ -45,9 +45,11 @@ struct DocumentReport
     {
         Layout layout = Layout::Bilingual;
         QString path; // absolute; empty when not saved
-        QString message; // why not, in Chinese
         docx::Error error; // why not, when the document layer said so
         bool overwritesInput = false; // not saved: its name is one of the inputs
+        QString overwritten; // then: that input, the name the copy would have taken
+        // Not saved: the copy parsed anew for this layout did not give the paragraphs read first.
+        bool notReread = false;
         // An existing output not replaced (edited since the tool wrote it, or not the tool's): path
         // is then a numbered name beside it.
         QString kept;
@@ -56,7 +58,6 @@ struct DocumentReport
     // The first layout's kept file, when any (see LayoutOutput::kept).
     QString kept;
     Result result = Result::Saved;
-    QString message; // why, when not saved or planned, in Chinese
     // OpenFailed, SaveFailed: the document layer's cause, when it gave one (for SaveFailed, the first
     // layout's).
     docx::Error documentError;

@@ -17,22 +17,6 @@
 
 namespace engine {
 
-QString CredentialCheck::message() const
-{
-    switch (result) {
-    case Result::Pass:
-        return QString();
-    case Result::Rejected:
-        return error.message();
-    case Result::Unreachable:
-        return QStringLiteral("无法连接翻译服务：检查网络连接后重试")
-            + (error.ok() || error.kind == service::TranslateError::Kind::Interrupted
-                    ? QString()
-                    : QStringLiteral("（") + error.message() + QStringLiteral("）"));
-    }
-    return QString();
-}
-
 namespace {
 
     // Passes requests on to the wire, counting them as the service receives them (a request sent

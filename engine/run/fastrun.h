@@ -40,8 +40,6 @@ struct CredentialCheck
     };
     Result result = Result::Unreachable;
     service::TranslateError error; // why, when not Pass
-    // A plain sentence in Chinese: what happened and what to do; empty for Pass.
-    QString message() const;
 };
 
 // The existing outputs of documents that a run with options would keep (edited since the tool

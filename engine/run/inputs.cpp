@@ -27,44 +27,6 @@ namespace {
 
 } // namespace
 
-QString InputError::message() const
-{
-    switch (kind) {
-    case Kind::None:
-        break;
-    case Kind::Missing:
-        return QStringLiteral("no such file or folder: ") + path;
-    case Kind::NoDocuments:
-        return QStringLiteral("no .docx document in folder: ") + path;
-    case Kind::SameName: {
-        const QString name = QFileInfo(path).fileName();
-        return QStringLiteral("two documents are named ") + name + QStringLiteral(" (") + other
-            + QStringLiteral(" and ") + path + QStringLiteral("): both would be saved as ") + outputName(path)
-            + QStringLiteral("; translate them in separate runs or with separate --output-dir");
-    }
-    }
-    return QString();
-}
-
-QString InputError::label() const
-{
-    switch (kind) {
-    case Kind::None:
-        break;
-    case Kind::Missing:
-        return QStringLiteral("找不到文件或文件夹：") + path;
-    case Kind::NoDocuments:
-        return QStringLiteral("文件夹中没有 .docx 文档：") + path;
-    case Kind::SameName: {
-        const QString name = QFileInfo(path).fileName();
-        return QStringLiteral("有两个文档都叫 ") + name + QStringLiteral("（") + other
-            + QStringLiteral(" 和 ") + path + QStringLiteral("），译文都会保存为 ") + outputName(path)
-            + QStringLiteral("。请移除其中一个，分两次翻译。");
-    }
-    }
-    return QString();
-}
-
 QString escapedName(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());

@@ -20,10 +20,6 @@ struct InputError
     QString other;
 
     bool ok() const { return kind == Kind::None; }
-    // One line for the command line, in English.
-    QString message() const;
-    // The same in Chinese, for the batch window.
-    QString label() const;
 };
 
 // A name as the system holds it, in bytes: what is well-formed UTF-8 as it reads, each other byte

@@ -97,14 +97,12 @@ public:
     void deliver(const QString &text, const QString &translation);
     void startSave(int index);
     void saved(int index);
-    void failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message,
-        const service::TranslateError &error);
-    void failDocument(int index, DocumentReport::Result result, const QString &message,
-        const service::TranslateError &error);
+    void failPieces(
+        const QStringList &texts, DocumentReport::Result result, const service::TranslateError &error);
+    void failDocument(int index, DocumentReport::Result result, const service::TranslateError &error);
     // keepSent: requests already sent are still answered, and their translations stored (the
     // service charges for them); the job finishes once they are in.
-    void stopAll(DocumentReport::Result result, const QString &message, bool keepSent,
-        const service::TranslateError &error);
+    void stopAll(DocumentReport::Result result, bool keepSent, const service::TranslateError &error);
     void complete(int index);
     // Stores a paid answer in the memory; a failure keeps it here and stops the job.
     void keep(const QStringList &texts, const QStringList &translations);
@@ -451,14 +449,14 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
         send(texts.mid(0, half), false);
         send(texts.mid(half), false);
     } else if (error.kind == service::TranslateError::Kind::Interrupted) {
-        failPieces(texts, DocumentReport::Result::Interrupted, error.message(), error);
+        failPieces(texts, DocumentReport::Result::Interrupted, error);
     } else if (!error.temporary() && error.kind != service::TranslateError::Kind::Mismatch) {
         stopError = error;
         // The requests already sent are answered still: what the service translated is paid for
         // and kept in the cache, and what it refused is counted as sent.
-        stopAll(DocumentReport::Result::Stopped, error.message(), true, error);
+        stopAll(DocumentReport::Result::Stopped, true, error);
     } else {
-        failPieces(texts, DocumentReport::Result::Failed, error.message(), error);
+        failPieces(texts, DocumentReport::Result::Failed, error);
     }
     emitProgress();
     pump();
@@ -477,7 +475,7 @@ void Job::Private::keep(const QStringList &texts, const QStringList &translation
     error.kind = service::TranslateError::Kind::Memory;
     error.detail = cache->lastError();
     stopError = error;
-    stopAll(DocumentReport::Result::Stopped, error.message(), true, error);
+    stopAll(DocumentReport::Result::Stopped, true, error);
 }
 
 void Job::Private::storeUnkept()
@@ -550,8 +548,8 @@ void Job::Private::saved(int index)
     pump();
 }
 
-void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result result, const QString &message,
-    const service::TranslateError &error)
+void Job::Private::failPieces(
+    const QStringList &texts, DocumentReport::Result result, const service::TranslateError &error)
 {
     QVector<int> documents;
     for (const QString &text : texts) {
@@ -563,16 +561,15 @@ void Job::Private::failPieces(const QStringList &texts, DocumentReport::Result r
     for (int index : documents) {
         const auto found = window.find(index);
         if (found != window.end() && found->second.stage == Stage::Translating)
-            failDocument(index, result, message, error);
+            failDocument(index, result, error);
     }
 }
 
 void Job::Private::failDocument(
-    int index, DocumentReport::Result result, const QString &message, const service::TranslateError &error)
+    int index, DocumentReport::Result result, const service::TranslateError &error)
 {
     Document &document = window.at(index);
     document.report.result = result;
-    document.report.message = message;
     document.report.error = error;
     // Its texts that no other document awaits are not sent; those in flight are still stored.
     for (const QString &piece : qAsConst(document.missing)) {
@@ -591,8 +588,7 @@ void Job::Private::failDocument(
     complete(index);
 }
 
-void Job::Private::stopAll(DocumentReport::Result result, const QString &message, bool keepSent,
-    const service::TranslateError &error)
+void Job::Private::stopAll(DocumentReport::Result result, bool keepSent, const service::TranslateError &error)
 {
     stopping = true;
     if (keepSent && translator && !options.dryRun) {
@@ -616,7 +612,6 @@ void Job::Private::stopAll(DocumentReport::Result result, const QString &message
     for (int index : inFlight) {
         Document &document = window.at(index);
         document.report.result = result;
-        document.report.message = message;
         document.report.error = error;
         complete(index);
     }
@@ -746,7 +741,7 @@ void Job::stop()
         return;
     service::TranslateError interrupted;
     interrupted.kind = service::TranslateError::Kind::Interrupted;
-    d->stopAll(DocumentReport::Result::Interrupted, interrupted.message(), true, interrupted);
+    d->stopAll(DocumentReport::Result::Interrupted, true, interrupted);
     // finished() comes from the event loop, once the documents being saved are.
     d->later([](Private *p) { p->pump(); });
 }

@@ -118,7 +118,6 @@ std::unique_ptr<OpenedDocument> readDocument(
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
         report.documentError = error;
-        report.message = error.message();
         return opened;
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
@@ -183,8 +182,13 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
 
     const QList<Layout> layouts
         = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
-    QString firstError;
-    docx::Error firstCause; // the document layer's, when firstError is its message
+    bool failed = false; // a layout before this one was not saved
+    docx::Error firstCause; // why the first layout not saved was not, when the document layer said so
+    const auto notSaved = [&](const DocumentReport::LayoutOutput &output) {
+        firstCause = failed ? firstCause : output.error;
+        failed = true;
+        report.outputs.append(output);
+    };
     for (int k = 0; k < layouts.size(); ++k) {
         const Layout layout = layouts.at(k);
         const LayoutInfo &info = layoutInfo(layout);
@@ -204,19 +208,16 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             }
             if (!reopened || stories.size() != document.stories.size()) {
                 output.error = reopened ? docx::Error() : error;
-                output.message = reopened ? QStringLiteral("文档无法再次读取") : error.message();
-                firstCause = firstError.isEmpty() ? output.error : firstCause;
-                firstError = firstError.isEmpty() ? output.message : firstError;
-                report.outputs.append(output);
+                output.notReread = reopened != nullptr;
+                notSaved(output);
                 continue;
             }
         }
         if (outputs.inputs.contains(path)) {
-            output.message = QStringLiteral("译文文件会覆盖输入文件：") + path;
             output.overwritesInput = true;
-            report.overwritesInput = report.overwritesInput || firstError.isEmpty();
-            firstError = firstError.isEmpty() ? output.message : firstError;
-            report.outputs.append(output);
+            output.overwritten = path;
+            report.overwritesInput = report.overwritesInput || !failed;
+            notSaved(output);
             continue;
         }
         docx::SideBySide sideBySide;
@@ -249,10 +250,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             const docx::SideBySideResult built = target->writeSideBySide(sideBySide);
             if (!built.ok) {
                 output.error = built.error;
-                output.message = built.error.message();
-                firstCause = firstError.isEmpty() ? output.error : firstCause;
-                firstError = firstError.isEmpty() ? output.message : firstError;
-                report.outputs.append(output);
+                notSaved(output);
                 continue;
             }
         }
@@ -263,10 +261,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         const auto record = [&](const QByteArray &sha256) { recordOutput(choice.path, sha256, outputs); };
         if (!target->save(choice.path, &error, record)) {
             output.error = error;
-            output.message = error.message();
-            firstCause = firstError.isEmpty() ? output.error : firstCause;
-            firstError = firstError.isEmpty() ? output.message : firstError;
-            report.outputs.append(output);
+            notSaved(output);
             continue;
         }
         output.path = choice.path;
@@ -280,7 +275,6 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     }
     if (report.output.isEmpty()) {
         report.result = DocumentReport::Result::SaveFailed;
-        report.message = firstError;
         report.documentError = firstCause;
         return;
     }

@@ -42,7 +42,7 @@ std::unique_ptr<OpenedDocument> readDocument(
 // what it wrote in outputs.memory. Each paragraph's translation is placed once; each layout after the
 // first is written into the document parsed anew from the bytes read. Sets report.outputs;
 // report.result is Saved (and report.output the first file saved) when a layout was saved, else
-// SaveFailed (and report.message).
+// SaveFailed (and report.documentError, report.overwritesInput and report.outputs say why).
 void saveDocument(OpenedDocument &document, const QHash<QString, QString> &pieceTranslations,
     const JobOptions &options, const OutputPolicy &outputs);
 

@@ -365,15 +365,6 @@ std::unique_ptr<Document> Document::open(const QString &path, const PackageForma
     return data ? std::unique_ptr<Document>(new Document(std::move(data))) : nullptr;
 }
 
-std::unique_ptr<Document> Document::open(const QString &path, QString *message)
-{
-    Error error;
-    std::unique_ptr<Document> document = open(path, &error);
-    if (!document && message)
-        *message = error.message();
-    return document;
-}
-
 std::unique_ptr<Document> Document::reopened(Error *error) const
 {
     std::unique_ptr<DocumentData> data
@@ -444,16 +435,6 @@ bool Document::save(const QString &path, Error *error, const Written &written) c
     }
     if (error)
         *error = cause;
-    return false;
-}
-
-bool Document::save(const QString &path, QString *message) const
-{
-    Error error;
-    if (save(path, &error))
-        return true;
-    if (message)
-        *message = error.message();
     return false;
 }
 

@@ -64,15 +64,13 @@ public:
     Document &operator=(const Document &) = delete;
 
     // Opens the package at path. On failure returns null and sets *error (may be null) to the cause,
-    // whose message() can be shown to the user as it stands. The file is read whole and not kept open;
+    // for the front ends to word. The file is read whole and not kept open;
     // the main document part (word/document.xml, or wherever the package relationships put it) and
     // the file itself may hold at most 512 MiB. Strict OOXML documents are refused, and so is a main
     // part that declares a DTD (as Word refuses it). Zip quirks that Word accepts are accepted: local
     // headers whose time differs from the central directory's, bytes after the end record. Entries
     // go by the names their headers store, whatever a Unicode Path extra field claims.
     static std::unique_ptr<Document> open(const QString &path, Error *error);
-    // The same, with *message (may be null) set to the error's message().
-    static std::unique_ptr<Document> open(const QString &path, QString *message);
     // Opens a package of another format, as open() opens a Word document: the same checks of the
     // file, the same byte-for-byte saving; its main part and stories as format reads them.
     // paragraphs(), tables() and taggedContents() are empty, and writeSideBySide() refuses (NoBody).
@@ -126,8 +124,6 @@ public:
     // wrote before anyone can see it there.
     using Written = std::function<void(const QByteArray &sha256)>;
     bool save(const QString &path, Error *error, const Written &written) const;
-    // The same, with *message (may be null) set to the error's message().
-    bool save(const QString &path, QString *message) const;
 
     // Rebuilds the body in the side-by-side layout (see ooxml/wordml/blocks.h); the numbering part gets the
     // lists of the numbered copies. When the body cannot be laid out so, nothing changes and the

@@ -1,6 +1,8 @@
 // The command line's options and the documents its PATHs name.
 
+#include "batch/words.h"
 #include "cli/options.h"
+#include "cli/words.h"
 #include "engine/run/inputs.h"
 #include "support/lines.h"
 
@@ -222,8 +224,8 @@ void TestOptions::expansion()
             relative.append(dir.relativeFilePath(path));
         QCOMPARE(relative, documents);
     } else {
-        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-        QVERIFY(error.label().contains(message));
+        QVERIFY2(cli::inputErrorWords(error).contains(message), qPrintable(cli::inputErrorWords(error)));
+        QVERIFY(batch::inputErrorWords(error).contains(message));
     }
 }
 

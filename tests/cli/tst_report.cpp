@@ -41,7 +41,6 @@ engine::DocumentReport report(const char *input, engine::DocumentReport::Result 
     r.input = QStringLiteral("/in/") + QLatin1String(input);
     r.result = result;
     r.documentError = cause;
-    r.message = r.documentError.message();
     r.paragraphs = paragraphs;
     r.segments = paragraphs;
     r.characters = characters;
@@ -92,7 +91,6 @@ private slots:
     void summary();
     void documentErrors_data();
     void documentErrors();
-    void everyDocumentErrorWorded();
     void layoutFailures();
     void runLines_data();
     void runLines();
@@ -226,7 +224,6 @@ void TestReport::documentErrors_data()
     auto failed = [](Result result, Kind kind, const QString &detail = QString()) {
         engine::DocumentReport r = report("a.docx", result, 0, 0, 0, 0);
         r.documentError = docx::Error(kind, detail);
-        r.message = r.documentError.message();
         return r;
     };
     // clang-format off
@@ -235,7 +232,7 @@ void TestReport::documentErrors_data()
     QTest::newRow("no room on disk") << failed(Result::SaveFailed, Kind::WriteFailed)   << QStringLiteral("cannot save: writing failed; the disk may be full");
     QTest::newRow("with its detail") << failed(Result::SaveFailed, Kind::CannotCreate, QStringLiteral("Read-only file system"))
                                      << QStringLiteral("cannot save: the file cannot be created (Read-only file system)");
-    // The window's job may leave a message without a kind: the reason alone.
+    // A failure without the document layer's kind: the reason alone.
     QTest::newRow("no kind")         << failed(Result::SaveFailed, Kind::None)          << QStringLiteral("cannot save");
     // clang-format on
 }
@@ -247,33 +244,16 @@ void TestReport::documentErrors()
     QCOMPARE(cli::resultWords(report), words);
 }
 
-// A kind added to the document layer gets its English words here too: none is left to the Chinese
-// sentence or to nothing.
-void TestReport::everyDocumentErrorWorded()
-{
-    using Kind = docx::Error::Kind;
-    QCOMPARE(cli::documentErrorWords(docx::Error()), QString());
-    for (int k = int(Kind::None) + 1; k <= int(Kind::WriteFailed); ++k) {
-        const docx::Error error(Kind(k), QStringLiteral("detail"));
-        const QString words = cli::documentErrorWords(error);
-        QVERIFY2(!words.isEmpty(), qPrintable(error.code()));
-        QVERIFY2(
-            !words.contains(QRegularExpression(QStringLiteral("[^\\x{20}-\\x{7E}]"))), qPrintable(words));
-        QVERIFY2(!error.code().isEmpty(), qPrintable(words));
-    }
-}
-
-// Why one layout of a saved document was not saved, from the values beside the window's sentence.
+// Why one layout of a saved document was not saved, from the values the engine gives.
 void TestReport::layoutFailures()
 {
     engine::DocumentReport::LayoutOutput output;
     output.layout = engine::Layout::SideBySide;
     output.error = docx::Error(docx::Error::Kind::UnplaceableContent, QStringLiteral("w:altChunk"));
-    output.message = output.error.message();
     QCOMPARE(cli::layoutFailureWords(output),
         QStringLiteral("cannot save: the body holds content that cannot stand in a table cell (w:altChunk)"));
     output.error = docx::Error();
-    output.message = QStringLiteral("译文文件会覆盖输入文件：/in/a.docx");
+    output.overwritten = QStringLiteral("/in/a.docx");
     output.overwritesInput = true;
     QCOMPARE(cli::layoutFailureWords(output), QStringLiteral("not saved: the copy would replace an input"));
 }

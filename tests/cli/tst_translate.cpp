@@ -140,10 +140,13 @@ struct Translated
 Translated translatedPairs(const QString &input, const QString &output)
 {
     Translated t;
-    t.source = docx::Document::open(input, &t.error);
-    t.written = docx::Document::open(output, &t.error);
-    if (!t.source || !t.written)
+    docx::Error error;
+    t.source = docx::Document::open(input, &error);
+    t.written = t.source ? docx::Document::open(output, &error) : nullptr;
+    if (!t.source || !t.written) {
+        t.error = error.code();
         return t;
+    }
     const QList<docx::StoryParagraph> sources = t.source->storyParagraphs();
     const QList<docx::StoryParagraph> written = t.written->storyParagraphs();
     if (written.size() != sources.size()) {
@@ -209,10 +212,10 @@ QString inShortLine(
 // The text of each paragraph of the document at path, or one line saying why it cannot be read.
 QStringList paragraphTexts(const QString &path)
 {
-    QString error;
+    docx::Error error;
     const auto document = docx::Document::open(path, &error);
     if (!document)
-        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+        return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList texts;
     for (const docx::StoryParagraph &story : document->storyParagraphs())
         texts.append(story.paragraph.text());

@@ -19,10 +19,10 @@ namespace {
 
 QStringList bodyTexts(const QString &path)
 {
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(path, &error);
     if (!doc)
-        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+        return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList texts;
     for (const docx::Paragraph &para : doc->paragraphs())
         texts.append(para.text());

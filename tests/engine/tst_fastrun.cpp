@@ -1,5 +1,6 @@
 // engine::FastRun on its own, against the fake service: the cache policy and the credential check.
 
+#include "batch/words.h"
 #include "engine/run/fastrun.h"
 #include "service/memory.h"
 #include "support/jobharness.h"
@@ -130,7 +131,7 @@ void TestFastRunWiring::check()
     const auto check = checked.first().first().value<engine::CredentialCheck>();
     QCOMPARE(check.result, result);
     QCOMPARE(check.error.serviceCode, serviceCode);
-    QCOMPARE(check.message().isEmpty(), result == engine::CredentialCheck::Result::Pass);
+    QCOMPARE(batch::checkWords(check).isEmpty(), result == engine::CredentialCheck::Result::Pass);
     QVERIFY(!run.isRunning());
     const QList<FakeService::Request> sent = m_harness.fake.requests();
     QVERIFY(!sent.isEmpty());

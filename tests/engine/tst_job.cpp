@@ -40,10 +40,10 @@ QStringList utf8(std::initializer_list<const char *> texts)
 // Body paragraph texts, then table paragraph texts, as the document layer reads them.
 QStringList texts(const QString &path)
 {
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(path, &error);
     if (!doc)
-        return { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') };
+        return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList all;
     for (const docx::StoryParagraph &story : doc->storyParagraphs())
         all.append(story.paragraph.text());
@@ -537,7 +537,7 @@ void TestJob::mismatchRetriedInHalves()
     } else {
         QVERIFY(reports.at(0).output.isEmpty());
         QVERIFY(!QFile::exists(m_out.filePath(QStringLiteral("translated-shift.docx"))));
-        QVERIFY(reports.at(0).message.contains(QStringLiteral("对不上")));
+        QCOMPARE(reports.at(0).error.kind, service::TranslateError::Kind::Mismatch);
     }
     // The other document, which shared the requests, goes on either way with its own text.
     QCOMPARE(reports.at(1).result, Result::Saved);
@@ -580,7 +580,8 @@ void TestJob::permanentErrorStopsTheJob()
     QCOMPARE(reports.size(), 3);
     QCOMPARE(reports.at(0).result, Result::Saved);
     QCOMPARE(reports.at(1).result, Result::Stopped);
-    QCOMPARE(reports.at(1).message, job.stopError().message());
+    QCOMPARE(reports.at(1).error.kind, job.stopError().kind);
+    QCOMPARE(reports.at(1).error.serviceCode, job.stopError().serviceCode);
     QCOMPARE(reports.at(2).input, second);
     QCOMPARE(reports.at(2).result, Result::NotStarted);
     QCOMPARE(documents.size(), 2);
@@ -614,7 +615,8 @@ void TestJob::temporaryErrorFailsOneDocument()
     const QList<engine::DocumentReport> reports = job.reports();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.at(0).result, Result::Failed);
-    QCOMPARE(reports.at(0).message, step.error.message());
+    QCOMPARE(reports.at(0).error.kind, step.error.kind);
+    QCOMPARE(reports.at(0).error.detail, step.error.detail);
     QCOMPARE(reports.at(1).result, Result::Saved);
     QCOMPARE(job.stopError().kind, service::TranslateError::Kind::None);
     QCOMPARE(outputs(), QStringList { QStringLiteral("translated-fine.docx") });
@@ -640,7 +642,7 @@ void TestJob::brokenFileBetweenGoodOnes()
     QCOMPARE(reports.size(), 3);
     QCOMPARE(reports.at(0).result, Result::Saved);
     QCOMPARE(reports.at(1).result, Result::OpenFailed);
-    QVERIFY(!reports.at(1).message.isEmpty());
+    QVERIFY(!reports.at(1).documentError.ok());
     QCOMPARE(reports.at(2).result, Result::Saved);
     QCOMPARE(fileBytes(broken), brokenBefore);
     QCOMPARE(outputs(),
@@ -1028,7 +1030,8 @@ void TestJob::outputNeverReplacesAnInput()
     QVERIFY(run(job, { x, tx }));
 
     QCOMPARE(job.reports().at(0).result, Result::SaveFailed);
-    QVERIFY(job.reports().at(0).message.contains(tx));
+    QVERIFY(job.reports().at(0).overwritesInput);
+    QCOMPARE(job.reports().at(0).outputs.value(0).overwritten, QFileInfo(tx).absoluteFilePath());
     QCOMPARE(fileBytes(tx), before);
     QCOMPARE(job.reports().at(1).result, Result::Saved);
     QCOMPARE(job.reports().at(1).output, m_out.filePath(QStringLiteral("translated-translated-x.docx")));
@@ -1118,10 +1121,10 @@ void TestJob::everyStoryOfCorpusFiles()
     const engine::DocumentReport report = job.reports().first();
     QCOMPARE(report.result, Result::Saved);
 
-    QString error;
+    docx::Error error;
     const auto before = docx::Document::open(path, &error);
     const auto after = docx::Document::open(report.output, &error);
-    QVERIFY2(before && after, qPrintable(error));
+    QVERIFY2(before && after, qPrintable(error.code()));
     const QList<docx::StoryParagraph> in = before->storyParagraphs();
     const QList<docx::StoryParagraph> out = after->storyParagraphs();
     QCOMPARE(out.size(), in.size());

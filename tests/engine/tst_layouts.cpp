@@ -345,7 +345,8 @@ void TestLayouts::severalLayoutsFromOneRun()
     QCOMPARE(report.outputs.size(), 3);
     QStringList names;
     for (const engine::DocumentReport::LayoutOutput &output : report.outputs) {
-        QVERIFY2(output.message.isEmpty(), qPrintable(output.message));
+        QVERIFY2(output.error.ok(), qPrintable(output.error.code()));
+        QVERIFY(!output.overwritesInput && !output.notReread);
         names.append(QFileInfo(output.path).fileName());
     }
     QCOMPARE(names,
@@ -424,7 +425,7 @@ void TestLayouts::sideBySideCases()
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
     const engine::DocumentReport report = job.reports().value(0);
-    QVERIFY2(report.result == Result::Saved, qPrintable(report.message));
+    QVERIFY2(report.result == Result::Saved, qPrintable(report.documentError.code()));
     QCOMPARE(QFileInfo(report.output).fileName(), QStringLiteral("translated-case.docx"));
 
     const SideBySide shape = sideBySide(fixture::readEntry(report.output, "word/document.xml"));
@@ -446,8 +447,8 @@ void TestLayouts::sideBySideCases()
         QCOMPARE(parsed->unit, engine::unitId(docx::StoryKind::Body, sources.at(i), 1));
     }
     // The saved document reads back.
-    QString error;
-    QVERIFY2(docx::Document::open(report.output, &error), qPrintable(error));
+    docx::Error error;
+    QVERIFY2(docx::Document::open(report.output, &error), qPrintable(error.code()));
 }
 
 void TestLayouts::bodyThatCannotBeLaidOut()
@@ -466,8 +467,8 @@ void TestLayouts::bodyThatCannotBeLaidOut()
     QCOMPARE(report.outputs.size(), 3);
     QVERIFY(QFile::exists(report.outputs.at(0).path));
     QVERIFY(report.outputs.at(1).path.isEmpty());
-    QVERIFY2(report.outputs.at(1).message.contains(QStringLiteral("altChunk")),
-        qPrintable(report.outputs.at(1).message));
+    QVERIFY2(report.outputs.at(1).error.detail.contains(QStringLiteral("altChunk")),
+        qPrintable(report.outputs.at(1).error.detail));
     QCOMPARE(report.outputs.at(1).error.kind, docx::Error::Kind::UnplaceableContent);
     QVERIFY(report.outputs.at(0).error.ok());
     QVERIFY(QFile::exists(report.outputs.at(2).path));
@@ -556,7 +557,7 @@ void TestLayouts::proofingLanguage()
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
     const engine::DocumentReport report = job.reports().value(0);
-    QVERIFY2(report.result == Result::Saved, qPrintable(report.message));
+    QVERIFY2(report.result == Result::Saved, qPrintable(report.documentError.code()));
 
     // What each part should hold, as "source|translation" per paragraph.
     const QString prefix = to + QLatin1Char(':');

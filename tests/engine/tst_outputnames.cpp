@@ -1,3 +1,5 @@
+#include "batch/words.h"
+#include "cli/words.h"
 #include "engine/outputs/outputclaim.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/run/inputs.h"
@@ -139,19 +141,19 @@ void TestOutput::folder()
     QCOMPARE(error.ok(), kind == int(Kind::None));
     if (error.ok()) {
         QVERIFY(QFileInfo(path).isDir());
-        QVERIFY(error.message().isEmpty());
-        QVERIFY(error.label().isEmpty());
+        QVERIFY(cli::folderErrorWords(error).isEmpty());
+        QVERIFY(batch::folderErrorWords(error).isEmpty());
         // The check leaves nothing behind.
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         return;
     }
     QCOMPARE(error.folder, path);
     if (!message.isEmpty()) {
-        QCOMPARE(error.message(), message);
-        QCOMPARE(error.label(), label);
+        QCOMPARE(cli::folderErrorWords(error), message);
+        QCOMPARE(batch::folderErrorWords(error), label);
     } else {
-        QVERIFY(error.message().endsWith(path));
-        QVERIFY(error.label().contains(path));
+        QVERIFY(cli::folderErrorWords(error).endsWith(path));
+        QVERIFY(batch::folderErrorWords(error).contains(path));
     }
 }
 

@@ -127,7 +127,7 @@ QStringList describe(const QByteArray &xml)
 // A document of one body paragraph holding runs, written at path and opened; null when that fails.
 std::unique_ptr<docx::Document> oneParagraph(const QString &path, const QString &runs)
 {
-    QString error;
+    docx::Error error;
     if (!fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
         return nullptr;
     return docx::Document::open(path, &error);
@@ -320,9 +320,9 @@ void TestInline::spansOfAParagraph()
     QFETCH(QStringList, spans);
     const QString path = m_dir.filePath(QStringLiteral("spans.docx"));
     QVERIFY(fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(path, &error);
-    QVERIFY2(doc, qPrintable(error));
+    QVERIFY2(doc, qPrintable(error.code()));
     const docx::Paragraph paragraph = doc->paragraphs().value(0);
     QStringList texts;
     for (const docx::Span &span : paragraph.spans()) {
@@ -451,7 +451,7 @@ void TestInline::writtenRuns()
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
         QVERIFY(doc);
-        QString error;
+        docx::Error error;
         docx::Paragraph paragraph = doc->paragraphs().value(0);
 
         // What the service would answer for the paragraph and each of its spans.
@@ -468,7 +468,7 @@ void TestInline::writtenRuns()
             paragraph, translations.value(paragraph.text()), translations, mode, inlineOn, spaced);
         QCOMPARE(count.spansPlaced(), placed);
         QCOMPARE(count.spans, spans);
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         const QStringList written = describe(xml);
         // A link written anew takes the old one's place: no hyperlink more or less in single mode.
@@ -486,14 +486,14 @@ void TestInline::stretchesOutOfPlace()
     QVERIFY(fixture::writeBody(input,
         QStringLiteral("<w:p>") + run("one "_s) + run("two"_s, kBold) + run(" three"_s)
             + QStringLiteral("</w:p>")));
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(input, &error);
-    QVERIFY2(doc, qPrintable(error));
+    QVERIFY2(doc, qPrintable(error.code()));
     docx::Paragraph paragraph = doc->paragraphs().value(0);
     QCOMPARE(paragraph.spans().size(), 1);
     paragraph.setFormattedText(
         QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
-    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
     QCOMPARE(describe(fixture::readEntry(output, "word/document.xml")).value(0), "a [b:bb] cc dd"_s);
 }
 
@@ -592,7 +592,7 @@ void TestInline::objectsKeepTheirPlaces()
         const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
         QVERIFY(doc);
-        QString error;
+        docx::Error error;
         docx::Paragraph paragraph = doc->paragraphs().value(0);
         const QString text = paragraph.text();
 
@@ -613,7 +613,7 @@ void TestInline::objectsKeepTheirPlaces()
                 = engine::writeFormatted(paragraph, translations.value(sent), translations, mode, true, true);
         QCOMPARE(count.fieldsLive, live);
         QCOMPARE(count.fieldsKept, kept);
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         // The source's objects are moved, never lost or doubled, in single mode.
@@ -731,8 +731,8 @@ void TestInline::inContext()
         QCOMPARE(count.spansExact, exact);
         QCOMPARE(count.spansNearest, nearest);
         QCOMPARE(count.spansBase(), 0);
-        QString error;
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        docx::Error error;
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describe(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
     }
@@ -789,8 +789,8 @@ void TestInline::anchoredMarks()
             translations, mode, true, true);
         QCOMPARE(count.marksAnchored, mode == engine::Layout::Single ? anchored : 0);
         QCOMPARE(count.marksPlaced, count.marks);
-        QString error;
-        QVERIFY2(doc->save(output, &error), qPrintable(error));
+        docx::Error error;
+        QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
         if (mode == engine::Layout::Single) {
@@ -920,8 +920,8 @@ void TestInline::mends()
     for (int i = 0; i + 1 < overrides.size(); i += 2)
         translations.insert(overrides.at(i), overrides.at(i + 1));
     engine::writeFormatted(paragraph, translations.value(sent), translations, layout, true, true);
-    QString error;
-    QVERIFY2(doc->save(output, &error), qPrintable(error));
+    docx::Error error;
+    QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
     const QByteArray xml = fixture::readEntry(output, "word/document.xml");
     QCOMPARE(xml.count(needle), count);
 }

@@ -1,6 +1,7 @@
 // Review files: XLIFF written and read back, corrections split into the memory's pieces, bad files
 // refused with the memory left as it was, and edited side-by-side documents read back.
 
+#include "cli/words.h"
 #include "engine/placement/unitid.h"
 #include "engine/review/review.h"
 #include "engine/review/xliff.h"
@@ -369,8 +370,8 @@ void TestReview::units()
     if (imported == 0) {
         QCOMPARE(report.refused.size(), 1);
         QCOMPARE(report.refused.first().reason, refusal);
-        QVERIFY2(
-            report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
+        QVERIFY2(cli::refusedUnitWords(report.refused.first()).contains(says),
+            qPrintable(cli::refusedUnitWords(report.refused.first())));
     }
     QCOMPARE(memory->lookup(kFrom, kTo, false, { piece }).value(piece), translation);
 }
@@ -419,8 +420,8 @@ void TestReview::sideBySide()
     QCOMPARE(report.imported, imported);
     if (!says.isEmpty()) {
         QCOMPARE(report.refused.size(), 1);
-        QVERIFY2(
-            report.refused.first().message().contains(says), qPrintable(report.refused.first().message()));
+        QVERIFY2(cli::refusedUnitWords(report.refused.first()).contains(says),
+            qPrintable(cli::refusedUnitWords(report.refused.first())));
     }
     QCOMPARE(memory->lookup(kFrom, kTo, false, { source }).value(source), translation);
 }

@@ -18,10 +18,10 @@ namespace {
 // The paragraphs of every cell of every table, cell by cell.
 QList<QStringList> cellTexts(const QString &path)
 {
-    QString error;
+    docx::Error error;
     const auto doc = docx::Document::open(path, &error);
     if (!doc)
-        return { { QStringLiteral("<cannot open: ") + error + QLatin1Char('>') } };
+        return { { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') } };
     QList<QStringList> cells;
     for (const docx::Table &table : doc->tables())
         for (const docx::Row &row : table.rows())

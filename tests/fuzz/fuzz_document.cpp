@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!writePackage(input, data, size))
         return 0;
 
-    QString error;
+    docx::Error error;
     const std::unique_ptr<docx::Document> document = docx::Document::open(QString::fromUtf8(input), &error);
     if (!document)
         return 0;

@@ -32,8 +32,9 @@ struct CorpusFile
 {
     QString name;
     QString input;
-    QString refusal; // the expected message for a file that is not a valid input
-    QString openError;
+    docx::Error::Kind refusal
+        = docx::Error::Kind::None; // the expected cause for a file that is not a valid input
+    docx::Error openError;
     QString bilingual;
     QString single;
     QStringList expectedBilingual; // every paragraph's text after the bilingual write
@@ -142,13 +143,11 @@ private:
 void TestCorpus::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QHash<QString, QString> refusals = {
-        { QStringLiteral("poi__test-data_document_truncated62886.docx"),
-            docx::Error(docx::Error::Kind::Damaged).message() },
+    const QHash<QString, docx::Error::Kind> refusals = {
+        { QStringLiteral("poi__test-data_document_truncated62886.docx"), docx::Error::Kind::Damaged },
         { QStringLiteral("poi__test-data_document_bug53475-password-is-pass.docx"),
-            docx::Error(docx::Error::Kind::Encrypted).message() },
-        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"),
-            docx::Error(docx::Error::Kind::StrictOoxml).message() },
+            docx::Error::Kind::Encrypted },
+        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"), docx::Error::Kind::StrictOoxml },
     };
     const QDir corpus(QStringLiteral(TEST_CORPUS_DIR));
     const QStringList names = corpus.entryList({ QStringLiteral("*.docx") }, QDir::Files, QDir::Name);
@@ -158,7 +157,7 @@ void TestCorpus::initTestCase()
         CorpusFile file;
         file.name = names.at(i);
         file.input = corpus.filePath(file.name);
-        file.refusal = refusals.value(file.name);
+        file.refusal = refusals.value(file.name, docx::Error::Kind::None);
         file.bilingual = m_dir.filePath(QStringLiteral("bi-%1.docx").arg(i));
         file.single = m_dir.filePath(QStringLiteral("single-%1.docx").arg(i));
 
@@ -197,12 +196,12 @@ void TestCorpus::initTestCase()
                 file.expectedBilingual << text + QLatin1Char('\n') + marker;
                 file.expectedSingle << marker;
             }
-            QString error;
-            QVERIFY2(
-                document->save(file.bilingual, &error), qPrintable(file.name + QLatin1Char(' ') + error));
+            docx::Error error;
+            QVERIFY2(document->save(file.bilingual, &error),
+                qPrintable(file.name + QLatin1Char(' ') + error.code()));
 
             auto second = Document::open(file.input, &error);
-            QVERIFY2(second, qPrintable(error));
+            QVERIFY2(second, qPrintable(error.code()));
             k = 0;
             for (docx::StoryParagraph &s : second->storyParagraphs()) {
                 if (s.paragraph.text().isEmpty())
@@ -212,7 +211,8 @@ void TestCorpus::initTestCase()
                     copy.setText(assigned.at(k));
                 ++k;
             }
-            QVERIFY2(second->save(file.single, &error), qPrintable(file.name + QLatin1Char(' ') + error));
+            QVERIFY2(
+                second->save(file.single, &error), qPrintable(file.name + QLatin1Char(' ') + error.code()));
         }
         m_files.append(file);
     }
@@ -224,7 +224,7 @@ void TestCorpus::runPythonDocx()
 {
     QStringList arguments = { QStringLiteral(TEST_SOURCE_DIR "/ooxml/pydocx_texts.py") };
     for (const CorpusFile &file : qAsConst(m_files)) {
-        if (file.openError.isEmpty())
+        if (file.openError.ok())
             arguments << file.input << file.bilingual << file.single;
     }
     QProcess python;
@@ -257,7 +257,7 @@ void TestCorpus::runLibreOffice()
     arguments << m_convertedDir;
     for (int i = 0; i < m_files.size(); ++i) {
         const CorpusFile &file = m_files.at(i);
-        if (!file.openError.isEmpty())
+        if (!file.openError.ok())
             continue;
         const QString copy = m_dir.filePath(QStringLiteral("in-%1.docx").arg(i));
         QFile::copy(file.input, copy);
@@ -278,7 +278,7 @@ void TestCorpus::runLibreOffice()
         QStringLiteral("pdf"), QStringLiteral("--outdir"), m_pdfDir };
     const int fixed = arguments.size();
     for (const CorpusFile &file : qAsConst(m_files)) {
-        if (file.openError.isEmpty() && !file.beyondText.isEmpty())
+        if (file.openError.ok() && !file.beyondText.isEmpty())
             arguments << file.bilingual << file.single;
     }
     if (arguments.size() == fixed)
@@ -315,24 +315,24 @@ void TestCorpus::roundTrip()
 {
     QFETCH(int, index);
     const CorpusFile &file = m_files.at(index);
-    if (!file.refusal.isEmpty()) {
-        QCOMPARE(file.openError, file.refusal);
+    if (file.refusal != docx::Error::Kind::None) {
+        QCOMPARE(file.openError.kind, file.refusal);
         return;
     }
-    QVERIFY2(file.openError.isEmpty(), qPrintable(file.openError));
+    QVERIFY2(file.openError.ok(), qPrintable(file.openError.code()));
 
     // This layer reads back what it wrote, in both forms, copies included.
     auto texts = [](const QString &path, QStringList *list) {
-        QString error;
+        docx::Error error;
         auto document = Document::open(path, &error);
-        QVERIFY2(document, qPrintable(error));
+        QVERIFY2(document, qPrintable(error.code()));
         QList<docx::SkippedPart> skipped;
         for (const docx::StoryParagraph &s : document->storyParagraphs(&skipped)) {
             *list << s.paragraph.text();
             for (const Paragraph &copy : s.copies)
                 QCOMPARE(copy.text(), s.paragraph.text());
         }
-        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.value(0).message()));
+        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.value(0).name + skipped.value(0).error.code()));
     };
     QStringList bilingual;
     texts(file.bilingual, &bilingual);
@@ -363,7 +363,7 @@ void TestCorpus::pythonDocxReadsBack()
 {
     QFETCH(int, index);
     const CorpusFile &file = m_files.at(index);
-    if (!file.openError.isEmpty())
+    if (!file.openError.ok())
         QSKIP("not a valid input");
     QVERIFY2(m_pythonFailure.isEmpty(), qPrintable(m_pythonFailure));
 
@@ -410,7 +410,7 @@ void TestCorpus::libreOfficeReadsBack()
 {
     QFETCH(int, index);
     const CorpusFile &file = m_files.at(index);
-    if (!file.openError.isEmpty())
+    if (!file.openError.ok())
         QSKIP("not a valid input");
     QVERIFY2(m_libreOfficeFailure.isEmpty(), qPrintable(m_libreOfficeFailure));
 

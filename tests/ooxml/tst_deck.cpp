@@ -191,7 +191,7 @@ void TestDeck::lists()
     QVERIFY(!path.isEmpty());
     docx::Error error;
     const std::unique_ptr<docx::Document> deck = docx::pml::openPresentation(path, &error);
-    QVERIFY2(deck, qPrintable(error.message()));
+    QVERIFY2(deck, qPrintable(error.code()));
     QList<docx::SkippedPart> skipped;
     QList<QByteArray> listed;
     for (const docx::StoryParagraph &story : deck->storyParagraphs(&skipped))
@@ -219,7 +219,7 @@ void TestDeck::writesOnlyTheStoryParts()
     }
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
     docx::Error error;
-    QVERIFY2(deck->save(output, &error), qPrintable(error.message()));
+    QVERIFY2(deck->save(output, &error), qPrintable(error.code()));
 
     QCOMPARE(fixture::readEntry(input, "ppt/slides/slide1.xml"), before); // the input is never written
     QCOMPARE(fixture::changedEntries(input, output),

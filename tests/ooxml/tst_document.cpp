@@ -1,6 +1,8 @@
 // The document layer on small packages built per behaviour: reading rules, setting text in both
 // forms, what survives a write, the package around the main part, saving, and bad inputs.
 
+#include "batch/words.h"
+#include "engine/classic/words.h"
 #include "ooxml/drawingml/textmodel.h"
 #include "ooxml/errors.h"
 #include "ooxml/opc/relationships.h"
@@ -253,19 +255,19 @@ QString TestDocument::writeDocument(const QByteArray &documentXml)
 
 std::unique_ptr<Document> TestDocument::openDocument(const QByteArray &documentXml)
 {
-    QString error;
+    docx::Error error;
     auto document = Document::open(writeDocument(documentXml), &error);
     if (!document)
-        qWarning() << "open failed:" << error;
+        qWarning() << "open failed:" << error.code();
     return document;
 }
 
 QByteArray TestDocument::saveAndRead(const Document &document)
 {
     const QString path = newPath();
-    QString error;
+    docx::Error error;
     if (!document.save(path, &error)) {
-        qWarning() << "save failed:" << error;
+        qWarning() << "save failed:" << error.code();
         return QByteArray();
     }
     return fixture::readEntry(path, "word/document.xml");
@@ -554,9 +556,9 @@ void TestDocument::objectsSurvive()
         const QStringList saved = fixture::bodyParagraphXml(xml);
         QCOMPARE(saved.size(), 1);
         QCOMPARE(objectSignature(saved.at(0)), before);
-        QString error;
+        docx::Error error;
         auto reopened = Document::open(writeDocument(xml), &error);
-        QVERIFY2(reopened, qPrintable(error));
+        QVERIFY2(reopened, qPrintable(error.code()));
         QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("译文"));
     }
 }
@@ -582,9 +584,9 @@ void TestDocument::forbiddenCharacters()
     QVERIFY(!xml.contains("&#"));
     pugi::xml_document parsed;
     QVERIFY(parsed.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(xml), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), clean + QStringLiteral("\ng"));
 }
 
@@ -616,9 +618,9 @@ void TestDocument::whitespace()
     QVERIFY(document);
     document->paragraphs()[0].setText(text);
     QCOMPARE(document->paragraphs().at(0).text(), stored);
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), stored);
 }
 
@@ -657,9 +659,9 @@ void TestDocument::handlesStayValid()
     QCOMPARE(
         document->tables().at(0).rows().at(1).cells().at(0).paragraphs().at(0).text(), QStringLiteral("表"));
 
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QStringList texts;
     for (const Paragraph &p : reopened->paragraphs())
         texts << p.text();
@@ -697,9 +699,9 @@ void TestDocument::largeDocument()
     }
     const QByteArray xml = saveAndRead(*document);
     QVERIFY(xml.size() > 1024 * 1024);
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(xml), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QStringList read;
     for (const Paragraph &p : reopened->paragraphs())
         read << p.text();
@@ -732,9 +734,9 @@ void TestDocument::deepNesting()
     QCOMPARE(paragraphs.at(1).text(), QStringLiteral("deep run"));
     paragraphs[0].setText(QStringLiteral("deep block\n深"));
     paragraphs[1].setText(QStringLiteral("替换"));
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("deep block\n深"));
     QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("替换"));
 
@@ -797,9 +799,9 @@ void TestDocument::bodyBlocksInContentControls()
 
     // Paragraphs in content controls are written like any other.
     document->paragraphs()[1].setText(QStringLiteral("b\nB"));
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("b\nB"));
 }
 
@@ -868,9 +870,9 @@ void TestDocument::otherPrefixes()
     document->paragraphs()[0].setText(QStringLiteral("Hi\nthere"));
     const QByteArray saved = saveAndRead(*document);
     QVERIFY2(saved.contains(newRun), saved.constData());
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saved), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("Hi\nthere"));
 }
 
@@ -924,9 +926,9 @@ void TestDocument::mainPartFromRelationships()
     }
     const QString path = newPath();
     QVERIFY(fixture::writeZip(path, entries));
-    QString error;
+    docx::Error error;
     auto document = Document::open(path, &error);
-    QVERIFY2(document, qPrintable(error));
+    QVERIFY2(document, qPrintable(error.code()));
     QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral("main"));
     document->paragraphs()[0].setText(QStringLiteral("main\n主"));
     const QString out = newPath();
@@ -947,9 +949,9 @@ void TestDocument::utf16Part()
     document->paragraphs()[0].setText(QStringLiteral("你好\nhello"));
     const QByteArray saved = saveAndRead(*document);
     QVERIFY(saved.startsWith(QByteArray("\xFF\xFE<\0", 4)));
-    QString error;
+    docx::Error error;
     auto reopened = Document::open(writeDocument(saved), &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("你好\nhello"));
 }
 
@@ -958,12 +960,12 @@ void TestDocument::otherPartsAreCopiedRaw()
     // The fixture compresses its parts at levels 1, 3, 6 and 9 and stores the image: a part that
     // was inflated and deflated again would not keep its compressed bytes.
     const QString input = writeDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
-    QString error;
+    docx::Error error;
     auto document = Document::open(input, &error);
-    QVERIFY2(document, qPrintable(error));
+    QVERIFY2(document, qPrintable(error.code()));
     document->paragraphs()[0].setText(QStringLiteral("a\nb"));
     const QString output = newPath();
-    QVERIFY2(document->save(output, &error), qPrintable(error));
+    QVERIFY2(document->save(output, &error), qPrintable(error.code()));
 
     const QString difference = fixture::rawDifference(input, output, "word/document.xml");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -1010,9 +1012,9 @@ void TestDocument::inputIsNeverWritten()
     file.close();
     const QDateTime modified = QFileInfo(input).lastModified();
 
-    QString error;
+    docx::Error error;
     auto document = Document::open(input, &error);
-    QVERIFY2(document, qPrintable(error));
+    QVERIFY2(document, qPrintable(error.code()));
     document->paragraphs()[0].setText(QStringLiteral("b"));
     QVERIFY(document->save(newPath(), &error));
 
@@ -1022,7 +1024,7 @@ void TestDocument::inputIsNeverWritten()
     const QString link = newPath();
     QVERIFY(QFile::link(input, link));
     QVERIFY(!document->save(link, &error));
-    QCOMPARE(error, QStringLiteral("不能覆盖原文件，请换一个保存位置"));
+    QCOMPARE(error.kind, Kind::OverwritesInput);
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == original);
@@ -1034,7 +1036,7 @@ void TestDocument::failedSaveLeavesNoPartialFile()
     QString body;
     auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
     QVERIFY(document);
-    QString error;
+    docx::Error error;
 
     // No such folder.
     const QString missing = m_dir.filePath(QStringLiteral("no-such-folder/out.docx"));
@@ -1042,7 +1044,7 @@ void TestDocument::failedSaveLeavesNoPartialFile()
     QVERIFY(!document->save(missing, &cause));
     QCOMPARE(cause.kind, docx::Error::Kind::FolderMissing);
     QVERIFY(!document->save(missing, &error));
-    QCOMPARE(error, QStringLiteral("无法写入文件：文件夹不存在"));
+    QCOMPARE(error.kind, Kind::FolderMissing);
     QVERIFY(!QFileInfo::exists(missing));
 
     // A folder of that name.
@@ -1064,7 +1066,8 @@ void TestDocument::failedSaveLeavesNoPartialFile()
         QVERIFY(limit.ok());
         QVERIFY(!document->save(path, &error));
     }
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：")), qPrintable(error));
+    // A kind that says the file cannot be written.
+    QVERIFY2(int(error.kind) >= int(Kind::FolderMissing), qPrintable(error.code()));
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
@@ -1083,13 +1086,13 @@ void TestDocument::saveReplacesExistingFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content");
     }
-    QString error;
+    docx::Error error;
     document->paragraphs()[0].setText(QStringLiteral("a\nb"));
-    QVERIFY2(document->save(path, &error), qPrintable(error));
+    QVERIFY2(document->save(path, &error), qPrintable(error.code()));
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList({ QStringLiteral("out.docx") }));
     auto reopened = Document::open(path, &error);
-    QVERIFY2(reopened, qPrintable(error));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("a\nb"));
 }
 
@@ -1101,7 +1104,7 @@ void TestDocument::errorMessages_data()
     QTest::addColumn<QString>("message");
 
     // The windows show these sentences as they stand: each is written out here, not taken from the
-    // layer, so that a changed word fails.
+    // windows' words, so that a changed word fails.
     // clang-format off
     QTest::newRow("none")                 << Kind::None                   << QString() << QString()                 << QString();
     QTest::newRow("file missing")         << Kind::FileMissing            << QString() << "file-missing"_s            << "文件不存在"_s;
@@ -1150,12 +1153,13 @@ void TestDocument::errorMessages()
 
     const docx::Error error(kind, detail);
     QCOMPARE(error.ok(), kind == Kind::None);
-    QCOMPARE(error.message(), message);
+    QCOMPARE(engine::classic::documentErrorWords(error), message);
+    QCOMPARE(batch::documentErrorWords(error), message);
     QCOMPARE(error.code(), code);
     if (kind != Kind::None) {
-        QCOMPARE(docx::SkippedPart({ QStringLiteral("word/footer1.xml"), error }).message(),
+        QCOMPARE(batch::skippedPartWords({ QStringLiteral("word/footer1.xml"), error }),
             QStringLiteral("word/footer1.xml：") + message);
-        QCOMPARE(docx::SkippedPart({ QString(), error }).message(), message);
+        QCOMPARE(batch::skippedPartWords({ QString(), error }), message);
     }
 }
 
@@ -1258,13 +1262,8 @@ void TestDocument::badInput()
     QVERIFY(!document);
     QCOMPARE(error.kind, kind);
     QVERIFY(error.detail.isEmpty());
-    // The window's form of the call gives the kind's sentence.
-    QString message = QStringLiteral("unset");
-    QVERIFY(!Document::open(path, &message));
-    QCOMPARE(message, docx::Error(kind).message());
     // A null error pointer is allowed.
     QVERIFY(!Document::open(path, static_cast<docx::Error *>(nullptr)));
-    QVERIFY(!Document::open(path, static_cast<QString *>(nullptr)));
 }
 
 void TestDocument::refusedPackages_data()
@@ -1479,7 +1478,7 @@ void TestDocument::packageQuirks()
     QCOMPARE(document->paragraphs().at(0).text(), text);
     document->paragraphs()[0].setText(text + QStringLiteral("\n译文"));
     const QString output = newPath();
-    QVERIFY2(document->save(output, &error), qPrintable(error.message()));
+    QVERIFY2(document->save(output, &error), qPrintable(error.code()));
 
     // Every entry keeps its stored name and every other entry its bytes; the translation went into
     // the part that was read.
@@ -1487,7 +1486,7 @@ void TestDocument::packageQuirks()
     const QString difference = fixture::rawDifference(input, output, "word/document.xml");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     auto reopened = Document::open(output, &error);
-    QVERIFY2(reopened, qPrintable(error.message()));
+    QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), text + QStringLiteral("\n译文"));
 }
 
@@ -1520,6 +1519,12 @@ QString kindName(docx::StoryKind kind)
         return QStringLiteral("AltText");
     case docx::StoryKind::Properties:
         return QStringLiteral("Properties");
+    case docx::StoryKind::Slides:
+        return QStringLiteral("Slides");
+    case docx::StoryKind::Notes:
+        return QStringLiteral("Notes");
+    case docx::StoryKind::Masters:
+        return QStringLiteral("Masters");
     }
     return QString();
 }
@@ -1861,9 +1866,9 @@ void TestDocument::stories()
     QFETCH(QStringList, skipped);
     QFETCH(QStringList, rewritten);
 
-    QString error;
+    docx::Error error;
     auto document = Document::open(path, &error);
-    QVERIFY2(document, qPrintable(error));
+    QVERIFY2(document, qPrintable(error.code()));
     QList<docx::SkippedPart> skippedNow = { { QStringLiteral("unset"), Kind::None } };
     QCOMPARE(describeStories(*document, withBody, &skippedNow), expected);
     QCOMPARE(skippedLines(skippedNow), skipped);
@@ -1872,7 +1877,7 @@ void TestDocument::stories()
     // reads as set, and each rewritten part keeps all its objects.
     for (const bool bilingual : { true, false }) {
         auto edited = Document::open(path, &error);
-        QVERIFY2(edited, qPrintable(error));
+        QVERIFY2(edited, qPrintable(error.code()));
         QStringList written;
         int k = 0;
         for (docx::StoryParagraph &s : edited->storyParagraphs()) {
@@ -1889,10 +1894,10 @@ void TestDocument::stories()
             written << now;
         }
         const QString output = newPath();
-        QVERIFY2(edited->save(output, &error), qPrintable(error));
+        QVERIFY2(edited->save(output, &error), qPrintable(error.code()));
 
         auto reopened = Document::open(output, &error);
-        QVERIFY2(reopened, qPrintable(error));
+        QVERIFY2(reopened, qPrintable(error.code()));
         QStringList read;
         QList<docx::SkippedPart> skippedAfter;
         for (const docx::StoryParagraph &s : reopened->storyParagraphs(&skippedAfter)) {

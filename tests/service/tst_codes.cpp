@@ -1,3 +1,4 @@
+#include "batch/words.h"
 #include "service/codes.h"
 #include "service/tiers.h"
 #include "service/translator.h"
@@ -83,7 +84,7 @@ void CodesTest::serviceError()
     QCOMPARE(int(error.codeKind()), kind);
     QCOMPARE(error.temporary(), temporary);
     QVERIFY(!error.ok());
-    const QString message = error.message();
+    const QString message = batch::errorWords(error);
     QVERIFY2(message.contains(QStringLiteral("(") + QString::number(code) + QStringLiteral(")")),
         qPrintable(message));
     if (const service::ServiceCode *row = service::findServiceCode(code)) {
@@ -116,7 +117,7 @@ void CodesTest::otherKinds()
     error.kind = Kind(kind);
     error.detail = QStringLiteral("seen");
     QCOMPARE(error.temporary(), temporary);
-    const QString message = error.message();
+    const QString message = batch::errorWords(error);
     QVERIFY(!message.isEmpty());
     // Each kind has a sentence of its own, never the one of a service code.
     QVERIFY(!message.contains(QLatin1Char('(')));
@@ -124,9 +125,9 @@ void CodesTest::otherKinds()
         service::TranslateError e = error;
         e.kind = Kind(other);
         if (other != kind && other != int(Kind::Service))
-            QVERIFY(e.message() != message);
+            QVERIFY(batch::errorWords(e) != message);
     }
-    QVERIFY(service::TranslateError().message().isEmpty());
+    QVERIFY(batch::errorWords(service::TranslateError()).isEmpty());
     // Only the service's own answers have a code kind.
     QCOMPARE(error.codeKind(), service::CodeKind::Unknown);
 }

@@ -152,7 +152,7 @@ void HttpTranslatorTest::readTranslateReply()
     QCOMPARE(result.texts, texts);
     // An undocumented code is still shown as the service wrote it.
     if (kind == int(Kind::Service) && code == 0)
-        QVERIFY(result.error.message().contains(QStringLiteral("054003")));
+        QVERIFY(result.error.detail.contains(QStringLiteral("054003")));
 }
 
 void HttpTranslatorTest::formBody_data()
@@ -243,13 +243,12 @@ void HttpTranslatorTest::answers()
     QCOMPARE(result.error.serviceCode, code);
     // A gateway's page is named by its status.
     if (setup.behaviour == Behaviour::Html)
-        QVERIFY2(
-            result.error.message().contains(QStringLiteral("HTTP 502")), qPrintable(result.error.message()));
+        QVERIFY2(result.error.detail.contains(QStringLiteral("HTTP 502")), qPrintable(result.error.detail));
     // Entries are handed over only when there is one per text: never shifted.
     const QStringList translated = { QStringLiteral("en:one"), QStringLiteral("en:two") };
     QCOMPARE(result.texts, kind == int(Kind::None) ? translated : QStringList());
     QCOMPARE(m_fake->requestCount(), 1); // it never retries
-    QVERIFY(!result.error.message().contains(kSecret));
+    QVERIFY(!result.error.detail.contains(kSecret));
 }
 
 void HttpTranslatorTest::wrongCredentials_data()
@@ -301,7 +300,7 @@ void HttpTranslatorTest::postShape()
     r.from = from;
     r.termBase = termBase;
     const service::TranslateResult result = run(translator, r);
-    QVERIFY2(result.ok(), qPrintable(result.error.message()));
+    QVERIFY2(result.ok(), qPrintable(result.error.detail));
     QCOMPARE(result.texts.size(), texts.size());
 
     const QList<FakeService::Request> sent = m_fake->requests();
@@ -483,7 +482,6 @@ void HttpTranslatorTest::stopsAtOnceWhenTheAccountCannotGoOn()
     const service::TranslateResult second = run(paced, request({ QStringLiteral("b") }));
     QCOMPARE(int(second.error.kind), int(Kind::Service));
     QCOMPARE(second.error.serviceCode, 54004);
-    QVERIFY(second.error.message().contains(QStringLiteral("(54004)")));
     QCOMPARE(m_fake->requestCount(), 2);
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+// The windows' words, in Chinese, for the document layer's causes: the sentences the desktop window's
+// job shows after "无法打开文档：" and "保存失败：", which the batch window shows too.
+
+#include "ooxml/errors.h"
+
+#include <QString>
+
+namespace engine::classic {
+
+// "文档受密码保护", "无法写入文件：没有写入权限" ...; empty for None.
+QString documentErrorWords(const docx::Error &error);
+
+} // namespace engine::classic
