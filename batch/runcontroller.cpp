@@ -14,8 +14,8 @@ namespace batch {
 
 using RowState = DocumentList::RowState;
 
-RunController::RunController(
-    service::Clock &clock, DocumentList *list, std::function<qint64()> estimated, QObject *parent)
+RunController::RunController(service::Clock &clock, DocumentList *list,
+    std::function<EstimateController::Estimate()> estimated, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_estimated(std::move(estimated))
