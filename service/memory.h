@@ -35,6 +35,9 @@ struct MemoryEntry
     qint64 changedAt = 0; // likewise
     // A human entry's draft: the machine translation it replaced, when the memory held one.
     QString draft;
+    // The language the service detected in the source (its code), when it was asked "auto" and
+    // named one; a person's translation keeps the one of the machine's it replaced.
+    QString detected;
 };
 
 // One entry with its key, as enumerated for export and as given to storeEntries().
@@ -98,9 +101,10 @@ public:
         const QString &from, const QString &to, bool termBase, const QStringList &texts) const;
     // Stores the service's translations[i] for texts[i] (machine entries) in one transaction, at
     // once (a job killed after this call keeps them). Refuses lists of different lengths; skips the
-    // window's failure placeholders; never replaces a human entry.
+    // window's failure placeholders; never replaces a human entry. detected: the language the
+    // service said it translated them from (its code), when it said.
     bool store(const QString &from, const QString &to, bool termBase, const QStringList &texts,
-        const QStringList &translations);
+        const QStringList &translations, const QString &detected = QString());
     // Stores a person's translations[i] for texts[i] as human entries of (from, to): all in one
     // transaction, or nothing (on false, the memory is as it was). Empty translations are refused.
     bool storeHuman(const QString &from, const QString &to, const QStringList &texts,
@@ -120,6 +124,9 @@ public:
     // returns false. One read snapshot; visit must not call this memory. False on a failed read.
     bool forEachEntry(
         const QString &from, const QString &to, const std::function<bool(const MemoryRecord &)> &visit) const;
+    // The languages detected in the sources of the pair's entries, sorted, each once; an empty string
+    // stands for entries that name none.
+    QStringList detectedLanguages(const QString &from, const QString &to) const;
     // The number of entries (source texts) of the pair, as forEachEntry() would give them.
     int count(const QString &from, const QString &to) const;
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -102,7 +103,7 @@ bool readTarget(const UnitModel &unit, const xliff::Content &target, QString *te
     QHash<int, QString> *ranges, QString *problem, QStringList *warnings);
 
 // The importers of each kind of review file, into report.
-void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions &options,
+void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session);
 void importSideBySide(ReviewImport &report, const docx::Document &document, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session);

@@ -44,7 +44,7 @@ namespace {
             review::importSideBySide(report, *document, options, memory, session);
             return report;
         }
-        review::importXliff(report, file.readAll(), options, memory, session);
+        review::importXliff(report, &file, options, memory, session);
         return report;
     }
 

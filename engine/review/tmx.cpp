@@ -234,10 +234,17 @@ TmxExport exportTmx(
         result.detail = memory.lastError();
         return result;
     }
+    // The header names the one source language of every tu, else "*all*": an entry asked of "auto"
+    // is in the language the service detected in it ("und" when it named none).
     QString sourceLanguage;
     for (const auto &pair : pairs) {
-        const QString tag = tagOf(pair.first);
-        sourceLanguage = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+        const QStringList detected = pair.first == kAuto ? memory.detectedLanguages(pair.first, pair.second)
+                                                         : QStringList { QString() };
+        for (const QString &code : detected) {
+            const QString tag = tagOf(code.isEmpty() ? pair.first : code);
+            sourceLanguage
+                = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+        }
     }
     if (sourceLanguage.isEmpty())
         sourceLanguage = from.isEmpty() ? QStringLiteral("*all*") : tagOf(from);
@@ -274,7 +281,16 @@ TmxExport exportTmx(
                   xml.writeCharacters(entry.origin == service::Origin::Human ? QStringLiteral("human")
                                                                              : QStringLiteral("machine"));
                   xml.writeEndElement();
-                  writeTuv(sourceTag, record.source, entry.createdAt, 0);
+                  // The source's language as detected, and the memory's key it is kept under.
+                  const bool detected
+                      = pair.first == kAuto && !tagOf(entry.detected).isEmpty() && entry.detected != kAuto;
+                  if (detected) {
+                      xml.writeStartElement(QStringLiteral("prop"));
+                      xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-from"));
+                      xml.writeCharacters(kAuto);
+                      xml.writeEndElement();
+                  }
+                  writeTuv(detected ? tagOf(entry.detected) : sourceTag, record.source, entry.createdAt, 0);
                   writeTuv(targetTag, entry.translation, entry.createdAt, entry.changedAt);
                   xml.writeEndElement();
                   ++written;
@@ -387,10 +403,14 @@ TmxImport importTmx(
     for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
         ++result.units;
         service::Origin origin = service::Origin::Human;
+        bool keptAsDetected = false; // an entry of ours asked of "auto", its source's language detected
         for (pugi::xml_node prop = tu.child("prop"); prop; prop = prop.next_sibling("prop")) {
+            const QString value = QString::fromUtf8(prop.text().get()).trimmed();
             if (std::strcmp(prop.attribute("type").value(), "x-origin") == 0
-                && QString::fromUtf8(prop.text().get()).trimmed() == QLatin1String("machine"))
+                && value == QLatin1String("machine"))
                 origin = service::Origin::Machine;
+            if (std::strcmp(prop.attribute("type").value(), "x-from") == 0 && value == kAuto)
+                keptAsDetected = true;
         }
         struct Variant
         {
@@ -428,7 +448,9 @@ TmxImport importTmx(
         }
         const Variant &from = variants.at(source);
         QString fromCode = codeOf(from.lang, true);
-        if (askedFrom == kAuto) {
+        // Stored under "auto", a source in a language of the table keeps it as the one detected.
+        const QString detected = fromCode == kAuto ? QString() : fromCode;
+        if (askedFrom == kAuto || (askedFrom.isEmpty() && keptAsDetected && !fromCode.isEmpty())) {
             fromCode = kAuto;
         } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
             result.error = TmxError::SourceLanguage;
@@ -461,7 +483,7 @@ TmxImport importTmx(
             }
             records.append({ fromCode, toCode, false, from.text,
                 { target.text, origin, target.created, target.changed ? target.changed : target.created,
-                    QString() } });
+                    QString(), fromCode == kAuto ? detected : QString() } });
         }
         if (!any)
             ++result.refused;

@@ -22,14 +22,9 @@ using review::unitPlaces;
 
 namespace {
 
-    bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+    QString cannotWrite(const QString &path, const QString &why)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
-            return false;
-        }
-        return true;
+        return QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why;
     }
 
     // The numbers a tool that names codes by their order gives a unit's codes: 0, 1, ... in the
@@ -68,6 +63,21 @@ namespace {
         return text + content.text.mid(at);
     }
 
+    // The language the service detected in every piece's source, when the pieces were asked of "auto",
+    // the memory holds each of them (pieces in all) and all name the same one; else empty.
+    QString agreedDetection(
+        const QString &from, const QHash<QString, service::MemoryEntry> &entries, qsizetype pieces)
+    {
+        if (from != QLatin1String("auto") || entries.isEmpty() || entries.size() < pieces)
+            return {};
+        const QString first = entries.constBegin()->detected;
+        for (const service::MemoryEntry &entry : entries) {
+            if (entry.detected != first)
+                return {};
+        }
+        return first;
+    }
+
 } // namespace
 
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
@@ -83,8 +93,10 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     }
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
-    // Which pieces a person translated: a unit all of whose pieces are is reviewed already.
+    // Which pieces a person translated: a unit all of whose pieces are is reviewed already. And the
+    // language the service detected in the source, when every piece's entry names the same one.
     QSet<QString> human;
+    QString detected;
     if (memory && !opened->plan.pieces.isEmpty()) {
         const QHash<QString, service::MemoryEntry> entries
             = memory->lookupEntries(options.from, options.to, options.termBase, opened->plan.pieces);
@@ -92,6 +104,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
             if (it->origin == service::Origin::Human)
                 human.insert(it.key());
         }
+        detected = agreedDetection(options.from, entries, opened->plan.pieces.size());
     }
     QVector<QPair<QString, QString>> suggestions;
     QSet<QString> suggested;
@@ -100,8 +113,18 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     file.documentPath = QFileInfo(document).fileName();
     file.from = options.from;
     file.to = options.to;
+    file.detected = detected;
     file.termBase = options.termBase;
     file.inlineFormatting = options.inlineFormatting;
+    // Each unit is written as it is made, so that a long document's units are never held at once.
+    result.file = QDir(dir).absoluteFilePath(xliffName(document));
+    QSaveFile out(result.file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.message = cannotWrite(result.file, out.errorString());
+        return result;
+    }
+    xliff::Writer writer(&out);
+    writer.begin(file);
     for (const UnitPlace &place : unitPlaces(*opened)) {
         const UnitModel model = unitModel(*opened, place, options.inlineFormatting);
         xliff::Unit unit;
@@ -132,20 +155,26 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
             unit.state = reviewed ? QStringLiteral("translated") : QStringLiteral("needs-review-translation");
             ++result.translated;
         }
-        file.units.append(unit);
+        writer.add(unit);
+        ++result.units;
     }
-    result.units = file.units.size();
-    result.file = QDir(dir).absoluteFilePath(xliffName(document));
+    if (!writer.finish()) {
+        result.message = cannotWrite(result.file, out.errorString());
+        return result;
+    }
     if (form == XliffForm::SourceAsTarget) {
         // The translations first: a file without them would show every unit untranslated.
         result.memoryFile = QDir(dir).absoluteFilePath(suggestionsName(document));
-        const TmxExport written = writeTmxPairs(result.memoryFile, options.from, options.to, suggestions);
+        const TmxExport written = writeTmxPairs(
+            result.memoryFile, detected.isEmpty() ? options.from : detected, options.to, suggestions);
         if (written.error != TmxError::None) {
             result.message = written.message(result.memoryFile);
             return result;
         }
     }
-    result.ok = writeFile(result.file, xliff::write(file), &result.message);
+    result.ok = out.commit();
+    if (!result.ok)
+        result.message = cannotWrite(result.file, out.errorString());
     // Where the document stands is the memory's to keep, not the file's.
     if (result.ok && memory)
         memory->recordReviewDocument(file.documentPath, QFileInfo(document).absoluteFilePath());

@@ -69,17 +69,28 @@ namespace {
 
 } // namespace
 
-void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions &options,
+void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session)
 {
+    // The file is read twice, unit by unit, never whole: once to check all of it (a file that
+    // cannot be read changes nothing and says why first), once to import its units.
     xliff::File file;
-    const xliff::ReadError readError = xliff::read(bytes, &file, &report.message);
-    report.error = importError(readError);
-    if (report.error == ReviewImport::Error::NotUtf8)
-        report.line = invalidUtf8Line(bytes);
+    report.error = importError(xliff::checkBytes(device, &report.message, &report.line));
     if (report.error != ReviewImport::Error::None)
         return;
-    report.units = file.units.size();
+    {
+        xliff::Reader check(device);
+        report.error = importError(check.begin(&file, &report.message));
+        xliff::Unit unit;
+        while (report.error == ReviewImport::Error::None && check.next(&unit))
+            ++report.units;
+        if (report.error == ReviewImport::Error::None && check.error() != xliff::ReadError::None) {
+            report.error = importError(check.error());
+            report.message = check.message();
+        }
+        if (report.error != ReviewImport::Error::None || !device->seek(0))
+            return;
+    }
     if (!service::isSourceLanguageCode(file.from) || !service::isLanguageCode(file.to)) {
         report.error = ReviewImport::Error::UnknownLanguages;
         report.message = QStringLiteral("the file's languages (%1 to %2) are not a pair of the service's")
@@ -122,16 +133,6 @@ void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions
     const QList<UnitPlace> units = unitPlaces(*opened);
     for (int i = 0; i < units.size(); ++i)
         byId.insert(units.at(i).id, i);
-    const bool anyKnown = std::any_of(file.units.begin(), file.units.end(),
-        [&byId](const xliff::Unit &unit) { return byId.contains(unit.id); });
-    if (!file.units.isEmpty() && !anyKnown) {
-        report.error = ReviewImport::Error::AnotherDocument;
-        report.message
-            = QStringLiteral("none of the file's units is a paragraph of %1: the file was made from "
-                             "another document, or another version of it")
-                  .arg(QFileInfo(document).fileName());
-        return;
-    }
     // The memory's translations of the document's pieces, those of its spans among them, with
     // their origins; and the machine's drafts of those a person corrected.
     const QHash<QString, QString> &known = opened->cached;
@@ -142,8 +143,13 @@ void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions
 
     Corrections corrections;
     QSet<QString> done;
-    for (const xliff::Unit &unit : file.units) {
+    bool anyKnown = false;
+    xliff::Reader reader(device);
+    reader.begin(&file, &report.message);
+    xliff::Unit unit;
+    while (reader.next(&unit)) {
         const auto found = byId.constFind(unit.id);
+        anyKnown = anyKnown || found != byId.constEnd();
         if (found == byId.constEnd()) {
             refuse(report, unit.id, Refusal::UnknownId);
             continue;
@@ -266,6 +272,29 @@ void importXliff(ReviewImport &report, const QByteArray &bytes, const JobOptions
             report.warnings.append(unit.id
                 + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
                                  "were split by the sentence rule"));
+    }
+    if (reader.error() != xliff::ReadError::None) {
+        // Changed on the disk since the check: nothing of it is stored.
+        report.error = importError(reader.error());
+        report.message = reader.message();
+        session.pending.clear();
+        return;
+    }
+    if (report.units > 0 && !anyKnown) {
+        // Nothing of it is stored: what the units were found to be says nothing of this document.
+        const int units = report.units;
+        const QString path = report.file;
+        report = ReviewImport();
+        report.file = path;
+        report.units = units;
+        report.document = document;
+        report.error = ReviewImport::Error::AnotherDocument;
+        report.message
+            = QStringLiteral("none of the file's units is a paragraph of %1: the file was made from "
+                             "another document, or another version of it")
+                  .arg(QFileInfo(document).fileName());
+        session.pending.clear();
+        return;
     }
     storeAll(report, memory, file.from, file.to, corrections, session);
 }
