@@ -553,14 +553,20 @@ bool TranslationMemory::storeHuman(const QString &from, const QString &to, const
 bool TranslationMemory::storeEntries(
     const QVector<MemoryRecord> &records, StoreCounts *counts, bool replaceHuman)
 {
-    const QMutexLocker lock(&d->mutex);
-    for (const MemoryRecord &record : records) {
-        if (record.source.isEmpty() || record.entry.translation.isEmpty() || record.from.isEmpty()
-            || record.to.isEmpty()) {
-            d->lastError = QStringLiteral("an entry without its source, translation or languages");
+    bool given = false;
+    return storeBatches(
+        [&](QVector<MemoryRecord> *batch, bool *) {
+            if (!given)
+                *batch = records;
+            given = true;
             return false;
-        }
-    }
+        },
+        counts, replaceHuman);
+}
+
+bool TranslationMemory::storeBatches(const NextBatch &next, StoreCounts *counts, bool replaceHuman)
+{
+    const QMutexLocker lock(&d->mutex);
     if (exec(d->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
         d->fail();
         return false;
@@ -570,65 +576,89 @@ bool TranslationMemory::storeEntries(
     Statement &select = d->select;
     Statement &upsert = d->upsert;
     int rc = SQLITE_DONE;
-    for (const MemoryRecord &record : records) {
-        const bool human = record.entry.origin == Origin::Human;
-        const bool termBase = human ? false : record.termBase;
-        select.bind(1, record.from);
-        select.bind(2, record.to);
-        Private::Found found;
-        rc = d->find(record.source, termBase, &found);
-        if (rc != SQLITE_DONE)
+    QVector<MemoryRecord> records;
+    bool more = true;
+    bool abandon = false;
+    while (more && rc == SQLITE_DONE) {
+        records.clear();
+        more = next(&records, &abandon);
+        if (abandon)
             break;
-        const bool present = human ? found.human : found.machine;
-        const MemoryEntry &existing = human ? found.humanEntry : found.machineEntry;
-        if (!human && found.human) {
-            ++done.keptHuman;
-            continue;
+        for (const MemoryRecord &record : qAsConst(records)) {
+            if (record.source.isEmpty() || record.entry.translation.isEmpty() || record.from.isEmpty()
+                || record.to.isEmpty()) {
+                select.reset();
+                upsert.reset();
+                exec(d->db(), "ROLLBACK");
+                d->lastError = QStringLiteral("an entry without its source, translation or languages");
+                return false;
+            }
         }
-        if (present && existing.translation == record.entry.translation) {
-            ++done.unchanged;
-            continue;
+        for (const MemoryRecord &record : qAsConst(records)) {
+            const bool human = record.entry.origin == Origin::Human;
+            const bool termBase = human ? false : record.termBase;
+            select.bind(1, record.from);
+            select.bind(2, record.to);
+            Private::Found found;
+            rc = d->find(record.source, termBase, &found);
+            if (rc != SQLITE_DONE)
+                break;
+            const bool present = human ? found.human : found.machine;
+            const MemoryEntry &existing = human ? found.humanEntry : found.machineEntry;
+            if (!human && found.human) {
+                ++done.keptHuman;
+                continue;
+            }
+            if (present && existing.translation == record.entry.translation) {
+                ++done.unchanged;
+                continue;
+            }
+            if (human && present && !replaceHuman) {
+                ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
+                continue;
+            }
+            // A machine entry under this key is made human in place.
+            const bool replacing = present || (human && found.machine);
+            ++(replacing ? done.replaced : done.added);
+            const MemoryEntry &previous = present ? existing : found.machineEntry;
+            const qint64 created = record.entry.createdAt > 0 ? record.entry.createdAt
+                : replacing && previous.createdAt > 0         ? previous.createdAt
+                                                              : now;
+            upsert.bind(1, record.from);
+            upsert.bind(2, record.to);
+            upsert.bind(3, qint64(termBase));
+            upsert.bind(4, record.source);
+            upsert.bind(5, record.entry.translation);
+            upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
+            upsert.bind(7, qint64(human ? 1 : 0));
+            upsert.bind(8, created);
+            // A person's entry keeps the machine's translation it replaced (or the one its predecessor
+            // kept); a machine entry has none.
+            const QString draft = !human                           ? QString()
+                : !record.entry.draft.isEmpty()                    ? record.entry.draft
+                : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
+                : found.machine                                    ? found.machineEntry.translation
+                                                                   : QString();
+            upsert.bindOptional(9, draft);
+            // The language detected in the source is the service's word on the source text: kept when
+            // a person's translation replaces the machine's.
+            upsert.bindOptional(10,
+                !record.entry.detected.isEmpty()                          ? record.entry.detected
+                    : found.human && !found.humanEntry.detected.isEmpty() ? found.humanEntry.detected
+                                                                          : found.machineEntry.detected);
+            rc = upsert.step();
+            sqlite3_reset(upsert.get());
+            if (rc != SQLITE_DONE)
+                break;
         }
-        if (human && present && !replaceHuman) {
-            ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
-            continue;
-        }
-        // A machine entry under this key is made human in place.
-        const bool replacing = present || (human && found.machine);
-        ++(replacing ? done.replaced : done.added);
-        const MemoryEntry &previous = present ? existing : found.machineEntry;
-        const qint64 created = record.entry.createdAt > 0 ? record.entry.createdAt
-            : replacing && previous.createdAt > 0         ? previous.createdAt
-                                                          : now;
-        upsert.bind(1, record.from);
-        upsert.bind(2, record.to);
-        upsert.bind(3, qint64(termBase));
-        upsert.bind(4, record.source);
-        upsert.bind(5, record.entry.translation);
-        upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
-        upsert.bind(7, qint64(human ? 1 : 0));
-        upsert.bind(8, created);
-        // A person's entry keeps the machine's translation it replaced (or the one its predecessor
-        // kept); a machine entry has none.
-        const QString draft = !human                           ? QString()
-            : !record.entry.draft.isEmpty()                    ? record.entry.draft
-            : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
-            : found.machine                                    ? found.machineEntry.translation
-                                                               : QString();
-        upsert.bindOptional(9, draft);
-        // The language detected in the source is the service's word on the source text: kept when
-        // a person's translation replaces the machine's.
-        upsert.bindOptional(10,
-            !record.entry.detected.isEmpty()                          ? record.entry.detected
-                : found.human && !found.humanEntry.detected.isEmpty() ? found.humanEntry.detected
-                                                                      : found.machineEntry.detected);
-        rc = upsert.step();
-        sqlite3_reset(upsert.get());
-        if (rc != SQLITE_DONE)
-            break;
     }
     select.reset();
     upsert.reset();
+    if (abandon) {
+        exec(d->db(), "ROLLBACK");
+        d->lastError.clear();
+        return false;
+    }
     if (rc != SQLITE_DONE || exec(d->db(), "COMMIT") != SQLITE_OK) {
         d->fail();
         return false;

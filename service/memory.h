@@ -116,6 +116,12 @@ public:
     // (false, nothing stored).
     bool storeEntries(
         const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr, bool replaceHuman = true);
+    // storeEntries() of records given in batches, all in one transaction, so that a long file's
+    // entries are never held at once: next fills the (emptied) batch and returns whether more may
+    // come; it sets *abandon to have nothing stored (then false, with an empty lastError()). next
+    // runs while the memory is held: it must not call this memory.
+    using NextBatch = std::function<bool(QVector<MemoryRecord> *batch, bool *abandon)>;
+    bool storeBatches(const NextBatch &next, StoreCounts *counts = nullptr, bool replaceHuman = true);
 
     // The language pairs (from, to) that have entries, sorted.
     QVector<QPair<QString, QString>> pairs() const;

@@ -1,5 +1,9 @@
 #include "engine/review/reviewbounds.h"
 
+#include <QIODevice>
+#include <QTextCodec>
+#include <QXmlStreamReader>
+
 namespace engine {
 
 bool Utf8Scan::add(const char *data, qsizetype size)
@@ -59,6 +63,22 @@ int Utf8Scan::finish()
     if (!m_skipped && m_more > 0)
         m_bad = true; // the text ends inside a sequence
     return m_bad ? m_line : 0;
+}
+
+void setXmlInput(QXmlStreamReader *xml, QIODevice *device)
+{
+    const QByteArray head = device->peek(2);
+    const bool wide = head.size() == 2
+        && (head == QByteArray("\xFF\xFE", 2) || head == QByteArray("\xFE\xFF", 2) || head.at(0) == 0
+            || head.at(1) == 0);
+    if (!wide) {
+        xml->setDevice(device);
+        return;
+    }
+    const QByteArray bytes = device->readAll();
+    const QTextCodec *codec = QTextCodec::codecForUtfText(
+        bytes, QTextCodec::codecForName(head.at(0) == 0 ? "UTF-16BE" : "UTF-16LE"));
+    xml->addData(codec->toUnicode(bytes));
 }
 
 int invalidUtf8Line(const QByteArray &bytes)

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 
+class QIODevice;
+class QXmlStreamReader;
+
 namespace engine {
 
 // The 1-based line of the first byte sequence that is not UTF-8 (an overlong form, a surrogate, a
@@ -31,6 +34,11 @@ private:
     char32_t m_code = 0;
     char32_t m_least = 0;
 };
+
+// Gives the parser the device's text: read from the device in parts, or, for a file in UTF-16
+// (which the parser reads from a device in the byte order its declaration names, not its mark's),
+// decoded whole first: such files are a tool's small ones.
+void setXmlInput(QXmlStreamReader *xml, QIODevice *device);
 
 // A translation may be this many times its source, plus kTargetAllowance characters.
 inline constexpr int kTargetFactor = 10;

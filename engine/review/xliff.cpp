@@ -434,7 +434,7 @@ Reader::Reader(QIODevice *device)
     : d(new Private)
 {
     d->head = device->peek(4096);
-    d->xml.setDevice(device);
+    setXmlInput(&d->xml, device);
     d->xml.setNamespaceProcessing(true);
 }
 

@@ -85,9 +85,9 @@ QStringList describe(const QByteArray &xml)
 }
 
 // A translation project of the tool that translates a present target: the export's file as its
-// source, the export's TMX in tm/auto. Its source language is the export's "und" (a detected
-// source): the tool takes a TMX's pairs only from variants of the project's source language.
-// A project of the tool for the file, in the source language the file names (as its user would set it).
+// source, the export's TMX in tm/auto. Its source language is the one the export names (the
+// language the service detected): the tool takes a TMX's pairs only from variants of the project's
+// source language.
 bool writeOmegatProject(
     const QDir &project, const QString &xliff, const QString &tmx, const QByteArray &sourceLanguage)
 {
@@ -521,8 +521,12 @@ void TestReviewLoop::readByToolkit()
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File ours;
     QString message;
-    QCOMPARE(engine::xliff::read(file.readAll(), &ours, &message), engine::xliff::ReadError::None);
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(engine::xliff::read(bytes, &ours, &message), engine::xliff::ReadError::None);
     QVERIFY(!ours.units.isEmpty());
+    // The source language the service detected in every unit (the fake one: English), else "und".
+    QVERIFY2(bytes.contains(translate ? "source-language=\"en\"" : "source-language=\"und\""),
+        bytes.left(600).constData());
 
     QProcess python;
     python.start(QStringLiteral(TEST_PYTHON), { QStringLiteral(TEST_SOURCE_DIR "/cli/xliffdump.py"), path });

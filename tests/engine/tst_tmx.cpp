@@ -384,7 +384,7 @@ void TestTmx::utf16IsRead()
         const QString path = m_dir->filePath(QStringLiteral("wide.tmx"));
         QVERIFY(writeFile(path, bytes));
         const engine::TmxImport imported = engine::importTmx(path, *m_memory);
-        QCOMPARE(imported.error, engine::TmxError::None);
+        QVERIFY2(imported.error == engine::TmxError::None, qPrintable(imported.message(path)));
         QCOMPARE(imported.units, 1);
         QCOMPARE(m_memory->lookup(kEn, kZh, false, { QStringLiteral("Wide") }).value(QStringLiteral("Wide")),
             QStringLiteral("宽 😀"));
