@@ -2,7 +2,7 @@
 // and English, some with bold runs), its translations in a fresh memory, exported as one XLIFF file,
 // every target corrected, and the file imported back. Each step runs as a child process of its own,
 // started through bench_measure, so that its peak memory is its own; the machine is often shared, so
-// run it on an idle machine.
+// each step's processor seconds are printed beside its wall-clock seconds.
 //
 //   bench_review [PARAGRAPHS]    prints the units, the file's size, the seconds and the peak of each step
 
@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -38,6 +39,12 @@ std::unique_ptr<service::TranslationMemory> openMemory(const QString &dir)
     if (!memory)
         std::fprintf(stderr, "%s\n", qPrintable(message));
     return memory;
+}
+
+// The processor seconds of this process so far: the machine is often shared.
+double processorSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 QString documentIn(const QString &dir)
@@ -75,7 +82,8 @@ int readOnly(const QString &dir)
     const auto memory = openMemory(dir);
     const std::unique_ptr<engine::OpenedDocument> opened
         = engine::readDocument(documentIn(dir), reviewOptions(), memory.get());
-    std::printf("%d pieces\n", static_cast<int>(opened->plan.pieces.size()));
+    std::printf(
+        "%d pieces, %.1f s of processor\n", static_cast<int>(opened->plan.pieces.size()), processorSeconds());
     return opened->document ? 0 : 1;
 }
 
@@ -90,7 +98,8 @@ int exportStep(const QString &dir)
         std::fprintf(stderr, "%s\n", qPrintable(exported.message));
         return 1;
     }
-    std::printf("%d units, %d with a target\n", exported.units, exported.translated);
+    std::printf("%d units, %d with a target, %.1f s of processor\n", exported.units, exported.translated,
+        processorSeconds());
     return 0;
 }
 
@@ -105,9 +114,9 @@ int importStep(const QString &dir)
         std::fprintf(stderr, "%s\n", qPrintable(imported.message));
         return 1;
     }
-    std::printf("%d imported, %d unchanged, %d refused, %d conflicts, %d skipped\n", imported.imported,
-        imported.unchanged, static_cast<int>(imported.refused.size()),
-        static_cast<int>(imported.conflicts.size()), imported.skipped);
+    std::printf("%d imported, %d unchanged, %d refused, %d conflicts, %d skipped, %.1f s of processor\n",
+        imported.imported, imported.unchanged, static_cast<int>(imported.refused.size()),
+        static_cast<int>(imported.conflicts.size()), imported.skipped, processorSeconds());
     return 0;
 }
 

@@ -263,9 +263,11 @@ namespace review {
             refuse(report, unit, Refusal::Conflict, clashWith.arg(clash));
             return false;
         }
-        for (const auto &entry : entries)
-            session.pending.append(
-                { ImportSession::key(from, to, entry.first), { entry.second, report.file, givenText } });
+        for (const auto &entry : entries) {
+            if (session.laterFiles)
+                session.pending.append(
+                    { ImportSession::key(from, to, entry.first), { entry.second, report.file, givenText } });
+        }
         ++report.imported;
         if (overrides)
             ++report.overridden;

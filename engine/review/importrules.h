@@ -56,6 +56,8 @@ struct ImportSession
         QString unitText; // the whole target of the unit that gave it
     };
     bool preferImport = false;
+    // Whether a file of the import follows the one read: only then is what it gave kept in stored.
+    bool laterFiles = true;
     QHash<QString, Given> stored;
     // This file's entries, added to stored once the file is in the memory.
     QList<QPair<QString, Given>> pending;

@@ -56,8 +56,10 @@ QList<ReviewImport> importReviews(const QStringList &files, const JobOptions &op
     ImportSession session;
     session.preferImport = preferImport;
     QList<ReviewImport> reports;
-    for (const QString &file : files)
-        reports.append(importOne(file, options, memory, session));
+    for (int i = 0; i < files.size(); ++i) {
+        session.laterFiles = i + 1 < files.size();
+        reports.append(importOne(files.at(i), options, memory, session));
+    }
     return reports;
 }
 

@@ -139,7 +139,9 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     const QHash<QString, service::MemoryEntry> held
         = memory->lookupEntries(file.from, file.to, file.termBase, opened->plan.pieces);
     const QHash<QString, QString> drafts = draftsOf(known, held);
-    const QHash<QString, QString> draftTranslations = segmentTranslations(opened->plan, drafts, spaced);
+    // Without a person's correction that kept a draft, the drafts are the translations themselves.
+    const QHash<QString, QString> draftTranslations
+        = drafts.isSharedWith(known) ? translations : segmentTranslations(opened->plan, drafts, spaced);
 
     Corrections corrections;
     QSet<QString> done;

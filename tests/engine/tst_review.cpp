@@ -6,6 +6,7 @@
 #include "engine/review/xliff.h"
 #include "service/memory.h"
 #include "support/fixture.h"
+#include "testconfig.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -74,6 +75,7 @@ private slots:
     void sideBySide_data();
     void sideBySide();
     void tagsAndNoPath();
+    void exportIsStable();
     void detectedSource_data();
     void detectedSource();
     void sourceAsTarget();
@@ -462,6 +464,28 @@ void TestReview::tagsAndNoPath()
     QCOMPARE(imported.error, engine::ReviewImport::Error::None);
     QCOMPARE(imported.document, m_document);
     QCOMPARE(imported.skipped, 3);
+}
+
+// The file as the export writes it, byte for byte: what a reviewer's tool and a diff of two exports see
+// does not move when the writing changes.
+void TestReview::exportIsStable()
+{
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("stable.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->storeHuman(kFrom, kTo,
+        { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
+            QStringLiteral("Second line"), QStringLiteral("with a tab.") },
+        { kMachine, QStringLiteral("de:contract"), QStringLiteral("Zweite Zeile"),
+            QStringLiteral("mit Tab.") }));
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), m_options, memory.get());
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QFile written(result.file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QFile expected(QStringLiteral(TEST_SOURCE_DIR "/engine/contract.xlf"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected.readAll());
 }
 
 // A source asked of "auto" is named by the language the service detected in it, when the entries of
