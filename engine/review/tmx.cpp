@@ -294,37 +294,42 @@ namespace {
             return true;
         }
 
+        // Reads the element just opened to its end, handing each child element to handle as it
+        // opens (which reads it to its end); false on an error.
+        template <typename Handle> bool readChildren(Handle &&handle)
+        {
+            const int depth = m_depth;
+            while (m_depth >= depth) {
+                const QXmlStreamReader::TokenType token = step();
+                if (token == QXmlStreamReader::Invalid
+                    || (token == QXmlStreamReader::StartElement && !handle()))
+                    return false;
+            }
+            return true;
+        }
+
         bool readUnit(Unit *unit)
         {
             *unit = Unit();
             const QXmlStreamAttributes attributes = m_xml.attributes();
             unit->created = secondsOf(attributes.value(QLatin1String("creationdate")).toLatin1().constData());
             unit->changed = secondsOf(attributes.value(QLatin1String("changedate")).toLatin1().constData());
-            const int depth = m_depth;
-            while (m_depth >= depth) {
-                const QXmlStreamReader::TokenType token = step();
-                if (token == QXmlStreamReader::Invalid)
+            return readChildren([&] {
+                if (m_xml.name() == QLatin1String("tuv"))
+                    return readVariant(unit);
+                if (m_xml.name() != QLatin1String("prop"))
+                    return skip();
+                const QString type = m_xml.attributes().value(QLatin1String("type")).toString();
+                QString value;
+                if (!readText(&value, true))
                     return false;
-                if (token != QXmlStreamReader::StartElement)
-                    continue;
-                if (m_xml.name() == QLatin1String("prop")) {
-                    const QString type = m_xml.attributes().value(QLatin1String("type")).toString();
-                    QString value;
-                    if (!readText(&value, true))
-                        return false;
-                    value = value.trimmed();
-                    if (type == QLatin1String("x-origin") && value == QLatin1String("machine"))
-                        unit->origin = service::Origin::Machine;
-                    if (type == QLatin1String("x-from") && value == kAuto)
-                        unit->keptAsDetected = true;
-                } else if (m_xml.name() == QLatin1String("tuv")) {
-                    if (!readVariant(unit))
-                        return false;
-                } else if (!skip()) {
-                    return false;
-                }
-            }
-            return true;
+                value = value.trimmed();
+                if (type == QLatin1String("x-origin") && value == QLatin1String("machine"))
+                    unit->origin = service::Origin::Machine;
+                if (type == QLatin1String("x-from") && value == kAuto)
+                    unit->keptAsDetected = true;
+                return true;
+            });
         }
 
         bool readVariant(Unit *unit)
@@ -343,23 +348,14 @@ namespace {
             if (!variant.changed)
                 variant.changed = unit->changed;
             bool seg = false;
-            const int depth = m_depth;
-            while (m_depth >= depth) {
-                const QXmlStreamReader::TokenType token = step();
-                if (token == QXmlStreamReader::Invalid)
-                    return false;
-                if (token != QXmlStreamReader::StartElement)
-                    continue;
-                if (m_xml.name() == QLatin1String("seg") && !seg) {
-                    seg = true;
-                    if (!readText(&variant.text))
-                        return false;
-                } else if (!skip()) {
-                    return false;
-                }
-            }
+            const bool read = readChildren([&] {
+                if (m_xml.name() != QLatin1String("seg") || seg)
+                    return skip();
+                seg = true;
+                return readText(&variant.text);
+            });
             unit->variants.append(variant);
-            return true;
+            return read;
         }
 
         QXmlStreamReader m_xml;

@@ -321,8 +321,13 @@ struct Reader::Private
                 if (!g) {
                     code.type = Code::Type::Point;
                     content->codes.append(code);
-                    if (!readPoint(problem))
+                    // An <x> holds nothing.
+                    Content inside;
+                    QString within;
+                    if (!readContent(&inside, &within, depth + 1))
                         return false;
+                    if (!inside.text.isEmpty() || !inside.codes.isEmpty() || !within.isEmpty())
+                        *problem = QStringLiteral("<x> with content");
                     break;
                 }
                 code.type = Code::Type::Begin;
@@ -336,29 +341,6 @@ struct Reader::Private
             }
             default:
                 break; // comments and processing instructions are no content
-            }
-        }
-    }
-
-    // Reads an <x> just opened to its end: it holds nothing.
-    bool readPoint(QString *problem)
-    {
-        while (true) {
-            switch (step()) {
-            case QXmlStreamReader::Invalid:
-                return false;
-            case QXmlStreamReader::EndElement:
-                return true;
-            case QXmlStreamReader::Characters:
-                *problem = QStringLiteral("<x> with content");
-                break;
-            case QXmlStreamReader::StartElement:
-                *problem = QStringLiteral("<x> with content");
-                if (!skip())
-                    return false;
-                break;
-            default:
-                break;
             }
         }
     }

@@ -83,6 +83,17 @@ std::unique_ptr<TranslationMemory> openOrFail(const QString &path)
     return cache;
 }
 
+// Opens a memory an earlier version wrote; null unless it was brought to this version's schema.
+std::unique_ptr<TranslationMemory> openMigrated(const QString &path)
+{
+    auto memory = openOrFail(path);
+    if (memory && rawQuery(path, "PRAGMA user_version") != QLatin1String("4")) {
+        qWarning("not migrated: schema %s", qPrintable(rawQuery(path, "PRAGMA user_version")));
+        memory.reset();
+    }
+    return memory;
+}
+
 QStringList writerTexts(const QString &prefix, int batch)
 {
     QStringList texts;
@@ -337,9 +348,8 @@ void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
               "PRAGMA user_version = 1;";
         QCOMPARE(rawScript(m_path, sql), QString());
     }
-    auto cache = openOrFail(m_path);
+    auto cache = openMigrated(m_path);
     QVERIFY(cache);
-    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("4"));
     const QStringList text { QStringLiteral("Hello") };
     for (bool termBase : { false, true }) {
         const MemoryEntry entry = cache->lookupEntries(kEn, kZh, termBase, text).value(text.first());
@@ -384,9 +394,8 @@ void CacheTest::memoryOfSchemaThreeMigratesInPlace()
           "INSERT INTO review_documents VALUES ('a.docx', '/docs/a.docx', 1700000005);"
           "PRAGMA user_version = 3;";
     QCOMPARE(rawScript(m_path, sql), QString());
-    auto memory = openOrFail(m_path);
+    auto memory = openMigrated(m_path);
     QVERIFY(memory);
-    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("4"));
     // Every entry kept, with its origin, dates and draft; none names a detected language.
     const MemoryEntry machine
         = memory->lookupEntries(QStringLiteral("auto"), kZh, false, { QStringLiteral("Hello") })
