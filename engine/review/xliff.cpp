@@ -379,27 +379,12 @@ struct Reader::Private
                         unit->problem = problem;
                 } else if (name == QLatin1String("note") && !note) {
                     note = true;
-                    // The note's first text, as a reader of the whole tree gives it.
-                    bool first = true;
-                    for (int depth = 1; depth > 0;) {
-                        switch (step()) {
-                        case QXmlStreamReader::Invalid:
-                            return false;
-                        case QXmlStreamReader::StartElement:
-                            ++depth;
-                            first = false;
-                            break;
-                        case QXmlStreamReader::EndElement:
-                            --depth;
-                            break;
-                        case QXmlStreamReader::Characters:
-                            if (depth == 1 && first)
-                                unit->note += xml.text();
-                            break;
-                        default:
-                            break;
-                        }
-                    }
+                    // The note's text up to anything else in it.
+                    Content text;
+                    QString other;
+                    if (!readContent(&text, &other))
+                        return false;
+                    unit->note = text.text;
                 } else if (!skip()) {
                     return false;
                 }
