@@ -1,9 +1,10 @@
 // Review files at the size of a long report: a document of 100,000 body paragraphs (mixed Chinese
-// and English, some with bold runs), its translations in a fresh cache, exported as one XLIFF file,
-// every target corrected, and the file imported back. The machine is often shared, so each step's
-// processor seconds are printed beside its wall-clock seconds.
+// and English, some with bold runs), its translations in a fresh memory, exported as one XLIFF file,
+// every target corrected, and the file imported back. Each step runs as a child process of its own,
+// started through bench_measure, so that its peak memory is its own; the machine is often shared, so
+// each step's processor seconds are printed beside its wall-clock seconds.
 //
-//   bench_review [PARAGRAPHS]    prints the units, the file's size and the seconds of each step
+//   bench_review [PARAGRAPHS]    prints the units, the file's size, the seconds and the peak of each step
 
 #include "bench/largedoc.h"
 #include "engine/review/review.h"
@@ -11,99 +12,169 @@
 #include "service/memory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 
-int main(int argc, char **argv)
+namespace {
+
+engine::JobOptions reviewOptions()
 {
-    QCoreApplication app(argc, argv);
-    const int paragraphs = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    QTemporaryDir dir;
-    const QString document = dir.filePath(QStringLiteral("report.docx"));
-    bench::LargeDocumentShape shape;
-    shape.paragraphs = paragraphs;
-    shape.tables = 0;
-    if (!dir.isValid() || !bench::writeLargeDocument(document, shape)) {
-        std::fprintf(stderr, "cannot write the document\n");
-        return 1;
-    }
     engine::JobOptions options;
     options.from = QStringLiteral("auto");
     options.to = QStringLiteral("en");
     options.maxChars = 6000;
+    return options;
+}
+
+std::unique_ptr<service::TranslationMemory> openMemory(const QString &dir)
+{
     service::TranslationMemory::Error error;
     QString message;
-    const std::unique_ptr<service::TranslationMemory> memory
-        = service::TranslationMemory::open(dir.filePath(QStringLiteral("memory.sqlite")), &error, &message);
-    if (!memory) {
+    auto memory = service::TranslationMemory::open(
+        QDir(dir).filePath(QStringLiteral("memory.sqlite")), &error, &message);
+    if (!memory)
         std::fprintf(stderr, "%s\n", qPrintable(message));
+    return memory;
+}
+
+// The processor seconds of this process so far: the machine is often shared.
+double processorSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+QString documentIn(const QString &dir)
+{
+    return QDir(dir).filePath(QStringLiteral("report.docx"));
+}
+
+// The steps, each in a process of its own. Each prints one line for the driver: its figures.
+int prepare(const QString &dir, int paragraphs)
+{
+    bench::LargeDocumentShape shape;
+    shape.paragraphs = paragraphs;
+    shape.tables = 0;
+    if (!bench::writeLargeDocument(documentIn(dir), shape)) {
+        std::fprintf(stderr, "cannot write the document\n");
         return 1;
     }
+    const auto memory = openMemory(dir);
+    if (!memory)
+        return 1;
     // The machine's translations of every piece, as a run would have stored them.
-    QElapsedTimer reading;
-    reading.start();
-    std::clock_t cpu = std::clock();
-    std::unique_ptr<engine::OpenedDocument> opened = engine::readDocument(document, options, nullptr);
-    const double readSeconds = reading.elapsed() / 1000.0;
-    const double readCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+    const engine::JobOptions options = reviewOptions();
+    std::unique_ptr<engine::OpenedDocument> opened = engine::readDocument(documentIn(dir), options, nullptr);
     QStringList translations;
     for (const QString &piece : opened->plan.pieces)
         translations.append(QStringLiteral("EN ") + piece);
-    memory->store(options.from, options.to, false, opened->plan.pieces, translations);
-    opened.reset(); // the export and the import read the document themselves
+    return memory->store(
+               options.from, options.to, false, opened->plan.pieces, translations, QStringLiteral("zh"))
+        ? 0
+        : 1;
+}
 
-    QElapsedTimer timer;
-    timer.start();
-    cpu = std::clock();
-    const engine::ReviewExport exported = engine::exportXliff(document, dir.path(), options, memory.get());
-    const double exportSeconds = timer.elapsed() / 1000.0;
-    const double exportCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+int readOnly(const QString &dir)
+{
+    const auto memory = openMemory(dir);
+    const std::unique_ptr<engine::OpenedDocument> opened
+        = engine::readDocument(documentIn(dir), reviewOptions(), memory.get());
+    std::printf(
+        "%d pieces, %.1f s of processor\n", static_cast<int>(opened->plan.pieces.size()), processorSeconds());
+    return opened->document ? 0 : 1;
+}
+
+int exportStep(const QString &dir)
+{
+    const auto memory = openMemory(dir);
+    if (!memory)
+        return 1;
+    const engine::ReviewExport exported
+        = engine::exportXliff(documentIn(dir), dir, reviewOptions(), memory.get());
     if (!exported.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(exported.message));
         return 1;
     }
-    // The peak so far: the document, the memory and the export; the import's own shows only above it.
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    const double exportPeak = usage.ru_maxrss / 1024.0;
+    std::printf("%d units, %d with a target, %.1f s of processor\n", exported.units, exported.translated,
+        processorSeconds());
+    return 0;
+}
 
-    // A reviewer corrects every target.
-    QFile file(exported.file);
-    file.open(QIODevice::ReadOnly);
-    QByteArray xliff = file.readAll();
-    file.close();
-    const qint64 bytes = xliff.size();
-    xliff.replace("state=\"needs-review-translation\">EN ", "state=\"translated\">EN* ");
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(xliff);
-    file.close();
-
-    timer.restart();
-    cpu = std::clock();
-    const engine::ReviewImport imported = engine::importReview(exported.file, options, memory.get());
-    const double importSeconds = timer.elapsed() / 1000.0;
-    const double importCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+int importStep(const QString &dir)
+{
+    const auto memory = openMemory(dir);
+    if (!memory)
+        return 1;
+    const engine::ReviewImport imported = engine::importReview(
+        QDir(dir).filePath(engine::xliffName(documentIn(dir))), reviewOptions(), memory.get());
     if (imported.error != engine::ReviewImport::Error::None) {
         std::fprintf(stderr, "%s\n", qPrintable(imported.message));
         return 1;
     }
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("units          %d (%d with a target)\n", exported.units, exported.translated);
-    std::printf("xliff size     %.1f MiB\n", bytes / 1048576.0);
-    std::printf("read and plan  %.2f s, %.2f s of processor (the job's own reading, which export and import "
-                "do first)\n",
-        readSeconds, readCpu);
-    std::printf("export         %.2f s, %.2f s of processor\n", exportSeconds, exportCpu);
-    std::printf("import         %.2f s, %.2f s of processor: %d imported, %d unchanged, %d refused, %d "
-                "conflicts, %d skipped\n",
-        importSeconds, importCpu, imported.imported, imported.unchanged,
-        static_cast<int>(imported.refused.size()), static_cast<int>(imported.conflicts.size()),
-        imported.skipped);
-    std::printf("peak memory    %.1f MiB after the export, %.1f MiB after the import\n", exportPeak,
-        usage.ru_maxrss / 1024.0);
+    std::printf("%d imported, %d unchanged, %d refused, %d conflicts, %d skipped, %.1f s of processor\n",
+        imported.imported, imported.unchanged, static_cast<int>(imported.refused.size()),
+        static_cast<int>(imported.conflicts.size()), imported.skipped, processorSeconds());
     return 0;
+}
+
+// Runs a step of this program through bench_measure: its seconds and its peak resident memory.
+bool runStep(const QString &dir, const QStringList &step, const char *label)
+{
+    const QString figures = QDir(dir).filePath(QStringLiteral("figures.txt"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(BENCH_MEASURE),
+        QStringList { figures, QCoreApplication::applicationFilePath() } + step);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", label);
+        return false;
+    }
+    QFile file(figures);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    std::printf("%-14s %7.2f s, peak %6.1f MiB: %s\n", label, fields.value(0).toDouble(),
+        fields.value(1).toDouble() / 1024.0, child.readAllStandardOutput().trimmed().constData());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--prepare"))
+        return prepare(args.at(2), args.at(3).toInt());
+    if (args.size() == 3 && args.at(1) == QLatin1String("--read"))
+        return readOnly(args.at(2));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--export"))
+        return exportStep(args.at(2));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--import"))
+        return importStep(args.at(2));
+
+    const QString paragraphs = args.size() > 1 ? args.at(1) : QStringLiteral("100000");
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    if (!runStep(dir.path(), { QStringLiteral("--prepare"), dir.path(), paragraphs }, "prepare")
+        || !runStep(dir.path(), { QStringLiteral("--read"), dir.path() }, "read and plan")
+        || !runStep(dir.path(), { QStringLiteral("--export"), dir.path() }, "export"))
+        return 1;
+    // A reviewer corrects every target.
+    QFile file(QDir(dir.path()).filePath(engine::xliffName(documentIn(dir.path()))));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray xliff = file.readAll();
+    file.close();
+    std::printf("xliff size     %.1f MiB\n", xliff.size() / 1048576.0);
+    xliff.replace("state=\"needs-review-translation\">EN ", "state=\"translated\">EN* ");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xliff) != xliff.size())
+        return 1;
+    file.close();
+    xliff.clear();
+    return runStep(dir.path(), { QStringLiteral("--import"), dir.path() }, "import") ? 0 : 1;
 }

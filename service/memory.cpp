@@ -22,7 +22,7 @@ namespace {
 
     // The schema this version writes. Each entry of kMigrations takes the file from version i to i + 1,
     // so a later version adds an entry and older caches are brought up to date on open.
-    constexpr int kSchemaVersion = 3;
+    constexpr int kSchemaVersion = 4;
     const char *const kMigrations[kSchemaVersion] = {
         "CREATE TABLE translations ("
         " source_language TEXT NOT NULL,"
@@ -54,6 +54,9 @@ namespace {
         " path TEXT NOT NULL,"
         " exported_at INTEGER NOT NULL"
         ") WITHOUT ROWID",
+        // The language the service detected in the source (its code), for entries asked of "auto":
+        // review files name it as their source language. Null where the reply named none.
+        "ALTER TABLE translations ADD COLUMN detected TEXT",
     };
 
     // Marks the file as ours, so that another program's database at the same path is never altered.
@@ -102,6 +105,14 @@ namespace {
             sqlite3_bind_text(m_stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
         }
         void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+        // NULL for an empty text.
+        void bindOptional(int index, const QString &text)
+        {
+            if (text.isEmpty())
+                sqlite3_bind_null(m_stmt, index);
+            else
+                bind(index, text);
+        }
         int step() { return sqlite3_step(m_stmt); }
         void reset()
         {
@@ -292,6 +303,7 @@ struct TranslationMemory::Private
             entry.changedAt = sqlite3_column_int64(row, 3);
             const bool rowTermBase = sqlite3_column_int(row, 4) != 0;
             entry.draft = select.text(5);
+            entry.detected = select.text(6);
             if (entry.origin == Origin::Human) {
                 found->human = true;
                 found->humanEntry = entry;
@@ -378,24 +390,25 @@ std::unique_ptr<TranslationMemory> TranslationMemory::open(
     Private &p = *cache->d;
     if (rc == SQLITE_OK)
         rc = p.select.prepare(connection.db,
-            "SELECT translation, origin, created_at, stored_at, term_base, draft FROM translations"
+            "SELECT translation, origin, created_at, stored_at, term_base, draft, detected FROM translations"
             " WHERE source_language = ?1 AND target_language = ?2 AND term_base IN (0, 1)"
             " AND source = ?3");
     if (rc == SQLITE_OK)
         rc = p.insert.prepare(connection.db,
             "INSERT INTO translations"
             " (source_language, target_language, term_base, source, translation, stored_at, origin,"
-            " created_at)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?6)"
+            " created_at, detected)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?6, ?7)"
             " ON CONFLICT (source_language, target_language, term_base, source)"
-            " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at"
+            " DO UPDATE SET translation = excluded.translation, stored_at = excluded.stored_at,"
+            " detected = excluded.detected"
             " WHERE origin = 0");
     if (rc == SQLITE_OK)
         rc = p.upsert.prepare(connection.db,
             "INSERT OR REPLACE INTO translations"
             " (source_language, target_language, term_base, source, translation, stored_at, origin,"
-            " created_at, draft)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+            " created_at, draft, detected)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     if (rc != SQLITE_OK)
         return failure(errorOf(rc), errorText(connection.db));
     p.connection.db = connection.release();
@@ -484,7 +497,7 @@ QHash<QString, MemoryEntry> TranslationMemory::lookupEntries(
 }
 
 bool TranslationMemory::store(const QString &from, const QString &to, bool termBase, const QStringList &texts,
-    const QStringList &translations)
+    const QStringList &translations, const QString &detected)
 {
     const QMutexLocker lock(&d->mutex);
     if (texts.size() != translations.size()) {
@@ -501,6 +514,7 @@ bool TranslationMemory::store(const QString &from, const QString &to, bool termB
     insert.bind(2, to);
     insert.bind(3, qint64(termBase));
     insert.bind(6, QDateTime::currentSecsSinceEpoch());
+    insert.bindOptional(7, detected);
     int rc = SQLITE_DONE;
     for (int i = 0; i < texts.size() && rc == SQLITE_DONE; ++i) {
         if (isPlaceholder(translations.at(i)))
@@ -531,22 +545,28 @@ bool TranslationMemory::storeHuman(const QString &from, const QString &to, const
     QVector<MemoryRecord> records;
     records.reserve(texts.size());
     for (int i = 0; i < texts.size(); ++i)
-        records.append(
-            { from, to, false, texts.at(i), { translations.at(i), Origin::Human, 0, 0, QString() } });
+        records.append({ from, to, false, texts.at(i),
+            { translations.at(i), Origin::Human, 0, 0, QString(), QString() } });
     return storeEntries(records, counts);
 }
 
 bool TranslationMemory::storeEntries(
     const QVector<MemoryRecord> &records, StoreCounts *counts, bool replaceHuman)
 {
-    const QMutexLocker lock(&d->mutex);
-    for (const MemoryRecord &record : records) {
-        if (record.source.isEmpty() || record.entry.translation.isEmpty() || record.from.isEmpty()
-            || record.to.isEmpty()) {
-            d->lastError = QStringLiteral("an entry without its source, translation or languages");
+    bool given = false;
+    return storeBatches(
+        [&](QVector<MemoryRecord> *batch, bool *) {
+            if (!given)
+                *batch = records;
+            given = true;
             return false;
-        }
-    }
+        },
+        counts, replaceHuman);
+}
+
+bool TranslationMemory::storeBatches(const NextBatch &next, StoreCounts *counts, bool replaceHuman)
+{
+    const QMutexLocker lock(&d->mutex);
     if (exec(d->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
         d->fail();
         return false;
@@ -556,62 +576,89 @@ bool TranslationMemory::storeEntries(
     Statement &select = d->select;
     Statement &upsert = d->upsert;
     int rc = SQLITE_DONE;
-    for (const MemoryRecord &record : records) {
-        const bool human = record.entry.origin == Origin::Human;
-        const bool termBase = human ? false : record.termBase;
-        select.bind(1, record.from);
-        select.bind(2, record.to);
-        Private::Found found;
-        rc = d->find(record.source, termBase, &found);
-        if (rc != SQLITE_DONE)
+    QVector<MemoryRecord> records;
+    bool more = true;
+    bool abandon = false;
+    while (more && rc == SQLITE_DONE) {
+        records.clear();
+        more = next(&records, &abandon);
+        if (abandon)
             break;
-        const bool present = human ? found.human : found.machine;
-        const MemoryEntry &existing = human ? found.humanEntry : found.machineEntry;
-        if (!human && found.human) {
-            ++done.keptHuman;
-            continue;
+        for (const MemoryRecord &record : qAsConst(records)) {
+            if (record.source.isEmpty() || record.entry.translation.isEmpty() || record.from.isEmpty()
+                || record.to.isEmpty()) {
+                select.reset();
+                upsert.reset();
+                exec(d->db(), "ROLLBACK");
+                d->lastError = QStringLiteral("an entry without its source, translation or languages");
+                return false;
+            }
         }
-        if (present && existing.translation == record.entry.translation) {
-            ++done.unchanged;
-            continue;
+        for (const MemoryRecord &record : qAsConst(records)) {
+            const bool human = record.entry.origin == Origin::Human;
+            const bool termBase = human ? false : record.termBase;
+            select.bind(1, record.from);
+            select.bind(2, record.to);
+            Private::Found found;
+            rc = d->find(record.source, termBase, &found);
+            if (rc != SQLITE_DONE)
+                break;
+            const bool present = human ? found.human : found.machine;
+            const MemoryEntry &existing = human ? found.humanEntry : found.machineEntry;
+            if (!human && found.human) {
+                ++done.keptHuman;
+                continue;
+            }
+            if (present && existing.translation == record.entry.translation) {
+                ++done.unchanged;
+                continue;
+            }
+            if (human && present && !replaceHuman) {
+                ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
+                continue;
+            }
+            // A machine entry under this key is made human in place.
+            const bool replacing = present || (human && found.machine);
+            ++(replacing ? done.replaced : done.added);
+            const MemoryEntry &previous = present ? existing : found.machineEntry;
+            const qint64 created = record.entry.createdAt > 0 ? record.entry.createdAt
+                : replacing && previous.createdAt > 0         ? previous.createdAt
+                                                              : now;
+            upsert.bind(1, record.from);
+            upsert.bind(2, record.to);
+            upsert.bind(3, qint64(termBase));
+            upsert.bind(4, record.source);
+            upsert.bind(5, record.entry.translation);
+            upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
+            upsert.bind(7, qint64(human ? 1 : 0));
+            upsert.bind(8, created);
+            // A person's entry keeps the machine's translation it replaced (or the one its predecessor
+            // kept); a machine entry has none.
+            const QString draft = !human                           ? QString()
+                : !record.entry.draft.isEmpty()                    ? record.entry.draft
+                : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
+                : found.machine                                    ? found.machineEntry.translation
+                                                                   : QString();
+            upsert.bindOptional(9, draft);
+            // The language detected in the source is the service's word on the source text: kept when
+            // a person's translation replaces the machine's.
+            upsert.bindOptional(10,
+                !record.entry.detected.isEmpty()                          ? record.entry.detected
+                    : found.human && !found.humanEntry.detected.isEmpty() ? found.humanEntry.detected
+                                                                          : found.machineEntry.detected);
+            rc = upsert.step();
+            sqlite3_reset(upsert.get());
+            if (rc != SQLITE_DONE)
+                break;
         }
-        if (human && present && !replaceHuman) {
-            ++(existing.draft == record.entry.translation ? done.unchanged : done.conflicts);
-            continue;
-        }
-        // A machine entry under this key is made human in place.
-        const bool replacing = present || (human && found.machine);
-        ++(replacing ? done.replaced : done.added);
-        const MemoryEntry &previous = present ? existing : found.machineEntry;
-        const qint64 created = record.entry.createdAt > 0 ? record.entry.createdAt
-            : replacing && previous.createdAt > 0         ? previous.createdAt
-                                                          : now;
-        upsert.bind(1, record.from);
-        upsert.bind(2, record.to);
-        upsert.bind(3, qint64(termBase));
-        upsert.bind(4, record.source);
-        upsert.bind(5, record.entry.translation);
-        upsert.bind(6, record.entry.changedAt > 0 ? record.entry.changedAt : now);
-        upsert.bind(7, qint64(human ? 1 : 0));
-        upsert.bind(8, created);
-        // A person's entry keeps the machine's translation it replaced (or the one its predecessor
-        // kept); a machine entry has none.
-        const QString draft = !human                           ? QString()
-            : !record.entry.draft.isEmpty()                    ? record.entry.draft
-            : found.human && !found.humanEntry.draft.isEmpty() ? found.humanEntry.draft
-            : found.machine                                    ? found.machineEntry.translation
-                                                               : QString();
-        if (draft.isEmpty())
-            sqlite3_bind_null(upsert.get(), 9);
-        else
-            upsert.bind(9, draft);
-        rc = upsert.step();
-        sqlite3_reset(upsert.get());
-        if (rc != SQLITE_DONE)
-            break;
     }
     select.reset();
     upsert.reset();
+    if (abandon) {
+        exec(d->db(), "ROLLBACK");
+        d->lastError.clear();
+        return false;
+    }
     if (rc != SQLITE_DONE || exec(d->db(), "COMMIT") != SQLITE_OK) {
         d->fail();
         return false;
@@ -644,7 +691,7 @@ bool TranslationMemory::forEachEntry(
     Statement statement;
     // Human first, then the latest machine entry: the first row of each source is the one kept.
     int rc = statement.prepare(d->db(),
-        "SELECT source, translation, origin, created_at, stored_at, term_base FROM translations"
+        "SELECT source, translation, origin, created_at, stored_at, term_base, detected FROM translations"
         " WHERE source_language = ?1 AND target_language = ?2"
         " ORDER BY source, origin DESC, stored_at DESC");
     if (rc != SQLITE_OK) {
@@ -669,6 +716,7 @@ bool TranslationMemory::forEachEntry(
         record.entry.createdAt = sqlite3_column_int64(row, 3);
         record.entry.changedAt = sqlite3_column_int64(row, 4);
         record.termBase = sqlite3_column_int(row, 5) != 0;
+        record.entry.detected = statement.text(6);
         if (!visit(record)) {
             rc = SQLITE_DONE;
             break;
@@ -676,6 +724,26 @@ bool TranslationMemory::forEachEntry(
     }
     d->lastError = rc == SQLITE_DONE ? QString() : errorText(d->db());
     return rc == SQLITE_DONE;
+}
+
+QStringList TranslationMemory::detectedLanguages(const QString &from, const QString &to) const
+{
+    QStringList found;
+    const QMutexLocker lock(&d->mutex);
+    Statement statement;
+    int rc = statement.prepare(d->db(),
+        "SELECT DISTINCT coalesce(detected, '') FROM translations"
+        " WHERE source_language = ?1 AND target_language = ?2 ORDER BY 1");
+    if (rc == SQLITE_OK) {
+        statement.bind(1, from);
+        statement.bind(2, to);
+    }
+    while (rc == SQLITE_OK && (rc = statement.step()) == SQLITE_ROW) {
+        found.append(statement.text(0));
+        rc = SQLITE_OK;
+    }
+    d->lastError = rc == SQLITE_DONE ? QString() : errorText(d->db());
+    return found;
 }
 
 int TranslationMemory::count(const QString &from, const QString &to) const

@@ -35,6 +35,9 @@ struct MemoryEntry
     qint64 changedAt = 0; // likewise
     // A human entry's draft: the machine translation it replaced, when the memory held one.
     QString draft;
+    // The language the service detected in the source (its code), when it was asked "auto" and
+    // named one; a person's translation keeps the one of the machine's it replaced.
+    QString detected;
 };
 
 // One entry with its key, as enumerated for export and as given to storeEntries().
@@ -98,9 +101,10 @@ public:
         const QString &from, const QString &to, bool termBase, const QStringList &texts) const;
     // Stores the service's translations[i] for texts[i] (machine entries) in one transaction, at
     // once (a job killed after this call keeps them). Refuses lists of different lengths; skips the
-    // window's failure placeholders; never replaces a human entry.
+    // window's failure placeholders; never replaces a human entry. detected: the language the
+    // service said it translated them from (its code), when it said.
     bool store(const QString &from, const QString &to, bool termBase, const QStringList &texts,
-        const QStringList &translations);
+        const QStringList &translations, const QString &detected = QString());
     // Stores a person's translations[i] for texts[i] as human entries of (from, to): all in one
     // transaction, or nothing (on false, the memory is as it was). Empty translations are refused.
     bool storeHuman(const QString &from, const QString &to, const QStringList &texts,
@@ -112,6 +116,12 @@ public:
     // (false, nothing stored).
     bool storeEntries(
         const QVector<MemoryRecord> &records, StoreCounts *counts = nullptr, bool replaceHuman = true);
+    // storeEntries() of records given in batches, all in one transaction, so that a long file's
+    // entries are never held at once: next fills the (emptied) batch and returns whether more may
+    // come; it sets *abandon to have nothing stored (then false, with an empty lastError()). next
+    // runs while the memory is held: it must not call this memory.
+    using NextBatch = std::function<bool(QVector<MemoryRecord> *batch, bool *abandon)>;
+    bool storeBatches(const NextBatch &next, StoreCounts *counts = nullptr, bool replaceHuman = true);
 
     // The language pairs (from, to) that have entries, sorted.
     QVector<QPair<QString, QString>> pairs() const;
@@ -120,6 +130,9 @@ public:
     // returns false. One read snapshot; visit must not call this memory. False on a failed read.
     bool forEachEntry(
         const QString &from, const QString &to, const std::function<bool(const MemoryRecord &)> &visit) const;
+    // The languages detected in the sources of the pair's entries, sorted, each once; an empty string
+    // stands for entries that name none.
+    QStringList detectedLanguages(const QString &from, const QString &to) const;
     // The number of entries (source texts) of the pair, as forEachEntry() would give them.
     int count(const QString &from, const QString &to) const;
 

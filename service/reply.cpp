@@ -1,6 +1,7 @@
 #include "service/reply.h"
 
 #include "service/codes.h"
+#include "service/languages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +77,9 @@ ParsedReply parseReply(const QByteArray &body)
         sources << (src.isString() ? src.toString() : QString());
     }
     reply.shape = ParsedReply::Shape::Translations;
+    const QJsonValue from = object.value(QStringLiteral("from"));
+    if (from.isString())
+        reply.from = from.toString();
     reply.texts = texts;
     reply.sources = sources;
     return reply;
@@ -126,8 +130,12 @@ TranslateResult readTranslateReply(const QByteArray &body, const QStringList &se
         error = lineCountError(sent.size(), parsed.texts.size());
         if (error.ok())
             error = entryError(sent, parsed.sources, parsed.texts);
-        if (error.ok())
+        if (error.ok()) {
             result.texts = parsed.texts;
+            // A language of the service's table, never "auto": anything else is not a language named.
+            if (parsed.from != QLatin1String("auto") && isSourceLanguageCode(parsed.from))
+                result.detected = parsed.from;
+        }
         break;
     }
     return result;

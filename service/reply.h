@@ -29,6 +29,8 @@ struct ParsedReply
     QStringList texts;
     // The "src" of each entry, beside texts; a null string where an entry has none.
     QStringList sources;
+    // The reply's "from": the language the service translated from (its code), when it names one.
+    QString from;
 };
 ParsedReply parseReply(const QByteArray &body);
 

@@ -64,6 +64,9 @@ struct TranslateResult
 {
     QStringList texts; // on success, one translation per text of the request, in order
     TranslateError error;
+    // The language the service translated from, as its code (the reply's "from": the language it
+    // detected when asked to), empty when the reply names none of the languages table's.
+    QString detected;
     bool ok() const { return error.ok(); }
 };
 

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QVector>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstdio>
 #include <cstring>
-#include <pugixml.hpp>
 
 namespace engine {
 
@@ -141,28 +141,230 @@ namespace {
         return true;
     }
 
-    // The text of a seg: its characters and those of <hi> and <sub>, without the native codes that
-    // <bpt>, <ept>, <ph>, <it> and <ut> carry.
-    void appendSegText(const pugi::xml_node &node, QString *text)
+    // One language variant of a tu.
+    struct Variant
     {
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-                text->append(QString::fromUtf8(child.value()));
-            } else if (child.type() == pugi::node_element) {
-                const char *name = child.name();
-                if (std::strcmp(name, "hi") == 0 || std::strcmp(name, "sub") == 0)
-                    appendSegText(child, text);
-            }
-        }
-    }
+        QString lang;
+        QString text;
+        qint64 created = 0;
+        qint64 changed = 0;
+    };
 
-    QString langOf(const pugi::xml_node &tuv)
+    // One tu as read.
+    struct Unit
     {
-        pugi::xml_attribute lang = tuv.attribute("xml:lang");
-        if (!lang)
-            lang = tuv.attribute("lang"); // TMX 1.1
-        return QString::fromUtf8(lang.value()).trimmed();
-    }
+        service::Origin origin = service::Origin::Human;
+        bool keptAsDetected = false; // an entry of ours asked of "auto", its source's language detected
+        qint64 created = 0;
+        qint64 changed = 0;
+        QVector<Variant> variants;
+    };
+
+    // A TMX file read tu by tu, so that a long memory is never held whole.
+    class TmxReader
+    {
+    public:
+        explicit TmxReader(QIODevice *device)
+        {
+            m_xml.setNamespaceProcessing(false);
+            setXmlInput(&m_xml, device);
+        }
+
+        // Reads up to the first tu: the header's source language. False with error() set when the
+        // file is not a TMX document.
+        bool begin(TmxImport *result)
+        {
+            m_result = result;
+            while (!m_xml.atEnd()) {
+                const QXmlStreamReader::TokenType token = step();
+                if (token == QXmlStreamReader::Invalid)
+                    return false;
+                if (token != QXmlStreamReader::StartElement)
+                    continue;
+                if (m_depth == 1 && m_xml.name() != QLatin1String("tmx"))
+                    return fail(TmxError::NotTmx,
+                        QStringLiteral("its root element is <%1>").arg(m_xml.qualifiedName().toString()));
+                if (m_depth == 2 && m_xml.name() == QLatin1String("header") && !m_header) {
+                    m_header = true;
+                    m_sourceLanguage
+                        = m_xml.attributes().value(QLatin1String("srclang")).toString().trimmed();
+                } else if (m_depth == 2 && m_xml.name() == QLatin1String("body") && !m_body) {
+                    m_body = true;
+                    return true;
+                } else if (m_depth > 1 && !skip()) {
+                    return false;
+                }
+            }
+            return fail(TmxError::NotTmx, QStringLiteral("it has no <body>"));
+        }
+
+        QString sourceLanguage() const { return m_sourceLanguage; }
+
+        // The next tu of the body; false at its end (the rest of the file read) or on an error.
+        bool next(Unit *unit)
+        {
+            while (!m_xml.atEnd()) {
+                const QXmlStreamReader::TokenType token = step();
+                if (token == QXmlStreamReader::Invalid)
+                    return false;
+                if (token != QXmlStreamReader::StartElement)
+                    continue;
+                if (m_depth == 3 && m_body && m_xml.name() == QLatin1String("tu"))
+                    return readUnit(unit);
+                if (!skip())
+                    return false;
+            }
+            return false;
+        }
+
+        bool failed() const { return m_result->error != TmxError::None; }
+
+    private:
+        bool fail(TmxError error, const QString &detail)
+        {
+            if (m_result->error == TmxError::None) {
+                m_result->error = error;
+                m_result->detail = detail;
+            }
+            return false;
+        }
+
+        QXmlStreamReader::TokenType step()
+        {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            switch (token) {
+            case QXmlStreamReader::StartElement:
+                ++m_depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --m_depth;
+                break;
+            case QXmlStreamReader::DTD:
+                // The standard's own reference (<!DOCTYPE tmx SYSTEM "tmx14.dtd">) declares nothing and
+                // is never fetched; a DTD with declarations of its own (entities) is refused.
+                if (m_xml.text().contains(QLatin1Char('['))) {
+                    fail(TmxError::Doctype, QString());
+                    return QXmlStreamReader::Invalid;
+                }
+                break;
+            case QXmlStreamReader::Invalid:
+                fail(TmxError::Malformed,
+                    QStringLiteral("%1 at byte %2").arg(m_xml.errorString()).arg(m_xml.characterOffset()));
+                break;
+            default:
+                break;
+            }
+            return token;
+        }
+
+        // Reads past the element just opened.
+        bool skip()
+        {
+            for (const int depth = m_depth; m_depth >= depth;) {
+                if (step() == QXmlStreamReader::Invalid)
+                    return false;
+            }
+            return true;
+        }
+
+        // The text of the element just opened, to its end: its characters and those of <hi> and
+        // <sub>, without the native codes that <bpt>, <ept>, <ph>, <it> and <ut> carry. first: only
+        // the characters before its first child element, as a <prop>'s value is read.
+        bool readText(QString *text, bool first = false)
+        {
+            const int depth = m_depth;
+            bool child = false;
+            while (m_depth >= depth) {
+                const QXmlStreamReader::TokenType token = step();
+                if (token == QXmlStreamReader::Invalid)
+                    return false;
+                if (token == QXmlStreamReader::Characters && m_depth == depth && !(first && child))
+                    text->append(m_xml.text());
+                if (token == QXmlStreamReader::StartElement) {
+                    child = true;
+                    if (first
+                        || (m_xml.name() != QLatin1String("hi") && m_xml.name() != QLatin1String("sub"))) {
+                        if (!skip())
+                            return false;
+                    } else if (!readText(text)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+
+        // Reads the element just opened to its end, handing each child element to handle as it
+        // opens (which reads it to its end); false on an error.
+        template <typename Handle> bool readChildren(Handle &&handle)
+        {
+            const int depth = m_depth;
+            while (m_depth >= depth) {
+                const QXmlStreamReader::TokenType token = step();
+                if (token == QXmlStreamReader::Invalid
+                    || (token == QXmlStreamReader::StartElement && !handle()))
+                    return false;
+            }
+            return true;
+        }
+
+        bool readUnit(Unit *unit)
+        {
+            *unit = Unit();
+            const QXmlStreamAttributes attributes = m_xml.attributes();
+            unit->created = secondsOf(attributes.value(QLatin1String("creationdate")).toLatin1().constData());
+            unit->changed = secondsOf(attributes.value(QLatin1String("changedate")).toLatin1().constData());
+            return readChildren([&] {
+                if (m_xml.name() == QLatin1String("tuv"))
+                    return readVariant(unit);
+                if (m_xml.name() != QLatin1String("prop"))
+                    return skip();
+                const QString type = m_xml.attributes().value(QLatin1String("type")).toString();
+                QString value;
+                if (!readText(&value, true))
+                    return false;
+                value = value.trimmed();
+                if (type == QLatin1String("x-origin") && value == QLatin1String("machine"))
+                    unit->origin = service::Origin::Machine;
+                if (type == QLatin1String("x-from") && value == kAuto)
+                    unit->keptAsDetected = true;
+                return true;
+            });
+        }
+
+        bool readVariant(Unit *unit)
+        {
+            Variant variant;
+            const QXmlStreamAttributes attributes = m_xml.attributes();
+            variant.lang = attributes.value(QLatin1String("xml:lang")).toString();
+            if (!attributes.hasAttribute(QLatin1String("xml:lang")))
+                variant.lang = attributes.value(QLatin1String("lang")).toString(); // TMX 1.1
+            variant.lang = variant.lang.trimmed();
+            variant.created
+                = secondsOf(attributes.value(QLatin1String("creationdate")).toLatin1().constData());
+            variant.changed = secondsOf(attributes.value(QLatin1String("changedate")).toLatin1().constData());
+            if (!variant.created)
+                variant.created = unit->created;
+            if (!variant.changed)
+                variant.changed = unit->changed;
+            bool seg = false;
+            const bool read = readChildren([&] {
+                if (m_xml.name() != QLatin1String("seg") || seg)
+                    return skip();
+                seg = true;
+                return readText(&variant.text);
+            });
+            unit->variants.append(variant);
+            return read;
+        }
+
+        QXmlStreamReader m_xml;
+        TmxImport *m_result = nullptr;
+        int m_depth = 0;
+        bool m_header = false;
+        bool m_body = false;
+        QString m_sourceLanguage;
+    };
 
 } // namespace
 
@@ -234,10 +436,17 @@ TmxExport exportTmx(
         result.detail = memory.lastError();
         return result;
     }
+    // The header names the one source language of every tu, else "*all*": an entry asked of "auto"
+    // is in the language the service detected in it ("und" when it named none).
     QString sourceLanguage;
     for (const auto &pair : pairs) {
-        const QString tag = tagOf(pair.first);
-        sourceLanguage = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+        const QStringList detected = pair.first == kAuto ? memory.detectedLanguages(pair.first, pair.second)
+                                                         : QStringList { QString() };
+        for (const QString &code : detected) {
+            const QString tag = tagOf(code.isEmpty() ? pair.first : code);
+            sourceLanguage
+                = sourceLanguage.isEmpty() || sourceLanguage == tag ? tag : QStringLiteral("*all*");
+        }
     }
     if (sourceLanguage.isEmpty())
         sourceLanguage = from.isEmpty() ? QStringLiteral("*all*") : tagOf(from);
@@ -274,7 +483,16 @@ TmxExport exportTmx(
                   xml.writeCharacters(entry.origin == service::Origin::Human ? QStringLiteral("human")
                                                                              : QStringLiteral("machine"));
                   xml.writeEndElement();
-                  writeTuv(sourceTag, record.source, entry.createdAt, 0);
+                  // The source's language as detected, and the memory's key it is kept under.
+                  const bool detected
+                      = pair.first == kAuto && !tagOf(entry.detected).isEmpty() && entry.detected != kAuto;
+                  if (detected) {
+                      xml.writeStartElement(QStringLiteral("prop"));
+                      xml.writeAttribute(QStringLiteral("type"), QStringLiteral("x-from"));
+                      xml.writeCharacters(kAuto);
+                      xml.writeEndElement();
+                  }
+                  writeTuv(detected ? tagOf(entry.detected) : sourceTag, record.source, entry.createdAt, 0);
                   writeTuv(targetTag, entry.translation, entry.createdAt, entry.changedAt);
                   xml.writeEndElement();
                   ++written;
@@ -334,148 +552,115 @@ TmxImport importTmx(
         result.detail = file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // UTF-8 checked in parts, then the file read tu by tu straight into one transaction of the
+    // memory, which is abandoned when the file turns out bad further on.
+    Utf8Scan scan;
+    for (QByteArray chunk; !(chunk = file.read(1 << 20)).isEmpty();)
+        scan.add(chunk.constData(), chunk.size());
     if (file.error() != QFileDevice::NoError) {
         result.error = TmxError::CannotRead;
         result.detail = file.errorString();
         return result;
     }
-    file.close();
-    if (const int line = invalidUtf8Line(bytes)) {
+    if (const int line = scan.finish()) {
         result.error = TmxError::NotUtf8;
         result.detail = QString::number(line);
         return result;
     }
-
-    pugi::xml_document document;
-    // parse_ws_pcdata: a seg of spaces is text. parse_doctype: a DTD is seen, then refused.
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
-    const pugi::xml_parse_result parsed
-        = document.load_buffer(bytes.constData(), size_t(bytes.size()), options, pugi::encoding_auto);
-    if (!parsed) {
+    if (file.size() == 0 || !file.seek(0)) {
         result.error = TmxError::Malformed;
-        result.detail
-            = QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+        result.detail = QStringLiteral("no root element");
         return result;
     }
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        // The standard's own reference (<!DOCTYPE tmx SYSTEM "tmx14.dtd">) declares nothing and is
-        // never fetched; a DTD with declarations of its own (entities) is refused.
-        if (node.type() == pugi::node_doctype && std::strchr(node.value(), '[')) {
-            result.error = TmxError::Doctype;
-            return result;
-        }
-    }
-    const pugi::xml_node tmx = document.document_element();
-    if (std::strcmp(tmx.name(), "tmx") != 0) {
-        result.error = TmxError::NotTmx;
-        result.detail = QStringLiteral("its root element is <%1>").arg(QString::fromUtf8(tmx.name()));
+    TmxReader reader(&file);
+    if (!reader.begin(&result))
         return result;
-    }
-    const pugi::xml_node body = tmx.child("body");
-    if (!body) {
-        result.error = TmxError::NotTmx;
-        result.detail = QStringLiteral("it has no <body>");
-        return result;
-    }
-    const QString headerSource
-        = QString::fromUtf8(tmx.child("header").attribute("srclang").value()).trimmed();
+    const QString headerSource = reader.sourceLanguage();
 
-    QVector<service::MemoryRecord> records;
     int pairs = 0;
     int same = 0;
-    for (pugi::xml_node tu = body.child("tu"); tu; tu = tu.next_sibling("tu")) {
-        ++result.units;
-        service::Origin origin = service::Origin::Human;
-        for (pugi::xml_node prop = tu.child("prop"); prop; prop = prop.next_sibling("prop")) {
-            if (std::strcmp(prop.attribute("type").value(), "x-origin") == 0
-                && QString::fromUtf8(prop.text().get()).trimmed() == QLatin1String("machine"))
-                origin = service::Origin::Machine;
-        }
-        struct Variant
-        {
-            QString lang;
-            QString text;
-            qint64 created = 0;
-            qint64 changed = 0;
-        };
-        QVector<Variant> variants;
-        for (pugi::xml_node tuv = tu.child("tuv"); tuv; tuv = tuv.next_sibling("tuv")) {
-            Variant variant;
-            variant.lang = langOf(tuv);
-            appendSegText(tuv.child("seg"), &variant.text);
-            variant.created = secondsOf(tuv.attribute("creationdate").value());
-            variant.changed = secondsOf(tuv.attribute("changedate").value());
-            if (!variant.created)
-                variant.created = secondsOf(tu.attribute("creationdate").value());
-            if (!variant.changed)
-                variant.changed = secondsOf(tu.attribute("changedate").value());
-            variants.append(variant);
-        }
-        // The source is the header's source language when it names one, else the first variant.
-        int source = 0;
-        if (!headerSource.isEmpty() && headerSource != QLatin1String("*all*")) {
-            for (int i = 0; i < variants.size(); ++i) {
-                if (variants.at(i).lang.compare(headerSource, Qt::CaseInsensitive) == 0) {
-                    source = i;
-                    break;
+    Unit unit;
+    const auto nextBatch = [&](QVector<service::MemoryRecord> *records, bool *abandon) {
+        while (records->size() < 1000) {
+            if (!reader.next(&unit)) {
+                // The end: a file bad further on, or a memory of texts paired with themselves, is
+                // stored nothing of.
+                if (!reader.failed() && pairs > 0 && 2 * same >= pairs) {
+                    result.error = TmxError::SameText;
+                    result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
+                }
+                *abandon = result.error != TmxError::None;
+                return false;
+            }
+            ++result.units;
+            const QVector<Variant> &variants = unit.variants;
+            // The source is the header's source language when it names one, else the first variant.
+            int source = 0;
+            if (!headerSource.isEmpty() && headerSource != QLatin1String("*all*")) {
+                for (int i = 0; i < variants.size(); ++i) {
+                    if (variants.at(i).lang.compare(headerSource, Qt::CaseInsensitive) == 0) {
+                        source = i;
+                        break;
+                    }
                 }
             }
-        }
-        if (variants.size() < 2 || variants.at(source).text.isEmpty() || variants.at(source).lang.isEmpty()) {
-            ++result.refused;
-            continue;
-        }
-        const Variant &from = variants.at(source);
-        QString fromCode = codeOf(from.lang, true);
-        if (askedFrom == kAuto) {
-            fromCode = kAuto;
-        } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
-            result.error = TmxError::SourceLanguage;
-            result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
-                                .arg(from.lang, tagOf(askedFrom));
-            return result;
-        }
-        bool any = false;
-        for (int i = 0; i < variants.size(); ++i) {
-            if (i == source)
-                continue;
-            const Variant &target = variants.at(i);
-            if (target.text.isEmpty())
-                continue;
-            const QString toCode = codeOf(target.lang, false);
-            any = true;
-            ++pairs;
-            if (target.text == from.text)
-                ++same;
-            if (oversizedTarget(from.text.size(), target.text.size())) {
-                ++result.oversized;
+            if (variants.size() < 2 || variants.at(source).text.isEmpty()
+                || variants.at(source).lang.isEmpty()) {
+                ++result.refused;
                 continue;
             }
-            if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
-                ++result.skipped;
-                const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
-                if (!result.skippedPairs.contains(pair))
-                    result.skippedPairs.append(pair);
-                continue;
+            const Variant &from = variants.at(source);
+            QString fromCode = codeOf(from.lang, true);
+            // Stored under "auto", a source in a language of the table keeps it as the one detected.
+            const QString detected = fromCode == kAuto ? QString() : fromCode;
+            if (askedFrom == kAuto || (askedFrom.isEmpty() && unit.keptAsDetected && !fromCode.isEmpty())) {
+                fromCode = kAuto;
+            } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
+                result.error = TmxError::SourceLanguage;
+                result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
+                                    .arg(from.lang, tagOf(askedFrom));
+                *abandon = true;
+                return false;
             }
-            records.append({ fromCode, toCode, false, from.text,
-                { target.text, origin, target.created, target.changed ? target.changed : target.created,
-                    QString() } });
+            bool any = false;
+            for (int i = 0; i < variants.size(); ++i) {
+                if (i == source)
+                    continue;
+                const Variant &target = variants.at(i);
+                if (target.text.isEmpty())
+                    continue;
+                const QString toCode = codeOf(target.lang, false);
+                any = true;
+                ++pairs;
+                if (target.text == from.text)
+                    ++same;
+                if (oversizedTarget(from.text.size(), target.text.size())) {
+                    ++result.oversized;
+                    continue;
+                }
+                if (fromCode.isEmpty() || toCode.isEmpty() || fromCode == toCode) {
+                    ++result.skipped;
+                    const QString pair = from.lang + QStringLiteral(" → ") + target.lang;
+                    if (!result.skippedPairs.contains(pair))
+                        result.skippedPairs.append(pair);
+                    continue;
+                }
+                records->append({ fromCode, toCode, false, from.text,
+                    { target.text, unit.origin, target.created,
+                        target.changed ? target.changed : target.created, QString(),
+                        fromCode == kAuto ? detected : QString() } });
+            }
+            if (!any)
+                ++result.refused;
         }
-        if (!any)
-            ++result.refused;
-    }
-
-    if (pairs > 0 && 2 * same >= pairs) {
-        result.error = TmxError::SameText;
-        result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
-        return result;
-    }
+        return true;
+    };
     service::StoreCounts counts;
-    if (!records.isEmpty() && !memory.storeEntries(records, &counts, preferImport)) {
-        result.error = TmxError::MemoryFailed;
-        result.detail = memory.lastError();
+    if (!memory.storeBatches(nextBatch, &counts, preferImport)) {
+        if (result.error == TmxError::None) {
+            result.error = TmxError::MemoryFailed;
+            result.detail = memory.lastError();
+        }
         return result;
     }
     result.added = counts.added;

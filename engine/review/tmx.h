@@ -3,7 +3,9 @@
 // The translation memory in and out as TMX 1.4b, the file every translation tool exchanges its
 // memory in: one tu per entry, a tuv per language, the entry's dates and its origin as
 // <prop type="x-origin">machine|human</prop>. Language tags are the service's codes mapped to
-// BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"); a source of "auto" is "und" (undetermined).
+// BCP 47 ("zh" ↔ "zh-CN", "cht" ↔ "zh-TW"). An entry asked of "auto" is written in the language the
+// service detected in its source, with <prop type="x-from">auto</prop> naming the memory's key it
+// comes back under, or as "und" (undetermined) when the service named none.
 
 #include <QPair>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "engine/review/xliff.h"
 
 #include "engine/review/reviewbounds.h"
-#include "ooxml/xml.h"
 #include "service/languages.h"
 
+#include <QBuffer>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <cstring>
-#include <pugixml.hpp>
 
 namespace engine::xliff {
 
@@ -83,65 +83,6 @@ namespace {
         return xml;
     }
 
-    // An attribute by its local name, whatever prefix it has (none for XLIFF's own).
-    QString value(pugi::xml_node node, const char *name)
-    {
-        return QString::fromUtf8(docx::xml::attributeValue(node, name));
-    }
-
-    QString qualified(pugi::xml_node node, const char *name)
-    {
-        return QString::fromUtf8(node.attribute(name).value());
-    }
-
-    // Reads inline content into *content; returns an empty string or why it cannot be used.
-    QString readContent(pugi::xml_node node, Content *content, int depth = 0)
-    {
-        if (depth > 64)
-            return QStringLiteral("codes nested too deep");
-        for (pugi::xml_node c : node.children()) {
-            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-                content->text += QString::fromUtf8(c.value());
-                continue;
-            }
-            if (c.type() != pugi::node_element)
-                continue;
-            if (docx::xml::isElement(c, "mrk")) {
-                // A reviewer's tool marks a term or a comment: its text is content.
-                const QString problem = readContent(c, content, depth + 1);
-                if (!problem.isEmpty())
-                    return problem;
-                continue;
-            }
-            const bool g = docx::xml::isElement(c, "g");
-            if (!g && !docx::xml::isElement(c, "x"))
-                return QStringLiteral("<") + QString::fromUtf8(c.name())
-                    + QStringLiteral("> is not a code of this file (only <g> and <x>)");
-            bool ok = false;
-            const int id = value(c, "id").toInt(&ok);
-            if (!ok)
-                return QStringLiteral("a code without a numeric id");
-            Code code;
-            code.id = id;
-            code.pos = content->text.size();
-            code.ctype = value(c, "ctype");
-            if (!g) {
-                if (c.first_child())
-                    return QStringLiteral("<x> with content");
-                code.type = Code::Type::Point;
-                content->codes.append(code);
-                continue;
-            }
-            code.type = Code::Type::Begin;
-            content->codes.append(code);
-            const QString problem = readContent(c, content, depth + 1);
-            if (!problem.isEmpty())
-                return problem;
-            content->codes.append({ Code::Type::End, static_cast<int>(content->text.size()), id, QString() });
-        }
-        return {};
-    }
-
     QString onlyWhitespace(const QByteArray &bytes)
     {
         for (const char c : bytes) {
@@ -167,13 +108,26 @@ namespace {
 
 } // namespace
 
-QByteArray write(const File &file)
+Writer::Writer(QIODevice *device)
+    : m_device(device)
+{
+}
+
+bool Writer::put(const QString &xml)
+{
+    const QByteArray bytes = xml.toUtf8();
+    m_ok = m_ok && m_device->write(bytes) == bytes.size();
+    return m_ok;
+}
+
+bool Writer::begin(const File &file)
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     xml += QStringLiteral("<xliff version=\"1.2\"") + attribute("xmlns", QLatin1String(kNamespace))
         + attribute("xmlns:dt", QLatin1String(kOwnNamespace)) + QStringLiteral(">\n");
     xml += QStringLiteral("<file") + attribute("original", file.original)
-        + attribute("source-language", service::languageTag(file.from))
+        + attribute(
+            "source-language", service::languageTag(file.detected.isEmpty() ? file.from : file.detected))
         + attribute("target-language", service::languageTag(file.to))
         + attribute("datatype", QStringLiteral("x-docx")) + attribute("dt:from", file.from)
         + attribute("dt:to", file.to)
@@ -184,127 +138,450 @@ QByteArray write(const File &file)
     xml += QStringLiteral(
         "<header><tool tool-id=\"docx-translator\" tool-name=\"docx-translator\"/></header>\n");
     xml += QStringLiteral("<body>\n");
-    for (const Unit &unit : file.units) {
-        xml += QStringLiteral("<trans-unit") + attribute("id", unit.id)
-            + attribute("xml:space", QStringLiteral("preserve")) + QStringLiteral(">\n");
-        xml += QStringLiteral("<source xml:space=\"preserve\">") + contentXml(unit.source)
-            + QStringLiteral("</source>\n");
-        if (unit.hasTarget) {
-            xml += QStringLiteral("<target xml:space=\"preserve\"")
-                + (unit.state.isEmpty() ? QString() : attribute("state", unit.state)) + QLatin1Char('>')
-                + contentXml(unit.target) + QStringLiteral("</target>\n");
-        }
-        if (!unit.note.isEmpty())
-            xml += QStringLiteral("<note>") + escaped(unit.note, false) + QStringLiteral("</note>\n");
-        xml += QStringLiteral("</trans-unit>\n");
+    return put(xml);
+}
+
+bool Writer::add(const Unit &unit)
+{
+    QString xml = QStringLiteral("<trans-unit") + attribute("id", unit.id)
+        + attribute("xml:space", QStringLiteral("preserve")) + QStringLiteral(">\n");
+    xml += QStringLiteral("<source xml:space=\"preserve\">") + contentXml(unit.source)
+        + QStringLiteral("</source>\n");
+    if (unit.hasTarget) {
+        xml += QStringLiteral("<target xml:space=\"preserve\"")
+            + (unit.state.isEmpty() ? QString() : attribute("state", unit.state)) + QLatin1Char('>')
+            + contentXml(unit.target) + QStringLiteral("</target>\n");
     }
-    xml += QStringLiteral("</body>\n</file>\n</xliff>\n");
-    return xml.toUtf8();
+    if (!unit.note.isEmpty())
+        xml += QStringLiteral("<note>") + escaped(unit.note, false) + QStringLiteral("</note>\n");
+    xml += QStringLiteral("</trans-unit>\n");
+    return put(xml);
+}
+
+bool Writer::finish()
+{
+    return put(QStringLiteral("</body>\n</file>\n</xliff>\n"));
+}
+
+QByteArray write(const File &file)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Writer writer(&buffer);
+    writer.begin(file);
+    for (const Unit &unit : file.units)
+        writer.add(unit);
+    writer.finish();
+    return bytes;
+}
+
+namespace {
+
+    const QString kDtdRefused
+        = QStringLiteral("the file declares a document type (DOCTYPE), which is refused");
+
+    // An attribute by its local name, whatever prefix it has (none for XLIFF's own); namespace
+    // declarations are not attributes.
+    QString value(const QXmlStreamAttributes &attributes, QLatin1String name)
+    {
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            if (attribute.name() == name)
+                return attribute.value().toString();
+        }
+        return {};
+    }
+
+    QString qualified(const QXmlStreamAttributes &attributes, QLatin1String name)
+    {
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            if (attribute.qualifiedName() == name)
+                return attribute.value().toString();
+        }
+        return {};
+    }
+
+} // namespace
+
+struct Reader::Private
+{
+    QXmlStreamReader xml;
+    QByteArray head; // the first bytes, to tell a document type the parser could not read
+    ReadError error = ReadError::None;
+    QString message;
+    int depthInBody = 0; // open <group>s inside <body>
+    bool inBody = false;
+    bool done = false;
+
+    bool fail(ReadError kind, const QString &sentence)
+    {
+        if (error == ReadError::None) {
+            error = kind;
+            message = sentence;
+        }
+        done = true;
+        return false;
+    }
+
+    // The next token, with a parse error (or a document type) turned into the file's error.
+    QXmlStreamReader::TokenType step()
+    {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            fail(ReadError::Dtd, kDtdRefused);
+            return QXmlStreamReader::Invalid;
+        }
+        if (token == QXmlStreamReader::Invalid) {
+            if (head.contains("<!DOCTYPE"))
+                fail(ReadError::Dtd, kDtdRefused);
+            else
+                fail(ReadError::Malformed,
+                    QStringLiteral("the file is not well-formed XML (%1 at byte %2)")
+                        .arg(xml.errorString())
+                        .arg(xml.characterOffset()));
+        }
+        return token;
+    }
+
+    // Skips the element just opened, to its end; false on an error.
+    bool skip()
+    {
+        for (int depth = 1; depth > 0;) {
+            switch (step()) {
+            case QXmlStreamReader::Invalid:
+                return false;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+
+    // Reads the inline content of the element just opened, to its end, into *content; *problem gets
+    // why it cannot be used (the first reason), the rest of the element is then read past. False on
+    // an error of the file.
+    bool readContent(Content *content, QString *problem, int depth = 0)
+    {
+        while (true) {
+            switch (step()) {
+            case QXmlStreamReader::Invalid:
+                return false;
+            case QXmlStreamReader::EndElement:
+                return true;
+            case QXmlStreamReader::Characters:
+                if (problem->isEmpty())
+                    content->text += xml.text();
+                break;
+            case QXmlStreamReader::StartElement: {
+                if (!problem->isEmpty()) {
+                    if (!skip())
+                        return false;
+                    break;
+                }
+                if (depth >= 64) {
+                    *problem = QStringLiteral("codes nested too deep");
+                    if (!skip())
+                        return false;
+                    break;
+                }
+                const QStringRef name = xml.name();
+                if (name == QLatin1String("mrk")) {
+                    // A reviewer's tool marks a term or a comment: its text is content.
+                    if (!readContent(content, problem, depth + 1))
+                        return false;
+                    break;
+                }
+                const bool g = name == QLatin1String("g");
+                if (!g && name != QLatin1String("x")) {
+                    *problem = QStringLiteral("<") + xml.qualifiedName().toString()
+                        + QStringLiteral("> is not a code of this file (only <g> and <x>)");
+                    if (!skip())
+                        return false;
+                    break;
+                }
+                const QXmlStreamAttributes attributes = xml.attributes();
+                bool ok = false;
+                const int id = value(attributes, QLatin1String("id")).toInt(&ok);
+                if (!ok) {
+                    *problem = QStringLiteral("a code without a numeric id");
+                    if (!skip())
+                        return false;
+                    break;
+                }
+                Code code;
+                code.id = id;
+                code.pos = content->text.size();
+                code.ctype = value(attributes, QLatin1String("ctype"));
+                if (!g) {
+                    code.type = Code::Type::Point;
+                    content->codes.append(code);
+                    // An <x> holds nothing.
+                    Content inside;
+                    QString within;
+                    if (!readContent(&inside, &within, depth + 1))
+                        return false;
+                    if (!inside.text.isEmpty() || !inside.codes.isEmpty() || !within.isEmpty())
+                        *problem = QStringLiteral("<x> with content");
+                    break;
+                }
+                code.type = Code::Type::Begin;
+                content->codes.append(code);
+                if (!readContent(content, problem, depth + 1))
+                    return false;
+                if (problem->isEmpty())
+                    content->codes.append(
+                        { Code::Type::End, static_cast<int>(content->text.size()), id, QString() });
+                break;
+            }
+            default:
+                break; // comments and processing instructions are no content
+            }
+        }
+    }
+
+    // Reads a <trans-unit> just opened to its end.
+    bool readUnit(Unit *unit)
+    {
+        *unit = Unit();
+        unit->id = value(xml.attributes(), QLatin1String("id"));
+        bool source = false;
+        bool note = false;
+        while (true) {
+            switch (step()) {
+            case QXmlStreamReader::Invalid:
+                return false;
+            case QXmlStreamReader::EndElement:
+                return true;
+            case QXmlStreamReader::StartElement: {
+                const QStringRef name = xml.name();
+                if (name == QLatin1String("source") && !source) {
+                    source = true;
+                    unit->sourceLanguage
+                        = languageCode(qualified(xml.attributes(), QLatin1String("xml:lang")), true);
+                    if (!readContent(&unit->source, &unit->problem))
+                        return false;
+                } else if (name == QLatin1String("target") && !unit->hasTarget) {
+                    unit->hasTarget = true;
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    unit->state = value(attributes, QLatin1String("state"));
+                    unit->targetLanguage
+                        = languageCode(qualified(attributes, QLatin1String("xml:lang")), false);
+                    QString problem;
+                    if (!readContent(&unit->target, &problem))
+                        return false;
+                    if (unit->problem.isEmpty())
+                        unit->problem = problem;
+                } else if (name == QLatin1String("note") && !note) {
+                    note = true;
+                    // The note's text up to anything else in it.
+                    Content text;
+                    QString other;
+                    if (!readContent(&text, &other))
+                        return false;
+                    unit->note = text.text;
+                } else if (!skip()) {
+                    return false;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+};
+
+Reader::Reader(QIODevice *device)
+    : d(new Private)
+{
+    d->head = device->peek(4096);
+    setXmlInput(&d->xml, device);
+    d->xml.setNamespaceProcessing(true);
+}
+
+Reader::~Reader() = default;
+
+ReadError Reader::begin(File *file, QString *message)
+{
+    *file = File();
+    const auto failed = [&]() {
+        *message = d->message;
+        return d->error;
+    };
+    // The root.
+    QXmlStreamReader::TokenType token;
+    while ((token = d->step()) != QXmlStreamReader::StartElement) {
+        if (token == QXmlStreamReader::Invalid)
+            return failed();
+        if (token == QXmlStreamReader::EndDocument) {
+            d->fail(ReadError::NotXliff, QStringLiteral("the file is not an XLIFF 1.2 document"));
+            return failed();
+        }
+    }
+    if (d->xml.name() != QLatin1String("xliff")
+        || value(d->xml.attributes(), QLatin1String("version")) != QLatin1String("1.2")) {
+        d->fail(ReadError::NotXliff, QStringLiteral("the file is not an XLIFF 1.2 document"));
+        return failed();
+    }
+    // The first <file>, up to its <body>.
+    bool inFile = false;
+    while (!d->inBody) {
+        token = d->step();
+        if (token == QXmlStreamReader::Invalid)
+            return failed();
+        if (token == QXmlStreamReader::EndElement) {
+            if (!inFile) {
+                d->fail(ReadError::NotXliff, QStringLiteral("the XLIFF document holds no <file>"));
+                return failed();
+            }
+            // A <file> without a <body>: no units; other <file>s are counted by next().
+            d->inBody = true;
+            d->depthInBody = -1;
+            break;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = d->xml.name();
+        if (!inFile && name == QLatin1String("file")) {
+            inFile = true;
+            const QXmlStreamAttributes attributes = d->xml.attributes();
+            file->original = value(attributes, QLatin1String("original"));
+            file->documentPath = value(attributes, QLatin1String("document"));
+            file->from = value(attributes, QLatin1String("from"));
+            file->to = value(attributes, QLatin1String("to"));
+            // Another tool's file names its languages by tag only.
+            if (file->from.isEmpty())
+                file->from = languageCode(value(attributes, QLatin1String("source-language")), true);
+            if (file->to.isEmpty())
+                file->to = languageCode(value(attributes, QLatin1String("target-language")), false);
+            file->termBase = value(attributes, QLatin1String("term-base")) == QLatin1String("1");
+            file->inlineFormatting
+                = value(attributes, QLatin1String("inline-formatting")) != QLatin1String("0");
+        } else if (inFile && name == QLatin1String("body")) {
+            d->inBody = true;
+        } else if (!d->skip()) {
+            return failed();
+        }
+    }
+    return ReadError::None;
+}
+
+bool Reader::next(Unit *unit)
+{
+    while (!d->done) {
+        if (d->depthInBody < 0) {
+            // Past the first <file>'s units: the rest of the document must be well-formed and hold
+            // no other <file>.
+            int files = 1;
+            int depth = d->depthInBody == -1 ? 0 : 1; // below the root: past </file>, or inside <file>
+            while (true) {
+                const QXmlStreamReader::TokenType token = d->step();
+                if (token == QXmlStreamReader::Invalid)
+                    return false;
+                if (token == QXmlStreamReader::EndDocument)
+                    break;
+                if (token == QXmlStreamReader::StartElement) {
+                    if (depth == 0 && d->xml.name() == QLatin1String("file"))
+                        ++files;
+                    ++depth;
+                } else if (token == QXmlStreamReader::EndElement) {
+                    --depth;
+                }
+            }
+            if (files != 1)
+                return d->fail(ReadError::NotXliff,
+                    QStringLiteral(
+                        "the XLIFF document holds %1 <file> elements; a review file holds one document")
+                        .arg(files));
+            d->done = true;
+            return false;
+        }
+        const QXmlStreamReader::TokenType token = d->step();
+        if (token == QXmlStreamReader::Invalid)
+            return false;
+        if (token == QXmlStreamReader::EndElement) {
+            if (d->depthInBody == 0)
+                d->depthInBody = -2; // </body>
+            else
+                --d->depthInBody;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = d->xml.name();
+        if (name == QLatin1String("group")) {
+            ++d->depthInBody;
+        } else if (name == QLatin1String("trans-unit")) {
+            return d->readUnit(unit);
+        } else if (!d->skip()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+ReadError Reader::error() const
+{
+    return d->error;
+}
+
+QString Reader::message() const
+{
+    return d->message;
+}
+
+ReadError checkBytes(QIODevice *device, QString *message, int *line)
+{
+    *line = 0;
+    if (device->size() > kMaxBytes) {
+        *message = QStringLiteral("the file is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024));
+        return ReadError::TooLarge;
+    }
+    Utf8Scan scan;
+    bool content = false;
+    const qint64 start = device->pos();
+    QByteArray chunk;
+    while (!(chunk = device->read(1 << 20)).isEmpty()) {
+        content = content || onlyWhitespace(chunk).isEmpty();
+        scan.add(chunk.constData(), chunk.size());
+    }
+    device->seek(start);
+    if (!content) {
+        *message = QStringLiteral("the file is empty");
+        return ReadError::Empty;
+    }
+    if ((*line = scan.finish())) {
+        *message = QStringLiteral("the file is not valid UTF-8 (line %1)").arg(*line);
+        return ReadError::NotUtf8;
+    }
+    return ReadError::None;
 }
 
 ReadError read(const QByteArray &bytes, File *file, QString *message)
 {
     *file = File();
-    if (bytes.isEmpty() || !onlyWhitespace(bytes).isEmpty()) {
-        *message = QStringLiteral("the file is empty");
-        return ReadError::Empty;
-    }
-    if (bytes.size() > kMaxBytes) {
-        *message = QStringLiteral("the file is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024));
-        return ReadError::TooLarge;
-    }
-    if (const int line = invalidUtf8Line(bytes)) {
-        *message = QStringLiteral("the file is not valid UTF-8 (line %1)").arg(line);
-        return ReadError::NotUtf8;
-    }
-    pugi::xml_document xml;
-    // Whitespace between codes is content, and a document type is looked for only to refuse it.
-    const pugi::xml_parse_result parsed = xml.load_buffer(bytes.constData(),
-        static_cast<size_t>(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype);
-    for (pugi::xml_node node : xml.children()) {
-        if (node.type() == pugi::node_doctype) {
-            *message = QStringLiteral("the file declares a document type (DOCTYPE), which is refused");
-            return ReadError::Dtd;
-        }
-    }
-    if (!parsed) {
-        if (QByteArray(bytes.left(4096)).contains("<!DOCTYPE")) {
-            *message = QStringLiteral("the file declares a document type (DOCTYPE), which is refused");
-            return ReadError::Dtd;
-        }
-        *message = QStringLiteral("the file is not well-formed XML (%1 at byte %2)")
-                       .arg(QString::fromUtf8(parsed.description()))
-                       .arg(parsed.offset);
-        return ReadError::Malformed;
-    }
-    const pugi::xml_node root = xml.document_element();
-    if (!docx::xml::isElement(root, "xliff") || value(root, "version") != QLatin1String("1.2")) {
-        *message = QStringLiteral("the file is not an XLIFF 1.2 document");
-        return ReadError::NotXliff;
-    }
-    int files = 0;
-    pugi::xml_node fileNode;
-    for (pugi::xml_node c : root.children()) {
-        if (docx::xml::isElement(c, "file")) {
-            ++files;
-            fileNode = c;
-        }
-    }
-    if (files != 1) {
-        *message = files == 0 ? QStringLiteral("the XLIFF document holds no <file>")
-                              : QStringLiteral("the XLIFF document holds %1 <file> elements; a review file "
-                                               "holds one document")
-                                    .arg(files);
-        return ReadError::NotXliff;
-    }
-    file->original = value(fileNode, "original");
-    file->documentPath = value(fileNode, "document");
-    file->from = value(fileNode, "from");
-    file->to = value(fileNode, "to");
-    // Another tool's file names its languages by tag only.
-    if (file->from.isEmpty())
-        file->from = languageCode(value(fileNode, "source-language"), true);
-    if (file->to.isEmpty())
-        file->to = languageCode(value(fileNode, "target-language"), false);
-    file->termBase = value(fileNode, "term-base") == QLatin1String("1");
-    file->inlineFormatting = value(fileNode, "inline-formatting") != QLatin1String("0");
-
-    const pugi::xml_node body = docx::xml::childElement(fileNode, "body");
-    // Units stand in <body>, or in <group>s there.
-    std::vector<pugi::xml_node> stack;
-    for (pugi::xml_node c = body.last_child(); c; c = c.previous_sibling())
-        stack.push_back(c);
-    while (!stack.empty()) {
-        const pugi::xml_node node = stack.back();
-        stack.pop_back();
-        if (docx::xml::isElement(node, "group")) {
-            for (pugi::xml_node c = node.last_child(); c; c = c.previous_sibling())
-                stack.push_back(c);
-            continue;
-        }
-        if (!docx::xml::isElement(node, "trans-unit"))
-            continue;
-        Unit unit;
-        unit.id = value(node, "id");
-        const pugi::xml_node source = docx::xml::childElement(node, "source");
-        const pugi::xml_node target = docx::xml::childElement(node, "target");
-        unit.sourceLanguage = languageCode(qualified(source, "xml:lang"), true);
-        if (source)
-            unit.problem = readContent(source, &unit.source);
-        if (target) {
-            unit.hasTarget = true;
-            unit.state = value(target, "state");
-            unit.targetLanguage = languageCode(qualified(target, "xml:lang"), false);
-            const QString problem = readContent(target, &unit.target);
-            if (unit.problem.isEmpty())
-                unit.problem = problem;
-        }
-        const pugi::xml_node note = docx::xml::childElement(node, "note");
-        if (note)
-            unit.note = QString::fromUtf8(note.child_value());
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    int line = 0;
+    ReadError error = checkBytes(&buffer, message, &line);
+    if (error != ReadError::None)
+        return error;
+    Reader reader(&buffer);
+    error = reader.begin(file, message);
+    if (error != ReadError::None)
+        return error;
+    Unit unit;
+    while (reader.next(&unit))
         file->units.append(unit);
-    }
-    return ReadError::None;
+    *message = reader.message();
+    return reader.error();
 }
 
 } // namespace engine::xliff

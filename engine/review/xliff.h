@@ -5,8 +5,10 @@
 // reading only; what the units mean for a document and the memory is engine/review/review's.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace engine::xliff {
 
@@ -55,6 +57,9 @@ struct File
     // source-language and target-language tags ("und" is "auto").
     QString from;
     QString to;
+    // Written only: the language the service detected in every unit's source (its code), when from
+    // is "auto" and the memory's entries of all units agree; source-language names it, else "und".
+    QString detected;
     bool termBase = false;
     bool inlineFormatting = true; // whether the document's spans were given as codes
     QList<Unit> units;
@@ -62,6 +67,22 @@ struct File
 
 // The file as XLIFF 1.2 in UTF-8. Every <source> and <target> carries xml:space="preserve".
 QByteArray write(const File &file);
+
+// write() unit by unit to a device, so that a long document's units are never held at once: the
+// file's head (its units aside), each unit, the end. Each call returns false once a write failed.
+class Writer
+{
+public:
+    explicit Writer(QIODevice *device);
+    bool begin(const File &file);
+    bool add(const Unit &unit);
+    bool finish();
+
+private:
+    bool put(const QString &xml);
+    QIODevice *m_device;
+    bool m_ok = true;
+};
 
 enum class ReadError {
     None,
@@ -79,5 +100,29 @@ inline constexpr qint64 kMaxBytes = qint64(512) * 1024 * 1024;
 // Reads an XLIFF 1.2 document holding one <file>. On failure returns the error and sets *message to
 // one sentence for the user. Problems of single units do not fail the file: see Unit::problem.
 ReadError read(const QByteArray &bytes, File *file, QString *message);
+
+// What read() checks of the bytes before they are parsed (Empty, TooLarge, NotUtf8 with *line), read
+// from the device in parts; the device is left where it was.
+ReadError checkBytes(QIODevice *device, QString *message, int *line);
+
+// read() unit by unit from a device, so that a long file's units are never held at once. A file
+// that turns out bad after some units (not well-formed further on, a second <file>) fails at the
+// end: its units must not be used before next() has returned false with error() None.
+class Reader
+{
+public:
+    explicit Reader(QIODevice *device);
+    ~Reader();
+    // Reads up to the first <file>'s units: its attributes into *file (no units).
+    ReadError begin(File *file, QString *message);
+    // The next unit; false at the end of the file or on an error (then error() and message()).
+    bool next(Unit *unit);
+    ReadError error() const;
+    QString message() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 } // namespace engine::xliff

@@ -105,7 +105,7 @@ public:
     void stopAll(DocumentReport::Result result, bool keepSent, const service::TranslateError &error);
     void complete(int index);
     // Stores a paid answer in the memory; a failure keeps it here and stops the job.
-    void keep(const QStringList &texts, const QStringList &translations);
+    void keep(const QStringList &texts, const QStringList &translations, const QString &detected);
     // The answers the memory refused, tried once more on the way out.
     void storeUnkept();
     void maybeFinish();
@@ -145,8 +145,14 @@ public:
     int generation = 0; // answers of an earlier generation were dropped by a stop
     int requests = 0;
     int outstanding = 0; // requests sent and not yet answered
-    // Paid answers the memory refused, as (texts, translations): kept here until the last try.
-    QVector<QPair<QStringList, QStringList>> unkept;
+    // Paid answers the memory refused: kept here until the last try.
+    struct Answer
+    {
+        QStringList texts;
+        QStringList translations;
+        QString detected; // the language the service said it translated from
+    };
+    QVector<Answer> unkept;
     qint64 charactersUnkept = 0;
 
     bool started = false;
@@ -424,7 +430,7 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
         error = service::entryError(texts, {}, result.texts);
     // Stored before any document is written: once paid for, a translation is kept.
     if (error.ok() && cache && !options.dryRun)
-        keep(texts, result.texts);
+        keep(texts, result.texts, result.detected);
     if (stopping) {
         // A request sent before a stop: its translations are kept for the next run, nothing more.
         later([](Private *p) { p->pump(); });
@@ -462,11 +468,11 @@ void Job::Private::answered(int gen, int id, const QStringList &texts, const ser
     pump();
 }
 
-void Job::Private::keep(const QStringList &texts, const QStringList &translations)
+void Job::Private::keep(const QStringList &texts, const QStringList &translations, const QString &detected)
 {
-    if (cache->store(options.from, options.to, options.termBase, texts, translations))
+    if (cache->store(options.from, options.to, options.termBase, texts, translations, detected))
         return;
-    unkept.append({ texts, translations });
+    unkept.append({ texts, translations, detected });
     charactersUnkept += service::queryChars(texts);
     if (stopping)
         return;
@@ -482,9 +488,10 @@ void Job::Private::storeUnkept()
 {
     while (!unkept.isEmpty()) {
         const auto &answer = unkept.first();
-        if (!cache->store(options.from, options.to, options.termBase, answer.first, answer.second))
+        if (!cache->store(options.from, options.to, options.termBase, answer.texts, answer.translations,
+                answer.detected))
             return;
-        charactersUnkept -= service::queryChars(answer.first);
+        charactersUnkept -= service::queryChars(answer.texts);
         unkept.removeFirst();
     }
 }

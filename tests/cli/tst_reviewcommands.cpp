@@ -85,9 +85,11 @@ QStringList describe(const QByteArray &xml)
 }
 
 // A translation project of the tool that translates a present target: the export's file as its
-// source, the export's TMX in tm/auto. Its source language is the export's "und" (a detected
-// source): the tool takes a TMX's pairs only from variants of the project's source language.
-bool writeOmegatProject(const QDir &project, const QString &xliff, const QString &tmx)
+// source, the export's TMX in tm/auto. Its source language is the one the export names (the
+// language the service detected): the tool takes a TMX's pairs only from variants of the project's
+// source language.
+bool writeOmegatProject(
+    const QDir &project, const QString &xliff, const QString &tmx, const QByteArray &sourceLanguage)
 {
     for (const char *folder : { "source", "target", "tm/auto", "glossary", "omegat", "dictionary" }) {
         if (!project.mkpath(QLatin1String(folder)))
@@ -100,11 +102,13 @@ bool writeOmegatProject(const QDir &project, const QString &xliff, const QString
                    "version=\"1.0\"><source_dir>__DEFAULT__</source_dir><source_dir_excludes/>"
                    "<target_dir>__DEFAULT__</target_dir><tm_dir>__DEFAULT__</tm_dir><glossary_dir>__DEFAULT__"
                    "</glossary_dir><glossary_file>__DEFAULT__</glossary_file><dictionary_dir>__DEFAULT__"
-                   "</dictionary_dir><source_lang>und</source_lang><target_lang>de</target_lang><source_tok>"
-                   "org.omegat.tokenizer.LuceneEnglishTokenizer</source_tok><target_tok>"
-                   "org.omegat.tokenizer.LuceneGermanTokenizer</target_tok><sentence_seg>false</sentence_seg>"
-                   "<support_default_translations>true</support_default_translations><remove_tags>false"
-                   "</remove_tags></project></omegat>\n");
+                   "</dictionary_dir><source_lang>"
+        + sourceLanguage
+        + "</source_lang><target_lang>de</target_lang><source_tok>"
+          "org.omegat.tokenizer.LuceneEnglishTokenizer</source_tok><target_tok>"
+          "org.omegat.tokenizer.LuceneGermanTokenizer</target_tok><sentence_seg>false</sentence_seg>"
+          "<support_default_translations>true</support_default_translations><remove_tags>false"
+          "</remove_tags></project></omegat>\n");
     settings.close();
     return QFile::copy(xliff, project.filePath(QStringLiteral("source/contract.xlf")))
         && QFile::copy(tmx, project.filePath(QStringLiteral("tm/auto/contract.tmx")));
@@ -517,8 +521,12 @@ void TestReviewLoop::readByToolkit()
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File ours;
     QString message;
-    QCOMPARE(engine::xliff::read(file.readAll(), &ours, &message), engine::xliff::ReadError::None);
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(engine::xliff::read(bytes, &ours, &message), engine::xliff::ReadError::None);
     QVERIFY(!ours.units.isEmpty());
+    // The source language the service detected in every unit (the fake one: English), else "und".
+    QVERIFY2(bytes.contains(translate ? "source-language=\"en\"" : "source-language=\"und\""),
+        bytes.left(600).constData());
 
     QProcess python;
     python.start(QStringLiteral(TEST_PYTHON), { QStringLiteral(TEST_SOURCE_DIR "/cli/xliffdump.py"), path });
@@ -568,8 +576,17 @@ void TestReviewLoop::omegatRoundTrip()
     QVERIFY2(suggested.contains(QStringLiteral("The <g0>contract</g0> ends in May.")),
         qPrintable(suggested.join(QLatin1Char('|'))));
 
+    // The source language the service detected in the run, the file's and its memory's.
+    QFile exportedFile(review + QStringLiteral("/contract.xlf"));
+    QVERIFY(exportedFile.open(QIODevice::ReadOnly));
+    const QByteArray head = exportedFile.read(1000);
+    exportedFile.close();
+    QVERIFY2(head.contains("source-language=\"en\" target-language=\"de\""), head.constData());
+    QFile suggestionsFile(tmx);
+    QVERIFY(suggestionsFile.open(QIODevice::ReadOnly));
+    QVERIFY(suggestionsFile.readAll().contains("srclang=\"en\""));
     const QDir project(dir.filePath(QStringLiteral("project")));
-    QVERIFY(writeOmegatProject(project, review + QStringLiteral("/contract.xlf"), tmx));
+    QVERIFY(writeOmegatProject(project, review + QStringLiteral("/contract.xlf"), tmx, "en"));
     // Every unit is shown, with its source: the tool's memory of its segments as they stand.
     const QString pseudo = dir.filePath(QStringLiteral("pseudo.tmx"));
     QString failed = runOmegat(program, project,
@@ -601,8 +618,8 @@ void TestReviewLoop::omegatRoundTrip()
     QVERIFY(saved.open(QIODevice::WriteOnly));
     saved.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx11.dtd\">\n<tmx "
                 "version=\"1.1\"><header creationtool=\"OmegaT\" o-tmf=\"OmegaT TMX\" adminlang=\"EN-US\" "
-                "datatype=\"plaintext\" creationtoolversion=\"3.6.0\" segtype=\"paragraph\" srclang=\"und\"/>"
-                "<body><tu><tuv lang=\"und\"><seg>Plain text one.</seg></tuv><tuv lang=\"de\" "
+                "datatype=\"plaintext\" creationtoolversion=\"3.6.0\" segtype=\"paragraph\" srclang=\"en\"/>"
+                "<body><tu><tuv lang=\"en\"><seg>Plain text one.</seg></tuv><tuv lang=\"de\" "
                 "changeid=\"reviewer\" changedate=\"20261218T013500Z\"><seg>Klartext eins.</seg></tuv></tu>"
                 "</body></tmx>\n");
     saved.close();

@@ -7,6 +7,7 @@
 #include "engine/review/xliff.h"
 #include "service/memory.h"
 #include "support/fixture.h"
+#include "testconfig.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -75,6 +76,9 @@ private slots:
     void sideBySide_data();
     void sideBySide();
     void tagsAndNoPath();
+    void exportIsStable();
+    void detectedSource_data();
+    void detectedSource();
     void sourceAsTarget();
     void peoplesWorkKept_data();
     void peoplesWorkKept();
@@ -461,6 +465,84 @@ void TestReview::tagsAndNoPath()
     QCOMPARE(imported.error, engine::ReviewImport::Error::None);
     QCOMPARE(imported.document, m_document);
     QCOMPARE(imported.skipped, 3);
+}
+
+// The file as the export writes it, byte for byte: what a reviewer's tool and a diff of two exports see
+// does not move when the writing changes.
+void TestReview::exportIsStable()
+{
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("stable.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->storeHuman(kFrom, kTo,
+        { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
+            QStringLiteral("Second line"), QStringLiteral("with a tab.") },
+        { kMachine, QStringLiteral("de:contract"), QStringLiteral("Zweite Zeile"),
+            QStringLiteral("mit Tab.") }));
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), m_options, memory.get());
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QFile written(result.file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QFile expected(QStringLiteral(TEST_SOURCE_DIR "/engine/contract.xlf"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected.readAll());
+}
+
+// A source asked of "auto" is named by the language the service detected in it, when the entries of
+// every unit name the same one; else "und". The file still imports as the memory keys it.
+void TestReview::detectedSource_data()
+{
+    QTest::addColumn<QString>("detected"); // of the pieces but the last, service codes
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("tag");
+    // clang-format off
+    QTest::newRow("all English")   << "en" << "en" << "en";
+    QTest::newRow("all Japanese")  << "jp" << "jp" << "ja";
+    QTest::newRow("one other")     << "en" << "jp" << "und";
+    QTest::newRow("one unnamed")   << "en" << ""   << "und";
+    // clang-format on
+}
+
+void TestReview::detectedSource()
+{
+    QFETCH(QString, detected);
+    QFETCH(QString, last);
+    QFETCH(QString, tag);
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("detected.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->store(kFrom, kTo, false,
+        { QStringLiteral("The contract ends in May."), QStringLiteral("contract"),
+            QStringLiteral("Second line"), QStringLiteral("with a tab.") },
+        { kMachine, QStringLiteral("de:contract"), QStringLiteral("Zweite Zeile"),
+            QStringLiteral("mit Tab.") },
+        detected));
+    QVERIFY(memory->store(
+        kFrom, kTo, false, { QStringLiteral("Third one.") }, { QStringLiteral("Dritte.") }, last));
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    for (const engine::XliffForm form : { engine::XliffForm::Review, engine::XliffForm::SourceAsTarget }) {
+        const engine::ReviewExport result
+            = engine::exportXliff(m_document, out.path(), m_options, memory.get(), form);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QFile file(result.file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray xliff = file.readAll();
+        QVERIFY2(xliff.contains("source-language=\"" + tag.toUtf8() + "\" target-language=\"de\""),
+            xliff.constData());
+        QVERIFY(xliff.contains("dt:from=\"auto\""));
+        if (form == engine::XliffForm::SourceAsTarget) {
+            // The suggestions beside it are in the same source language, for the tool to match them.
+            QFile tmx(result.memoryFile);
+            QVERIFY(tmx.open(QIODevice::ReadOnly));
+            QVERIFY(tmx.readAll().contains("srclang=\"" + tag.toUtf8() + "\""));
+            continue;
+        }
+        const engine::ReviewImport imported = engine::importReview(result.file, m_options, memory.get());
+        QCOMPARE(imported.error, engine::ReviewImport::Error::None);
+        QCOMPARE(imported.unchanged, 3);
+        QCOMPARE(imported.imported, 0);
+    }
 }
 
 // The form for tools that translate a present target: every target is its source, the translations

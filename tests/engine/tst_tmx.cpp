@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -98,6 +99,8 @@ private slots:
     void badFilesChangeNothing();
     void sourceAsked();
     void utf16IsRead();
+    void detectedSourceComesBack_data();
+    void detectedSourceComesBack();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -381,7 +384,7 @@ void TestTmx::utf16IsRead()
         const QString path = m_dir->filePath(QStringLiteral("wide.tmx"));
         QVERIFY(writeFile(path, bytes));
         const engine::TmxImport imported = engine::importTmx(path, *m_memory);
-        QCOMPARE(imported.error, engine::TmxError::None);
+        QVERIFY2(imported.error == engine::TmxError::None, qPrintable(imported.message(path)));
         QCOMPARE(imported.units, 1);
         QCOMPARE(m_memory->lookup(kEn, kZh, false, { QStringLiteral("Wide") }).value(QStringLiteral("Wide")),
             QStringLiteral("宽 😀"));
@@ -389,4 +392,56 @@ void TestTmx::utf16IsRead()
 }
 
 QTEST_GUILESS_MAIN(TestTmx)
+// Entries asked of "auto" are written in the language the service detected in their sources (the
+// header names it when all agree), and come back under "auto" with it.
+void TestTmx::detectedSourceComesBack_data()
+{
+    QTest::addColumn<QStringList>("detected"); // per entry: "Hello", "Bye", "Ciao"
+    QTest::addColumn<QString>("srclang");
+    QTest::addColumn<QStringList>("tuvs"); // the sources' xml:lang, in the file's order (by source)
+    // clang-format off
+    QTest::newRow("all English") << QStringLiteral("en,en,en").split(QLatin1Char(',')) << "en" << QStringLiteral("en,en,en").split(QLatin1Char(','));
+    QTest::newRow("one Italian") << QStringLiteral("en,en,it").split(QLatin1Char(',')) << "*all*" << QStringLiteral("en,it,en").split(QLatin1Char(','));
+    QTest::newRow("one unnamed") << QStringLiteral("en,,en").split(QLatin1Char(',')) << "*all*" << QStringLiteral("und,en,en").split(QLatin1Char(','));
+    QTest::newRow("none named")  << QStringLiteral(",,").split(QLatin1Char(',')) << "und" << QStringLiteral("und,und,und").split(QLatin1Char(','));
+    // clang-format on
+}
+
+void TestTmx::detectedSourceComesBack()
+{
+    QFETCH(QStringList, detected);
+    QFETCH(QString, srclang);
+    QFETCH(QStringList, tuvs);
+    const auto memory = openMemory(QStringLiteral("detected.sqlite"));
+    QVERIFY(memory);
+    const QStringList sources { QStringLiteral("Hello"), QStringLiteral("Bye"), QStringLiteral("Ciao") };
+    const QStringList translations { QStringLiteral("你好"), QStringLiteral("再见"), QStringLiteral("拜拜") };
+    for (int i = 0; i < sources.size(); ++i)
+        QVERIFY(memory->store(kAuto, kZh, false, { sources.at(i) }, { translations.at(i) }, detected.at(i)));
+    const QString path = m_dir->filePath(QStringLiteral("detected.tmx"));
+    QCOMPARE(engine::exportTmx(path, *memory).error, engine::TmxError::None);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString tmx = QString::fromUtf8(file.readAll());
+    QVERIFY2(tmx.contains(QStringLiteral("srclang=\"%1\"").arg(srclang)), qPrintable(tmx));
+    QStringList written;
+    const QRegularExpression source(
+        QStringLiteral("<tuv xml:lang=\"([^\"]+)\"[^>]*>\\s*<seg>(Bye|Ciao|Hello)<"));
+    for (auto match = source.globalMatch(tmx); match.hasNext();)
+        written << match.next().captured(1);
+    QCOMPARE(written, tuvs);
+    QCOMPARE(tmx.count(QStringLiteral("<prop type=\"x-from\">auto</prop>")),
+        int(tuvs.size() - tuvs.count(QStringLiteral("und"))));
+
+    const auto copy = openMemory(QStringLiteral("detected-copy.sqlite"));
+    QVERIFY(copy);
+    const engine::TmxImport imported = engine::importTmx(path, *copy);
+    QCOMPARE(imported.error, engine::TmxError::None);
+    QCOMPARE(imported.added, 3);
+    QCOMPARE(everything(*copy), everything(*memory));
+    const QHash<QString, service::MemoryEntry> found = copy->lookupEntries(kAuto, kZh, false, sources);
+    for (int i = 0; i < sources.size(); ++i)
+        QCOMPARE(found.value(sources.at(i)).detected, detected.at(i));
+}
+
 #include "tst_tmx.moc"

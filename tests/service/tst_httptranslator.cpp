@@ -38,10 +38,11 @@ service::TranslateResult run(service::Translator &translator, const service::Tra
     });
     // Never from within translate().
     if (answered)
-        return service::TranslateResult { {},
-            { Kind::Interrupted, 0, QStringLiteral("answered too early") } };
+        return service::TranslateResult { {}, { Kind::Interrupted, 0, QStringLiteral("answered too early") },
+            QString() };
     if (!QTest::qWaitFor([&] { return answered; }, 30000))
-        return service::TranslateResult { {}, { Kind::Interrupted, 0, QStringLiteral("no answer") } };
+        return service::TranslateResult { {}, { Kind::Interrupted, 0, QStringLiteral("no answer") },
+            QString() };
     return result;
 }
 
@@ -66,6 +67,8 @@ private slots:
 
     void readTranslateReply_data();
     void readTranslateReply();
+    void detectedLanguage_data();
+    void detectedLanguage();
     void formBody_data();
     void formBody();
     void answers_data();
@@ -153,6 +156,29 @@ void HttpTranslatorTest::readTranslateReply()
     // An undocumented code is still shown as the service wrote it.
     if (kind == int(Kind::Service) && code == 0)
         QVERIFY(result.error.detail.contains(QStringLiteral("054003")));
+}
+
+void HttpTranslatorTest::detectedLanguage_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QString>("detected");
+    // clang-format off
+    QTest::newRow("named")        << QByteArray(R"("from":"jp",)") << QStringLiteral("jp");
+    QTest::newRow("auto")         << QByteArray(R"("from":"auto",)") << QString();
+    QTest::newRow("not a code")   << QByteArray(R"("from":"klingon",)") << QString();
+    QTest::newRow("a number")     << QByteArray(R"("from":5,)") << QString();
+    QTest::newRow("absent")       << QByteArray() << QString();
+    // clang-format on
+}
+
+void HttpTranslatorTest::detectedLanguage()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QString, detected);
+    const QByteArray body = "{" + from + R"("to":"en","trans_result":[{"src":"a","dst":"A"}]})";
+    const service::TranslateResult result = service::readTranslateReply(body, { QStringLiteral("a") });
+    QVERIFY(result.ok());
+    QCOMPARE(result.detected, detected);
 }
 
 void HttpTranslatorTest::formBody_data()

@@ -58,6 +58,21 @@ QString rawQuery(const QString &path, const char *sql)
     return answer;
 }
 
+// Runs several statements on a file of its own making, as an earlier version did; "" or the error.
+QString rawScript(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    char *error = nullptr;
+    int rc = sqlite3_open(QFile::encodeName(path).constData(), &db);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString detail
+        = rc == SQLITE_OK ? QString() : QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return detail;
+}
+
 std::unique_ptr<TranslationMemory> openOrFail(const QString &path)
 {
     TranslationMemory::Error error;
@@ -66,6 +81,17 @@ std::unique_ptr<TranslationMemory> openOrFail(const QString &path)
     if (!cache)
         qWarning("%s", qPrintable(message));
     return cache;
+}
+
+// Opens a memory an earlier version wrote; null unless it was brought to this version's schema.
+std::unique_ptr<TranslationMemory> openMigrated(const QString &path)
+{
+    auto memory = openOrFail(path);
+    if (memory && rawQuery(path, "PRAGMA user_version") != QLatin1String("4")) {
+        qWarning("not migrated: schema %s", qPrintable(rawQuery(path, "PRAGMA user_version")));
+        memory.reset();
+    }
+    return memory;
 }
 
 QStringList writerTexts(const QString &prefix, int batch)
@@ -108,6 +134,8 @@ private slots:
     void storeEntriesIsAllOrNothing();
     void entriesAreEnumeratedPerPair();
     void cacheOfTheFirstSchemaMigratesInPlace();
+    void memoryOfSchemaThreeMigratesInPlace();
+    void detectedLanguageIsKept();
     void outputsAreRecordedByHash();
 
     void newCacheUnderXdgCacheHome();
@@ -228,7 +256,7 @@ void CacheTest::storeEntriesCountsWhatItDid()
 
     const auto record = [](const char *source, const char *translation, Origin origin) {
         return MemoryRecord { kEn, kZh, false, QString::fromUtf8(source),
-            { QString::fromUtf8(translation), origin, 1000, 2000, QString() } };
+            { QString::fromUtf8(translation), origin, 1000, 2000, QString(), QString() } };
     };
     StoreCounts counts;
     QVERIFY(cache->storeEntries({ record("a", "machine a", Origin::Machine), // unchanged
@@ -276,11 +304,11 @@ void CacheTest::entriesAreEnumeratedPerPair()
     auto cache = openOrFail(m_path);
     QVERIFY(cache);
     QVERIFY(cache->store(kEn, kZh, false, { QStringLiteral("b") }, { QStringLiteral("machine b") }));
-    QVERIFY(
-        cache->storeEntries({ { kEn, kZh, false, QStringLiteral("a"),
-                                  { QStringLiteral("machine a"), Origin::Machine, 1000, 1000, QString() } },
+    QVERIFY(cache->storeEntries(
+        { { kEn, kZh, false, QStringLiteral("a"),
+              { QStringLiteral("machine a"), Origin::Machine, 1000, 1000, QString(), QString() } },
             { kEn, kZh, true, QStringLiteral("a"),
-                { QStringLiteral("termed a"), Origin::Machine, 1000, 2000, QString() } } }));
+                { QStringLiteral("termed a"), Origin::Machine, 1000, 2000, QString(), QString() } } }));
     QVERIFY(cache->storeHuman(kEn, kZh, { QStringLiteral("b") }, { QStringLiteral("human b") }));
     QVERIFY(cache->store(kZh, kEn, false, { QStringLiteral("甲") }, { QStringLiteral("first") }));
 
@@ -306,29 +334,22 @@ void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
 {
     // A cache as the previous version wrote it, with that version's SQL.
     {
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
-        const char *sql = "PRAGMA application_id = 1146378307;"
-                          "PRAGMA journal_mode = WAL;"
-                          "CREATE TABLE translations ("
-                          " source_language TEXT NOT NULL, target_language TEXT NOT NULL,"
-                          " term_base INTEGER NOT NULL, source TEXT NOT NULL, translation TEXT NOT NULL,"
-                          " stored_at INTEGER NOT NULL,"
-                          " PRIMARY KEY (source_language, target_language, term_base, source)"
-                          ") WITHOUT ROWID;"
-                          "INSERT INTO translations VALUES ('en', 'zh', 0, 'Hello', '你好', 1700000000);"
-                          "INSERT INTO translations VALUES ('en', 'zh', 1, 'Hello', '您好', 1700000001);"
-                          "PRAGMA user_version = 1;";
-        char *error = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-        const QString detail = QString::fromUtf8(error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-        QVERIFY2(rc == SQLITE_OK, qPrintable(detail));
+        const char *const sql
+            = "PRAGMA application_id = 1146378307;"
+              "PRAGMA journal_mode = WAL;"
+              "CREATE TABLE translations ("
+              " source_language TEXT NOT NULL, target_language TEXT NOT NULL,"
+              " term_base INTEGER NOT NULL, source TEXT NOT NULL, translation TEXT NOT NULL,"
+              " stored_at INTEGER NOT NULL,"
+              " PRIMARY KEY (source_language, target_language, term_base, source)"
+              ") WITHOUT ROWID;"
+              "INSERT INTO translations VALUES ('en', 'zh', 0, 'Hello', '你好', 1700000000);"
+              "INSERT INTO translations VALUES ('en', 'zh', 1, 'Hello', '您好', 1700000001);"
+              "PRAGMA user_version = 1;";
+        QCOMPARE(rawScript(m_path, sql), QString());
     }
-    auto cache = openOrFail(m_path);
+    auto cache = openMigrated(m_path);
     QVERIFY(cache);
-    QCOMPARE(rawQuery(m_path, "PRAGMA user_version"), QStringLiteral("3"));
     const QStringList text { QStringLiteral("Hello") };
     for (bool termBase : { false, true }) {
         const MemoryEntry entry = cache->lookupEntries(kEn, kZh, termBase, text).value(text.first());
@@ -345,6 +366,87 @@ void CacheTest::cacheOfTheFirstSchemaMigratesInPlace()
     QVERIFY(cache);
     QCOMPARE(cache->lookup(kEn, kZh, true, text).value(text.first()), QStringLiteral("哈喽"));
     QCOMPARE(cache->outputHash(QStringLiteral("/out/translated-a.docx")), QByteArray(32, 'x'));
+}
+
+void CacheTest::memoryOfSchemaThreeMigratesInPlace()
+{
+    // A memory as the version before the detected language wrote it: a machine entry under "auto", a
+    // person's correction with the draft it replaced, an output and a review document.
+    const char *const sql
+        = "PRAGMA application_id = 1146378307;"
+          "PRAGMA journal_mode = WAL;"
+          "CREATE TABLE translations ("
+          " source_language TEXT NOT NULL, target_language TEXT NOT NULL,"
+          " term_base INTEGER NOT NULL, source TEXT NOT NULL, translation TEXT NOT NULL,"
+          " stored_at INTEGER NOT NULL, origin INTEGER NOT NULL DEFAULT 0,"
+          " created_at INTEGER NOT NULL DEFAULT 0, draft TEXT,"
+          " PRIMARY KEY (source_language, target_language, term_base, source)"
+          ") WITHOUT ROWID;"
+          "CREATE TABLE outputs (path TEXT NOT NULL PRIMARY KEY, sha256 BLOB NOT NULL,"
+          " written_at INTEGER NOT NULL) WITHOUT ROWID;"
+          "CREATE TABLE review_documents (name TEXT NOT NULL PRIMARY KEY, path TEXT NOT NULL,"
+          " exported_at INTEGER NOT NULL) WITHOUT ROWID;"
+          "INSERT INTO translations VALUES ('auto', 'zh', 0, 'Hello', '你好', 1700000001, 0, 1700000000, "
+          "NULL);"
+          "INSERT INTO translations VALUES ('en', 'zh', 0, 'Bye', '再见了', 1700000003, 1, 1700000002, "
+          "'再见');"
+          "INSERT INTO outputs VALUES ('/out/translated-a.docx', x'00', 1700000004);"
+          "INSERT INTO review_documents VALUES ('a.docx', '/docs/a.docx', 1700000005);"
+          "PRAGMA user_version = 3;";
+    QCOMPARE(rawScript(m_path, sql), QString());
+    auto memory = openMigrated(m_path);
+    QVERIFY(memory);
+    // Every entry kept, with its origin, dates and draft; none names a detected language.
+    const MemoryEntry machine
+        = memory->lookupEntries(QStringLiteral("auto"), kZh, false, { QStringLiteral("Hello") })
+              .value(QStringLiteral("Hello"));
+    QCOMPARE(machine.translation, QStringLiteral("你好"));
+    QCOMPARE(machine.origin, Origin::Machine);
+    QCOMPARE(machine.createdAt, qint64(1700000000));
+    QCOMPARE(machine.changedAt, qint64(1700000001));
+    QVERIFY(machine.detected.isEmpty());
+    const MemoryEntry human
+        = memory->lookupEntries(kEn, kZh, true, { QStringLiteral("Bye") }).value(QStringLiteral("Bye"));
+    QCOMPARE(human.translation, QStringLiteral("再见了"));
+    QCOMPARE(human.origin, Origin::Human);
+    QCOMPARE(human.draft, QStringLiteral("再见"));
+    QCOMPARE(memory->outputHash(QStringLiteral("/out/translated-a.docx")), QByteArray(1, '\0'));
+    QCOMPARE(memory->reviewDocument(QStringLiteral("a.docx")), QStringLiteral("/docs/a.docx"));
+    QCOMPARE(memory->detectedLanguages(QStringLiteral("auto"), kZh), QStringList { QString() });
+    // The migrated file takes the new column.
+    QVERIFY(memory->store(QStringLiteral("auto"), kZh, false, { QStringLiteral("Hello") },
+        { QStringLiteral("您好") }, QStringLiteral("en")));
+    memory.reset();
+    memory = openOrFail(m_path);
+    QVERIFY(memory);
+    QCOMPARE(memory->detectedLanguages(QStringLiteral("auto"), kZh), QStringList { kEn });
+    QCOMPARE(rawQuery(m_path, "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+void CacheTest::detectedLanguageIsKept()
+{
+    const QString kAuto = QStringLiteral("auto");
+    auto memory = openOrFail(m_path);
+    QVERIFY(memory);
+    QVERIFY(memory->store(kAuto, kZh, false, { QStringLiteral("Hello"), QStringLiteral("Bye") },
+        { QStringLiteral("你好"), QStringLiteral("再见") }, kEn));
+    QVERIFY(memory->store(kAuto, kZh, false, { QStringLiteral("Salut") }, { QStringLiteral("嗨") }));
+    QCOMPARE(memory->detectedLanguages(kAuto, kZh), (QStringList { QString(), kEn }));
+    // A person's correction keeps what the service detected in the source.
+    QVERIFY(memory->storeHuman(kAuto, kZh, { QStringLiteral("Hello") }, { QStringLiteral("您好") }));
+    const MemoryEntry human = memory->lookupEntries(kAuto, kZh, false, { QStringLiteral("Hello") })
+                                  .value(QStringLiteral("Hello"));
+    QCOMPARE(human.origin, Origin::Human);
+    QCOMPARE(human.detected, kEn);
+    QHash<QString, QString> detected;
+    QVERIFY(memory->forEachEntry(kAuto, kZh, [&](const MemoryRecord &record) {
+        detected.insert(record.source, record.entry.detected);
+        return true;
+    }));
+    QCOMPARE(detected.value(QStringLiteral("Hello")), kEn);
+    QCOMPARE(detected.value(QStringLiteral("Bye")), kEn);
+    QVERIFY(detected.contains(QStringLiteral("Salut")));
+    QCOMPARE(detected.value(QStringLiteral("Salut")), QString());
 }
 
 void CacheTest::outputsAreRecordedByHash()
@@ -377,7 +479,7 @@ void CacheTest::newCacheUnderXdgCacheHome()
     QCOMPARE(path, m_dir->filePath(QStringLiteral("docx-translator/translations.sqlite")));
     QVERIFY(openOrFail(path));
     QCOMPARE(rawQuery(path, "PRAGMA journal_mode"), QStringLiteral("wal"));
-    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("3"));
+    QCOMPARE(rawQuery(path, "PRAGMA user_version"), QStringLiteral("4"));
     QCOMPARE(rawQuery(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
     // Nothing but the database is left beside it.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("docx-translator"))).entryList(QDir::Files),

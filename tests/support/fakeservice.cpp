@@ -84,6 +84,17 @@ qint64 codePoints(const QString &text)
     return text.toUcs4().size();
 }
 
+// The language the service says it detected in a request asked "auto": Chinese when its first line
+// holds a CJK ideograph, else English.
+QString detectedLanguage(const QStringList &lines)
+{
+    for (const QChar c : lines.value(0)) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            return QStringLiteral("zh");
+    }
+    return QStringLiteral("en");
+}
+
 // The value of one header of a request head, by its lowercase name.
 QByteArray headerValue(const QByteArray &head, const QByteArray &name)
 {
@@ -312,7 +323,9 @@ public:
             result.append(entry);
         }
         QJsonObject o;
-        o.insert(QStringLiteral("from"), QStringLiteral("en"));
+        // The language translated from: the one asked for, or the one detected as the service does
+        // (here: Chinese when the first line holds a CJK character, else English).
+        o.insert(QStringLiteral("from"), r.from != QLatin1String("auto") ? r.from : detectedLanguage(lines));
         o.insert(QStringLiteral("to"), r.to);
         o.insert(QStringLiteral("trans_result"), result);
         return QJsonDocument(o).toJson(QJsonDocument::Compact);

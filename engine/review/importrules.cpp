@@ -1,0 +1,329 @@
+#include "engine/review/importrules.h"
+
+#include "engine/review/correction.h"
+#include "engine/review/reviewbounds.h"
+#include "engine/review/unitmodel.h"
+#include "engine/run/pipeline.h"
+#include "service/memory.h"
+
+#include <QSet>
+#include <utility>
+
+namespace engine {
+
+namespace review {
+
+    using xliff::Code;
+    using xliff::Content;
+
+    namespace {
+
+        enum class Verdict { Unchanged, Store, Conflict };
+
+        // Sorts a unit's entries against what the memory holds and what the import gave so far. Entries
+        // that change nothing (the memory's translation, or the machine's draft of a piece a person
+        // corrected since) are dropped. An entry that differs from a person's translation is a conflict
+        // unless preferImport (then *overrides is set); one that differs from an earlier file of the
+        // import always is (*other names it).
+        Verdict sortEntries(QList<QPair<QString, QString>> *entries,
+            const QHash<QString, service::MemoryEntry> &held, const ImportSession &session,
+            const QString &from, const QString &to, ImportSession::Given *other, bool *overrides)
+        {
+            QList<QPair<QString, QString>> kept;
+            bool conflict = false;
+            *overrides = false;
+            for (const auto &entry : *entries) {
+                const auto earlier = session.stored.constFind(ImportSession::key(from, to, entry.first));
+                if (earlier != session.stored.constEnd() && earlier->translation != entry.second) {
+                    *other = earlier.value();
+                    return Verdict::Conflict;
+                }
+                const auto found = held.constFind(entry.first);
+                if (found != held.constEnd()) {
+                    if (found->translation == entry.second)
+                        continue;
+                    if (found->origin == service::Origin::Human) {
+                        if (found->draft == entry.second)
+                            continue;
+                        if (!session.preferImport) {
+                            conflict = true;
+                            continue;
+                        }
+                        *overrides = true;
+                    }
+                }
+                kept.append(entry);
+            }
+            if (conflict)
+                return Verdict::Conflict;
+            *entries = kept;
+            return kept.isEmpty() ? Verdict::Unchanged : Verdict::Store;
+        }
+
+        // The words of a content, blanks aside: what a reader sees of it.
+        QString seen(const QString &text)
+        {
+            QString words;
+            words.reserve(text.size());
+            for (const QChar c : text) {
+                if (!c.isSpace())
+                    words.append(c);
+            }
+            return words;
+        }
+
+        // Where each <g> pair of a content stands, by code id: the words before it and the words it holds.
+        QHash<int, QPair<int, QString>> pairPlaces(const Content &content)
+        {
+            QHash<int, QPair<int, QString>> places;
+            QHash<int, int> open;
+            for (const Code &code : content.codes) {
+                if (code.type == Code::Type::Begin) {
+                    open.insert(code.id, code.pos);
+                } else if (code.type == Code::Type::End && open.contains(code.id)) {
+                    const int begin = open.value(code.id);
+                    places.insert(code.id,
+                        { static_cast<int>(seen(content.text.left(begin)).size()),
+                            seen(content.text.mid(begin, code.pos - begin)) });
+                }
+            }
+            return places;
+        }
+
+    } // namespace
+
+    bool Corrections::add(const QList<QPair<QString, QString>> &entries, QString *clash)
+    {
+        for (const auto &entry : entries) {
+            const auto found = m_entries.constFind(entry.first);
+            if (found != m_entries.constEnd() && found.value() != entry.second) {
+                *clash = entry.first;
+                return false;
+            }
+        }
+        for (const auto &entry : entries) {
+            if (!m_entries.contains(entry.first))
+                m_order.append(entry.first);
+            m_entries.insert(entry.first, entry.second);
+        }
+        return true;
+    }
+
+    QStringList Corrections::values() const
+    {
+        QStringList list;
+        for (const QString &key : m_order)
+            list.append(m_entries.value(key));
+        return list;
+    }
+
+    QString oversizedWords(qint64 source, qint64 target)
+    {
+        return QStringLiteral("%1 characters for a source of %2; at most %3 times the source and %4 more")
+            .arg(target)
+            .arg(source)
+            .arg(kTargetFactor)
+            .arg(kTargetAllowance);
+    }
+
+    void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail)
+    {
+        report.refused.append({ unit, reason, detail });
+    }
+
+    // The pieces' translations with each person's translation replaced by the machine's draft it
+    // corrected, where the memory kept one.
+    QHash<QString, QString> draftsOf(
+        const QHash<QString, QString> &known, const QHash<QString, service::MemoryEntry> &held)
+    {
+        QHash<QString, QString> drafts = known;
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+            if (it->origin == service::Origin::Human && !it->draft.isEmpty())
+                drafts.insert(it.key(), it->draft);
+        }
+        return drafts;
+    }
+
+    // How much of b stands unchanged in a: the length of their common beginning and end.
+    int sharedEnds(const QString &a, const QString &b)
+    {
+        const int most = qMin(a.size(), b.size());
+        int p = 0;
+        while (p < most && a.at(p) == b.at(p))
+            ++p;
+        int s = 0;
+        while (s < most - p && a.at(a.size() - 1 - s) == b.at(b.size() - 1 - s))
+            ++s;
+        return p + s;
+    }
+
+    // Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
+    // words, and the words inside each <g> pair the target keeps), as the next run places them; empty
+    // when they would. translations gives the texts the entries do not touch.
+    QString wouldNotStand(const UnitModel &model, const Content &target,
+        const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
+        const QHash<QString, QString> &translations, int maxChars, bool spaced)
+    {
+        QHash<QString, QString> after;
+        for (const auto &entry : entries)
+            after.insert(entry.first, entry.second);
+        const auto joined = [&](const QString &segment, QString *text) {
+            const Cut cut = cutSegment(segment, qMax(1, maxChars));
+            QStringList parts;
+            for (const QString &piece : cut.pieces) {
+                const auto found = after.constFind(piece);
+                if (found == after.constEnd() && !known.contains(piece))
+                    return false;
+                parts.append(found != after.constEnd() ? found.value() : known.value(piece));
+            }
+            *text = joinCut(cut, parts, spaced);
+            return true;
+        };
+        QString paragraph;
+        if (!joined(model.text, &paragraph))
+            return {};
+        QHash<QString, QString> local;
+        for (const docx::Span &span : model.spans) {
+            const QString key = trimmedText(span.text);
+            QString text;
+            if (joined(key, &text))
+                local.insert(key, text);
+            else if (translations.contains(key))
+                local.insert(key, translations.value(key));
+        }
+        const Content rebuilt = targetContent(model, paragraph, local, spaced);
+        if (seen(rebuilt.text) != seen(target.text))
+            return QStringLiteral("the next run would write \"%1\", not the target's words")
+                .arg(rebuilt.text);
+        const QHash<int, QPair<int, QString>> wanted = pairPlaces(target);
+        const QHash<int, QPair<int, QString>> placed = pairPlaces(rebuilt);
+        for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+            if (placed.value(it.key()) != it.value())
+                return QStringLiteral(
+                    "the formatting of code id %1 would not stand on \"%2\" where the target "
+                    "puts it")
+                    .arg(it.key())
+                    .arg(it.value().second);
+        }
+        return {};
+    }
+
+    // Files a unit's result into the report and, when it is stored, the file's corrections; returns
+    // whether the unit was imported. held is the memory's translation of the unit as a whole.
+    bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &corrections, const QString &unit,
+        QList<QPair<QString, QString>> entries, const QHash<QString, service::MemoryEntry> &held,
+        const QString &from, const QString &to, const QString &heldText, const QString &givenText,
+        const QString &clashWith)
+    {
+        ImportSession::Given other;
+        bool overrides = false;
+        switch (sortEntries(&entries, held, session, from, to, &other, &overrides)) {
+        case Verdict::Unchanged:
+            ++report.unchanged;
+            return false;
+        case Verdict::Conflict:
+            report.conflicts.append(
+                { unit, other.file.isEmpty() ? heldText : other.unitText, givenText, other.file });
+            return false;
+        case Verdict::Store:
+            break;
+        }
+        QString clash;
+        if (!corrections.add(entries, &clash)) {
+            refuse(report, unit, Refusal::Conflict, clashWith.arg(clash));
+            return false;
+        }
+        for (const auto &entry : entries) {
+            if (session.laterFiles)
+                session.pending.append(
+                    { ImportSession::key(from, to, entry.first), { entry.second, report.file, givenText } });
+        }
+        ++report.imported;
+        if (overrides)
+            ++report.overridden;
+        return true;
+    }
+
+    // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
+    // settings of their language pair.
+    bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
+        const QString &to, const Corrections &corrections, ImportSession &session)
+    {
+        const QList<QPair<QString, ImportSession::Given>> pending = std::exchange(session.pending, {});
+        if (corrections.keys().isEmpty())
+            return true;
+        if (!memory->storeHuman(from, to, corrections.keys(), corrections.values())) {
+            report.error = ReviewImport::Error::StoreFailed;
+            report.message
+                = QStringLiteral("the translation memory refused the corrections, none was stored: ")
+                + memory->lastError();
+            report.imported = 0;
+            report.overridden = 0;
+            return false;
+        }
+        for (const auto &entry : pending)
+            session.stored.insert(entry.first, entry.second);
+        return true;
+    }
+
+    // The text of a unit's corrected target with the source's tabs and line breaks in place of their
+    // codes, after checking its codes; *ranges receives the text of each <g> pair by span index.
+    bool readTarget(const UnitModel &unit, const Content &target, QString *text, QHash<int, QString> *ranges,
+        QString *problem, QStringList *warnings)
+    {
+        QSet<int> seen;
+        QHash<int, int> open; // id -> position in text
+        for (const Code &code : target.codes) {
+            const auto info = unit.codes.constFind(code.id);
+            if (info == unit.codes.constEnd()) {
+                *problem = QStringLiteral("code id %1 is not in the source").arg(code.id);
+                return false;
+            }
+            const bool span = info->kind == CodeInfo::Kind::Span;
+            if (span != (code.type != Code::Type::Point)) {
+                *problem = QStringLiteral("code id %1 is %2 in the source")
+                               .arg(code.id)
+                               .arg(span ? QStringLiteral("a <g> pair") : QStringLiteral("an <x>"));
+                return false;
+            }
+            if (code.type != Code::Type::End && seen.contains(code.id)) {
+                *problem = QStringLiteral("code id %1 stands twice").arg(code.id);
+                return false;
+            }
+            seen.insert(code.id);
+        }
+        // The text, with each tab and line break back in its place.
+        text->clear();
+        int pos = 0;
+        for (const Code &code : target.codes) {
+            *text += target.text.mid(pos, code.pos - pos);
+            pos = code.pos;
+            const CodeInfo info = unit.codes.value(code.id);
+            if (code.type == Code::Type::Point
+                && (info.kind == CodeInfo::Kind::Tab || info.kind == CodeInfo::Kind::Break))
+                *text += info.kind == CodeInfo::Kind::Tab ? QLatin1Char('\t') : QLatin1Char('\n');
+            else if (code.type == Code::Type::Begin)
+                open.insert(code.id, text->size());
+            else if (code.type == Code::Type::End)
+                ranges->insert(info.index, text->mid(open.value(code.id)));
+        }
+        *text += target.text.mid(pos);
+        for (auto it = unit.codes.constBegin(); it != unit.codes.constEnd(); ++it) {
+            if (seen.contains(it.key()) || it->kind == CodeInfo::Kind::Span)
+                continue;
+            const QString what = it->kind == CodeInfo::Kind::Object
+                ? (unit.objects.at(it->index).kind == docx::InlineObject::Kind::Field
+                        ? QStringLiteral("field")
+                        : QStringLiteral("mark"))
+                : it->kind == CodeInfo::Kind::Tab ? QStringLiteral("tab")
+                                                  : QStringLiteral("line break");
+            warnings->append(unit.id + QStringLiteral(": the ") + what + QStringLiteral(" of code id ")
+                + QString::number(it.key())
+                + QStringLiteral(" was deleted; it is placed by the sentence rule"));
+        }
+        return true;
+    }
+
+} // namespace review
+
+} // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+
+// What every import of a review file shares, whatever its format: the corrections of one file on
+// their way into the memory, the import's memory of what its earlier files gave, how a unit's
+// entries are sorted against a person's work (never undone without preferImport), and the check
+// that a stored correction stands as the reviewer wrote it.
+
+#include "engine/review/review.h"
+#include "engine/review/xliff.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QIODevice>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace docx {
+class Document;
+}
+
+namespace service {
+class TranslationMemory;
+struct MemoryEntry;
+}
+
+namespace engine::review {
+
+struct UnitModel;
+
+// The corrections of one file on their way into the memory: each piece's new translation, and
+// what the memory holds now.
+class Corrections
+{
+public:
+    // Adds a unit's entries; false (nothing added) when one of them gives a text that another
+    // unit of the file gave another translation.
+    bool add(const QList<QPair<QString, QString>> &entries, QString *clash);
+    QStringList keys() const { return m_order; }
+    QStringList values() const;
+
+private:
+    QStringList m_order;
+    QHash<QString, QString> m_entries;
+};
+
+// What the files of one import stored so far, by language pair and piece, so that a later file
+// giving a piece another translation is a conflict with the earlier file, not a silent change.
+struct ImportSession
+{
+    struct Given
+    {
+        QString translation;
+        QString file;
+        QString unitText; // the whole target of the unit that gave it
+    };
+    bool preferImport = false;
+    // Whether a file of the import follows the one read: only then is what it gave kept in stored.
+    bool laterFiles = true;
+    QHash<QString, Given> stored;
+    // This file's entries, added to stored once the file is in the memory.
+    QList<QPair<QString, Given>> pending;
+
+    static QString key(const QString &from, const QString &to, const QString &piece)
+    {
+        return from + QLatin1Char('\n') + to + QLatin1Char('\n') + piece;
+    }
+};
+
+QString oversizedWords(qint64 source, qint64 target);
+
+void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail = QString());
+
+// The pieces' translations with each person's translation replaced by the machine's draft it
+// corrected, where the memory kept one.
+QHash<QString, QString> draftsOf(
+    const QHash<QString, QString> &known, const QHash<QString, service::MemoryEntry> &held);
+
+// How much of b stands unchanged in a: the length of their common beginning and end.
+int sharedEnds(const QString &a, const QString &b);
+
+// Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
+// words, and the words inside each <g> pair the target keeps), as the next run places them; empty
+// when they would. translations gives the texts the entries do not touch.
+QString wouldNotStand(const UnitModel &model, const xliff::Content &target,
+    const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
+    const QHash<QString, QString> &translations, int maxChars, bool spaced);
+
+// Files a unit's result into the report and, when it is stored, the file's corrections; returns
+// whether the unit was imported. held is the memory's translation of the unit as a whole.
+bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &corrections, const QString &unit,
+    QList<QPair<QString, QString>> entries, const QHash<QString, service::MemoryEntry> &held,
+    const QString &from, const QString &to, const QString &heldText, const QString &givenText,
+    const QString &clashWith);
+
+// Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
+// settings of their language pair.
+bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
+    const QString &to, const Corrections &corrections, ImportSession &session);
+
+// The text of a unit's corrected target with the source's tabs and line breaks in place of their
+// codes, after checking its codes; *ranges receives the text of each <g> pair by span index.
+bool readTarget(const UnitModel &unit, const xliff::Content &target, QString *text,
+    QHash<int, QString> *ranges, QString *problem, QStringList *warnings);
+
+// The importers of each kind of review file, into report.
+void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,
+    service::TranslationMemory *memory, ImportSession &session);
+void importSideBySide(ReviewImport &report, const docx::Document &document, const JobOptions &options,
+    service::TranslationMemory *memory, ImportSession &session);
+
+} // namespace engine::review

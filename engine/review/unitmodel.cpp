@@ -1,0 +1,237 @@
+#include "engine/review/unitmodel.h"
+
+#include "engine/placement/placement.h"
+#include "engine/placement/unitid.h"
+#include "engine/run/pipeline.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace engine::review {
+
+using xliff::Code;
+using xliff::Content;
+
+namespace {
+
+    // A code to be put at a position of a text, ordered so that a <g> closes before another opens.
+    struct Event
+    {
+        int pos = 0; // in the text with tabs and line breaks
+        Code::Type type = Code::Type::Point;
+        int id = 0;
+        QString ctype;
+        bool replaces = false; // stands for the character at pos (a tab, a line break)
+    };
+
+    int order(Code::Type type)
+    {
+        return type == Code::Type::End ? 0 : type == Code::Type::Point ? 1 : 2;
+    }
+
+    // The text without the characters the events replace, with the events as codes.
+    Content contentOf(const QString &text, QList<Event> events)
+    {
+        std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+            return a.pos != b.pos ? a.pos < b.pos : order(a.type) < order(b.type);
+        });
+        Content content;
+        content.text.reserve(text.size());
+        int e = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            bool replaced = false;
+            for (; e < events.size() && events.at(e).pos <= i; ++e) {
+                const Event &event = events.at(e);
+                content.codes.append(
+                    { event.type, static_cast<int>(content.text.size()), event.id, event.ctype });
+                replaced = replaced || (event.replaces && event.pos == i);
+            }
+            if (i < text.size() && !replaced)
+                content.text.append(text.at(i));
+        }
+        return content;
+    }
+
+    QString objectCtype(const docx::InlineObject &object)
+    {
+        if (object.kind == docx::InlineObject::Kind::Field)
+            return QStringLiteral("x-field");
+        if (object.element == QLatin1String("drawing") || object.element == QLatin1String("pict")
+            || object.element == QLatin1String("object"))
+            return QStringLiteral("image");
+        return QStringLiteral("x-") + object.element;
+    }
+
+} // namespace
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int place, bool inlineFormatting)
+{
+    UnitModel unit;
+    unit.id = id;
+    unit.kind = story.kind;
+    unit.place = place;
+    unit.fullText = story.paragraph.text();
+    unit.objects = story.paragraph.objects();
+    if (inlineFormatting)
+        unit.spans = story.paragraph.spans();
+    QVector<bool> kept;
+    unit.text = sentParagraphText(unit.fullText, unit.objects, &kept);
+
+    // Positions of the paragraph's text in the text as sent.
+    QVector<int> sentAt(unit.fullText.size() + 1, 0);
+    for (int i = 0; i < unit.fullText.size(); ++i)
+        sentAt[i + 1] = sentAt.at(i) + (kept.at(i) ? 1 : 0);
+
+    QList<Event> events;
+    for (int i = 0; i < unit.spans.size(); ++i) {
+        const docx::Span &span = unit.spans.at(i);
+        const int begin = sentAt.at(qBound(0, span.begin, unit.fullText.size()));
+        const int end = sentAt.at(qBound(0, span.begin + span.length, unit.fullText.size()));
+        if (end <= begin)
+            continue;
+        events.append(
+            { begin, Code::Type::Begin, i, span.link ? QStringLiteral("link") : QStringLiteral("x-format") });
+        events.append({ end, Code::Type::End, i, QString() });
+    }
+    for (int i = 0; i < unit.objects.size(); ++i) {
+        const docx::InlineObject &object = unit.objects.at(i);
+        if (object.fixed)
+            continue;
+        events.append({ sentAt.at(qBound(0, object.begin, unit.fullText.size())), Code::Type::Point,
+            static_cast<int>(unit.spans.size()) + i, objectCtype(object) });
+    }
+    for (int i = 0; i < unit.text.size(); ++i) {
+        if (isSeparator(unit.text.at(i)))
+            events.append({ i, Code::Type::Point, -1 - i,
+                unit.text.at(i) == QLatin1Char('\t') ? QStringLiteral("x-tab") : QStringLiteral("lb"),
+                true });
+    }
+    // Ids in the order the codes stand, from 1.
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+        return a.pos != b.pos ? a.pos < b.pos : order(a.type) < order(b.type);
+    });
+    int next = 1;
+    QHash<int, int> idOf; // event key -> id
+    for (Event &event : events) {
+        if (event.type == Code::Type::End) {
+            event.id = idOf.value(event.id);
+            continue;
+        }
+        const int key = event.id;
+        const int id = next++;
+        idOf.insert(key, id);
+        event.id = id;
+        if (key < 0) {
+            const bool tab = unit.text.at(-1 - key) == QLatin1Char('\t');
+            unit.codes.insert(id, { tab ? CodeInfo::Kind::Tab : CodeInfo::Kind::Break, -1 - key });
+            unit.separatorCodes.append(id);
+        } else if (key < unit.spans.size()) {
+            unit.codes.insert(id, { CodeInfo::Kind::Span, key });
+            unit.spanCode.insert(key, id);
+        } else {
+            unit.codes.insert(id, { CodeInfo::Kind::Object, key - static_cast<int>(unit.spans.size()) });
+            unit.objectCode.insert(key - static_cast<int>(unit.spans.size()), id);
+        }
+    }
+    unit.source = contentOf(unit.text, events);
+    return unit;
+}
+
+// The units of a document read and planned, in reading order. Their models are built one at a
+// time, so that a long document's units are not all held at once.
+QList<UnitPlace> unitPlaces(const OpenedDocument &document)
+{
+    QList<docx::StoryKind> kinds;
+    QStringList texts;
+    QList<int> stories;
+    QHash<int, int> places;
+    QList<int> placeOf;
+    for (int i = 0; i < document.stories.size(); ++i) {
+        const docx::StoryKind kind = document.stories.at(i).kind;
+        placeOf.append(++places[static_cast<int>(kind)]);
+        const int segment = document.plan.segmentOf.at(i);
+        if (segment < 0)
+            continue;
+        kinds.append(kind);
+        texts.append(document.plan.segments.at(segment));
+        stories.append(i);
+    }
+    const QStringList ids = unitIds(kinds, texts);
+    QList<UnitPlace> units;
+    units.reserve(ids.size());
+    for (int u = 0; u < ids.size(); ++u)
+        units.append({ ids.at(u), stories.at(u), placeOf.at(stories.at(u)) });
+    return units;
+}
+
+UnitModel unitModel(const OpenedDocument &document, const UnitPlace &unit, bool inlineFormatting)
+{
+    return unitModel(unit.id, document.stories.at(unit.story), unit.place, inlineFormatting);
+}
+
+QString noteOf(const UnitModel &unit)
+{
+    return QLatin1String(docx::storyKind(unit.kind).english) + QStringLiteral(" paragraph ")
+        + QString::number(unit.place);
+}
+
+// The target as the document would show it: the engine's own placement of the spans and objects
+// in the paragraph's translation, the tabs and line breaks of the translation as the source's codes.
+Content targetContent(const UnitModel &unit, const QString &translation,
+    const QHash<QString, QString> &translations, bool spacedTarget)
+{
+    const FormattedText formatted = formattedText(
+        unit.fullText, translation, unit.spans, translations, Layout::Single, spacedTarget, unit.objects);
+    QList<Event> events;
+    for (const docx::Stretch &stretch : formatted.stretches) {
+        const int id = unit.spanCode.value(stretch.span);
+        if (id == 0 || stretch.begin < 0 || stretch.begin + stretch.length > translation.size())
+            continue; // a link not found is added after the translation: not part of it
+        events.append({ stretch.begin, Code::Type::Begin, id, QString() });
+        events.append({ stretch.begin + stretch.length, Code::Type::End, id, QString() });
+    }
+    for (int i = 0; i < formatted.places.size(); ++i) {
+        const int id = unit.objectCode.value(i);
+        const docx::ObjectPlace &place = formatted.places.at(i);
+        if (id == 0 || place.begin < 0)
+            continue;
+        events.append(
+            { qMin(place.begin, static_cast<int>(translation.size())), Code::Type::Point, id, QString() });
+    }
+    int separator = 0;
+    for (int i = 0; i < translation.size() && separator < unit.separatorCodes.size(); ++i) {
+        if (isSeparator(translation.at(i)))
+            events.append({ i, Code::Type::Point, unit.separatorCodes.at(separator++), QString(), true });
+    }
+    // The codes keep the source's ctype, so a reviewer's tool shows the same look.
+    QHash<int, QString> ctypes;
+    for (const Code &code : unit.source.codes) {
+        if (code.type != Code::Type::End)
+            ctypes.insert(code.id, code.ctype);
+    }
+    for (Event &event : events) {
+        if (event.type != Code::Type::End)
+            event.ctype = ctypes.value(event.id);
+    }
+    return contentOf(translation, events);
+}
+
+bool sameContent(const Content &a, const Content &b)
+{
+    if (a.text != b.text || a.codes.size() != b.codes.size())
+        return false;
+    for (int i = 0; i < a.codes.size(); ++i) {
+        const Code &x = a.codes.at(i);
+        const Code &y = b.codes.at(i);
+        if (x.type != y.type || x.pos != y.pos || x.id != y.id)
+            return false;
+    }
+    return true;
+}
+
+} // namespace engine::review

@@ -1,0 +1,303 @@
+#include "engine/review/correction.h"
+#include "engine/review/importrules.h"
+#include "engine/review/reviewbounds.h"
+#include "engine/review/unitmodel.h"
+#include "engine/review/xliff.h"
+#include "engine/run/pipeline.h"
+#include "service/languages.h"
+#include "service/memory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace engine::review {
+
+using xliff::Content;
+
+namespace {
+
+    ReviewImport::Error importError(xliff::ReadError error)
+    {
+        switch (error) {
+        case xliff::ReadError::None:
+            return ReviewImport::Error::None;
+        case xliff::ReadError::Empty:
+            return ReviewImport::Error::Empty;
+        case xliff::ReadError::TooLarge:
+            return ReviewImport::Error::TooLarge;
+        case xliff::ReadError::Malformed:
+            return ReviewImport::Error::Malformed;
+        case xliff::ReadError::Dtd:
+            return ReviewImport::Error::Dtd;
+        case xliff::ReadError::NotXliff:
+            return ReviewImport::Error::NotReviewFile;
+        case xliff::ReadError::NotUtf8:
+            return ReviewImport::Error::NotUtf8;
+        }
+        return ReviewImport::Error::NotReviewFile;
+    }
+
+    // The document an XLIFF file was made from, by its name: where the memory says a file of that
+    // name was exported from, else beside the file, in the folder above it (a review folder inside
+    // the documents'), or in the current folder. The file carries no path (an older file's absolute
+    // path is used when it still names a document).
+    QString documentOf(
+        const xliff::File &file, const QString &xliffPath, const service::TranslationMemory *memory)
+    {
+        if (QFileInfo(file.documentPath).isAbsolute() && QFileInfo(file.documentPath).isFile())
+            return file.documentPath;
+        QString name = QFileInfo(file.documentPath).fileName();
+        if (name.isEmpty())
+            name = QFileInfo(file.original).fileName();
+        if (name.isEmpty())
+            return {};
+        const QString exported = memory ? memory->reviewDocument(name) : QString();
+        if (!exported.isEmpty() && QFileInfo(exported).isFile())
+            return exported;
+        const QDir here = QFileInfo(xliffPath).absoluteDir();
+        QDir above = here;
+        for (const QString &folder :
+            { here.path(), above.cdUp() ? above.path() : QString(), QDir::currentPath() }) {
+            const QString candidate = folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+            if (!candidate.isEmpty() && QFileInfo(candidate).isFile())
+                return QFileInfo(candidate).absoluteFilePath();
+        }
+        return {};
+    }
+
+} // namespace
+
+void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,
+    service::TranslationMemory *memory, ImportSession &session)
+{
+    // The file is read twice, unit by unit, never whole: once to check all of it (a file that
+    // cannot be read changes nothing and says why first), once to import its units.
+    xliff::File file;
+    report.error = importError(xliff::checkBytes(device, &report.message, &report.line));
+    if (report.error != ReviewImport::Error::None)
+        return;
+    {
+        xliff::Reader check(device);
+        report.error = importError(check.begin(&file, &report.message));
+        xliff::Unit unit;
+        while (report.error == ReviewImport::Error::None && check.next(&unit))
+            ++report.units;
+        if (report.error == ReviewImport::Error::None && check.error() != xliff::ReadError::None) {
+            report.error = importError(check.error());
+            report.message = check.message();
+        }
+        if (report.error != ReviewImport::Error::None || !device->seek(0))
+            return;
+    }
+    if (!service::isSourceLanguageCode(file.from) || !service::isLanguageCode(file.to)) {
+        report.error = ReviewImport::Error::UnknownLanguages;
+        report.message = QStringLiteral("the file's languages (%1 to %2) are not a pair of the service's")
+                             .arg(file.from, file.to);
+        return;
+    }
+    const QString document = documentOf(file, report.file, memory);
+    if (document.isEmpty()) {
+        report.error = ReviewImport::Error::DocumentMissing;
+        report.message
+            = QStringLiteral("the document this file was made from (%1) is not found where it was "
+                             "exported from, beside the file, in the folder above it or in the current "
+                             "folder")
+                  .arg(file.documentPath.isEmpty() ? file.original : file.documentPath);
+        return;
+    }
+    report.document = document;
+    if (!memory) {
+        report.error = ReviewImport::Error::NoMemory;
+        report.message = QStringLiteral("there is no translation memory to import into");
+        return;
+    }
+    JobOptions read = options;
+    read.from = file.from;
+    read.to = file.to;
+    read.termBase = file.termBase;
+    read.inlineFormatting = file.inlineFormatting;
+    read.parts.clear();
+    const std::unique_ptr<OpenedDocument> opened = readDocument(document, read, memory);
+    if (!opened->document) {
+        report.error = ReviewImport::Error::DocumentMissing;
+        report.documentError = opened->report.documentError;
+        report.message = QStringLiteral("the document this file was made from cannot be read");
+        return;
+    }
+    const bool spaced = spacedLanguage(file.to);
+    const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
+    QHash<QString, int> byId;
+    const QList<UnitPlace> units = unitPlaces(*opened);
+    for (int i = 0; i < units.size(); ++i)
+        byId.insert(units.at(i).id, i);
+    // The memory's translations of the document's pieces, those of its spans among them, with
+    // their origins; and the machine's drafts of those a person corrected.
+    const QHash<QString, QString> &known = opened->cached;
+    const QHash<QString, service::MemoryEntry> held
+        = memory->lookupEntries(file.from, file.to, file.termBase, opened->plan.pieces);
+    const QHash<QString, QString> drafts = draftsOf(known, held);
+    // Without a person's correction that kept a draft, the drafts are the translations themselves.
+    const QHash<QString, QString> draftTranslations
+        = drafts.isSharedWith(known) ? translations : segmentTranslations(opened->plan, drafts, spaced);
+
+    Corrections corrections;
+    QSet<QString> done;
+    bool anyKnown = false;
+    xliff::Reader reader(device);
+    reader.begin(&file, &report.message);
+    xliff::Unit unit;
+    while (reader.next(&unit)) {
+        const auto found = byId.constFind(unit.id);
+        anyKnown = anyKnown || found != byId.constEnd();
+        if (found == byId.constEnd()) {
+            refuse(report, unit.id, Refusal::UnknownId);
+            continue;
+        }
+        if (done.contains(unit.id)) {
+            refuse(report, unit.id, Refusal::Conflict, QStringLiteral("the unit stands twice in the file"));
+            continue;
+        }
+        done.insert(unit.id);
+        if ((!unit.targetLanguage.isEmpty() && unit.targetLanguage != file.to)
+            || (!unit.sourceLanguage.isEmpty() && unit.sourceLanguage != file.from)) {
+            refuse(report, unit.id, Refusal::LanguagePair,
+                (unit.sourceLanguage.isEmpty() ? file.from : unit.sourceLanguage) + QStringLiteral(" to ")
+                    + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
+            continue;
+        }
+        const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
+        const auto current = translations.constFind(model.text);
+        const bool translated = current != translations.constEnd();
+        // A unit without a target, or left empty as the export left it, gives no translation.
+        if (!unit.hasTarget || (!translated && trimmedText(unit.target.text).isEmpty())) {
+            ++report.skipped;
+            continue;
+        }
+        if (!unit.problem.isEmpty()) {
+            refuse(report, unit.id, Refusal::Codes, unit.problem);
+            continue;
+        }
+        if (trimmedText(unit.target.text).isEmpty()) {
+            refuse(report, unit.id, Refusal::EmptyTarget);
+            continue;
+        }
+        if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
+            refuse(report, unit.id, Refusal::Oversized,
+                oversizedWords(unit.source.text.size(), unit.target.text.size()));
+            continue;
+        }
+        // Unchanged: the target as the export wrote it from the memory, now or before a person
+        // corrected it.
+        const Content exported
+            = translated ? targetContent(model, current.value(), translations, spaced) : Content();
+        const auto draft = draftTranslations.constFind(model.text);
+        const bool drafted
+            = draft != draftTranslations.constEnd() && (!translated || draft.value() != current.value());
+        const Content draftExported
+            = drafted ? targetContent(model, draft.value(), draftTranslations, spaced) : Content();
+        if ((translated && sameContent(exported, unit.target))
+            || (drafted && sameContent(draftExported, unit.target))) {
+            ++report.unchanged;
+            continue;
+        }
+        // A tool that shows a unit only when its target holds the source writes the source back
+        // for each unit nobody translated: that is no translation.
+        if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
+            ++report.skipped;
+            report.warnings.append(unit.id + QStringLiteral(": the target is the source itself; skipped"));
+            continue;
+        }
+        QString text;
+        QHash<int, QString> ranges;
+        QString problem;
+        QStringList warnings;
+        if (!readTarget(model, unit.target, &text, &ranges, &problem, &warnings)) {
+            refuse(report, unit.id, Refusal::Codes, problem);
+            continue;
+        }
+        // The correction is split where the translation it was made from had its pieces meet:
+        // the memory's, or the machine's draft when the target is nearer to that.
+        const bool fromDraft = drafted
+            && sharedEnds(draft.value(), text) > (translated ? sharedEnds(current.value(), text) : -1);
+        bool byRule = true;
+        QList<QPair<QString, QString>> entries
+            = segmentEntries(model.text, text, read.maxChars, fromDraft ? drafts : known, spaced, &byRule);
+        // The text of each <g> pair the reviewer changed is its span's translation.
+        QHash<int, QString> exportedRanges;
+        QHash<int, QString> draftRanges;
+        {
+            QString unused;
+            QString ignored;
+            QStringList none;
+            if (translated)
+                readTarget(model, exported, &unused, &exportedRanges, &ignored, &none);
+            if (drafted)
+                readTarget(model, draftExported, &unused, &draftRanges, &ignored, &none);
+        }
+        for (auto it = exportedRanges.constBegin(); it != exportedRanges.constEnd(); ++it) {
+            if (!ranges.contains(it.key()))
+                warnings.append(unit.id
+                    + QStringLiteral(": the <g> pair of code id %1 was deleted; its text is kept, "
+                                     "and the next run formats it again where it finds the "
+                                     "translation of that span")
+                          .arg(model.spanCode.value(it.key())));
+        }
+        for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it) {
+            const docx::Span &span = model.spans.at(it.key());
+            const QString key = trimmedText(span.text);
+            const QString value = trimmedText(it.value());
+            const auto same = [&](const QHash<int, QString> &before) {
+                return before.contains(it.key()) && before.value(it.key()) == it.value();
+            };
+            if (!isSentSpan(model.fullText, span) || !hasLetters(key) || key == trimmedText(model.text)
+                || value.isEmpty() || same(exportedRanges) || same(draftRanges))
+                continue;
+            bool spanRule = true;
+            entries += segmentEntries(key, value, read.maxChars, known, spaced, &spanRule);
+        }
+        // A correction is stored only when the next run would write it as the reviewer did.
+        const QString standing
+            = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
+        if (!standing.isEmpty()) {
+            refuse(report, unit.id, Refusal::WouldNotStand, standing);
+            continue;
+        }
+        if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
+                translated ? current.value() : QString(), text,
+                QStringLiteral("another unit of the file translates \"%1\" otherwise")))
+            continue;
+        report.warnings += warnings;
+        if (!byRule)
+            report.warnings.append(unit.id
+                + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
+                                 "were split by the sentence rule"));
+    }
+    if (reader.error() != xliff::ReadError::None) {
+        // Changed on the disk since the check: nothing of it is stored.
+        report.error = importError(reader.error());
+        report.message = reader.message();
+        session.pending.clear();
+        return;
+    }
+    if (report.units > 0 && !anyKnown) {
+        // Nothing of it is stored: what the units were found to be says nothing of this document.
+        const int units = report.units;
+        const QString path = report.file;
+        report = ReviewImport();
+        report.file = path;
+        report.units = units;
+        report.document = document;
+        report.error = ReviewImport::Error::AnotherDocument;
+        report.message
+            = QStringLiteral("none of the file's units is a paragraph of %1: the file was made from "
+                             "another document, or another version of it")
+                  .arg(QFileInfo(document).fileName());
+        session.pending.clear();
+        return;
+    }
+    storeAll(report, memory, file.from, file.to, corrections, session);
+}
+
+} // namespace engine::review
