@@ -1,6 +1,6 @@
 // The fast job's pure steps: which texts are sent, how they are cut, packed and put back together.
 
-#include "engine/run/jobinterface.h"
+#include "engine/run/jobprogress.h"
 #include "engine/run/plan.h"
 
 #include <QtTest>
