@@ -6,8 +6,8 @@
 
 #include "engine/review/xliff.h"
 #include "ooxml/inline.h"
+#include "ooxml/storykinds.h"
 #include "ooxml/wordml/paragraph.h"
-#include "ooxml/wordml/storykinds.h"
 
 #include <QHash>
 #include <QList>
