@@ -309,7 +309,7 @@ QString inputErrorWords(const engine::InputError &error)
     case Kind::Missing:
         return QStringLiteral("no such file or folder: ") + error.path;
     case Kind::NoDocuments:
-        return QStringLiteral("no .docx document in folder: ") + error.path;
+        return QStringLiteral("no .docx document or .pptx presentation in folder: ") + error.path;
     case Kind::SameName:
         return QStringLiteral("two documents are named ") + QFileInfo(error.path).fileName()
             + QStringLiteral(" (") + error.other + QStringLiteral(" and ") + error.path

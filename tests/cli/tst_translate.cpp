@@ -291,7 +291,7 @@ void TestFastRun::initTestCase()
     // The default cache of these runs is a throw-away one, never the user's.
     qputenv("XDG_CACHE_HOME", m_cacheHome.path().toUtf8());
     const QDir inputs(m_harness.inputs.path());
-    for (const char *folder : { "one", "two", "mixed", "partial", "same/a", "same/b", "corpus" })
+    for (const char *folder : { "one", "two", "mixed", "partial", "same/a", "same/b", "corpus", "none" })
         QVERIFY(inputs.mkpath(QLatin1String(folder)));
     const QStringList body { QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("Hello") };
     for (const char *path :
@@ -396,6 +396,7 @@ void TestFastRun::exitStatus_data()
     QTest::newRow("part unreadable")   << words("--qps 1000 --no-cache @partial")         << true  << normal   << 1  << 0     << int(cli::Translated)          << 2  << words("translated-footer.docx") << QStringLiteral("skipped in footer.docx: word/footer1.xml: not well-formed XML");
     QTest::newRow("usage")             << words("--tier gold @one/small.docx")            << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("--tier");
     QTest::newRow("same names")        << words("--qps 1000 @same/a @same/b")             << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("r.docx");
+    QTest::newRow("nothing in folder") << words("--qps 1000 @none")                       << true  << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("no .docx document or .pptx presentation in folder");
     QTest::newRow("no credentials")    << words("--qps 1000 @one/small.docx")             << false << normal   << 1  << 0     << int(cli::UsageError)          << 0  << words("") << QStringLiteral("DOCX_TRANSLATOR_SECRET_KEY");
     QTest::newRow("rejected")          << words("--qps 1000 @one/small.docx")             << true  << rejected << 1  << 0     << int(cli::CredentialsRejected) << 1  << words("") << QStringLiteral("rejected the credential check (54001)");
     QTest::newRow("unreachable")       << words("--qps 1000 @one/small.docx")             << true  << html     << 99 << 0     << int(cli::ServiceUnreachable)  << -1 << words("") << QStringLiteral("cannot be reached: the service's reply could not be read (HTTP 502");
