@@ -26,6 +26,15 @@ QByteArray kindAndText(const docx::StoryParagraph &story)
     return (docx::storyKindName(story.kind) + QLatin1Char(':') + story.paragraph.text()).toUtf8();
 }
 
+// "kind:text" of every paragraph the deck lists, in its order; the parts skipped into *skipped.
+QList<QByteArray> listedOf(const docx::Document &deck, QList<docx::SkippedPart> *skipped = nullptr)
+{
+    QList<QByteArray> listed;
+    for (const docx::StoryParagraph &story : deck.storyParagraphs(skipped))
+        listed.append(kindAndText(story));
+    return listed;
+}
+
 QByteArray group(const QByteArray &content)
 {
     return "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"50\" name=\"Group\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
@@ -193,9 +202,7 @@ void TestDeck::lists()
     const std::unique_ptr<docx::Document> deck = docx::pml::openPresentation(path, &error);
     QVERIFY2(deck, qPrintable(error.code()));
     QList<docx::SkippedPart> skipped;
-    QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : deck->storyParagraphs(&skipped))
-        listed.append(kindAndText(story));
+    const QList<QByteArray> listed = listedOf(*deck, &skipped);
     // Every deck of these rows has the title "Deck", listed last.
     QCOMPARE(listed, expected << "properties:Deck");
     QVERIFY(skipped.isEmpty());
@@ -277,9 +284,7 @@ void TestDeck::namesAMissingSlide()
         = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
     QVERIFY(deck);
     QList<docx::SkippedPart> skipped;
-    QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : deck->storyParagraphs(&skipped))
-        listed.append(kindAndText(story));
+    const QList<QByteArray> listed = listedOf(*deck, &skipped);
     QCOMPARE(listed, (QList<QByteArray> { "slides:Kept", "properties:Deck" }));
     QCOMPARE(skipped,
         (QList<docx::SkippedPart> {
@@ -302,9 +307,7 @@ void TestDeck::listsLayoutAndMasterTextButNotPrompts()
     const std::unique_ptr<docx::Document> deck
         = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
     QVERIFY(deck);
-    QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : deck->storyParagraphs())
-        listed.append(kindAndText(story));
+    const QList<QByteArray> listed = listedOf(*deck);
     // The layout and master that both slides share are listed once.
     QCOMPARE(listed,
         (QList<QByteArray> { "slides:One", "slides:Two", "masters:Company confidential", "masters:Logo text",
@@ -552,9 +555,7 @@ void TestDeck::hiddenSlidesAreTranslatedAndCounted()
     const std::unique_ptr<docx::Document> deck
         = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
     QVERIFY(deck);
-    QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : deck->storyParagraphs())
-        listed.append(kindAndText(story));
+    const QList<QByteArray> listed = listedOf(*deck);
     QCOMPARE(listed,
         (QList<QByteArray> { "slides:Shown", "slides:Backup slide", "slides:Shown too", "properties:Deck" }));
     QCOMPARE(deck->slideFacts().hiddenSlides, QList<int> { 2 });
