@@ -44,6 +44,7 @@ namespace {
         { ErrorKind::UnexpectedPart,         "not the kind of part expected" },
         { ErrorKind::RelationshipCycle,      "its relationship points back at the main part" },
         { ErrorKind::NestedTooDeep,          "tables or text boxes nested too deep: the content deeper down is left out" },
+        { ErrorKind::StringOutOfRange,       "the cell %1 names a shared string the workbook lacks: it stays as it is" },
         { ErrorKind::OutOfMemory,            "not enough memory" },
         { ErrorKind::NoBody,                 "the document has no body to lay out side by side" },
         { ErrorKind::UnplaceableContent,     "the body holds content that cannot stand in a table cell (%1)" },

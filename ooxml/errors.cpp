@@ -40,6 +40,7 @@ namespace {
         { Kind::UnexpectedPart,         "unexpected-part",         "部件的内容不是预期的类型" },
         { Kind::RelationshipCycle,      "relationship-cycle",      "关系指向主文档部件本身，形成循环" },
         { Kind::NestedTooDeep,          "nested-too-deep",         "表格或文本框嵌套过深，更深处的内容未列出" },
+        { Kind::StringOutOfRange,       "string-out-of-range",     "单元格 %1 引用的共享字符串不存在，该单元格保持原样" },
         { Kind::OutOfMemory,            "out-of-memory",           "内存不足，无法处理文档" },
         { Kind::NoBody,                 "no-body",                 "文档没有正文，无法生成左右对照版本" },
         { Kind::UnplaceableContent,     "unplaceable-content",     "正文含有无法放进表格的内容（%1），未生成左右对照版本" },

@@ -38,6 +38,7 @@ struct Error
         UnexpectedPart,
         RelationshipCycle,
         NestedTooDeep, // content nested deeper than the layer follows: left out
+        StringOutOfRange, // detail: the cell that names a shared string the workbook lacks (kept)
         OutOfMemory,
         // Laying the body out side by side.
         NoBody,

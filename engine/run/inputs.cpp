@@ -2,6 +2,7 @@
 
 #include "engine/outputs/outputnames.h"
 #include "ooxml/presentationml/deck.h"
+#include "ooxml/spreadsheetml/workbook.h"
 #include "ooxml/utf8.h"
 
 #include <QDir>
@@ -106,9 +107,9 @@ QStringList undecodableDocuments(const QString &folder)
 QStringList folderDocuments(const QString &folder)
 {
     const QDir dir(folder);
-    const QStringList names
-        = dir.entryList(QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns(),
-            QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    const QStringList names = dir.entryList(QStringList { QStringLiteral("*.docx") }
+            + docx::pml::presentationPatterns() + docx::sml::workbookPatterns(),
+        QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
     QStringList documents;
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1String("~$")) && !isOutputName(name))
@@ -134,9 +135,10 @@ QStringList otherWordFiles(const QString &folder)
 {
     const QDir dir(folder);
     QStringList files;
-    for (const QString &name : dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"),
-                                                 QStringLiteral("*.dotm"), QStringLiteral("*.pptm") },
-             QDir::Files | QDir::Hidden, QDir::Name)) {
+    for (const QString &name :
+        dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm"),
+                          QStringLiteral("*.pptm"), QStringLiteral("*.xlsm") },
+            QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!name.startsWith(QLatin1String("~$")))
             files.append(dir.filePath(name));
     }

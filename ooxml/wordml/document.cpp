@@ -54,6 +54,7 @@ public:
     QList<StoryParagraph> stories(QList<SkippedPart> *skipped);
     SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
+    QList<KeptText> kept() const { return m_formatStories ? m_formatStories->kept() : QList<KeptText>(); }
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
@@ -395,6 +396,11 @@ QList<StoryParagraph> Document::storyParagraphs(QList<SkippedPart> *skipped) con
             *skipped = QList<SkippedPart> { { QString(), Error::Kind::OutOfMemory } };
         return {};
     }
+}
+
+QList<KeptText> Document::keptTexts() const
+{
+    return m_data->kept();
 }
 
 SideBySideResult Document::writeSideBySide(const SideBySide &layout)

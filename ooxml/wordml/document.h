@@ -18,6 +18,18 @@ class ZipReader;
 struct SideBySide;
 struct SideBySideResult;
 
+// Text a reader sees that a format's room leaves as it is, since translating it would break the
+// file: counted per reason, so that the front ends can say how much and why.
+struct KeptText
+{
+    enum class Reason {
+        FormulaCompared, // cells whose text a formula, a list or a rule of the workbook compares
+        TableHeader, // a table's header cells, whose text the table's column names must match
+    };
+    Reason reason = Reason::FormulaCompared;
+    int count = 0; // cells
+};
+
 // The stories of a package whose main part is of another format than WordprocessingML (a
 // presentation): that format's room makes them, and the document lists and saves them.
 class PackageStories
@@ -30,6 +42,8 @@ public:
     virtual std::vector<const Part *> dirtyParts() const = 0;
     // Called before each save, for what follows from the texts set (a box's fit).
     virtual void beforeSave() { }
+    // What list() left out on purpose, once it has run (see KeptText).
+    virtual QList<KeptText> kept() const { return {}; }
 };
 
 // How a format's room reads its package: the main part at an entry index (null with *error set
@@ -92,6 +106,9 @@ public:
     // is not named: Word draws the diagram anew. Parsed parts are kept, so the handles of a second call equal
     // those of the first.
     QList<StoryParagraph> storyParagraphs(QList<SkippedPart> *skipped = nullptr) const;
+    // The text that storyParagraphs() left out on purpose (a workbook's cells that formulas
+    // compare); none for a Word document. Known once storyParagraphs() has run.
+    QList<KeptText> keptTexts() const;
 
     // The main part's block-level content controls that carry a tag, in document order (a control
     // inside another is listed after it).

@@ -3,6 +3,8 @@
 #include "ooxml/wordml/paragraph.h"
 
 #include "ooxml/drawingml/textmodel.h"
+#include "ooxml/namespaces.h"
+#include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/formatting.h"
 #include "ooxml/wordml/objects.h"
 #include "ooxml/wordml/part.h"
@@ -10,6 +12,16 @@
 #include "ooxml/wordml/textwrite.h"
 
 namespace docx {
+
+namespace {
+
+    // The names of a workbook part's own namespace, under the prefix it binds (usually none).
+    dml::Names spreadsheetNames(const Part *part)
+    {
+        return dml::Names(part->prefixOf(ns::kSpreadsheet, ""));
+    }
+
+} // namespace
 
 QString Paragraph::text() const
 {
@@ -26,6 +38,8 @@ QString Paragraph::text() const
     case TextModel::Value:
     case TextModel::Property:
         return plain::elementText(node);
+    case TextModel::SpreadsheetML:
+        return sml::stringText(spreadsheetNames(m_part), node);
     }
     return QString();
 }
@@ -50,6 +64,9 @@ void Paragraph::setText(const QString &text)
     case TextModel::Property:
         changed = plain::setElementText(node, text);
         break;
+    case TextModel::SpreadsheetML:
+        changed = sml::setStringText(spreadsheetNames(m_part), node, text);
+        break;
     }
     if (changed)
         m_part->setDirty();
@@ -67,6 +84,7 @@ bool Paragraph::onlyFieldResults() const
     case TextModel::Attribute:
     case TextModel::Value:
     case TextModel::Property:
+    case TextModel::SpreadsheetML:
         break;
     }
     return false;

@@ -45,6 +45,12 @@ const std::vector<StoryKindInfo> &storyKinds()
             "演讲者备注", "speaker notes" },
         { K::Masters, F::Inside, "", ns::kPresentation, "sldLayout", "txBody", "p", M::DrawingML, "masters",
             "版式和母版", "layouts and masters" },
+        // A workbook's stories are found by ooxml/spreadsheetml/workbook.h, sheet by sheet.
+        { K::Cells, F::Inside, "", ns::kSpreadsheet, "sst", "si", "si,is", M::SpreadsheetML, "cells",
+            "单元格", "cells" },
+        { K::Validation, F::Inside, "", ns::kSpreadsheet, "worksheet", "dataValidation",
+            "promptTitle,prompt,errorTitle,error", M::Attribute, "validation", "数据验证提示",
+            "data validation messages" },
     };
     return kinds;
 }
