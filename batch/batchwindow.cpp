@@ -588,10 +588,22 @@ void BatchWindow::listed(const Listing &listing)
     }
     m_table->setUpdatesEnabled(true);
     // Other Word files of a folder are named, so that none vanishes without a word.
-    if (!listing.otherWordFiles.isEmpty()) {
+    QStringList macroBooks;
+    for (const QString &path : listing.otherWordFiles) {
+        if (path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive))
+            macroBooks.append(QFileInfo(path).fileName());
+    }
+    if (!macroBooks.isEmpty())
+        m_summary->appendPlainText(
+            QStringLiteral("未添加 %1 个含宏的 Excel 工作簿（另存为 .xlsx 后才能翻译）：%2")
+                .arg(macroBooks.size())
+                .arg(macroBooks.join(QStringLiteral("、"))));
+    if (listing.otherWordFiles.size() > macroBooks.size()) {
         QStringList names;
-        for (const QString &path : listing.otherWordFiles)
-            names.append(QFileInfo(path).fileName());
+        for (const QString &path : listing.otherWordFiles) {
+            if (!path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive))
+                names.append(QFileInfo(path).fileName());
+        }
         m_summary->appendPlainText(
             QStringLiteral("未添加 %1 个不是 .docx 的 Word 文件（另存为 .docx 后才能翻译）：%2")
                 .arg(names.size())
@@ -753,7 +765,7 @@ void BatchWindow::requestEstimate()
         : m_estimateSkipped > 0 && paths.isEmpty()
         ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_estimateSkipped)
         : paths.isEmpty()
-        ? QStringLiteral("把 .docx、.pptx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
+        ? QStringLiteral("把 .docx、.pptx、.xlsx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
         : QString();
     if (!nothingToSend.isEmpty()) {
         m_estimate = Estimate();
@@ -867,7 +879,7 @@ void BatchWindow::start()
     }
     if (runDocuments.isEmpty()) {
         showMessage(QMessageBox::Information,
-            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx 文件或文件夹。"));
+            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx、.xlsx 文件或文件夹。"));
         return;
     }
     engine::FastRunOptions options = runOptions();
@@ -1154,7 +1166,8 @@ void BatchWindow::clearList()
 void BatchWindow::chooseFiles()
 {
     addPaths(dialogs().openFiles(this, QStringLiteral("添加文件"), QString(),
-        QStringLiteral("Word 文档和 PowerPoint 演示文稿 (*.docx *.pptx *.ppsx *.potx)")));
+        QStringLiteral(
+            "Word 文档、PowerPoint 演示文稿和 Excel 工作簿 (*.docx *.pptx *.ppsx *.potx *.xlsx *.xltx)")));
 }
 
 void BatchWindow::chooseFolder()

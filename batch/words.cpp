@@ -51,6 +51,18 @@ QString skippedPartWords(const docx::SkippedPart &part)
     return part.message();
 }
 
+QString keptWords(const docx::KeptText &kept)
+{
+    const QString cells = QStringLiteral("%1 个单元格保持原文：").arg(number(kept.count));
+    switch (kept.reason) {
+    case docx::KeptText::Reason::FormulaCompared:
+        return cells + QStringLiteral("公式比较它们的文字");
+    case docx::KeptText::Reason::TableHeader:
+        return cells + QStringLiteral("它们是表格的标题行，表格的列名必须与之相同");
+    }
+    return cells;
+}
+
 QString stateWords(engine::DocumentState state)
 {
     using State = engine::DocumentState;
@@ -225,6 +237,10 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
     for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + QFileInfo(skipped.input).fileName() + QStringLiteral(": ")
             + skippedPartWords(skipped.part));
+    for (const engine::DocumentReport &report : reports) {
+        for (const docx::KeptText &kept : report.keptCells)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral("：") + keptWords(kept));
+    }
     return lines;
 }
 

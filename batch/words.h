@@ -27,6 +27,9 @@ QString documentErrorWords(const docx::Error &error);
 // A part that could not be read and why: "word/footer1.xml：文档内容不是有效的 XML".
 QString skippedPartWords(const docx::SkippedPart &part);
 
+// Cells a workbook keeps and why: "14 个单元格保持原文：公式比较它们的文字".
+QString keptWords(const docx::KeptText &kept);
+
 // How a document ended, with its detail: "已保存", "无法打开：文档受密码保护", "未开始" ...
 QString resultLabel(const engine::DocumentReport &report);
 

@@ -365,8 +365,11 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
     QStringList names;
     QStringList macroDecks;
+    QStringList macroBooks;
     for (const QString &path : qAsConst(notes.otherWordFiles))
-        (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive) ? macroDecks : names)
+        (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive)          ? macroDecks
+                : path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive) ? macroBooks
+                                                                             : names)
             .append(QFileInfo(path).fileName());
     if (!names.isEmpty())
         output.err(prefix() + QStringLiteral("skipped, not .docx (save them as .docx to translate them): ")
@@ -375,6 +378,10 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         output.err(prefix()
             + QStringLiteral("skipped, presentations with macros (save them as .pptx to translate them): ")
             + macroDecks.join(QStringLiteral(", ")));
+    if (!macroBooks.isEmpty())
+        output.err(prefix()
+            + QStringLiteral("skipped, workbooks with macros (save them as .xlsx to translate them): ")
+            + macroBooks.join(QStringLiteral(", ")));
     if (!options.dryRun) {
         const engine::OutputFolderError folderError = engine::prepareOutputFolder(options.outputDir);
         if (!folderError.ok())

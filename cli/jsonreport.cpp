@@ -78,6 +78,13 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
             skipped.append(entry);
         }
         document.insert(QStringLiteral("skippedParts"), skipped);
+        QJsonObject keptCells;
+        for (const docx::KeptText &kept : report.keptCells)
+            keptCells.insert(kept.reason == docx::KeptText::Reason::FormulaCompared
+                    ? QStringLiteral("formulas")
+                    : QStringLiteral("tableHeaders"),
+                kept.count);
+        document.insert(QStringLiteral("keptCells"), keptCells);
         document.insert(QStringLiteral("paragraphs"), report.paragraphs);
         document.insert(QStringLiteral("characters"), double(report.characters));
         document.insert(QStringLiteral("charactersPlanned"), double(report.charactersPlanned));

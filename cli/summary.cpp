@@ -114,6 +114,10 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
         lines.append(QStringLiteral("skipped in ") + QFileInfo(skipped.input).fileName()
             + QStringLiteral(": ") + skippedPartWords(skipped.part));
+    for (const engine::DocumentReport &report : reports) {
+        for (const docx::KeptText &kept : report.keptCells)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
+    }
     const engine::RunTotals sum = engine::totals(reports);
     const engine::PlacementCounts &placed = sum.placement;
     if (placed.spans > 0) {

@@ -78,6 +78,19 @@ QString skippedPartWords(const docx::SkippedPart &part)
     return part.name.isEmpty() ? cause : part.name + QStringLiteral(": ") + cause;
 }
 
+QString keptWords(const docx::KeptText &kept)
+{
+    const QString cells = kept.count == 1 ? QStringLiteral("1 cell kept: ")
+                                          : QStringLiteral("%1 cells kept: ").arg(engine::number(kept.count));
+    switch (kept.reason) {
+    case docx::KeptText::Reason::FormulaCompared:
+        return cells + QStringLiteral("formulas compare them");
+    case docx::KeptText::Reason::TableHeader:
+        return cells + QStringLiteral("table headers, which the tables' column names must match");
+    }
+    return cells;
+}
+
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
 {
     if (output.overwritesInput)

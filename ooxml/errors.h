@@ -88,4 +88,16 @@ struct SkippedPart
     bool operator==(const SkippedPart &other) const { return name == other.name && error == other.error; }
 };
 
+// Text a reader sees that a format's room leaves as it is, since translating it would break the
+// file: counted per reason, so that the front ends can say how much and why.
+struct KeptText
+{
+    enum class Reason {
+        FormulaCompared, // cells whose text a formula, a list or a rule of the workbook compares
+        TableHeader, // a table's header cells, whose text the table's column names must match
+    };
+    Reason reason = Reason::FormulaCompared;
+    int count = 0; // cells
+};
+
 } // namespace docx

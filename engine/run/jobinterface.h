@@ -110,6 +110,7 @@ struct DocumentReport
     double seconds = 0;
     QList<Coverage> coverage;
     QList<docx::SkippedPart> skipped; // parts of the package that could not be read, and why
+    QList<docx::KeptText> keptCells; // a workbook's text left as it is, since the workbook needs it so
     // Why a request of the document failed, when result is Stopped or Failed.
     service::TranslateError error;
 };

@@ -124,6 +124,7 @@ std::unique_ptr<OpenedDocument> readDocument(
         return opened;
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
+    report.keptCells = opened->document->keptTexts();
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();

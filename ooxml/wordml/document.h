@@ -18,18 +18,6 @@ class ZipReader;
 struct SideBySide;
 struct SideBySideResult;
 
-// Text a reader sees that a format's room leaves as it is, since translating it would break the
-// file: counted per reason, so that the front ends can say how much and why.
-struct KeptText
-{
-    enum class Reason {
-        FormulaCompared, // cells whose text a formula, a list or a rule of the workbook compares
-        TableHeader, // a table's header cells, whose text the table's column names must match
-    };
-    Reason reason = Reason::FormulaCompared;
-    int count = 0; // cells
-};
-
 // The stories of a package whose main part is of another format than WordprocessingML (a
 // presentation): that format's room makes them, and the document lists and saves them.
 class PackageStories
