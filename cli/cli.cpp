@@ -464,6 +464,8 @@ int runDocuments(const Options &options, const Output &output, service::Clock &c
         rate.pricePerMillion = options.price;
         for (const QString &line : planTable(run.reports(), rate))
             output.out(line);
+        for (const QString &line : keptLines(run.reports()))
+            output.out(line);
         for (const engine::DocumentReport &report : run.reports()) {
             if (report.result != engine::DocumentReport::Result::Planned)
                 return DocumentFailed;

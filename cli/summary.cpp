@@ -4,6 +4,7 @@
 #include "cli/progress.h"
 #include "cli/words.h"
 #include "engine/run/plan.h"
+#include "ooxml/spreadsheetml/workbook.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -90,6 +91,24 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
     return layout(rows);
 }
 
+QStringList keptLines(const QList<engine::DocumentReport> &reports)
+{
+    QStringList lines;
+    bool workbooks = false;
+    for (const engine::DocumentReport &report : reports) {
+        workbooks = workbooks || docx::sml::isWorkbookPath(report.input);
+        for (const docx::KeptText &kept : report.keptCells)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
+    }
+    if (workbooks)
+        lines.append(QStringLiteral(
+            "never translated in workbooks, since the workbook depends on them as they stand: formulas and "
+            "their cached results, numbers, dates, booleans, errors, sheet names and defined names, data "
+            "validation lists, conditional formats, pivot caches (a pivot table shows its source's new "
+            "texts when it is refreshed)"));
+    return lines;
+}
+
 QStringList coverageLines(const QList<engine::DocumentReport> &reports)
 {
     QStringList lines;
@@ -114,10 +133,7 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
         lines.append(QStringLiteral("skipped in ") + QFileInfo(skipped.input).fileName()
             + QStringLiteral(": ") + skippedPartWords(skipped.part));
-    for (const engine::DocumentReport &report : reports) {
-        for (const docx::KeptText &kept : report.keptCells)
-            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
-    }
+    lines += keptLines(reports);
     const engine::RunTotals sum = engine::totals(reports);
     const engine::PlacementCounts &placed = sum.placement;
     if (placed.spans > 0) {

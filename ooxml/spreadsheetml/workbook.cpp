@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 
 namespace docx::sml {
@@ -408,7 +409,10 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     // The cell text, less what the workbook depends on.
     KeptText byFormulas { KeptText::Reason::FormulaCompared, 0 };
     KeptText byTables { KeptText::Reason::TableHeader, 0 };
+    // Only texts with a letter count: the others are not sent whatever happens.
     auto keep = [&](const QString &text, int cells, int headerCells) {
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+            return false;
         if (compared.contains(comparedForm(text))) {
             byFormulas.count += cells;
             return true;
