@@ -114,7 +114,10 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
 
 QString writtenText(const QString &source, const QString &translation, Layout mode, docx::TextModel model)
 {
-    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute)
+    // A page header's pieces stand between codes on one printed line: the translation alone, since
+    // a line break after each piece would scatter the header over as many lines.
+    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute
+        || model == docx::TextModel::HeaderFooterPiece)
         return translation;
     if (model == docx::TextModel::Property)
         return source + QStringLiteral(" / ") + translation;

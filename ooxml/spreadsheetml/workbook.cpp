@@ -5,6 +5,7 @@
 #include "ooxml/opc/package.h"
 #include "ooxml/opc/relationships.h"
 #include "ooxml/spreadsheetml/formulas.h"
+#include "ooxml/spreadsheetml/text/headerfooter.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
 #include "ooxml/wordml/stories.h"
@@ -206,6 +207,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     std::vector<Inline> inlines;
     QList<StoryParagraph> comments;
     QList<StoryParagraph> validation;
+    QList<StoryParagraph> pageHeaders;
     QList<StoryParagraph> drawings;
     QList<StoryParagraph> charts;
 
@@ -361,6 +363,17 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                 addLiterals(QString::fromUtf8(n.child(w.qualified("formula2").c_str()).child_value()));
                 return false;
             }
+            if (w.is(n, "headerFooter")) {
+                for (pugi::xml_node part = n.first_child(); part; part = part.next_sibling()) {
+                    if (part.type() != pugi::node_element)
+                        continue;
+                    const int count = headerFooterPieces(plain::elementText(part)).size();
+                    for (int i = 0; i < count; ++i)
+                        pageHeaders.append({ StoryKind::SheetHeaders,
+                            HandleFactory::headerFooterPiece(sheet, part, i), {} });
+                }
+                return false;
+            }
             if (w.is(n, "cfRule")) {
                 if (const char *text = n.attribute("text").value(); *text)
                     compared.insert(comparedForm(QString::fromUtf8(text)));
@@ -438,6 +451,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     }
     list += comments;
     list += validation;
+    list += pageHeaders;
     list += drawings;
     list += charts;
 

@@ -2,8 +2,9 @@
 
 // A workbook's stories: the cell text first (the shared strings that cells show, each once however
 // many cells show it, then each sheet's inline strings), then sheet by sheet the notes and threaded
-// comments, the data validation titles and messages, the drawings' text boxes and shapes with the
-// pictures' alternative text, and the charts; then the workbook's properties.
+// comments, the data validation titles and messages, the page headers and footers (the text between
+// their &-codes, piece by piece), the drawings' text boxes and shapes with the pictures' alternative
+// text, and the charts; then the workbook's properties.
 //
 // Never listed, since the workbook depends on them as they stand: formulas and the cached values of
 // formula cells, numbers, dates, booleans and errors, sheet names and defined names, data

@@ -4,6 +4,7 @@
 
 #include "ooxml/drawingml/textmodel.h"
 #include "ooxml/namespaces.h"
+#include "ooxml/spreadsheetml/text/headerfooter.h"
 #include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/formatting.h"
 #include "ooxml/wordml/objects.h"
@@ -40,6 +41,8 @@ QString Paragraph::text() const
         return plain::elementText(node);
     case TextModel::SpreadsheetML:
         return sml::stringText(spreadsheetNames(m_part), node);
+    case TextModel::HeaderFooterPiece:
+        return sml::headerFooterPieces(plain::elementText(node)).value(m_piece);
     }
     return QString();
 }
@@ -67,6 +70,10 @@ void Paragraph::setText(const QString &text)
     case TextModel::SpreadsheetML:
         changed = sml::setStringText(spreadsheetNames(m_part), node, text);
         break;
+    case TextModel::HeaderFooterPiece:
+        changed = plain::setElementText(
+            node, sml::withHeaderFooterPiece(plain::elementText(node), m_piece, text));
+        break;
     }
     if (changed)
         m_part->setDirty();
@@ -85,6 +92,7 @@ bool Paragraph::onlyFieldResults() const
     case TextModel::Value:
     case TextModel::Property:
     case TextModel::SpreadsheetML:
+    case TextModel::HeaderFooterPiece:
         break;
     }
     return false;

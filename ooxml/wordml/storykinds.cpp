@@ -51,6 +51,9 @@ const std::vector<StoryKindInfo> &storyKinds()
         { K::Validation, F::Inside, "", ns::kSpreadsheet, "worksheet", "dataValidation",
             "promptTitle,prompt,errorTitle,error", M::Attribute, "validation", "数据验证提示",
             "data validation messages" },
+        { K::SheetHeaders, F::Inside, "", ns::kSpreadsheet, "worksheet", "headerFooter",
+            "oddHeader,oddFooter,evenHeader,evenFooter,firstHeader,firstFooter", M::HeaderFooterPiece,
+            "sheetheaders", "工作表页眉页脚", "sheet headers and footers" },
     };
     return kinds;
 }

@@ -33,6 +33,7 @@ enum class StoryKind {
     // A workbook's: its kinds stand together from here on.
     Cells, // a workbook's cell text: shared strings, plain and rich, and inline strings
     Validation, // a workbook's data validation titles and messages (not the list values)
+    SheetHeaders, // a workbook's page headers and footers, the text between their &-codes
 };
 
 // How a paragraph holds its text, which also decides how a bilingual text is written into it.
@@ -46,6 +47,8 @@ enum class TextModel {
               // dialogs and the document information show one line
     SpreadsheetML, // a workbook's string (si, is, a note's text): t, or r with rPr and t; a line
                    // feed is the new line, a cell holds at most 32,767 characters
+    HeaderFooterPiece, // the text between two &-codes of a sheet's page header or footer: each piece
+                       // on its own, so that the codes stay; the translation alone, as Attribute
 };
 
 // Where the parts of a kind are named.

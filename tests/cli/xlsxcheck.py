@@ -21,9 +21,33 @@ import os
 import re
 import sys
 
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
 import openpyxl
 
 LETTER = re.compile(r"[^\W\d_]")
+# A header's or footer's &-codes: a font in quotes, a size, a colour, any other letter.
+CODE = re.compile(r'&(?:"[^"]*"|\d+|K[0-9A-Fa-f+-]{6}|[^&])')
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+
+
+def page_headers(path):
+    """Every sheet's header and footer values, read from the sheets' XML in entry order."""
+    values = []
+    with zipfile.ZipFile(path) as package:
+        for name in sorted(package.namelist()):
+            if re.match(r"xl/worksheets/sheet\d+\.xml$", name):
+                root = ElementTree.fromstring(package.read(name))
+                for element in root.iter():
+                    if element.tag.startswith(MAIN) and element.tag[len(MAIN):] in (
+                            "oddHeader", "oddFooter", "evenHeader", "evenFooter", "firstHeader", "firstFooter"):
+                        values.append(element.text or "")
+    return values
+
+
+def codes(value):
+    return CODE.findall(value.replace("&&", ""))
 
 
 def cells(book):
@@ -92,6 +116,14 @@ def main(argv):
             translated += 1
         else:
             problems.append("%s: %r -> %r / %r" % (where, value, one, both))
+    # Headers and footers keep every code; their text with a letter is translated.
+    headers = [page_headers(path) for path in (source, single, bilingual)]
+    for i, value in enumerate(headers[0]):
+        for copy in headers[1:]:
+            if i >= len(copy) or codes(copy[i]) != codes(value):
+                problems.append("header codes changed: %r" % value)
+            elif LETTER.search(CODE.sub("", value.replace("&&", ""))) and mark not in copy[i]:
+                problems.append("header not translated: %r" % value)
     print(json.dumps({"translated": translated, "kept": kept, "problems": problems}))
     return 0
 

@@ -4,6 +4,7 @@
 
 #include "ooxml/errors.h"
 #include "ooxml/spreadsheetml/formulas.h"
+#include "ooxml/spreadsheetml/text/headerfooter.h"
 #include "ooxml/spreadsheetml/workbook.h"
 #include "ooxml/wordml/document.h"
 #include "support/workbookfixture.h"
@@ -78,6 +79,10 @@ private slots:
     void formulaLiterals();
     void listValues_data();
     void listValues();
+    void headerFooterPieces_data();
+    void headerFooterPieces();
+    void headerFooterPieceSet_data();
+    void headerFooterPieceSet();
     void patterns();
 };
 
@@ -174,6 +179,13 @@ void TestWorkbook::lists_data()
             "</a:r></a:p></xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>" } },
         {} } << L { "alttext:A box", "textboxes:In the box" } << 0
                                                                  << 0;
+    QTest::newRow("header and footer text between the codes") << WorkbookSpec { {},
+        { { {},
+            "<headerFooter><oddHeader>&amp;L&amp;\"Arial,Bold\"Report&amp;RPage &amp;P of &amp;N</oddHeader>"
+            "<oddFooter>&amp;CR&amp;&amp;D</oddFooter></headerFooter>",
+            {}, {}, {} } },
+        {} } << L { "sheetheaders:Report", "sheetheaders:Page ", "sheetheaders: of ", "sheetheaders:R&D" }
+                                                              << 0 << 0;
     QTest::newRow("phonetic runs are no text") << WorkbookSpec {
         { "<t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/>" },
         { { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {}
@@ -350,6 +362,48 @@ void TestWorkbook::listValues()
     QFETCH(QString, formula1);
     QFETCH(QStringList, values);
     QCOMPARE(docx::sml::validationListValues(formula1), values);
+}
+
+void TestWorkbook::headerFooterPieces_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("sections") << u("&LLeft&CCentre&RRight") << list({ "Left", "Centre", "Right" });
+    QTest::newRow("fields") << u("&CPage &P of &N") << list({ "Page ", " of " });
+    QTest::newRow("a font and a size") << u("&\"Times New Roman,Bold\"&14Title") << list({ "Title" });
+    QTest::newRow("colours") << u("&KFF0000Red&K01+000 theme") << list({ "Red", " theme" });
+    QTest::newRow("an ampersand") << u("&CR&&D dept") << list({ "R&D dept" });
+    QTest::newRow("only codes") << u("&L&P&R&D") << list({});
+    QTest::newRow("plain text") << u("Confidential") << list({ "Confidential" });
+}
+
+void TestWorkbook::headerFooterPieces()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(docx::sml::headerFooterPieces(value), pieces);
+}
+
+void TestWorkbook::headerFooterPieceSet_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("codes stay") << u("&CPage &P of &N") << 1 << u(" von ") << u("&CPage &P von &N");
+    QTest::newRow("an ampersand doubled") << u("&LTerms") << 0 << u("A & B") << u("&LA && B");
+    QTest::newRow("digits kept from a size") << u("&14Title") << 0 << u("2024") << u("&14 2024");
+    QTest::newRow("no such piece") << u("&P") << 0 << u("x") << u("&P");
+    QTest::newRow("empty leaves the piece") << u("&LA&RB") << 0 << u("") << u("&LA&RB");
+}
+
+void TestWorkbook::headerFooterPieceSet()
+{
+    QFETCH(QString, value);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(docx::sml::withHeaderFooterPiece(value, index, text), written);
 }
 
 void TestWorkbook::patterns()
