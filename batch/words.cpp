@@ -206,6 +206,9 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
             line += QStringLiteral("，%1 个链接附在译文之后").arg(number(placed.spansAdded));
         lines.append(line + QStringLiteral("）"));
     }
+    if (placed.cellsCut > 0)
+        lines.append(QStringLiteral("%1 处工作簿文字超过单元格上限（32,767 个字符），已截断")
+                         .arg(number(placed.cellsCut)));
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));

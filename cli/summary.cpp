@@ -147,6 +147,11 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
                             placed.spansAdded == 1 ? QStringLiteral("link") : QStringLiteral("links"));
         lines.append(line);
     }
+    if (placed.cellsCut > 0)
+        lines.append(
+            QStringLiteral("%1 cut at a cell's limit of 32,767 characters")
+                .arg(placed.cellsCut == 1 ? QStringLiteral("1 workbook text")
+                                          : number(placed.cellsCut) + QStringLiteral(" workbook texts")));
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));

@@ -1,6 +1,7 @@
 #include "engine/placement/placement.h"
 
 #include "engine/text/rules.h"
+#include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/document.h"
 #include "service/languages.h"
 
@@ -329,9 +330,13 @@ PlacementCounts writeComposed(
     if (paragraph.model() != docx::TextModel::WordprocessingML) {
         // Drawing text, alternative text and properties: no runs of WordprocessingML to format, the
         // text writeBack() writes.
-        paragraph.setFormattedText(
-            writtenText(placed.source, placed.translation, mode, paragraph.model()), {}, {}, language);
-        return {};
+        const QString text = writtenText(placed.source, placed.translation, mode, paragraph.model());
+        paragraph.setFormattedText(text, {}, {}, language);
+        PlacementCounts counts;
+        // The cell's model cuts a longer text at the limit: counted, so that the user hears of it.
+        if (paragraph.model() == docx::TextModel::SpreadsheetML && text.size() > docx::sml::kCellLimit)
+            counts.cellsCut = 1;
+        return counts;
     }
     const FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places, language);

@@ -63,6 +63,7 @@ private slots:
     void sideBySideRefusedWithItsReason();
     void macroWorkbooksNamedAsSkipped();
     void keptCellsNamed();
+    void cutAtTheCellLimit();
 
 private:
     JobHarness m_harness;
@@ -222,6 +223,25 @@ void TestWorkbooks::keptCellsNamed()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.all().contains(QLatin1String("answers.xlsx: 2 cells kept: formulas compare them")),
         qPrintable(run.all()));
+}
+
+void TestWorkbooks::cutAtTheCellLimit()
+{
+    using namespace fixture;
+    // The fake service's translation is longer than its line: over the limit a cell holds.
+    const QByteArray full(32767, 'a');
+    const QString path = writeWorkbook(m_harness.inputs.filePath(QStringLiteral("long.xlsx")),
+        { { "<t>" + full + "</t>" }, { { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
+    const QString out = m_harness.work.filePath(QStringLiteral("long"));
+    QVERIFY(QDir().mkpath(out));
+    const CliRun run = runCli(
+        { QStringLiteral("--mode"), QStringLiteral("single"), QStringLiteral("--output-dir"), out, path });
+    QVERIFY2(run.status == 0, qPrintable(run.all()));
+    QVERIFY2(run.all().contains(QLatin1String("1 workbook text cut at a cell's limit of 32,767 characters")),
+        qPrintable(run.all()));
+    const QJsonObject cells
+        = check({ QStringLiteral("--lengths"), out + QStringLiteral("/translated-long.xlsx") });
+    QCOMPARE(cells.value(QStringLiteral("longest")).toInt(), 32767);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbooks)

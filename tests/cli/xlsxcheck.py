@@ -3,6 +3,7 @@
 
     xlsxcheck.py INPUT SINGLE BILINGUAL MARK
     xlsxcheck.py --formulas INPUT CSV_BEFORE CSV_AFTER
+    xlsxcheck.py --lengths BOOK
 
 Loads the three (a copy openpyxl cannot load fails the check) and compares them cell by cell:
 formulas, numbers, dates and booleans stay as they are; a text with a letter is either translated
@@ -13,6 +14,8 @@ cells kept, and every problem found.
 With --formulas, compares the values LibreOffice computed for every formula cell of INPUT: CSV_BEFORE
 and CSV_AFTER are the prefixes of the per-sheet CSV files it wrote of the input and of a copy
 ("<prefix>-<sheet>.csv"). Prints the formulas compared and every value that differs.
+
+With --lengths, prints the length of the longest text of any cell of BOOK.
 """
 
 import csv
@@ -94,6 +97,11 @@ def formulas(argv):
 def main(argv):
     if argv[1] == "--formulas":
         return formulas(argv)
+    if argv[1] == "--lengths":
+        book = openpyxl.load_workbook(argv[2])
+        longest = max([len(value) for _, _, _, value in cells(book) if isinstance(value, str)] or [0])
+        print(json.dumps({"longest": longest}))
+        return 0
     source, single, bilingual, mark = argv[1:5]
     books = [openpyxl.load_workbook(path) for path in (source, single, bilingual)]
     translated = kept = 0
