@@ -168,6 +168,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     };
     std::vector<opc::Relationship> rels;
     readRels(m_workbook.name(), &rels);
+    m_sheets.clear();
     const dml::Names s(m_workbook.prefixOf(ns::kSpreadsheet, ""));
 
     // What the formulas compare, in comparedForm(): a cell showing one of these texts stays as it is.
@@ -201,6 +202,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     struct Inline
     {
         Part *sheet;
+        pugi::xml_node cell;
         pugi::xml_node item;
         bool header;
     };
@@ -277,6 +279,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         Part *sheet = parsed(r->target, ns::kSpreadsheet, "worksheet", reasons);
         if (!sheet)
             continue;
+        m_sheets.push_back(sheet);
         readRels(r->target, &sheetRels);
         const dml::Names w(sheet->prefixOf(ns::kSpreadsheet, ""));
 
@@ -341,7 +344,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                                 ++headerOf[static_cast<std::size_t>(index)];
                         } else if (std::strcmp(type, "inlineStr") == 0) {
                             if (pugi::xml_node is = c.child(w.qualified("is").c_str()))
-                                inlines.push_back({ sheet, is, header });
+                                inlines.push_back({ sheet, c, is, header });
                         }
                     }
                 }
@@ -437,15 +440,22 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         return false;
     };
     QList<StoryParagraph> list;
+    m_strings = strings;
+    m_brokenBefore.assign(items.size(), false);
+    m_inlineCells.clear();
+    m_inlineBrokenBefore.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (shownBy[i] == 0)
             continue; // no cell shows it
         const Paragraph paragraph = HandleFactory::paragraph(strings, items[i], TextModel::SpreadsheetML);
+        m_brokenBefore[i] = paragraph.text().contains(QLatin1Char('\n'));
         if (!keep(paragraph.text(), shownBy[i], headerOf[i]))
             list.append({ StoryKind::Cells, paragraph, {} });
     }
     for (const Inline &cell : inlines) {
         const Paragraph paragraph = HandleFactory::paragraph(cell.sheet, cell.item, TextModel::SpreadsheetML);
+        m_inlineCells.emplace_back(cell.sheet, cell.cell);
+        m_inlineBrokenBefore.push_back(paragraph.text().contains(QLatin1Char('\n')));
         if (!keep(paragraph.text(), 1, cell.header ? 1 : 0))
             list.append({ StoryKind::Cells, paragraph, {} });
     }
@@ -465,6 +475,9 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                 collectPropertyParagraphs(part, list);
         }
     }
+    const std::string stylesName = opc::targetOf(rels, "styles");
+    m_styles = stylesName.empty() ? nullptr : parsed(stylesName, ns::kSpreadsheet, "styleSheet", reasons);
+    m_wrapping.clear();
     m_kept.clear();
     for (const KeptText &kept : { byFormulas, byTables }) {
         if (kept.count > 0)
@@ -473,6 +486,103 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     if (skipped)
         *skipped = reasons;
     return list;
+}
+
+int Workbook::wrappingFormat(int index)
+{
+    for (const auto &known : m_wrapping) {
+        if (known.first == index)
+            return known.second;
+    }
+    const dml::Names s(m_styles->prefixOf(ns::kSpreadsheet, ""));
+    pugi::xml_node formats = m_styles->root().child(s.qualified("cellXfs").c_str());
+    std::vector<pugi::xml_node> xfs;
+    for (pugi::xml_node xf = formats.first_child(); xf; xf = xf.next_sibling()) {
+        if (s.is(xf, "xf"))
+            xfs.push_back(xf);
+    }
+    int copy = index;
+    if (index >= 0 && index < static_cast<int>(xfs.size())) {
+        const pugi::xml_node xf = xfs[static_cast<std::size_t>(index)];
+        const pugi::xml_node alignment = xf.child(s.qualified("alignment").c_str());
+        if (!alignment.attribute("wrapText").as_bool()) {
+            pugi::xml_node added = formats.insert_copy_after(xf, xfs.back());
+            pugi::xml_node align = added.child(s.qualified("alignment").c_str());
+            if (!align)
+                align = added.prepend_child(s.qualified("alignment").c_str());
+            (align.attribute("wrapText") ? align.attribute("wrapText") : align.append_attribute("wrapText"))
+                .set_value("1");
+            (added.attribute("applyAlignment") ? added.attribute("applyAlignment")
+                                               : added.append_attribute("applyAlignment"))
+                .set_value("1");
+            copy = static_cast<int>(xfs.size());
+            if (pugi::xml_attribute count = formats.attribute("count"))
+                count.set_value(copy + 1);
+            m_styles->setDirty();
+        }
+    }
+    m_wrapping.emplace_back(index, copy);
+    return copy;
+}
+
+void Workbook::beforeSave()
+{
+    if (!m_styles)
+        return;
+    auto wrap = [this](Part *sheet, pugi::xml_node cell) {
+        const int format = cell.attribute("s").as_int(0);
+        const int wrapping = wrappingFormat(format);
+        if (wrapping == format)
+            return;
+        (cell.attribute("s") ? cell.attribute("s") : cell.append_attribute("s")).set_value(wrapping);
+        sheet->setDirty();
+    };
+    // The shared strings given a line break, and the cells that show them.
+    std::vector<bool> broken(m_brokenBefore.size(), false);
+    bool any = false;
+    if (m_strings && m_strings->dirty()) {
+        const dml::Names ss(m_strings->prefixOf(ns::kSpreadsheet, ""));
+        std::size_t i = 0;
+        for (pugi::xml_node n = m_strings->root().first_child(); n && i < broken.size();
+             n = n.next_sibling()) {
+            if (!ss.is(n, "si"))
+                continue;
+            broken[i] = !m_brokenBefore[i]
+                && HandleFactory::paragraph(m_strings, n, TextModel::SpreadsheetML)
+                       .text()
+                       .contains(QLatin1Char('\n'));
+            any = any || broken[i];
+            ++i;
+        }
+    }
+    if (any) {
+        for (Part *sheet : m_sheets) {
+            const dml::Names w(sheet->prefixOf(ns::kSpreadsheet, ""));
+            const pugi::xml_node data = sheet->root().child(w.qualified("sheetData").c_str());
+            for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+                for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+                    if (!w.is(c, "c") || std::strcmp(c.attribute("t").value(), "s") != 0
+                        || c.child(w.qualified("f").c_str()))
+                        continue;
+                    const long long index
+                        = std::strtoll(c.child(w.qualified("v").c_str()).child_value(), nullptr, 10);
+                    if (index >= 0 && index < static_cast<long long>(broken.size())
+                        && broken[static_cast<std::size_t>(index)])
+                        wrap(sheet, c);
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_inlineCells.size(); ++i) {
+        const auto &[sheet, cell] = m_inlineCells[i];
+        const dml::Names w(sheet->prefixOf(ns::kSpreadsheet, ""));
+        if (!m_inlineBrokenBefore[i]
+            && HandleFactory::paragraph(
+                sheet, cell.child(w.qualified("is").c_str()), TextModel::SpreadsheetML)
+                   .text()
+                   .contains(QLatin1Char('\n')))
+            wrap(sheet, cell);
+    }
 }
 
 std::vector<const Part *> Workbook::dirtyParts() const

@@ -21,7 +21,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docx {
@@ -58,14 +60,30 @@ namespace sml {
         QList<StoryParagraph> list(QList<SkippedPart> *skipped) override;
         std::vector<const Part *> dirtyParts() const override;
         QList<KeptText> kept() const override { return m_kept; }
+        // Turns on text wrapping for each cell whose string was given a line break that it did not
+        // have (the bilingual layout's), so that the grid shows both lines: by a copy of the cell's
+        // format with wrapping, appended to the styles' cell formats, which the others keep.
+        void beforeSave() override;
 
     private:
         struct WorkbookPart;
         Part *parsed(const std::string &name, const char *rootNamespace, const char *root,
             QList<SkippedPart> &reasons);
 
+        // The format index of a copy of format `index` that wraps text, added once.
+        int wrappingFormat(int index);
+
         const ZipReader &m_zip;
         Part &m_workbook;
+        // As list() found them: the worksheets, the shared strings and whether each held a line
+        // break then, the inline strings likewise, the styles.
+        std::vector<Part *> m_sheets;
+        Part *m_strings = nullptr;
+        std::vector<bool> m_brokenBefore;
+        std::vector<std::pair<Part *, pugi::xml_node>> m_inlineCells; // c elements
+        std::vector<bool> m_inlineBrokenBefore;
+        Part *m_styles = nullptr;
+        std::vector<std::pair<int, int>> m_wrapping; // format index, its wrapping copy
         std::vector<std::unique_ptr<WorkbookPart>> m_parts;
         QList<KeptText> m_kept;
     };

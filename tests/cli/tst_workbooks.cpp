@@ -24,11 +24,12 @@ namespace {
 
 const QString kEncrypted = QStringLiteral("unstructured__example-docs_password_protected.xlsx");
 
-// The parts of a workbook that hold the text a reader sees, which alone may change.
+// The parts of a workbook that hold the text a reader sees, which alone may change, and the styles,
+// which gain a wrapping copy of a cell's format in the bilingual layout.
 bool isStoryPart(const QString &name)
 {
     static const QRegularExpression story(QStringLiteral(
-        "^(xl/(sharedStrings|worksheets/sheet\\d+|comments\\d*|threadedComments/threadedComment\\d+|"
+        "^(xl/(sharedStrings|styles|worksheets/sheet\\d+|comments\\d*|threadedComments/threadedComment\\d+|"
         "drawings/drawing\\d+|charts/chart\\d+)|docProps/core)\\.xml$"));
     return story.match(name).hasMatch();
 }

@@ -257,8 +257,21 @@ void TestWorkbook::writesSingleAndBilingual()
     QVERIFY2(book->save(output, &error), qPrintable(error.message()));
     const QByteArray strings = fixture::readEntry(output, "xl/sharedStrings.xml");
     QVERIFY2(strings.contains(written), strings.constData());
-    // Only the shared strings changed; the sheet and every other entry stay byte for byte.
-    QCOMPARE(fixture::changedEntries(input, output), QList<QByteArray> { "xl/sharedStrings.xml" });
+    if (!bilingual) {
+        // Only the shared strings changed; the sheet and every other entry stay byte for byte.
+        QCOMPARE(fixture::changedEntries(input, output), QList<QByteArray> { "xl/sharedStrings.xml" });
+        return;
+    }
+    // The cell shows both lines: it takes a copy of its format that wraps text, added after the others.
+    QCOMPARE(fixture::changedEntries(input, output),
+        (QList<QByteArray> { "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml" }));
+    QVERIFY(fixture::readEntry(output, "xl/worksheets/sheet1.xml").contains("<c r=\"A1\" t=\"s\" s=\"1\">"));
+    const QByteArray styles = fixture::readEntry(output, "xl/styles.xml");
+    QVERIFY2(
+        styles.contains("<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+                        "xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                        "applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf></cellXfs>"),
+        styles.constData());
 }
 
 void TestWorkbook::cutsAtTheCellLimit()
