@@ -8,6 +8,7 @@
 #include "ooxml/spreadsheetml/text/headerfooter.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
+#include "ooxml/wordml/partcache.h"
 #include "ooxml/wordml/stories.h"
 #include "ooxml/xml.h"
 
@@ -30,25 +31,6 @@ namespace {
     QString comparedForm(const QString &text)
     {
         return text.trimmed().toCaseFolded();
-    }
-
-    // The value of the first attribute of node whose local name is local and that has a prefix (r:id).
-    const char *prefixedAttribute(pugi::xml_node node, const char *local)
-    {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            if (std::strcmp(xml::localName(a.name()), local) == 0 && std::strchr(a.name(), ':'))
-                return a.value();
-        }
-        return "";
-    }
-
-    const opc::Relationship *relationshipOf(const std::vector<opc::Relationship> &rels, const char *id)
-    {
-        for (const opc::Relationship &r : rels) {
-            if (r.id == id)
-                return &r;
-        }
-        return nullptr;
     }
 
     // A table's header cells on its sheet: the first rows of its range.
@@ -81,14 +63,6 @@ namespace {
 
 } // namespace
 
-struct Workbook::WorkbookPart
-{
-    std::string name;
-    long long index; // -1 when the package lacks it
-    std::unique_ptr<Part> part; // once parsed
-    Error error; // why it cannot be read, once tried
-};
-
 QStringList workbookPatterns()
 {
     return { QStringLiteral("*.xlsx"), QStringLiteral("*.xltx") };
@@ -112,51 +86,17 @@ std::unique_ptr<Document> openWorkbook(const QString &path, Error *error)
 
 std::unique_ptr<Part> readWorkbook(const ZipReader &zip, long long index, Error *error)
 {
-    Error cause;
-    std::unique_ptr<Part> part = readPart(zip, index, ns::kSpreadsheet, "workbook", &cause);
-    if (part)
-        return part;
-    if (cause.kind == Error::Kind::UnexpectedPart) {
-        // Strict is told from the root's namespace, as for Word.
-        std::unique_ptr<Part> strict = readPart(zip, index, ns::kStrictSpreadsheet, "workbook", &cause);
-        *error = strict ? Error::Kind::StrictOoxml : Error::Kind::NotWordDocument;
-        return nullptr;
-    }
-    *error = cause;
-    return nullptr;
+    return readMainPart(zip, index, ns::kSpreadsheet, ns::kStrictSpreadsheet, "workbook", error);
 }
 
 Workbook::Workbook(const ZipReader &zip, Part &workbook)
     : m_zip(zip)
     , m_workbook(workbook)
+    , m_parts(zip, workbook)
 {
 }
 
 Workbook::~Workbook() = default;
-
-Part *Workbook::parsed(
-    const std::string &name, const char *rootNamespace, const char *root, QList<SkippedPart> &reasons)
-{
-    const long long index = m_zip.locate(name);
-    for (const auto &p : m_parts) {
-        if (index >= 0 ? p->index == index : p->name == name) {
-            if (!p->part)
-                reasons.append({ QString::fromStdString(p->name), p->error });
-            return p->part.get();
-        }
-    }
-    m_parts.push_back(std::unique_ptr<WorkbookPart>(new WorkbookPart { name, index, nullptr, Error() }));
-    WorkbookPart &entry = *m_parts.back();
-    if (index < 0)
-        entry.error = Error::Kind::PartMissing;
-    else if (index == m_workbook.index())
-        entry.error = Error::Kind::RelationshipCycle;
-    else
-        entry.part = readPart(m_zip, index, rootNamespace, root, &entry.error);
-    if (!entry.part)
-        reasons.append({ QString::fromStdString(name), entry.error });
-    return entry.part.get();
-}
 
 QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
 {
@@ -188,7 +128,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     Part *strings = nullptr;
     const std::string stringsName = opc::targetOf(rels, "sharedStrings");
     if (!stringsName.empty())
-        strings = parsed(stringsName, ns::kSpreadsheet, "sst", reasons);
+        strings = m_parts.parsed(stringsName, ns::kSpreadsheet, "sst", reasons);
     if (strings) {
         const dml::Names ss(strings->prefixOf(ns::kSpreadsheet, ""));
         for (pugi::xml_node n = strings->root().first_child(); n; n = n.next_sibling()) {
@@ -214,7 +154,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     QList<StoryParagraph> charts;
 
     auto collectDrawing = [&](const std::string &name) {
-        Part *drawing = parsed(name, ns::kSpreadsheetDrawing, "wsDr", reasons);
+        Part *drawing = m_parts.parsed(name, ns::kSpreadsheetDrawing, "wsDr", reasons);
         if (!drawing)
             return;
         const dml::Names &a = drawing->drawingNames();
@@ -247,7 +187,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         for (const opc::Relationship &r : drawingRels) {
             if (r.type != "chart")
                 continue;
-            if (Part *chart = parsed(r.target, ns::kChart, "chartSpace", reasons))
+            if (Part *chart = m_parts.parsed(r.target, ns::kChart, "chartSpace", reasons))
                 collectChartParagraphs(chart, charts);
         }
     };
@@ -265,7 +205,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         }
         std::vector<opc::Relationship> sheetRels;
         if (r->type == "chartsheet") {
-            if (!parsed(r->target, ns::kSpreadsheet, "chartsheet", reasons))
+            if (!m_parts.parsed(r->target, ns::kSpreadsheet, "chartsheet", reasons))
                 continue;
             readRels(r->target, &sheetRels);
             for (const opc::Relationship &d : sheetRels) {
@@ -276,7 +216,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         }
         if (r->type != "worksheet")
             continue; // a dialog or macro sheet: not read
-        Part *sheet = parsed(r->target, ns::kSpreadsheet, "worksheet", reasons);
+        Part *sheet = m_parts.parsed(r->target, ns::kSpreadsheet, "worksheet", reasons);
         if (!sheet)
             continue;
         m_sheets.push_back(sheet);
@@ -289,7 +229,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
             if (t.type != "table")
                 continue;
             HeaderRange range;
-            if (Part *table = parsed(t.target, ns::kSpreadsheet, "table", reasons)) {
+            if (Part *table = m_parts.parsed(t.target, ns::kSpreadsheet, "table", reasons)) {
                 if (headerRangeOf(table->root(), &range))
                     headers.push_back(range);
             }
@@ -392,7 +332,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
 
         for (const opc::Relationship &d : sheetRels) {
             if (d.type == "comments") {
-                Part *part = parsed(d.target, ns::kSpreadsheet, "comments", reasons);
+                Part *part = m_parts.parsed(d.target, ns::kSpreadsheet, "comments", reasons);
                 if (!part)
                     continue;
                 const dml::Names c(part->prefixOf(ns::kSpreadsheet, ""));
@@ -405,7 +345,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                     return true;
                 });
             } else if (d.type == "threadedComment") {
-                Part *part = parsed(d.target, ns::kThreadedComments, "ThreadedComments", reasons);
+                Part *part = m_parts.parsed(d.target, ns::kThreadedComments, "ThreadedComments", reasons);
                 if (!part)
                     continue;
                 forEachElement(part->root(), [&](pugi::xml_node n) {
@@ -471,12 +411,13 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     const StoryKindInfo &properties = storyKind(StoryKind::Properties);
     for (const opc::Relationship &r : packageRels) {
         if (r.type == properties.relationshipType) {
-            if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))
+            if (Part *part = m_parts.parsed(r.target, properties.rootNamespace, properties.root, reasons))
                 collectPropertyParagraphs(part, list);
         }
     }
     const std::string stylesName = opc::targetOf(rels, "styles");
-    m_styles = stylesName.empty() ? nullptr : parsed(stylesName, ns::kSpreadsheet, "styleSheet", reasons);
+    m_styles
+        = stylesName.empty() ? nullptr : m_parts.parsed(stylesName, ns::kSpreadsheet, "styleSheet", reasons);
     m_wrapping.clear();
     m_kept.clear();
     for (const KeptText &kept : { byFormulas, byTables }) {
@@ -587,12 +528,7 @@ void Workbook::beforeSave()
 
 std::vector<const Part *> Workbook::dirtyParts() const
 {
-    std::vector<const Part *> dirty;
-    for (const auto &p : m_parts) {
-        if (p->part && p->part->dirty())
-            dirty.push_back(p->part.get());
-    }
-    return dirty;
+    return m_parts.dirtyParts();
 }
 
 } // namespace docx::sml

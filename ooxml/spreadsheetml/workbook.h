@@ -16,6 +16,7 @@
 #include "ooxml/errors.h"
 #include "ooxml/wordml/document.h"
 #include "ooxml/wordml/paragraph.h"
+#include "ooxml/wordml/partcache.h"
 
 #include <QList>
 #include <QString>
@@ -66,10 +67,6 @@ namespace sml {
         void beforeSave() override;
 
     private:
-        struct WorkbookPart;
-        Part *parsed(const std::string &name, const char *rootNamespace, const char *root,
-            QList<SkippedPart> &reasons);
-
         // The format index of a copy of format `index` that wraps text, added once.
         int wrappingFormat(int index);
 
@@ -84,7 +81,7 @@ namespace sml {
         std::vector<bool> m_inlineBrokenBefore;
         Part *m_styles = nullptr;
         std::vector<std::pair<int, int>> m_wrapping; // format index, its wrapping copy
-        std::vector<std::unique_ptr<WorkbookPart>> m_parts;
+        PartCache m_parts;
         QList<KeptText> m_kept;
     };
 

@@ -75,6 +75,7 @@ private slots:
     void namesAStringOutOfRange();
     void refusesWhatIsNoWorkbook_data();
     void refusesWhatIsNoWorkbook();
+    void refusesATruncatedWorkbook();
     void formulaLiterals_data();
     void formulaLiterals();
     void listValues_data();
@@ -335,6 +336,24 @@ void TestWorkbook::refusesWhatIsNoWorkbook()
     docx::Error error;
     QVERIFY(!docx::sml::openWorkbook(path, &error));
     QCOMPARE(error.kind, kind);
+}
+
+void TestWorkbook::refusesATruncatedWorkbook()
+{
+    QTemporaryDir dir;
+    const QString whole = fixture::writeWorkbook(dir.filePath(QStringLiteral("whole.xlsx")),
+        { { "<t>Text</t>" }, { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.xlsx"));
+    QFile out(cut);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    docx::Error error;
+    QVERIFY(!docx::sml::openWorkbook(cut, &error));
+    QCOMPARE(error.kind, docx::Error::Kind::Damaged);
 }
 
 void TestWorkbook::formulaLiterals_data()
