@@ -53,7 +53,7 @@ QString skippedPartWords(const docx::SkippedPart &part)
 
 QString keptWords(const docx::KeptText &kept)
 {
-    const QString cells = QStringLiteral("%1 个单元格保持原文：").arg(number(kept.count));
+    const QString cells = QStringLiteral("%1 个单元格保持原文：").arg(engine::number(kept.count));
     switch (kept.reason) {
     case docx::KeptText::Reason::FormulaCompared:
         return cells + QStringLiteral("公式比较它们的文字");
