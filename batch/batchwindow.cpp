@@ -481,8 +481,11 @@ void BatchWindow::listed(const Listing &listing)
     if (!listing.otherWordFiles.isEmpty()) {
         QStringList names;
         QStringList macroDecks;
+        QStringList macroBooks;
         for (const QString &path : listing.otherWordFiles)
-            (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive) ? macroDecks : names)
+            (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive)          ? macroDecks
+                    : path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive) ? macroBooks
+                                                                                 : names)
                 .append(QFileInfo(path).fileName());
         if (!names.isEmpty())
             m_summary->appendPlainText(
@@ -494,6 +497,11 @@ void BatchWindow::listed(const Listing &listing)
                 QStringLiteral("未添加 %1 个含有宏的 PowerPoint 演示文稿（另存为 .pptx 后才能翻译）：%2")
                     .arg(macroDecks.size())
                     .arg(macroDecks.join(QStringLiteral("、"))));
+        if (!macroBooks.isEmpty())
+            m_summary->appendPlainText(
+                QStringLiteral("未添加 %1 个含有宏的 Excel 工作簿（另存为 .xlsx 后才能翻译）：%2")
+                    .arg(macroBooks.size())
+                    .arg(macroBooks.join(QStringLiteral("、"))));
     }
     QStringList problems;
     for (const QString &folder : listing.emptyFolders)
@@ -589,7 +597,7 @@ void BatchWindow::start()
     }
     if (runDocuments.isEmpty()) {
         showMessage(QMessageBox::Information,
-            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx 文件或文件夹。"));
+            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx、.xlsx 文件或文件夹。"));
         return;
     }
     engine::FastRunOptions options = runOptions();
@@ -734,7 +742,8 @@ void BatchWindow::clearList()
 void BatchWindow::chooseFiles()
 {
     addPaths(dialogs().openFiles(this, QStringLiteral("添加文件"), QString(),
-        QStringLiteral("Word 文档和 PowerPoint 演示文稿 (*.docx *.pptx *.ppsx *.potx)")));
+        QStringLiteral(
+            "Word 文档、PowerPoint 演示文稿和 Excel 工作簿 (*.docx *.pptx *.ppsx *.potx *.xlsx *.xltx)")));
 }
 
 void BatchWindow::chooseFolder()

@@ -53,7 +53,7 @@ void EstimateController::request(const engine::FastRunOptions &options)
         : m_skipped > 0 && paths.isEmpty()
         ? QStringLiteral("列表中的 %1 个文档都已按当前设置保存，没有要发送的字符。").arg(m_skipped)
         : paths.isEmpty()
-        ? QStringLiteral("把 .docx、.pptx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
+        ? QStringLiteral("把 .docx、.pptx、.xlsx 文件或文件夹拖到上面的列表中，或者用上面的按钮添加。")
         : QString();
     if (!nothingToSend.isEmpty()) {
         m_estimate = Estimate();

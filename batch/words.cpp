@@ -148,6 +148,18 @@ QString causeWords(const engine::DocumentReport &report)
     return QString();
 }
 
+QString keptWords(const docx::KeptText &kept)
+{
+    const QString cells = QStringLiteral("%1 个单元格保持原文：").arg(engine::number(kept.count));
+    switch (kept.reason) {
+    case docx::KeptText::Reason::FormulaCompared:
+        return cells + QStringLiteral("公式比较它们的文字");
+    case docx::KeptText::Reason::TableHeader:
+        return cells + QStringLiteral("它们是表格的标题行，表格的列名必须与之相同");
+    }
+    return cells;
+}
+
 QString stateWords(engine::DocumentState state)
 {
     using State = engine::DocumentState;
@@ -304,6 +316,9 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
             line += QStringLiteral("，%1 个链接附在译文之后").arg(number(placed.spansAdded));
         lines.append(line + QStringLiteral("）"));
     }
+    if (placed.cellsCut > 0)
+        lines.append(QStringLiteral("%1 处工作簿文字超过单元格上限（32,767 个字符），已截断")
+                         .arg(number(placed.cellsCut)));
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("域：%1 个随文档更新，%2 个保留原文结果")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));
@@ -335,6 +350,10 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
     for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
         lines.append(QStringLiteral("未能读取：") + QFileInfo(skipped.input).fileName() + QStringLiteral(": ")
             + skippedPartWords(skipped.part));
+    for (const engine::DocumentReport &report : reports) {
+        for (const docx::KeptText &kept : report.keptCells)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral("：") + keptWords(kept));
+    }
     return lines;
 }
 

@@ -45,6 +45,9 @@ QString folderErrorWords(const engine::OutputFolderError &error);
 // layout not saved, or the request's error; empty for a saved, planned or unstarted document.
 QString causeWords(const engine::DocumentReport &report);
 
+// Cells a workbook keeps and why: "14 个单元格保持原文：公式比较它们的文字".
+QString keptWords(const docx::KeptText &kept);
+
 // How a document ended, with its detail: "已保存", "无法打开：文档受密码保护", "未开始" ...
 QString resultLabel(const engine::DocumentReport &report);
 

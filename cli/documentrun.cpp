@@ -38,8 +38,11 @@ int DocumentRun::prepare()
         output.err(prefix() + QStringLiteral("named more than once, translated once: ") + duplicate);
     QStringList names;
     QStringList macroDecks;
+    QStringList macroBooks;
     for (const QString &path : qAsConst(notes.otherWordFiles))
-        (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive) ? macroDecks : names)
+        (path.endsWith(QLatin1String(".pptm"), Qt::CaseInsensitive)          ? macroDecks
+                : path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive) ? macroBooks
+                                                                             : names)
             .append(QFileInfo(path).fileName());
     if (!names.isEmpty())
         output.err(prefix() + QStringLiteral("skipped, not .docx (save them as .docx to translate them): ")
@@ -48,6 +51,10 @@ int DocumentRun::prepare()
         output.err(prefix()
             + QStringLiteral("skipped, presentations with macros (save them as .pptx to translate them): ")
             + macroDecks.join(QStringLiteral(", ")));
+    if (!macroBooks.isEmpty())
+        output.err(prefix()
+            + QStringLiteral("skipped, workbooks with macros (save them as .xlsx to translate them): ")
+            + macroBooks.join(QStringLiteral(", ")));
     const engine::JobOptions &job = options.run.job;
     if (!job.dryRun) {
         const engine::OutputFolderError folderError = engine::prepareOutputFolder(job.outputDir);

@@ -22,6 +22,8 @@ int planDocuments(DocumentRun &documentRun)
     rate.pricePerMillion = options.price;
     for (const QString &line : planTable(run.reports(), rate))
         documentRun.context.output.out(line);
+    for (const QString &line : keptLines(run.reports()))
+        documentRun.context.output.out(line);
     for (const engine::DocumentReport &report : run.reports()) {
         if (report.result != engine::DocumentReport::Result::Planned)
             return DocumentFailed;

@@ -90,6 +90,13 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
         document.insert(QStringLiteral("hiddenSlides"), slideNumbers(report.slides.hiddenSlides));
         document.insert(QStringLiteral("overflowingBoxes"), slideNumbers(report.slides.overflowingBoxes));
         document.insert(QStringLiteral("tablesOffSlide"), slideNumbers(report.slides.tablesOffSlide));
+        QJsonObject keptCells;
+        for (const docx::KeptText &kept : report.keptCells)
+            keptCells.insert(kept.reason == docx::KeptText::Reason::FormulaCompared
+                    ? QStringLiteral("formulas")
+                    : QStringLiteral("tableHeaders"),
+                kept.count);
+        document.insert(QStringLiteral("keptCells"), keptCells);
         document.insert(QStringLiteral("paragraphs"), report.paragraphs);
         document.insert(QStringLiteral("characters"), double(report.characters));
         document.insert(QStringLiteral("charactersPlanned"), double(report.charactersPlanned));

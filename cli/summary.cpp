@@ -4,6 +4,7 @@
 #include "cli/progress.h"
 #include "cli/words.h"
 #include "engine/run/plan.h"
+#include "ooxml/spreadsheetml/workbook.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -90,6 +91,24 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
     return layout(rows);
 }
 
+QStringList keptLines(const QList<engine::DocumentReport> &reports)
+{
+    QStringList lines;
+    bool workbooks = false;
+    for (const engine::DocumentReport &report : reports) {
+        workbooks = workbooks || docx::sml::isWorkbookPath(report.input);
+        for (const docx::KeptText &kept : report.keptCells)
+            lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
+    }
+    if (workbooks)
+        lines.append(QStringLiteral(
+            "never translated in workbooks, since the workbook depends on them as they stand: formulas and "
+            "their cached results, numbers, dates, booleans, errors, sheet names and defined names, data "
+            "validation lists, conditional formats, pivot caches (a pivot table shows its source's new "
+            "texts when it is refreshed)"));
+    return lines;
+}
+
 QStringList coverageLines(const QList<engine::DocumentReport> &reports)
 {
     QStringList lines;
@@ -114,6 +133,7 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
     for (const engine::SkippedPartOf &skipped : engine::skippedParts(reports))
         lines.append(QStringLiteral("skipped in ") + QFileInfo(skipped.input).fileName()
             + QStringLiteral(": ") + skippedPartWords(skipped.part));
+    lines += keptLines(reports);
     const engine::RunTotals sum = engine::totals(reports);
     if (sum.hiddenSlides > 0)
         lines.append(number(sum.hiddenSlides)
@@ -146,6 +166,11 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
                             placed.spansAdded == 1 ? QStringLiteral("link") : QStringLiteral("links"));
         lines.append(line);
     }
+    if (placed.cellsCut > 0)
+        lines.append(
+            QStringLiteral("%1 cut at a cell's limit of 32,767 characters")
+                .arg(placed.cellsCut == 1 ? QStringLiteral("1 workbook text")
+                                          : number(placed.cellsCut) + QStringLiteral(" workbook texts")));
     if (placed.fieldsLive + placed.fieldsKept > 0)
         lines.append(QStringLiteral("fields: %1 live, %2 kept as in the source")
                          .arg(number(placed.fieldsLive), number(placed.fieldsKept)));

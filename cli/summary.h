@@ -24,6 +24,9 @@ QStringList summaryTable(const QList<engine::DocumentReport> &reports, double el
 // spans placed: E exact, C nearest, B base formatting", the fields and the marks; then one line per part that
 // could not be read.
 QStringList coverageLines(const QList<engine::DocumentReport> &reports);
+// The cells each workbook kept and why ("book.xlsx: 14 cells kept: formulas compare them"), and,
+// when a workbook was read, what is never translated in one: part of the coverage and of a dry run.
+QStringList keptLines(const QList<engine::DocumentReport> &reports);
 
 // After the table and the coverage lines of a run: what was sent, what the service translated and
 // its price, what is left and its price, and the documents not saved, by reason, each reason once:

@@ -60,6 +60,9 @@ QString documentErrorWords(const docx::Error &error)
         return QStringLiteral("its relationship points back at the main part");
     case Kind::NestedTooDeep:
         return QStringLiteral("tables or text boxes nested too deep: the content deeper down is left out");
+    case Kind::StringOutOfRange:
+        return QStringLiteral("the cell %1 names a shared string the workbook lacks: it stays as it is")
+            .arg(error.detail);
     case Kind::OutOfMemory:
         return QStringLiteral("not enough memory");
     case Kind::NoBody:
@@ -91,6 +94,19 @@ QString skippedPartWords(const docx::SkippedPart &part)
 {
     const QString cause = documentErrorWords(part.error);
     return part.name.isEmpty() ? cause : part.name + QStringLiteral(": ") + cause;
+}
+
+QString keptWords(const docx::KeptText &kept)
+{
+    const QString cells = kept.count == 1 ? QStringLiteral("1 cell kept: ")
+                                          : QStringLiteral("%1 cells kept: ").arg(engine::number(kept.count));
+    switch (kept.reason) {
+    case docx::KeptText::Reason::FormulaCompared:
+        return cells + QStringLiteral("formulas compare them");
+    case docx::KeptText::Reason::TableHeader:
+        return cells + QStringLiteral("table headers, which the tables' column names must match");
+    }
+    return cells;
 }
 
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)

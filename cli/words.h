@@ -27,6 +27,8 @@ QString errorWords(const service::TranslateError &error);
 QString documentErrorWords(const docx::Error &error);
 // A part that could not be read and why: "word/footer1.xml: not well-formed XML".
 QString skippedPartWords(const docx::SkippedPart &part);
+// Cells a workbook keeps and why: "14 cells kept: formulas compare them".
+QString keptWords(const docx::KeptText &kept);
 // Why one layout of a document was not saved: "cannot save: the document has no body to lay out
 // side by side", "not saved: the copy would replace an input".
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);

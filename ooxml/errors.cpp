@@ -38,6 +38,7 @@ namespace {
         { Kind::UnexpectedPart,         "unexpected-part" },
         { Kind::RelationshipCycle,      "relationship-cycle" },
         { Kind::NestedTooDeep,          "nested-too-deep" },
+        { Kind::StringOutOfRange,       "string-out-of-range" },
         { Kind::OutOfMemory,            "out-of-memory" },
         { Kind::NoBody,                 "no-body" },
         { Kind::UnplaceableContent,     "unplaceable-content" },

@@ -38,6 +38,7 @@ struct Error
         UnexpectedPart,
         RelationshipCycle,
         NestedTooDeep, // content nested deeper than the layer follows: left out
+        StringOutOfRange, // detail: the cell that names a shared string the workbook lacks (kept)
         OutOfMemory,
         // Laying the body out side by side.
         NoBody,
@@ -80,6 +81,18 @@ struct SkippedPart
     Error error;
 
     bool operator==(const SkippedPart &other) const { return name == other.name && error == other.error; }
+};
+
+// Text a reader sees that a format's room leaves as it is, since translating it would break the
+// file: counted per reason, so that the front ends can say how much and why.
+struct KeptText
+{
+    enum class Reason {
+        FormulaCompared, // cells whose text a formula, a list or a rule of the workbook compares
+        TableHeader, // a table's header cells, whose text the table's column names must match
+    };
+    Reason reason = Reason::FormulaCompared;
+    int count = 0; // cells
 };
 
 } // namespace docx

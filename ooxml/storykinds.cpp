@@ -7,7 +7,7 @@ namespace docx {
 const std::vector<const StoryKindTable *> &formatTables()
 {
     static const std::vector<const StoryKindTable *> tables
-        = { &wordStoryKinds(), &presentationStoryKinds() };
+        = { &wordStoryKinds(), &presentationStoryKinds(), &workbookStoryKinds() };
     return tables;
 }
 

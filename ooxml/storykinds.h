@@ -36,6 +36,10 @@ enum class StoryKind {
     Slides, // a presentation's slides: every shape's text body, grouped shapes at any depth
     Notes, // a presentation's speaker notes
     Masters, // the text that a presentation's layouts and masters show on slides (not placeholders)
+    // A workbook's: its kinds stand together from here on.
+    Cells, // a workbook's cell text: shared strings, plain and rich, and inline strings
+    Validation, // a workbook's data validation titles and messages (not the list values)
+    SheetHeaders, // a workbook's page headers and footers, the text between their &-codes
 };
 
 // How a paragraph holds its text, which also decides how a bilingual text is written into it.
@@ -47,6 +51,10 @@ enum class TextModel {
     Value, // the text of an element (a chart's cached label): as DrawingML, on a new line
     Property, // a document property's text: "source / translation" on one line, as the file
               // dialogs and the document information show one line
+    SpreadsheetML, // a workbook's string (si, is, a note's text): t, or r with rPr and t; a line
+                   // feed is the new line, a cell holds at most 32,767 characters
+    HeaderFooterPiece, // the text between two &-codes of a sheet's page header or footer: each piece
+                       // on its own, so that the codes stay; the translation alone, as Attribute
 };
 
 // Where the parts of a kind are named.
@@ -79,6 +87,7 @@ using StoryKindTable = std::vector<StoryKindInfo>;
 // Each format's table, in the order its stories are listed.
 const StoryKindTable &wordStoryKinds();
 const StoryKindTable &presentationStoryKinds();
+const StoryKindTable &workbookStoryKinds();
 // Every format's table, Word's first.
 const std::vector<const StoryKindTable *> &formatTables();
 // A format's row of that kind; null when the format has none.

@@ -23,10 +23,13 @@ ROOMS = {
     "ooxml": [],
     "ooxml/opc": ["ooxml"],
     "ooxml/drawingml": ["ooxml/opc"],
-    "ooxml/wordml": ["ooxml/drawingml"],
+    # The handles hand a workbook's strings to their model, which stands below them.
+    "ooxml/spreadsheetml/text": ["ooxml/drawingml"],
+    "ooxml/wordml": ["ooxml/drawingml", "ooxml/spreadsheetml/text"],
     # A deck's stories are listed as a document's, through the document's kinds and handles.
     "ooxml/presentationml": ["ooxml/wordml"],
-    "ooxml/spreadsheetml": ["ooxml/drawingml"],
+    # A workbook's stories are listed as a document's, as a deck's are.
+    "ooxml/spreadsheetml": ["ooxml/wordml"],
     # The service knows no documents; the secrets neither.
     "service": [],
     "secrets": [],

@@ -54,6 +54,8 @@ QString documentErrorWords(const docx::Error &error)
         return QStringLiteral("关系指向主文档部件本身，形成循环");
     case Kind::NestedTooDeep:
         return QStringLiteral("表格或文本框嵌套过深，更深处的内容未列出");
+    case Kind::StringOutOfRange:
+        return QStringLiteral("单元格 %1 引用的共享字符串不存在，该单元格保持原样").arg(error.detail);
     case Kind::OutOfMemory:
         return QStringLiteral("内存不足，无法处理文档");
     case Kind::NoBody:

@@ -1,6 +1,7 @@
 #include "engine/placement/placement.h"
 
 #include "engine/text/rules.h"
+#include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/document.h"
 #include "service/languages.h"
 
@@ -120,7 +121,10 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
 
 QString writtenText(const QString &source, const QString &translation, Layout mode, docx::TextModel model)
 {
-    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute)
+    // A page header's pieces stand between codes on one printed line: the translation alone, since
+    // a line break after each piece would scatter the header over as many lines.
+    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute
+        || model == docx::TextModel::HeaderFooterPiece)
         return translation;
     if (model == docx::TextModel::Property)
         return source + QStringLiteral(" / ") + translation;
@@ -330,11 +334,15 @@ PlacementCounts writeComposed(
     docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language)
 {
     if (!hasRuns(paragraph.model())) {
-        // Alternative text, cached values and properties: no runs to format, the text writeBack()
-        // writes.
-        paragraph.setFormattedText(
-            writtenText(placed.source, placed.translation, mode, paragraph.model()), {}, {}, language);
-        return {};
+        // Alternative text, cached values, properties and a workbook's strings: no runs to format,
+        // the text writeBack() writes.
+        const QString text = writtenText(placed.source, placed.translation, mode, paragraph.model());
+        paragraph.setFormattedText(text, {}, {}, language);
+        PlacementCounts counts;
+        // The cell's model cuts a longer text at the limit: counted, so that the user hears of it.
+        if (paragraph.model() == docx::TextModel::SpreadsheetML && text.size() > docx::sml::kCellLimit)
+            counts.cellsCut = 1;
+        return counts;
     }
     const FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places, language);

@@ -22,8 +22,9 @@ namespace engine {
 // The text a paragraph gets: in bilingual mode the source as read, a line feed and the
 // translation (so the source runs stay untouched and the translation follows on a new line);
 // in single mode, and in a side-by-side translation cell, the translation alone. In bilingual mode an
-// attribute (alternative text) gets the translation alone, since it is read aloud whole, and a document
-// property "source / translation", since it is shown on one line.
+// attribute (alternative text) gets the translation alone, since it is read aloud whole, and so does
+// a piece of a sheet's page header (between codes, on one printed line); a document property gets
+// "source / translation", since it is shown on one line.
 QString writtenText(const QString &source, const QString &translation, Layout mode,
     docx::TextModel model = docx::TextModel::WordprocessingML);
 

@@ -25,6 +25,8 @@ struct PlacementCounts
     // written, so placed + kept + after the translation = marks.
     int marksKept = 0;
     int marksAfterTranslation() const { return marks - marksPlaced - marksKept; }
+    // A workbook's strings whose written text was longer than a cell holds (32,767 characters): cut there.
+    int cellsCut = 0;
 
     // Spans on their own words, and those left in the paragraph's base formatting.
     int spansPlaced() const { return spansExact + spansNearest; }
@@ -42,6 +44,7 @@ struct PlacementCounts
         marksPlaced += other.marksPlaced;
         marksAnchored += other.marksAnchored;
         marksKept += other.marksKept;
+        cellsCut += other.cellsCut;
         return *this;
     }
 };

@@ -88,6 +88,7 @@ struct DocumentReport
     // A presentation's hidden slides (once read) and what may not fit its slides (once saved: the
     // first layout's copy); see docx::SlideFacts.
     docx::SlideFacts slides;
+    QList<docx::KeptText> keptCells; // a workbook's text left as it is, since the workbook needs it so
     // Why a request of the document failed, when result is Stopped or Failed.
     service::TranslateError error;
 };

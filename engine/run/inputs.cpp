@@ -2,6 +2,7 @@
 
 #include "engine/outputs/outputnames.h"
 #include "ooxml/presentationml/deck.h"
+#include "ooxml/spreadsheetml/workbook.h"
 #include "ooxml/utf8.h"
 
 #include <QDir>
@@ -22,7 +23,8 @@ namespace {
     // The file names that a folder stands for.
     QStringList documentPatterns()
     {
-        return QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns();
+        return QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns()
+            + docx::sml::workbookPatterns();
     }
 
 } // namespace
@@ -106,9 +108,10 @@ QStringList otherWordFiles(const QString &folder)
 {
     const QDir dir(folder);
     QStringList files;
-    for (const QString &name : dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"),
-                                                 QStringLiteral("*.dotm"), QStringLiteral("*.pptm") },
-             QDir::Files | QDir::Hidden, QDir::Name)) {
+    for (const QString &name :
+        dir.entryList({ QStringLiteral("*.docm"), QStringLiteral("*.dotx"), QStringLiteral("*.dotm"),
+                          QStringLiteral("*.pptm"), QStringLiteral("*.xlsm") },
+            QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!name.startsWith(QLatin1String("~$")))
             files.append(dir.filePath(name));
     }

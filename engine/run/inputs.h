@@ -30,12 +30,13 @@ QString escapedName(const QByteArray &bytes);
 // names files in Unicode and cannot open them. Their paths as escapedName() shows them, in byte order.
 QStringList undecodableDocuments(const QString &folder);
 
-// A folder's documents in name order: its .docx files and presentations (.pptx, .ppsx, .potx; not its
+// A folder's documents in name order: its .docx files, presentations (.pptx, .ppsx, .potx) and
+// workbooks (.xlsx, .xltx; not its
 // subfolders'), without Word's "~$" lock files and earlier "translated-" outputs.
 QStringList folderDocuments(const QString &folder);
 
-// A folder's Office files that are not read (.docm, .dotx, .dotm, .pptm), in name order, without lock files:
-// what folderDocuments() passes over and the front ends name.
+// A folder's Office files that are not read (.docm, .dotx, .dotm, .pptm, .xlsm), in name order, without lock
+// files: what folderDocuments() passes over and the front ends name.
 QStringList otherWordFiles(const QString &folder);
 
 // Documents that share a file name: their outputs, translated-<name>, would overwrite each other.
@@ -45,7 +46,7 @@ InputError findSameNames(const QStringList &documents);
 struct InputNotes
 {
     QStringList duplicates; // documents named more than once (by any spelling): taken once
-    QStringList otherWordFiles; // a folder's Office files not read (.docm, .dotx, .dotm, .pptm)
+    QStringList otherWordFiles; // a folder's Office files not read (.docm, .dotx, .dotm, .pptm, .xlsm)
     QStringList undecodable; // a folder's .docx files whose names are not UTF-8 (undecodableDocuments())
 };
 

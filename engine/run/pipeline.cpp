@@ -4,6 +4,7 @@
 #include "engine/placement/placement.h"
 #include "engine/placement/unitid.h"
 #include "ooxml/presentationml/deck.h"
+#include "ooxml/spreadsheetml/workbook.h"
 #include "ooxml/wordml/blocks.h"
 #include "service/languages.h"
 #include "service/memory.h"
@@ -114,6 +115,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     report.input = path;
     docx::Error error;
     opened->document = docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, &error)
+        : docx::sml::isWorkbookPath(path)                  ? docx::sml::openWorkbook(path, &error)
                                                            : docx::Document::open(path, &error);
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
@@ -122,6 +124,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
     report.slides = opened->document->slideFacts();
+    report.keptCells = opened->document->keptTexts();
     QList<PlanInput> inputs;
     for (const docx::StoryParagraph &story : opened->stories) {
         const QString text = story.paragraph.text();

@@ -55,6 +55,7 @@ public:
     SlideFacts slideFacts() const;
     SideBySideResult sideBySide(const SideBySide &layout);
     QList<TaggedContent> taggedContents() const;
+    QList<KeptText> kept() const { return m_formatStories ? m_formatStories->kept() : QList<KeptText>(); }
 
     QList<Paragraph> paragraphs;
     QList<Table> tables;
@@ -397,6 +398,11 @@ QList<StoryParagraph> Document::storyParagraphs(QList<SkippedPart> *skipped) con
 SlideFacts Document::slideFacts() const
 {
     return m_data->slideFacts();
+}
+
+QList<KeptText> Document::keptTexts() const
+{
+    return m_data->kept();
 }
 
 SideBySideResult Document::writeSideBySide(const SideBySide &layout)

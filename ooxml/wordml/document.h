@@ -43,6 +43,8 @@ public:
     virtual void beforeSave() { }
     // See SlideFacts.
     virtual SlideFacts slideFacts() const { return {}; }
+    // What list() left out on purpose, once it has run (see KeptText).
+    virtual QList<KeptText> kept() const { return {}; }
 };
 
 // How a format's room reads its package: the main part at an entry index (null with *error set
@@ -106,6 +108,9 @@ public:
     // Of a presentation, once storyParagraphs() has listed it (and saved, for the fit); see
     // SlideFacts.
     SlideFacts slideFacts() const;
+    // The text that storyParagraphs() left out on purpose (a workbook's cells that formulas
+    // compare); none for a Word document. Known once storyParagraphs() has run.
+    QList<KeptText> keptTexts() const;
 
     // The main part's block-level content controls that carry a tag, in document order (a control
     // inside another is listed after it).

@@ -17,6 +17,11 @@ Paragraph HandleFactory::attributeParagraph(Part *part, pugi::xml_node node, pug
     return Paragraph(part, node.internal_object(), TextModel::Attribute, attribute.internal_object());
 }
 
+Paragraph HandleFactory::headerFooterPiece(Part *part, pugi::xml_node node, int piece)
+{
+    return Paragraph(part, node.internal_object(), TextModel::HeaderFooterPiece, nullptr, piece);
+}
+
 template <typename Handle>
 QList<Handle> HandleFactory::children(Part *part, pugi::xml_node container, const char *localName)
 {

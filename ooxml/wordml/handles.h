@@ -21,6 +21,10 @@ public:
     // A paragraph whose text is the value of attribute of node (TextModel::Attribute).
     static Paragraph attributeParagraph(Part *part, pugi::xml_node node, pugi::xml_attribute attribute);
 
+    // The piece'th text between the &-codes of a sheet's header or footer element
+    // (TextModel::HeaderFooterPiece).
+    static Paragraph headerFooterPiece(Part *part, pugi::xml_node node, int piece);
+
     // The WordprocessingML paragraphs and tables of container, as wml::blockChildren() finds them.
     static QList<Paragraph> paragraphs(Part *part, pugi::xml_node container);
     static QList<Table> tables(Part *part, pugi::xml_node container);

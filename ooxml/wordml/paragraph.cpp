@@ -4,6 +4,9 @@
 
 #include "ooxml/drawingml/formatting.h"
 #include "ooxml/drawingml/textmodel.h"
+#include "ooxml/namespaces.h"
+#include "ooxml/spreadsheetml/text/headerfooter.h"
+#include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/formatting.h"
 #include "ooxml/wordml/objects.h"
 #include "ooxml/wordml/part.h"
@@ -11,6 +14,16 @@
 #include "ooxml/wordml/textwrite.h"
 
 namespace docx {
+
+namespace {
+
+    // The names of a workbook part's own namespace, under the prefix it binds (usually none).
+    dml::Names spreadsheetNames(const Part *part)
+    {
+        return dml::Names(part->prefixOf(ns::kSpreadsheet, ""));
+    }
+
+} // namespace
 
 QString Paragraph::text() const
 {
@@ -27,6 +40,10 @@ QString Paragraph::text() const
     case TextModel::Value:
     case TextModel::Property:
         return plain::elementText(node);
+    case TextModel::SpreadsheetML:
+        return sml::stringText(spreadsheetNames(m_part), node);
+    case TextModel::HeaderFooterPiece:
+        return sml::headerFooterPieces(plain::elementText(node)).value(m_piece);
     }
     return QString();
 }
@@ -51,6 +68,13 @@ void Paragraph::setText(const QString &text)
     case TextModel::Property:
         changed = plain::setElementText(node, text);
         break;
+    case TextModel::SpreadsheetML:
+        changed = sml::setStringText(spreadsheetNames(m_part), node, text);
+        break;
+    case TextModel::HeaderFooterPiece:
+        changed = plain::setElementText(
+            node, sml::withHeaderFooterPiece(plain::elementText(node), m_piece, text));
+        break;
     }
     if (changed)
         m_part->setDirty();
@@ -68,6 +92,8 @@ bool Paragraph::onlyFieldResults() const
     case TextModel::Attribute:
     case TextModel::Value:
     case TextModel::Property:
+    case TextModel::SpreadsheetML:
+    case TextModel::HeaderFooterPiece:
         break;
     }
     return false;

@@ -91,17 +91,19 @@ public:
 private:
     friend class HandleFactory; // the only maker of handles, from inside ooxml/
     Paragraph(Part *part, pugi::xml_node_struct *node, TextModel model = TextModel::WordprocessingML,
-        pugi::xml_attribute_struct *attribute = nullptr)
+        pugi::xml_attribute_struct *attribute = nullptr, int piece = 0)
         : m_part(part)
         , m_node(node)
         , m_attribute(attribute)
         , m_model(model)
+        , m_piece(piece)
     {
     }
     Part *m_part = nullptr;
     pugi::xml_node_struct *m_node = nullptr;
     pugi::xml_attribute_struct *m_attribute = nullptr; // the attribute of the Attribute model
     TextModel m_model = TextModel::WordprocessingML;
+    int m_piece = 0; // which piece of the element's text, for HeaderFooterPiece
 };
 
 // What a table, a row and a cell hold: the element they stand for, in its part. Only the factory

@@ -271,6 +271,9 @@ void TestJob::writtenTextByModel_data()
     QTest::newRow("paragraph, single") << M::WordprocessingML << false << QStringLiteral("苹果");
     QTest::newRow("alternative text, single") << M::Attribute << false << QStringLiteral("苹果");
     QTest::newRow("property, single") << M::Property << false << QStringLiteral("苹果");
+    QTest::newRow("workbook string, bilingual") << M::SpreadsheetML << true << QStringLiteral("Apple\n苹果");
+    // Between codes on one printed line: the translation alone.
+    QTest::newRow("page header piece, bilingual") << M::HeaderFooterPiece << true << QStringLiteral("苹果");
 }
 
 void TestJob::writtenTextByModel()

@@ -1525,6 +1525,12 @@ QString kindName(docx::StoryKind kind)
         return QStringLiteral("Notes");
     case docx::StoryKind::Masters:
         return QStringLiteral("Masters");
+    case docx::StoryKind::Cells:
+        return QStringLiteral("Cells");
+    case docx::StoryKind::Validation:
+        return QStringLiteral("Validation");
+    case docx::StoryKind::SheetHeaders:
+        return QStringLiteral("SheetHeaders");
     }
     return QString();
 }
