@@ -60,4 +60,13 @@ inline int instantRun(const QStringList &paths, const QString &out)
     return saved == paths.size() ? 0 : 1;
 }
 
+// instantRun() over the first n files of dir that match pattern, by name.
+inline int instantRunFolder(const QString &dir, const QString &pattern, int n, const QString &out)
+{
+    QStringList paths;
+    for (const QString &name : QDir(dir).entryList({ pattern }, QDir::Files, QDir::Name))
+        paths.append(QDir(dir).filePath(name));
+    return instantRun(paths.mid(0, n), out);
+}
+
 } // namespace bench
