@@ -120,8 +120,8 @@ QStringList workbookNeverTranslatedWords()
         QStringLiteral("  data validation lists: the cells must hold one of their values"),
         QStringLiteral("  conditional formats: rules the cells are checked against, not text a reader sees"),
         QStringLiteral(
-            "  cells a formula compares or looks up, and tables' header cells: translating one side "
-            "would break the formula or the table (counted above when a workbook has any)"),
+            "  cells a formula compares or looks up: translating one side would break the formula (counted "
+            "above when a workbook has any)"),
         QStringLiteral("  pivot caches: the pivot table shows its source's new texts when it is refreshed"),
     };
 }
@@ -342,7 +342,8 @@ QString inputErrorWords(const engine::InputError &error)
     case Kind::Missing:
         return QStringLiteral("no such file or folder: ") + error.path;
     case Kind::NoDocuments:
-        return QStringLiteral("no .docx document or .pptx presentation in folder: ") + error.path;
+        return QStringLiteral("no .docx document, .pptx presentation or .xlsx workbook in folder: ")
+            + error.path;
     case Kind::SameName:
         return QStringLiteral("two documents are named ") + QFileInfo(error.path).fileName()
             + QStringLiteral(" (") + error.other + QStringLiteral(" and ") + error.path
