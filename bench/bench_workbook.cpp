@@ -14,9 +14,8 @@
 //   bench_workbook --benchmark_filter=Memory    the memory figures alone
 //   BENCH_WORK_DIR=DIR                          keep the workbooks and the copies there
 
+#include "formatbench.h"
 #include "largedoc.h"
-#include "ownwork.h"
-#include "peakmemory.h"
 #include "support/workbookfixture.h"
 
 #include <QCoreApplication>
@@ -62,15 +61,7 @@ bool writePair(const QString &bookPath, const QString &wordPath, quint32 seed, i
 }
 
 std::vector<bench::OwnWork> g_timings;
-
-struct MemoryRow
-{
-    bool books = true;
-    int documents = 0;
-    long peakKib = 0;
-    double seconds = 0;
-};
-std::vector<MemoryRow> g_memory;
+std::vector<bench::MemoryRow> g_memory;
 
 // The workbook and the Word document of the same texts, written once.
 QString input(bool book)
@@ -88,24 +79,8 @@ QString input(bool book)
 void BM_OwnWork(benchmark::State &state)
 {
     const bool book = state.range(0) == 1;
-    const QString path = input(book);
-    if (path.isEmpty()) {
-        state.SkipWithError("cannot write the input");
-        return;
-    }
-    bench::OwnWork timing;
-    timing.name = book ? QStringLiteral("workbook, %1 rows").arg(kRows) : QStringLiteral("Word document");
-    for (auto _ : state) {
-        double seconds = 0;
-        if (!bench::runOwnWork(path, &timing, &seconds)) {
-            state.SkipWithError("not saved");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.counters["characters"] = double(timing.characters);
-    state.counters["us_per_1000_chars"] = timing.seconds / double(timing.characters) * 1e9;
-    g_timings.push_back(timing);
+    bench::measureOwnWork(state, input(book),
+        book ? QStringLiteral("workbook, %1 rows").arg(kRows) : QStringLiteral("Word document"), &g_timings);
 }
 BENCHMARK(BM_OwnWork)->Arg(0)->Arg(1)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -132,23 +107,9 @@ QString folder()
 void BM_Memory(benchmark::State &state)
 {
     const bool books = state.range(0) == 1;
-    const int documents = static_cast<int>(state.range(1));
-    if (folder().isEmpty()) {
-        state.SkipWithError("cannot write the folder");
-        return;
-    }
-    for (auto _ : state) {
-        const bench::PeakRun run = bench::childPeak({ QLatin1String(kMemoryRun), folder(),
-            books ? QStringLiteral("*.xlsx") : QStringLiteral("*.docx"), QString::number(documents),
-            bench::workDir().filePath(QStringLiteral("out-memory")) });
-        if (!run.ok) {
-            state.SkipWithError("the child run failed");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["peak_MiB"] = run.peakKib / 1024.0;
-        g_memory.push_back({ books, documents, run.peakKib, run.seconds });
-    }
+    bench::measureMemory(state, kMemoryRun, folder(),
+        books ? QStringLiteral("*.xlsx") : QStringLiteral("*.docx"), static_cast<int>(state.range(1)), !books,
+        &g_memory);
 }
 BENCHMARK(BM_Memory)
     ->Args({ 1, 3 })
@@ -166,27 +127,9 @@ bool report()
     bool ok = true;
     if (g_timings.size() == 2)
         ok = bench::reportOwnWork(g_timings.at(0), g_timings.at(1), "workbook", 1.5, kRuns);
-    if (g_memory.size() == 5) {
-        std::printf("\n| inputs (%d rows' texts each) | peak resident memory (MiB) | seconds (instant "
-                    "translator) |\n"
-                    "|---|---:|---:|\n",
-            kFolderRows);
-        for (const MemoryRow &row : g_memory)
-            std::printf("| %d %s | %.1f | %.1f |\n", row.documents,
-                row.books ? "workbooks" : "Word documents", row.peakKib / 1024.0, row.seconds);
-        const MemoryRow &three = g_memory.at(0);
-        const MemoryRow &many = g_memory.at(2);
-        const MemoryRow &most = g_memory.at(3);
-        const double flat = double(most.peakKib) / many.peakKib;
-        const double word = double(many.peakKib) / g_memory.at(4).peakKib;
-        const bool pass = flat <= 1.1 && word <= 1.5;
-        ok = ok && pass;
-        std::printf(
-            "\npeak for %d workbooks / peak for %d: %.2f; for %d / for %d: %.2f; peak for %d workbooks / "
-            "peak for as many Word documents: %.2f (%s)\n",
-            most.documents, many.documents, flat, many.documents, three.documents,
-            double(many.peakKib) / three.peakKib, many.documents, word, pass ? "pass" : "FAILED");
-    }
+    if (!g_memory.empty())
+        ok = bench::reportMemory(g_memory, "workbooks", QStringLiteral("%1 rows' texts").arg(kFolderRows))
+            && ok;
     return ok;
 }
 
