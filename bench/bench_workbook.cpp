@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <vector>
 
 namespace {
