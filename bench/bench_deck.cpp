@@ -19,7 +19,6 @@
 #include "largedoc.h"
 #include "support/deckfixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
@@ -92,24 +91,14 @@ BENCHMARK(BM_OwnWork)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benc
 // The folder: deck0000.pptx ... and doc0000.docx ... of the same texts.
 QString folder()
 {
-    static const QString path = [] {
-        const QString dir = bench::workDir().filePath(QStringLiteral("folder"));
-        QDir().mkpath(dir);
-        for (int i = 0; i < kFolderDecks; ++i) {
+    static const QString path = bench::writeFolder(kFolderDecks, QStringLiteral("deck"),
+        QStringLiteral(".pptx"), [](int i, const QString &deck, const QString &word) {
             const QList<QStringList> texts = slideTexts(quint32(100 + i), kFolderSlides);
             QStringList all;
             for (const QStringList &slide : texts)
                 all += slide;
-            const QString number = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-            if (!writeDeck(
-                    QDir(dir).filePath(QStringLiteral("deck") + number + QStringLiteral(".pptx")), texts)
-                || !fixture::writeBody(
-                    QDir(dir).filePath(QStringLiteral("doc") + number + QStringLiteral(".docx")),
-                    fixture::paragraphs(all)))
-                return QString();
-        }
-        return dir;
-    }();
+            return writeDeck(deck, texts) && fixture::writeBody(word, fixture::paragraphs(all));
+        });
     return path;
 }
 
@@ -147,12 +136,5 @@ bool report()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc == 6 && qstrcmp(argv[1], kMemoryRun) == 0)
-        return bench::instantRunFolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-            QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return report() ? 0 : 1;
+    return bench::formatMain(argc, argv, kMemoryRun, report);
 }

@@ -18,7 +18,6 @@
 #include "largedoc.h"
 #include "support/workbookfixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
@@ -86,18 +85,10 @@ BENCHMARK(BM_OwnWork)->Arg(0)->Arg(1)->Iterations(kRuns)->UseManualTime()->Unit(
 // The folder: book0000.xlsx ... and doc0000.docx ... of the same texts.
 QString folder()
 {
-    static const QString path = [] {
-        const QString dir = bench::workDir().filePath(QStringLiteral("folder"));
-        QDir().mkpath(dir);
-        for (int i = 0; i < kFolderBooks; ++i) {
-            const QString number = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-            if (!writePair(QDir(dir).filePath(QStringLiteral("book") + number + QStringLiteral(".xlsx")),
-                    QDir(dir).filePath(QStringLiteral("doc") + number + QStringLiteral(".docx")),
-                    quint32(100 + i), kFolderRows))
-                return QString();
-        }
-        return dir;
-    }();
+    static const QString path = bench::writeFolder(kFolderBooks, QStringLiteral("book"),
+        QStringLiteral(".xlsx"), [](int i, const QString &book, const QString &word) {
+            return writePair(book, word, quint32(100 + i), kFolderRows);
+        });
     return path;
 }
 
@@ -136,12 +127,5 @@ bool report()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc == 6 && qstrcmp(argv[1], kMemoryRun) == 0)
-        return bench::instantRunFolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-            QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return report() ? 0 : 1;
+    return bench::formatMain(argc, argv, kMemoryRun, report);
 }

@@ -11,6 +11,7 @@
 #include "peakmemory.h"
 #include "runjob.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace bench {
@@ -103,6 +105,23 @@ inline bool reportOwnWork(const OwnWork &word, const OwnWork &other, const char 
     return pass;
 }
 
+// workDir()/folder holding count pairs, prefix0000.suffix ... and doc0000.docx ...: write(i, its
+// path, the Word document's path) writes pair i. The folder's path, or an empty one when a pair could
+// not be written.
+inline QString writeFolder(int count, const QString &prefix, const QString &suffix,
+    const std::function<bool(int, const QString &, const QString &)> &write)
+{
+    const QDir dir(workDir().filePath(QStringLiteral("folder")));
+    QDir().mkpath(dir.path());
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (!write(i, dir.filePath(prefix + number + suffix),
+                dir.filePath(QStringLiteral("doc") + number + QStringLiteral(".docx"))))
+            return QString();
+    }
+    return dir.path();
+}
+
 struct MemoryRow
 {
     bool word = false; // Word documents, or the format's files
@@ -173,6 +192,20 @@ inline bool reportMemory(const std::vector<MemoryRow> &rows, const char *what, c
         most.documents, what, before.documents, flat, before.documents, least.documents,
         double(before.peakKib) / least.peakKib, word->documents, what, beside, pass ? "pass" : "FAILED");
     return pass;
+}
+
+// A format benchmark's main(): the memory child when called as one (memoryRunFlag DIR PATTERN N OUT),
+// else the benchmarks and then report(), which prints the tables; 0 when its checks pass.
+inline int formatMain(int argc, char **argv, const char *memoryRunFlag, const std::function<bool()> &report)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 6 && qstrcmp(argv[1], memoryRunFlag) == 0)
+        return instantRunFolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+            QString::fromLocal8Bit(argv[4]).toInt(), QString::fromLocal8Bit(argv[5]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return report() ? 0 : 1;
 }
 
 } // namespace bench
