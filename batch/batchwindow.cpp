@@ -506,7 +506,7 @@ void BatchWindow::listed(const Listing &listing)
     QStringList problems;
     for (const QString &folder : listing.emptyFolders)
         problems.append(
-            QStringLiteral("文件夹中没有 .docx 文档或 .pptx 演示文稿：") + QDir::toNativeSeparators(folder));
+            inputErrorWords({ engine::InputError::Kind::NoDocuments, QDir::toNativeSeparators(folder) }));
     for (const QString &path : listing.missing)
         problems.append(QStringLiteral("找不到文件或文件夹：") + QDir::toNativeSeparators(path));
     if (!problems.isEmpty())

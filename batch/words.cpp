@@ -98,7 +98,7 @@ QString inputErrorWords(const engine::InputError &error)
     case Kind::Missing:
         return QStringLiteral("找不到文件或文件夹：") + error.path;
     case Kind::NoDocuments:
-        return QStringLiteral("文件夹中没有 .docx 文档或 .pptx 演示文稿：") + error.path;
+        return QStringLiteral("文件夹中没有 .docx 文档、.pptx 演示文稿或 .xlsx 工作簿：") + error.path;
     case Kind::SameName:
         return QStringLiteral("有两个文档都叫 ") + QFileInfo(error.path).fileName() + QStringLiteral("（")
             + error.other + QStringLiteral(" 和 ") + error.path + QStringLiteral("），译文都会保存为 ")

@@ -40,6 +40,28 @@ inline PeakRun childPeak(const QStringList &arguments)
     return run;
 }
 
+// The peak resident memory of this process image, in KiB: VmHWM, which starts again at exec.
+// getrusage()'s ru_maxrss does not: a child keeps the high-water mark its parent had when it forked,
+// so after a large run in the parent every child would show the parent's peak. getrusage() only where
+// /proc is not mounted.
+inline long peakKib()
+{
+    if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kib = 0;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                break;
+        }
+        std::fclose(status);
+        if (kib > 0)
+            return kib;
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // The child's side: the job over paths into out, answered at once; prints the peak and the
 // seconds. 0 when every document was saved.
 inline int instantRun(const QStringList &paths, const QString &out)
@@ -54,10 +76,17 @@ inline int instantRun(const QStringList &paths, const QString &out)
     int saved = 0;
     for (const engine::DocumentReport &report : job.reports())
         saved += report.result == engine::DocumentReport::Result::Saved ? 1 : 0;
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %.2f\n", usage.ru_maxrss, seconds);
+    std::printf("%ld %.2f\n", peakKib(), seconds);
     return saved == paths.size() ? 0 : 1;
+}
+
+// instantRun() over the first n files of dir that match pattern, by name.
+inline int instantRunFolder(const QString &dir, const QString &pattern, int n, const QString &out)
+{
+    QStringList paths;
+    for (const QString &name : QDir(dir).entryList({ pattern }, QDir::Files, QDir::Name))
+        paths.append(QDir(dir).filePath(name));
+    return instantRun(paths.mid(0, n), out);
 }
 
 } // namespace bench

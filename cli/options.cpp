@@ -279,11 +279,11 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     }
     const bool tmxOnly = !options->importTmx.isEmpty() || !options->exportTmx.isEmpty();
     if (options->paths.isEmpty() && !tmxOnly) {
-        *error = QStringLiteral("expected at least one .docx or .pptx file or folder");
+        *error = QStringLiteral("expected at least one .docx, .pptx or .xlsx file or folder");
         return false;
     }
     if (options->paths.isEmpty() && (job.memoryOnly || job.dryRun || !options->exportXliff.isEmpty())) {
-        *error = QStringLiteral("expected at least one .docx or .pptx file or folder");
+        *error = QStringLiteral("expected at least one .docx, .pptx or .xlsx file or folder");
         return false;
     }
     return true;

@@ -101,11 +101,7 @@ QStringList keptLines(const QList<engine::DocumentReport> &reports)
             lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
     }
     if (workbooks)
-        lines.append(QStringLiteral(
-            "never translated in workbooks, since the workbook depends on them as they stand: formulas and "
-            "their cached results, numbers, dates, booleans, errors, sheet names and defined names, data "
-            "validation lists, conditional formats, pivot caches (a pivot table shows its source's new "
-            "texts when it is refreshed)"));
+        lines += workbookNeverTranslatedWords();
     return lines;
 }
 

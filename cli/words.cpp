@@ -109,6 +109,23 @@ QString keptWords(const docx::KeptText &kept)
     return cells;
 }
 
+QStringList workbookNeverTranslatedWords()
+{
+    return {
+        QStringLiteral("never translated in workbooks, and why:"),
+        QStringLiteral(
+            "  formulas and the cached results of formula cells, numbers, dates, booleans, errors: Excel "
+            "computes them"),
+        QStringLiteral("  sheet names and defined names: formulas, charts and links name them"),
+        QStringLiteral("  data validation lists: the cells must hold one of their values"),
+        QStringLiteral("  conditional formats: rules the cells are checked against, not text a reader sees"),
+        QStringLiteral(
+            "  cells a formula compares or looks up: translating one side would break the formula (counted "
+            "above when a workbook has any)"),
+        QStringLiteral("  pivot caches: the pivot table shows its source's new texts when it is refreshed"),
+    };
+}
+
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
 {
     if (output.overwritesInput)
@@ -325,7 +342,8 @@ QString inputErrorWords(const engine::InputError &error)
     case Kind::Missing:
         return QStringLiteral("no such file or folder: ") + error.path;
     case Kind::NoDocuments:
-        return QStringLiteral("no .docx document or .pptx presentation in folder: ") + error.path;
+        return QStringLiteral("no .docx document, .pptx presentation or .xlsx workbook in folder: ")
+            + error.path;
     case Kind::SameName:
         return QStringLiteral("two documents are named ") + QFileInfo(error.path).fileName()
             + QStringLiteral(" (") + error.other + QStringLiteral(" and ") + error.path

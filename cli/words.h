@@ -29,6 +29,8 @@ QString documentErrorWords(const docx::Error &error);
 QString skippedPartWords(const docx::SkippedPart &part);
 // Cells a workbook keeps and why: "14 cells kept: formulas compare them".
 QString keptWords(const docx::KeptText &kept);
+// What a workbook never has translated, each with why: a heading, then a line a group, indented.
+QStringList workbookNeverTranslatedWords();
 // Why one layout of a document was not saved: "cannot save: the document has no body to lay out
 // side by side", "not saved: the copy would replace an input".
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);

@@ -582,7 +582,9 @@ void TestBatchWindow::emptyFolder()
     drop({ input("empty") });
     QCOMPARE(m_window->documents(), QStringList {});
     QCOMPARE(m_boxes.size(), 1);
-    QVERIFY(m_boxes.first().text.contains(QStringLiteral("没有 .docx")));
+    QVERIFY2(m_boxes.first().text.contains(
+                 QStringLiteral("文件夹中没有 .docx 文档、.pptx 演示文稿或 .xlsx 工作簿：")),
+        qPrintable(m_boxes.first().text));
 }
 
 // A folder dropped while a run goes waits for the next run; it is never lost.

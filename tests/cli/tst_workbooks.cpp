@@ -65,6 +65,7 @@ private slots:
     void macroWorkbooksNamedAsSkipped();
     void keptCellsNamed();
     void cutAtTheCellLimit();
+    void neverTranslatedNamedWithWhy();
 
 private:
     JobHarness m_harness;
@@ -243,6 +244,34 @@ void TestWorkbooks::cutAtTheCellLimit()
     const QJsonObject cells
         = check({ QStringLiteral("--lengths"), out + QStringLiteral("/translated-long.xlsx") });
     QCOMPARE(cells.value(QStringLiteral("longest")).toInt(), 32767);
+}
+
+// A dry run over a workbook says, under its table, what a workbook never has translated and why;
+// one over Word documents alone does not.
+void TestWorkbooks::neverTranslatedNamedWithWhy()
+{
+    using namespace fixture;
+    const QString book = writeWorkbook(m_harness.inputs.filePath(QStringLiteral("never.xlsx")),
+        { { "<t>Price list</t>" },
+            { { row(1, stringCell("A1", 0) + numberCell("B1", "3") + formulaCell("C1", "B1*2", "6", {})), {},
+                {}, {}, {} } },
+            {} });
+    QVERIFY(!book.isEmpty());
+    const CliRun run = runCli({ QStringLiteral("--dry-run"), book });
+    QCOMPARE(run.status, 0);
+    for (const char *line : { "never translated in workbooks, and why:",
+             "  formulas and the cached results of formula cells, numbers, dates, booleans, errors: Excel "
+             "computes them",
+             "  sheet names and defined names: formulas, charts and links name them",
+             "  data validation lists: the cells must hold one of their values",
+             "  pivot caches: the pivot table shows its source's new texts when it is refreshed" })
+        QVERIFY2(run.all().split(QLatin1Char('\n')).contains(QLatin1String(line)), qPrintable(run.all()));
+
+    const QString document = m_harness.inputs.filePath(QStringLiteral("never.docx"));
+    QVERIFY(writeBody(document, paragraphs({ QStringLiteral("Price list") })));
+    const CliRun word = runCli({ QStringLiteral("--dry-run"), document });
+    QCOMPARE(word.status, 0);
+    QVERIFY2(!word.all().contains(QLatin1String("never translated")), qPrintable(word.all()));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbooks)
