@@ -82,6 +82,8 @@ private slots:
     void sourceAsTarget();
     void peoplesWorkKept_data();
     void peoplesWorkKept();
+    void encodings_data();
+    void encodings();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -691,6 +693,41 @@ void TestReview::peoplesWorkKept()
         entries.value(piece).origin, held == kMachine ? service::Origin::Machine : service::Origin::Human);
     if (held != kMachine)
         QCOMPARE(entries.value(piece).draft, kMachine);
+}
+
+void TestReview::encodings_data()
+{
+    QTest::addColumn<QByteArray>("codec"); // the file's encoding, as QTextCodec names it
+    QTest::addColumn<QByteArray>("bom"); // the bytes before the first character
+
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE", 2);
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF", 2);
+}
+
+// A tool that saves its XLIFF in UTF-16 gives the same import as one that saves it in UTF-8: the
+// corrected words, "ä" included, stand in the memory.
+void TestReview::encodings()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, bom);
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("encodings.sqlite"));
+    QVERIFY(memory);
+    QString xliff = exported(memory.get());
+    QVERIFY(xliff.contains(QLatin1String("endet im Mai.")));
+    xliff.replace(QLatin1String("endet im Mai."), QStringLiteral("läuft im Mai ab."));
+    xliff.replace(QLatin1String("encoding=\"UTF-8\""),
+        QLatin1String("encoding=\"") + QLatin1String(codec) + QLatin1Char('"'));
+    const QString path = m_dir.filePath(QStringLiteral("encodings.xlf"));
+    QVERIFY(writeBytes(path, bom + QTextCodec::codecForName(codec)->fromUnicode(xliff)));
+
+    const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.units, 3);
+    QCOMPARE(report.imported, 1);
+    QCOMPARE(report.unchanged, 2);
+    const QString piece = QStringLiteral("The contract ends in May.");
+    QCOMPARE(memory->lookup(kFrom, kTo, false, { piece }).value(piece), kFirst);
 }
 
 QTEST_GUILESS_MAIN(TestReview)
