@@ -6,6 +6,7 @@
 #include "engine/run/pipeline.h"
 #include "service/memory.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <utility>
 
@@ -94,27 +95,33 @@ namespace review {
 
     bool Corrections::add(const QList<QPair<QString, QString>> &entries, QString *clash)
     {
+        const auto fingerprint = [](const QString &translation) {
+            return QCryptographicHash::hash(translation.toUtf8(), QCryptographicHash::Sha1);
+        };
         for (const auto &entry : entries) {
-            const auto found = m_entries.constFind(entry.first);
-            if (found != m_entries.constEnd() && found.value() != entry.second) {
+            const auto found = m_given.constFind(entry.first);
+            if (found != m_given.constEnd() && found.value() != fingerprint(entry.second)) {
                 *clash = entry.first;
                 return false;
             }
         }
         for (const auto &entry : entries) {
-            if (!m_entries.contains(entry.first))
-                m_order.append(entry.first);
-            m_entries.insert(entry.first, entry.second);
+            if (!m_given.contains(entry.first)) {
+                m_given.insert(entry.first, fingerprint(entry.second));
+                m_waiting.append(entry);
+            }
         }
         return true;
     }
 
-    QStringList Corrections::values() const
+    QVector<service::MemoryRecord> Corrections::take(const QString &from, const QString &to)
     {
-        QStringList list;
-        for (const QString &key : m_order)
-            list.append(m_entries.value(key));
-        return list;
+        QVector<service::MemoryRecord> records;
+        records.reserve(m_waiting.size());
+        for (const auto &entry : std::exchange(m_waiting, {}))
+            records.append({ from, to, false, entry.first,
+                { entry.second, service::Origin::Human, 0, 0, QString(), QString() } });
+        return records;
     }
 
     QString oversizedWords(qint64 source, qint64 target)
@@ -247,16 +254,24 @@ namespace review {
     // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
     // settings of their language pair.
     bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
-        const QString &to, const Corrections &corrections, ImportSession &session)
+        const QString &to, Corrections &corrections, ImportSession &session)
+    {
+        if (corrections.waiting() == 0) {
+            session.pending.clear();
+            return true;
+        }
+        return storeDone(report, *memory, memory->storeEntries(corrections.take(from, to)), session);
+    }
+
+    bool storeDone(
+        ReviewImport &report, const service::TranslationMemory &memory, bool stored, ImportSession &session)
     {
         const QList<QPair<QString, ImportSession::Given>> pending = std::exchange(session.pending, {});
-        if (corrections.keys().isEmpty())
-            return true;
-        if (!memory->storeHuman(from, to, corrections.keys(), corrections.values())) {
+        if (!stored) {
             report.error = ReviewImport::Error::StoreFailed;
             report.message
                 = QStringLiteral("the translation memory refused the corrections, none was stored: ")
-                + memory->lastError();
+                + memory.lastError();
             report.imported = 0;
             report.overridden = 0;
             return false;

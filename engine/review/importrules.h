@@ -15,6 +15,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace docx {
 class Document;
@@ -23,27 +24,33 @@ class Document;
 namespace service {
 class TranslationMemory;
 struct MemoryEntry;
+struct MemoryRecord;
 }
 
 namespace engine::review {
 
 struct UnitModel;
 
-// The corrections of one file on their way into the memory: each piece's new translation, and
-// what the memory holds now.
+// The corrections of one file on their way into the memory: each piece's new translation until it
+// is taken (a long file's go in batches), and a fingerprint of every translation the file gave, so
+// that a unit giving a text another translation is found however far apart the two stand.
 class Corrections
 {
 public:
     // Adds a unit's entries; false (nothing added) when one of them gives a text that another
     // unit of the file gave another translation.
     bool add(const QList<QPair<QString, QString>> &entries, QString *clash);
-    QStringList keys() const { return m_order; }
-    QStringList values() const;
+    // The entries added since the last take(), as a person's translations from and to.
+    QVector<service::MemoryRecord> take(const QString &from, const QString &to);
+    int waiting() const { return m_waiting.size(); }
 
 private:
-    QStringList m_order;
-    QHash<QString, QString> m_entries;
+    QHash<QString, QByteArray> m_given; // piece -> fingerprint of its translation
+    QList<QPair<QString, QString>> m_waiting;
 };
+
+// How many entries go into the memory at a time when a file's corrections are stored as they come.
+inline constexpr int kCorrectionBatch = 1000;
 
 // What the files of one import stored so far, by language pair and piece, so that a later file
 // giving a piece another translation is a conflict with the earlier file, not a silent change.
@@ -97,7 +104,11 @@ bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &correct
 // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
 // settings of their language pair.
 bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
-    const QString &to, const Corrections &corrections, ImportSession &session);
+    const QString &to, Corrections &corrections, ImportSession &session);
+// After the file's corrections were stored (stored true) or refused by the memory: the report says
+// so, and what the file gave is kept for the import's later files.
+bool storeDone(
+    ReviewImport &report, const service::TranslationMemory &memory, bool stored, ImportSession &session);
 
 // The text of a unit's corrected target with the source's tabs and line breaks in place of their
 // codes, after checking its codes; *ranges receives the text of each <g> pair by span index.

@@ -147,17 +147,17 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     bool anyKnown = false;
     xliff::Reader reader(device);
     reader.begin(&file, &report.message);
-    xliff::Unit unit;
-    while (reader.next(&unit)) {
+    // One unit of the file into the report and, when it corrects the memory, into corrections.
+    const auto fileOne = [&](const xliff::Unit &unit) {
         const auto found = byId.constFind(unit.id);
         anyKnown = anyKnown || found != byId.constEnd();
         if (found == byId.constEnd()) {
             refuse(report, unit.id, Refusal::UnknownId);
-            continue;
+            return;
         }
         if (done.contains(unit.id)) {
             refuse(report, unit.id, Refusal::Conflict, QStringLiteral("the unit stands twice in the file"));
-            continue;
+            return;
         }
         done.insert(unit.id);
         if ((!unit.targetLanguage.isEmpty() && unit.targetLanguage != file.to)
@@ -165,7 +165,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             refuse(report, unit.id, Refusal::LanguagePair,
                 (unit.sourceLanguage.isEmpty() ? file.from : unit.sourceLanguage) + QStringLiteral(" to ")
                     + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
-            continue;
+            return;
         }
         const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
         const auto current = translations.constFind(model.text);
@@ -173,20 +173,20 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         // A unit without a target, or left empty as the export left it, gives no translation.
         if (!unit.hasTarget || (!translated && trimmedText(unit.target.text).isEmpty())) {
             ++report.skipped;
-            continue;
+            return;
         }
         if (!unit.problem.isEmpty()) {
             refuse(report, unit.id, Refusal::Codes, unit.problem);
-            continue;
+            return;
         }
         if (trimmedText(unit.target.text).isEmpty()) {
             refuse(report, unit.id, Refusal::EmptyTarget);
-            continue;
+            return;
         }
         if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
             refuse(report, unit.id, Refusal::Oversized,
                 oversizedWords(unit.source.text.size(), unit.target.text.size()));
-            continue;
+            return;
         }
         // Unchanged: the target as the export wrote it from the memory, now or before a person
         // corrected it.
@@ -200,14 +200,14 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         if ((translated && sameContent(exported, unit.target))
             || (drafted && sameContent(draftExported, unit.target))) {
             ++report.unchanged;
-            continue;
+            return;
         }
         // A tool that shows a unit only when its target holds the source writes the source back
         // for each unit nobody translated: that is no translation.
         if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
             ++report.skipped;
             report.warnings.append(unit.id + QStringLiteral(": the target is the source itself; skipped"));
-            continue;
+            return;
         }
         QString text;
         QHash<int, QString> ranges;
@@ -215,7 +215,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         QStringList warnings;
         if (!readTarget(model, unit.target, &text, &ranges, &problem, &warnings)) {
             refuse(report, unit.id, Refusal::Codes, problem);
-            continue;
+            return;
         }
         // The correction is split where the translation it was made from had its pieces meet:
         // the memory's, or the machine's draft when the target is nearer to that.
@@ -262,26 +262,43 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
         if (!standing.isEmpty()) {
             refuse(report, unit.id, Refusal::WouldNotStand, standing);
-            continue;
+            return;
         }
         if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
                 translated ? current.value() : QString(), text,
                 QStringLiteral("another unit of the file translates \"%1\" otherwise")))
-            continue;
+            return;
         report.warnings += warnings;
         if (!byRule)
             report.warnings.append(unit.id
                 + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
                                  "were split by the sentence rule"));
-    }
+    };
+    // The units are filed as they are read, and their corrections go into the memory a batch at a
+    // time in one transaction: a file that turns out bad further on leaves the memory as it was.
+    bool usable = true;
+    const bool stored = memory->storeBatches([&](QVector<service::MemoryRecord> *batch, bool *abandon) {
+        xliff::Unit unit;
+        bool more = true;
+        while (corrections.waiting() < kCorrectionBatch && (more = reader.next(&unit)))
+            fileOne(unit);
+        if (!more) {
+            usable = reader.error() == xliff::ReadError::None && (report.units == 0 || anyKnown);
+            *abandon = !usable;
+        }
+        *batch = corrections.take(file.from, file.to);
+        return more;
+    });
     if (reader.error() != xliff::ReadError::None) {
         // Changed on the disk since the check: nothing of it is stored.
         report.error = importError(reader.error());
         report.message = reader.message();
+        report.imported = 0;
+        report.overridden = 0;
         session.pending.clear();
         return;
     }
-    if (report.units > 0 && !anyKnown) {
+    if (!usable) {
         // Nothing of it is stored: what the units were found to be says nothing of this document.
         const int units = report.units;
         const QString path = report.file;
@@ -297,7 +314,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         session.pending.clear();
         return;
     }
-    storeAll(report, memory, file.from, file.to, corrections, session);
+    storeDone(report, *memory, stored, session);
 }
 
 } // namespace engine::review

@@ -3,6 +3,7 @@
 
 #include "cli/words.h"
 #include "engine/placement/unitid.h"
+#include "engine/review/importrules.h"
 #include "engine/review/review.h"
 #include "engine/review/xliff.h"
 #include "service/memory.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+#include <cstring>
 
 Q_DECLARE_METATYPE(engine::ReviewImport::Error)
 Q_DECLARE_METATYPE(engine::Refusal)
@@ -58,6 +60,43 @@ QString sideBySideRow(const QString &source, const QString &tag, const QString &
         + QStringLiteral("</w:sdtContent></w:sdt></w:tc></w:tr>");
 }
 
+// A review file that another program rewrites while it is imported: after it has been read through
+// twice (the check of its bytes, the check of its units), it reads as later.
+class RewrittenFile : public QIODevice
+{
+public:
+    RewrittenFile(const QByteArray &now, const QByteArray &later)
+        : m_bytes(now)
+        , m_later(later)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos == 0 && m_at > 0 && ++m_rewound == 2)
+            m_bytes = m_later;
+        m_at = pos;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qBound(qint64(0), maxSize, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, static_cast<std::size_t>(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    QByteArray m_later;
+    qint64 m_at = 0;
+    int m_rewound = 0;
+};
+
 } // namespace
 
 class TestReview : public QObject
@@ -84,6 +123,8 @@ private slots:
     void peoplesWorkKept();
     void encodings_data();
     void encodings();
+    void correctionsInBatches_data();
+    void correctionsInBatches();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -728,6 +769,83 @@ void TestReview::encodings()
     QCOMPARE(report.unchanged, 2);
     const QString piece = QStringLiteral("The contract ends in May.");
     QCOMPARE(memory->lookup(kFrom, kTo, false, { piece }).value(piece), kFirst);
+}
+
+void TestReview::correctionsInBatches_data()
+{
+    QTest::addColumn<int>("cutAfter"); // units the file keeps when it is rewritten (0: never)
+    QTest::addColumn<int>("twinAt"); // the paragraph (from 1) that repeats the first one's text (0: none)
+    QTest::addColumn<engine::ReviewImport::Error>("error");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<bool>("corrected"); // whether the memory holds the corrections afterwards
+
+    using E = engine::ReviewImport::Error;
+    QTest::newRow("1,500 corrections, in two batches") << 0 << 0 << E::None << 1500 << true;
+    QTest::newRow("rewritten, cut short after 1,200 units") << 1200 << 0 << E::Malformed << 0 << false;
+    QTest::newRow("a text given two translations 1,399 units apart") << 0 << 1400 << E::None << 1499 << true;
+}
+
+// A long file's corrections go into the memory a batch at a time, in one transaction: all of them,
+// or, when the file turns out bad after the first batch, none. A unit that gives a text another
+// translation than an earlier one did is refused however far apart they stand.
+void TestReview::correctionsInBatches()
+{
+    QFETCH(int, cutAfter);
+    QFETCH(int, twinAt);
+    QFETCH(engine::ReviewImport::Error, error);
+    QFETCH(int, imported);
+    QFETCH(bool, corrected);
+    const int count = 1500;
+    QStringList texts;
+    QStringList machine;
+    for (int i = 1; i <= count; ++i) {
+        texts.append(QStringLiteral("Paragraph %1 is here.").arg(i == twinAt ? 1 : i));
+        machine.append(QStringLiteral("de:Absatz %1.").arg(i == twinAt ? 1 : i));
+    }
+    const QString document = m_dir.filePath(QStringLiteral("long.docx"));
+    QVERIFY(fixture::writeBody(document, fixture::paragraphs(texts)));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("batches.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->store(kFrom, kTo, false, texts, machine));
+    const engine::ReviewExport exported
+        = engine::exportXliff(document, m_dir.path(), m_options, memory.get());
+    QVERIFY(exported.ok);
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    xliff.replace(QLatin1String(">de:Absatz "), QLatin1String(">Absatz "));
+    if (twinAt > 0) {
+        // The twin's unit, the second of the text, says it otherwise.
+        const int unit = xliff.indexOf(QLatin1String("-2\""));
+        QVERIFY(unit > 0);
+        const int target = xliff.indexOf(QLatin1String(">Absatz 1."), unit);
+        QVERIFY(target > 0);
+        xliff.replace(target, 10, QStringLiteral(">Absatz eins."));
+    }
+    const QByteArray bytes = xliff.toUtf8();
+    QByteArray later = bytes;
+    if (cutAfter > 0) {
+        int end = 0;
+        for (int i = 0; i < cutAfter; ++i)
+            end = bytes.indexOf("</trans-unit>", end) + 13;
+        later = bytes.left(end);
+    }
+
+    engine::ReviewImport report;
+    report.file = QStringLiteral("long.xlf");
+    RewrittenFile device(bytes, later);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    engine::review::ImportSession session;
+    engine::review::importXliff(report, &device, m_options, memory.get(), session);
+    QCOMPARE(report.error, error);
+    QCOMPARE(report.imported, imported);
+    QCOMPARE(report.refused.size(), twinAt > 0 ? 1 : 0);
+    for (const int i : { 1, 999, 1001, count }) {
+        const QString text = QStringLiteral("Paragraph %1 is here.").arg(i);
+        const QString translation
+            = QStringLiteral("%1Absatz %2.").arg(corrected ? QString() : QStringLiteral("de:")).arg(i);
+        QCOMPARE(memory->lookup(kFrom, kTo, false, { text }).value(text), translation);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReview)
