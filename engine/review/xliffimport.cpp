@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 
 namespace engine::review {
@@ -119,47 +118,82 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     read.termBase = file.termBase;
     read.inlineFormatting = file.inlineFormatting;
     read.parts.clear();
-    const std::unique_ptr<OpenedDocument> opened = readDocument(document, read, memory);
-    if (!opened->document) {
+    // The document is read a stretch at a time: first to find where each unit stands, then as
+    // the file's units need its stretches (in the order the export wrote them, each once).
+    docx::Error error;
+    const std::unique_ptr<UnitStretches> stretches = UnitStretches::open(document, read, &error);
+    struct Where
+    {
+        int stretch = 0;
+        int unit = 0; // among the stretch's units
+        bool filed = false; // a unit of the file gave it
+    };
+    QHash<QString, Where> byId;
+    for (int i = 0; stretches && i < stretches->count(); ++i) {
+        if (!stretches->read(i, &error))
+            break;
+        const QList<UnitPlace> &units = stretches->units();
+        for (int u = 0; u < units.size(); ++u)
+            byId.insert(units.at(u).id, { i, u, false });
+    }
+    const auto unreadable = [&] {
         report.error = ReviewImport::Error::DocumentMissing;
-        report.documentError = opened->report.documentError;
+        report.documentError = error;
         report.message = QStringLiteral("the document this file was made from cannot be read");
+    };
+    if (!error.ok()) {
+        unreadable();
         return;
     }
     const bool spaced = spacedLanguage(file.to);
-    const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
-    QHash<QString, int> byId;
-    const QList<UnitPlace> units = unitPlaces(*opened);
-    for (int i = 0; i < units.size(); ++i)
-        byId.insert(units.at(i).id, i);
-    // The memory's translations of the document's pieces, those of its spans among them, with
-    // their origins; and the machine's drafts of those a person corrected.
-    const QHash<QString, QString> &known = opened->cached;
-    const QHash<QString, service::MemoryEntry> held
-        = memory->lookupEntries(file.from, file.to, file.termBase, opened->plan.pieces);
-    const QHash<QString, QString> drafts = draftsOf(known, held);
-    // Without a person's correction that kept a draft, the drafts are the translations themselves.
-    const QHash<QString, QString> draftTranslations
-        = drafts.isSharedWith(known) ? translations : segmentTranslations(opened->plan, drafts, spaced);
+    // Of the stretch the units are filed from: the memory's translations of its pieces, those of
+    // its spans among them, with their origins; and the machine's drafts of those a person
+    // corrected.
+    int loaded = -1;
+    QHash<QString, service::MemoryEntry> held;
+    QHash<QString, QString> known;
+    QHash<QString, QString> translations;
+    QHash<QString, QString> drafts;
+    QHash<QString, QString> draftTranslations;
+    const auto load = [&](int stretch) {
+        if (stretch == loaded)
+            return true;
+        loaded = -1;
+        if (!stretches->read(stretch, &error))
+            return false;
+        loaded = stretch;
+        const DocumentPlan &plan = stretches->plan();
+        held = plan.pieces.isEmpty() ? QHash<QString, service::MemoryEntry>()
+                                     : memory->lookupEntries(file.from, file.to, file.termBase, plan.pieces);
+        known.clear();
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it)
+            known.insert(it.key(), it->translation);
+        translations = segmentTranslations(plan, known, spaced);
+        drafts = draftsOf(known, held);
+        // Without a person's correction that kept a draft, the drafts are the translations themselves.
+        draftTranslations
+            = drafts.isSharedWith(known) ? translations : segmentTranslations(plan, drafts, spaced);
+        return true;
+    };
 
     Corrections corrections;
-    QSet<QString> done;
     bool anyKnown = false;
+    bool failed = false; // a stretch could not be read again
     xliff::Reader reader(device);
     reader.begin(&file, &report.message);
     // One unit of the file into the report and, when it corrects the memory, into corrections.
     const auto fileOne = [&](const xliff::Unit &unit) {
-        const auto found = byId.constFind(unit.id);
-        anyKnown = anyKnown || found != byId.constEnd();
-        if (found == byId.constEnd()) {
+        const auto found = byId.find(unit.id);
+        anyKnown = anyKnown || found != byId.end();
+        if (found == byId.end()) {
             refuse(report, unit.id, Refusal::UnknownId);
             return;
         }
-        if (done.contains(unit.id)) {
+        if (found->filed) {
             refuse(report, unit.id, Refusal::Conflict, QStringLiteral("the unit stands twice in the file"));
             return;
         }
-        done.insert(unit.id);
+        found->filed = true;
         if ((!unit.targetLanguage.isEmpty() && unit.targetLanguage != file.to)
             || (!unit.sourceLanguage.isEmpty() && unit.sourceLanguage != file.from)) {
             refuse(report, unit.id, Refusal::LanguagePair,
@@ -167,7 +201,11 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
                     + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
             return;
         }
-        const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
+        if (!load(found->stretch)) {
+            failed = true;
+            return;
+        }
+        const UnitModel model = stretches->model(stretches->units().at(found->unit), file.inlineFormatting);
         const auto current = translations.constFind(model.text);
         const bool translated = current != translations.constEnd();
         // A unit without a target, or left empty as the export left it, gives no translation.
@@ -274,21 +312,13 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
                 + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
                                  "were split by the sentence rule"));
     };
-    // The units are filed as they are read, and their corrections go into the memory a batch at a
-    // time in one transaction: a file that turns out bad further on leaves the memory as it was.
-    bool usable = true;
-    const bool stored = memory->storeBatches([&](QVector<service::MemoryRecord> *batch, bool *abandon) {
-        xliff::Unit unit;
-        bool more = true;
-        while (corrections.waiting() < kCorrectionBatch && (more = reader.next(&unit)))
-            fileOne(unit);
-        if (!more) {
-            usable = reader.error() == xliff::ReadError::None && (report.units == 0 || anyKnown);
-            *abandon = !usable;
-        }
-        *batch = corrections.take(file.from, file.to);
-        return more;
-    });
+    xliff::Unit unit;
+    while (!failed && reader.next(&unit))
+        fileOne(unit);
+    if (failed) {
+        unreadable();
+        return;
+    }
     if (reader.error() != xliff::ReadError::None) {
         // Changed on the disk since the check: nothing of it is stored.
         report.error = importError(reader.error());
@@ -298,7 +328,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         session.pending.clear();
         return;
     }
-    if (!usable) {
+    if (report.units > 0 && !anyKnown) {
         // Nothing of it is stored: what the units were found to be says nothing of this document.
         const int units = report.units;
         const QString path = report.file;
@@ -314,7 +344,8 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         session.pending.clear();
         return;
     }
-    storeDone(report, *memory, stored, session);
+    // The corrections go into the memory a batch at a time, all in one transaction.
+    storeAll(report, memory, file.from, file.to, corrections, session);
 }
 
 } // namespace engine::review

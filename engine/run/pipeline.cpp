@@ -57,12 +57,7 @@ namespace {
     QList<docx::StoryParagraph> storiesOf(
         const docx::Document &document, const JobOptions &options, QList<docx::SkippedPart> *skipped)
     {
-        QList<docx::StoryParagraph> stories;
-        for (const docx::StoryParagraph &story : document.storyParagraphs(skipped)) {
-            if (options.parts.isEmpty() || options.parts.contains(story.kind))
-                stories.append(story);
-        }
-        return stories;
+        return storiesAsked(document.storyParagraphs(skipped), options);
     }
 
     // Where a story's translation goes, in the paragraph and in each of its copies.
@@ -106,6 +101,40 @@ namespace {
 
 } // namespace
 
+QList<docx::StoryParagraph> storiesAsked(
+    const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+{
+    if (options.parts.isEmpty())
+        return stories;
+    QList<docx::StoryParagraph> asked;
+    for (const docx::StoryParagraph &story : stories) {
+        if (options.parts.contains(story.kind))
+            asked.append(story);
+    }
+    return asked;
+}
+
+QList<PlanInput> planInputs(const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+{
+    QList<PlanInput> inputs;
+    for (const docx::StoryParagraph &story : stories) {
+        const QString text = story.paragraph.text();
+        const QList<docx::InlineObject> objects = story.paragraph.objects();
+        const QStringList spans
+            = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
+            + sentFieldTexts(text, objects);
+        // A field result that could not be found in the translation is not sent, so that it never
+        // stands frozen in the text next to the field that keeps it.
+        // The words before a mark in the middle of a sentence, by which a layout that writes the
+        // translation alone places it. They are sent whatever the layouts of this run, so that the
+        // memory holds what every layout needs: another layout from a paid run sends nothing.
+        const QStringList anchors = anchorTexts(text, objects);
+        inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
+            spans, anchors });
+    }
+    return inputs;
+}
+
 std::unique_ptr<OpenedDocument> readDocument(
     const QString &path, const JobOptions &options, const service::TranslationMemory *cache)
 {
@@ -122,22 +151,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     }
     opened->stories = storiesOf(*opened->document, options, &report.skipped);
     report.slides = opened->document->slideFacts();
-    QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : opened->stories) {
-        const QString text = story.paragraph.text();
-        const QList<docx::InlineObject> objects = story.paragraph.objects();
-        const QStringList spans
-            = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
-            + sentFieldTexts(text, objects);
-        // A field result that could not be found in the translation is not sent, so that it never
-        // stands frozen in the text next to the field that keeps it.
-        // The words before a mark in the middle of a sentence, by which a layout that writes the
-        // translation alone places it. They are sent whatever the layouts of this run, so that the
-        // memory holds what every layout needs: another layout from a paid run sends nothing.
-        const QStringList anchors = anchorTexts(text, objects);
-        inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
-            spans, anchors });
-    }
+    const QList<PlanInput> inputs = planInputs(opened->stories, options);
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
     for (const Coverage &coverage : report.coverage) {
