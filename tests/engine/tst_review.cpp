@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 
 Q_DECLARE_METATYPE(engine::ReviewImport::Error)
@@ -125,6 +126,8 @@ private slots:
     void encodings();
     void correctionsInBatches_data();
     void correctionsInBatches();
+    void longDocument_data();
+    void longDocument();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -846,6 +849,72 @@ void TestReview::correctionsInBatches()
             = QStringLiteral("%1Absatz %2.").arg(corrected ? QString() : QStringLiteral("de:")).arg(i);
         QCOMPARE(memory->lookup(kFrom, kTo, false, { text }).value(text), translation);
     }
+}
+
+void TestReview::longDocument_data()
+{
+    QTest::addColumn<bool>("reversed"); // the file's units in the opposite order
+    QTest::newRow("units in the document's order") << false;
+    QTest::newRow("units in the opposite order") << true;
+}
+
+// A document longer than a stretch of its reading: its units are numbered across the stretches as
+// the layouts number them (a text's later paragraphs get the next occurrences, each kind its own
+// places), and every unit's correction comes back from wherever it stands in the file.
+void TestReview::longDocument()
+{
+    QFETCH(bool, reversed);
+    const int count = 16000; // some 1.3 MiB of markup: two stretches
+    QStringList texts;
+    QStringList distinct;
+    for (int i = 0; i < count; ++i)
+        texts.append(QStringLiteral("Paragraph %1 is here.").arg(i % 5000 + 1));
+    for (int i = 0; i < 5000; ++i)
+        distinct.append(texts.at(i));
+    const QString cell = texts.first();
+    const QString document = m_dir.filePath(QStringLiteral("longer.docx"));
+    QVERIFY(fixture::writeBody(document, fixture::paragraphs(texts) + fixture::table({ { { cell } } })));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("longer.sqlite"));
+    QVERIFY(memory);
+    QStringList machine;
+    for (const QString &text : distinct)
+        machine.append(QStringLiteral("de:") + text);
+    QVERIFY(memory->store(kFrom, kTo, false, distinct, machine));
+
+    const engine::ReviewExport exported
+        = engine::exportXliff(document, m_dir.path(), m_options, memory.get());
+    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QCOMPARE(exported.units, count + 1);
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File xliff;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    file.close();
+    QList<docx::StoryKind> kinds;
+    for (int i = 0; i < count; ++i)
+        kinds.append(docx::StoryKind::Body);
+    kinds.append(docx::StoryKind::Tables);
+    const QStringList ids = engine::unitIds(kinds, texts + QStringList { cell });
+    QCOMPARE(xliff.units.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        QCOMPARE(xliff.units.at(i).id, ids.at(i));
+        QVERIFY(xliff.units.at(i).note.endsWith(QLatin1Char(' ') + QString::number(i < count ? i + 1 : 1)));
+    }
+
+    // Every target corrected.
+    for (engine::xliff::Unit &unit : xliff.units)
+        unit.target.text.replace(0, 3, QStringLiteral("DE "));
+    if (reversed)
+        std::reverse(xliff.units.begin(), xliff.units.end());
+    QVERIFY(writeBytes(exported.file, engine::xliff::write(xliff)));
+    const engine::ReviewImport report = engine::importReview(exported.file, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.imported, count + 1);
+    const QHash<QString, QString> held = memory->lookup(kFrom, kTo, false, distinct);
+    QCOMPARE(held.size(), distinct.size());
+    for (const QString &text : distinct)
+        QCOMPARE(held.value(text), QStringLiteral("DE ") + text);
 }
 
 QTEST_GUILESS_MAIN(TestReview)
