@@ -3,7 +3,7 @@
 #include "engine/placement/placement.h"
 #include "engine/placement/unitid.h"
 #include "engine/run/pipeline.h"
-#include "ooxml/presentationml/deck.h"
+#include "ooxml/wordml/document.h"
 #include "ooxml/wordml/storystretches.h"
 
 #include <QCryptographicHash>
@@ -152,13 +152,16 @@ std::unique_ptr<UnitStretches> UnitStretches::open(
 {
     std::unique_ptr<UnitStretches> units(new UnitStretches);
     units->m_options = options;
-    if (docx::pml::isPresentationPath(path)) {
-        std::unique_ptr<docx::Document> deck = docx::pml::openPresentation(path, error);
-        if (deck)
-            units->m_stretches = docx::StoryStretches::whole(std::move(deck));
-    } else {
-        units->m_stretches = docx::StoryStretches::open(path, error);
+    // A Word document is read in stretches; a package of another format whole, as a run opens it.
+    docx::Error cause;
+    units->m_stretches = docx::StoryStretches::open(path, &cause);
+    if (!units->m_stretches && cause.kind == docx::Error::Kind::NotWordDocument) {
+        std::unique_ptr<docx::Document> other = openDocument(path, &cause);
+        if (other)
+            units->m_stretches = docx::StoryStretches::whole(std::move(other));
     }
+    if (!units->m_stretches)
+        *error = cause;
     if (!units->m_stretches)
         return nullptr;
     units->m_units.resize(units->m_stretches->count());

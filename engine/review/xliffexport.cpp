@@ -164,9 +164,13 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     file.detected = detected;
     file.termBase = options.termBase;
     file.inlineFormatting = options.inlineFormatting;
+    if (!unitsWritten || !units.seek(0)) {
+        result.message = cannotWrite(result.file, units.errorString());
+        return result;
+    }
     QSaveFile out(result.file);
-    if (!unitsWritten || !units.seek(0) || !out.open(QIODevice::WriteOnly)) {
-        result.message = cannotWrite(result.file, out.isOpen() ? units.errorString() : out.errorString());
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.message = cannotWrite(result.file, out.errorString());
         return result;
     }
     xliff::Writer writer(&out);

@@ -101,6 +101,12 @@ namespace {
 
 } // namespace
 
+std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error)
+{
+    return docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, error)
+                                               : docx::Document::open(path, error);
+}
+
 QList<docx::StoryParagraph> storiesAsked(
     const QList<docx::StoryParagraph> &stories, const JobOptions &options)
 {
@@ -142,8 +148,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     DocumentReport &report = opened->report;
     report.input = path;
     docx::Error error;
-    opened->document = docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, &error)
-                                                           : docx::Document::open(path, &error);
+    opened->document = openDocument(path, &error);
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
         report.documentError = error;

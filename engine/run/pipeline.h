@@ -31,6 +31,10 @@ struct OpenedDocument
     QHash<QString, QString> cached; // the pieces the translation cache holds
 };
 
+// The document at path, opened as the document layer reads its format (by its name: a
+// presentation, else a Word document); null with *error set when it cannot be.
+std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error);
+
 // The stories of the kinds options.parts asks for (all when it is empty), in their order.
 QList<docx::StoryParagraph> storiesAsked(
     const QList<docx::StoryParagraph> &stories, const JobOptions &options);

@@ -7,6 +7,7 @@
 #include "engine/review/review.h"
 #include "engine/review/xliff.h"
 #include "service/memory.h"
+#include "support/deckfixture.h"
 #include "support/fixture.h"
 #include "testconfig.h"
 
@@ -128,6 +129,7 @@ private slots:
     void correctionsInBatches();
     void longDocument_data();
     void longDocument();
+    void presentation();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -915,6 +917,34 @@ void TestReview::longDocument()
     QCOMPARE(held.size(), distinct.size());
     for (const QString &text : distinct)
         QCOMPARE(held.value(text), QStringLiteral("DE ") + text);
+}
+
+// A presentation is read whole, as a run reads it: its slides' and notes' paragraphs are its units.
+void TestReview::presentation()
+{
+    const QString deck = fixture::writeDeck(m_dir.filePath(QStringLiteral("talk.pptx")),
+        { { fixture::shape({ fixture::run("Welcome to the talk."), fixture::run("Second point.") }),
+            fixture::shape({ fixture::run("Say hello first.") }) } });
+    QVERIFY(!deck.isEmpty());
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("deck.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->store(
+        kFrom, kTo, false, { QStringLiteral("Welcome to the talk.") }, { QStringLiteral("Willkommen.") }));
+    const engine::ReviewExport exported = engine::exportXliff(deck, m_dir.path(), m_options, memory.get());
+    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File xliff;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    QStringList sources;
+    for (const engine::xliff::Unit &unit : xliff.units)
+        sources.append(unit.source.text);
+    QVERIFY2(
+        sources.contains(QStringLiteral("Welcome to the talk.")), qPrintable(sources.join(QLatin1Char('|'))));
+    QVERIFY(sources.contains(QStringLiteral("Second point.")));
+    QVERIFY(sources.contains(QStringLiteral("Say hello first.")));
+    QCOMPARE(exported.translated, 1);
 }
 
 QTEST_GUILESS_MAIN(TestReview)
