@@ -6,6 +6,8 @@
 #include "engine/run/pipeline.h"
 #include "service/memory.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QSet>
 #include <utility>
 
@@ -92,29 +94,89 @@ namespace review {
 
     } // namespace
 
+    namespace {
+        QByteArray fingerprint(const QString &text)
+        {
+            return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+        }
+    } // namespace
+
+    Corrections::Corrections() = default;
+    Corrections::~Corrections() = default;
+
     bool Corrections::add(const QList<QPair<QString, QString>> &entries, QString *clash)
     {
         for (const auto &entry : entries) {
-            const auto found = m_entries.constFind(entry.first);
-            if (found != m_entries.constEnd() && found.value() != entry.second) {
+            const auto found = m_given.constFind(fingerprint(entry.first));
+            if (found != m_given.constEnd() && found.value() != fingerprint(entry.second)) {
                 *clash = entry.first;
                 return false;
             }
         }
         for (const auto &entry : entries) {
-            if (!m_entries.contains(entry.first))
-                m_order.append(entry.first);
-            m_entries.insert(entry.first, entry.second);
+            const QByteArray key = fingerprint(entry.first);
+            if (m_given.contains(key))
+                continue;
+            m_given.insert(key, fingerprint(entry.second));
+            m_waiting.append(entry);
         }
+        if (m_waiting.size() < kCorrectionBatch || !m_spoolError.isEmpty())
+            return true;
+        // A batch's worth goes to the spool, in the order given.
+        if (!m_spool) {
+            m_spool = std::make_unique<QTemporaryFile>();
+            if (!m_spool->open()) {
+                m_spoolError = m_spool->errorString();
+                return true;
+            }
+        }
+        QDataStream out(m_spool.get());
+        m_spilled += m_waiting.size();
+        for (const auto &entry : std::exchange(m_waiting, {}))
+            out << entry.first << entry.second;
+        if (out.status() != QDataStream::Ok)
+            m_spoolError = m_spool->errorString();
         return true;
     }
 
-    QStringList Corrections::values() const
+    bool Corrections::store(
+        service::TranslationMemory *memory, const QString &from, const QString &to, QString *why)
     {
-        QStringList list;
-        for (const QString &key : m_order)
-            list.append(m_entries.value(key));
-        return list;
+        if (!m_spoolError.isEmpty() || (m_spool && !m_spool->seek(0))) {
+            *why = QStringLiteral("cannot hold them in a temporary file: ")
+                + (m_spoolError.isEmpty() ? m_spool->errorString() : m_spoolError);
+            return false;
+        }
+        QDataStream in(m_spool.get());
+        qint64 left = m_spilled;
+        const auto record = [&](const QString &piece, const QString &translation) {
+            return service::MemoryRecord { from, to, false, piece,
+                { translation, service::Origin::Human, 0, 0, QString(), QString() } };
+        };
+        bool unread = false;
+        const bool stored = memory->storeBatches([&](QVector<service::MemoryRecord> *batch, bool *abandon) {
+            for (; left > 0 && batch->size() < kCorrectionBatch; --left) {
+                QString piece;
+                QString translation;
+                in >> piece >> translation;
+                if (in.status() != QDataStream::Ok) {
+                    unread = true;
+                    *abandon = true;
+                    return false;
+                }
+                batch->append(record(piece, translation));
+            }
+            if (left > 0)
+                return true;
+            for (const auto &entry : qAsConst(m_waiting))
+                batch->append(record(entry.first, entry.second));
+            return false;
+        });
+        if (!stored)
+            *why = unread
+                ? QStringLiteral("cannot read them back from a temporary file: ") + m_spool->errorString()
+                : memory->lastError();
+        return stored;
     }
 
     QString oversizedWords(qint64 source, qint64 target)
@@ -247,16 +309,16 @@ namespace review {
     // Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
     // settings of their language pair.
     bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
-        const QString &to, const Corrections &corrections, ImportSession &session)
+        const QString &to, Corrections &corrections, ImportSession &session)
     {
         const QList<QPair<QString, ImportSession::Given>> pending = std::exchange(session.pending, {});
-        if (corrections.keys().isEmpty())
+        if (corrections.count() == 0)
             return true;
-        if (!memory->storeHuman(from, to, corrections.keys(), corrections.values())) {
+        QString why;
+        if (!corrections.store(memory, from, to, &why)) {
             report.error = ReviewImport::Error::StoreFailed;
             report.message
-                = QStringLiteral("the translation memory refused the corrections, none was stored: ")
-                + memory->lastError();
+                = QStringLiteral("the translation memory refused the corrections, none was stored: ") + why;
             report.imported = 0;
             report.overridden = 0;
             return false;

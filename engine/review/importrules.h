@@ -15,6 +15,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QVector>
+#include <memory>
 
 namespace docx {
 class Document;
@@ -23,27 +26,40 @@ class Document;
 namespace service {
 class TranslationMemory;
 struct MemoryEntry;
+struct MemoryRecord;
 }
 
 namespace engine::review {
 
 struct UnitModel;
 
-// The corrections of one file on their way into the memory: each piece's new translation, and
-// what the memory holds now.
+// The corrections of one file on their way into the memory: each piece's new translation, held
+// up to a batch and beyond it in a temporary file, and a fingerprint of every piece and translation
+// the file gave, so that a unit giving a text another translation is found however far apart the
+// two stand. A long file's corrections are never held at once.
 class Corrections
 {
 public:
+    Corrections();
+    ~Corrections();
     // Adds a unit's entries; false (nothing added) when one of them gives a text that another
     // unit of the file gave another translation.
     bool add(const QList<QPair<QString, QString>> &entries, QString *clash);
-    QStringList keys() const { return m_order; }
-    QStringList values() const;
+    int count() const { return static_cast<int>(m_spilled) + m_waiting.size(); }
+    // Stores them all as a person's translations from and to, a batch at a time in one transaction:
+    // all or nothing. On false, *why says what failed.
+    bool store(service::TranslationMemory *memory, const QString &from, const QString &to, QString *why);
 
 private:
-    QStringList m_order;
-    QHash<QString, QString> m_entries;
+    QHash<QByteArray, QByteArray> m_given; // fingerprints: piece -> its translation
+    QList<QPair<QString, QString>> m_waiting;
+    std::unique_ptr<QTemporaryFile> m_spool;
+    qint64 m_spilled = 0; // entries in the spool
+    QString m_spoolError; // why the spool could not be written
 };
+
+// How many entries go into the memory at a time.
+inline constexpr int kCorrectionBatch = 1000;
 
 // What the files of one import stored so far, by language pair and piece, so that a later file
 // giving a piece another translation is a conflict with the earlier file, not a silent change.
@@ -94,10 +110,11 @@ bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &correct
     const QString &from, const QString &to, const QString &heldText, const QString &givenText,
     const QString &clashWith);
 
-// Stores the file's corrections as a person's, all or nothing. Human entries stand for both term-base
-// settings of their language pair.
+// Stores the file's corrections as a person's, all or nothing (the report says when the memory
+// refused them), and keeps what the file gave for the import's later files. Human entries stand for
+// both term-base settings of their language pair.
 bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QString &from,
-    const QString &to, const Corrections &corrections, ImportSession &session);
+    const QString &to, Corrections &corrections, ImportSession &session);
 
 // The text of a unit's corrected target with the source's tabs and line breaks in place of their
 // codes, after checking its codes; *ranges receives the text of each <g> pair by span index.

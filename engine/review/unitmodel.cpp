@@ -3,7 +3,10 @@
 #include "engine/placement/placement.h"
 #include "engine/placement/unitid.h"
 #include "engine/run/pipeline.h"
+#include "ooxml/wordml/document.h"
+#include "ooxml/wordml/storystretches.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <algorithm>
 
@@ -142,36 +145,69 @@ UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int pl
     return unit;
 }
 
-// The units of a document read and planned, in reading order. Their models are built one at a
-// time, so that a long document's units are not all held at once.
-QList<UnitPlace> unitPlaces(const OpenedDocument &document)
+UnitStretches::~UnitStretches() = default;
+
+std::unique_ptr<UnitStretches> UnitStretches::open(
+    const QString &path, const JobOptions &options, docx::Error *error)
 {
-    QList<docx::StoryKind> kinds;
-    QStringList texts;
-    QList<int> stories;
-    QHash<int, int> places;
-    QList<int> placeOf;
-    for (int i = 0; i < document.stories.size(); ++i) {
-        const docx::StoryKind kind = document.stories.at(i).kind;
-        placeOf.append(++places[static_cast<int>(kind)]);
-        const int segment = document.plan.segmentOf.at(i);
-        if (segment < 0)
-            continue;
-        kinds.append(kind);
-        texts.append(document.plan.segments.at(segment));
-        stories.append(i);
+    std::unique_ptr<UnitStretches> units(new UnitStretches);
+    units->m_options = options;
+    // A Word document is read in stretches; a package of another format whole, as a run opens it.
+    docx::Error cause;
+    units->m_stretches = docx::StoryStretches::open(path, &cause);
+    if (!units->m_stretches && cause.kind == docx::Error::Kind::NotWordDocument) {
+        std::unique_ptr<docx::Document> other = openDocument(path, &cause);
+        if (other)
+            units->m_stretches = docx::StoryStretches::whole(std::move(other));
     }
-    const QStringList ids = unitIds(kinds, texts);
-    QList<UnitPlace> units;
-    units.reserve(ids.size());
-    for (int u = 0; u < ids.size(); ++u)
-        units.append({ ids.at(u), stories.at(u), placeOf.at(stories.at(u)) });
+    if (!units->m_stretches)
+        *error = cause;
+    if (!units->m_stretches)
+        return nullptr;
+    units->m_units.resize(units->m_stretches->count());
     return units;
 }
 
-UnitModel unitModel(const OpenedDocument &document, const UnitPlace &unit, bool inlineFormatting)
+int UnitStretches::count() const
 {
-    return unitModel(unit.id, document.stories.at(unit.story), unit.place, inlineFormatting);
+    return m_stretches->count();
+}
+
+bool UnitStretches::read(int i, docx::Error *error)
+{
+    m_current = -1;
+    m_stories.clear();
+    m_plan = DocumentPlan();
+    docx::Error cause;
+    m_stories = storiesAsked(m_stretches->stretch(i, &cause), m_options);
+    if (!cause.ok()) {
+        *error = cause;
+        return false;
+    }
+    m_plan = planDocument(planInputs(m_stories, m_options), qMax(1, m_options.maxChars));
+    m_current = i;
+    if (i != m_numbered)
+        return true;
+    ++m_numbered;
+    // The stretch's units, numbered on from the stretches before.
+    QList<UnitPlace> &units = m_units[i];
+    for (int s = 0; s < m_stories.size(); ++s) {
+        const docx::StoryKind kind = m_stories.at(s).kind;
+        const int place = ++m_places[static_cast<int>(kind)];
+        const int segment = m_plan.segmentOf.at(s);
+        if (segment < 0)
+            continue;
+        const QString &text = m_plan.segments.at(segment);
+        const QByteArray key = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1)
+            + QByteArray::number(static_cast<int>(kind));
+        units.append({ unitId(kind, text, ++m_occurrences[key]), s, place });
+    }
+    return true;
+}
+
+UnitModel UnitStretches::model(const UnitPlace &unit, bool inlineFormatting) const
+{
+    return unitModel(unit.id, m_stories.at(unit.story), unit.place, inlineFormatting);
 }
 
 QString noteOf(const UnitModel &unit)

@@ -5,6 +5,8 @@
 // engine/placement/unitid's, the contract the layouts and the review files share.
 
 #include "engine/review/xliff.h"
+#include "engine/run/joboptions.h"
+#include "engine/run/plan.h"
 #include "ooxml/inline.h"
 #include "ooxml/storykinds.h"
 #include "ooxml/wordml/paragraph.h"
@@ -12,10 +14,14 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
+#include <memory>
+
+namespace docx {
+class StoryStretches;
+}
 
 namespace engine {
-
-struct OpenedDocument;
 
 namespace review {
 
@@ -58,11 +64,38 @@ namespace review {
     UnitModel unitModel(
         const QString &id, const docx::StoryParagraph &story, int place, bool inlineFormatting);
 
-    // The units of a document read and planned, in reading order. Their models are built one at a
-    // time, so that a long document's units are not all held at once.
-    QList<UnitPlace> unitPlaces(const OpenedDocument &document);
+    // A document's units read a stretch at a time (docx::StoryStretches), so that a long document's
+    // paragraphs, plan and translations are never all held: each stretch's stories of the kinds
+    // asked for, planned as a run plans them, and its units, in reading order, numbered on from the
+    // stretches before. The first reading of each stretch goes in order; any order after it.
+    class UnitStretches
+    {
+    public:
+        ~UnitStretches();
+        // Null with *error set when the document cannot be read.
+        static std::unique_ptr<UnitStretches> open(
+            const QString &path, const JobOptions &options, docx::Error *error);
+        int count() const;
+        // Reads stretch i; false with *error set when memory runs out.
+        bool read(int i, docx::Error *error);
+        // Of the stretch read last.
+        const DocumentPlan &plan() const { return m_plan; }
+        const QList<UnitPlace> &units() const { return m_units.at(m_current); }
+        UnitModel model(const UnitPlace &unit, bool inlineFormatting) const;
 
-    UnitModel unitModel(const OpenedDocument &document, const UnitPlace &unit, bool inlineFormatting);
+    private:
+        UnitStretches() = default;
+        std::unique_ptr<docx::StoryStretches> m_stretches;
+        JobOptions m_options;
+        int m_current = -1;
+        QList<docx::StoryParagraph> m_stories;
+        DocumentPlan m_plan;
+        QVector<QList<UnitPlace>> m_units; // by stretch, once read
+        int m_numbered = 0; // the stretches whose units are numbered: the first ones
+        // Of the stretches read so far: paragraphs of each kind, and units of each kind and text.
+        QHash<int, int> m_places;
+        QHash<QByteArray, int> m_occurrences;
+    };
 
     // "Body paragraph 3": where a reviewer finds the unit in the document.
     QString noteOf(const UnitModel &unit);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <algorithm>
 
 namespace engine {
@@ -16,9 +17,8 @@ namespace engine {
 using review::noteOf;
 using review::targetContent;
 using review::UnitModel;
-using review::unitModel;
 using review::UnitPlace;
-using review::unitPlaces;
+using review::UnitStretches;
 
 namespace {
 
@@ -63,21 +63,6 @@ namespace {
         return text + content.text.mid(at);
     }
 
-    // The language the service detected in every piece's source, when the pieces were asked of "auto",
-    // the memory holds each of them (pieces in all) and all name the same one; else empty.
-    QString agreedDetection(
-        const QString &from, const QHash<QString, service::MemoryEntry> &entries, qsizetype pieces)
-    {
-        if (from != QLatin1String("auto") || entries.isEmpty() || entries.size() < pieces)
-            return {};
-        const QString first = entries.constBegin()->detected;
-        for (const service::MemoryEntry &entry : entries) {
-            if (entry.detected != first)
-                return {};
-        }
-        return first;
-    }
-
 } // namespace
 
 ReviewExport exportXliff(const QString &document, const QString &dir, const JobOptions &options,
@@ -85,28 +70,92 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
 {
     ReviewExport result;
     result.document = document;
-    const std::unique_ptr<OpenedDocument> opened = readDocument(document, options, memory);
-    if (!opened->document) {
-        result.documentError = opened->report.documentError;
+    docx::Error error;
+    const std::unique_ptr<UnitStretches> stretches = UnitStretches::open(document, options, &error);
+    if (!stretches) {
+        result.documentError = error;
         return result;
     }
     const bool spaced = spacedLanguage(options.to);
-    const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
-    // Which pieces a person translated: a unit all of whose pieces are is reviewed already. And the
-    // language the service detected in the source, when every piece's entry names the same one.
-    QSet<QString> human;
-    QString detected;
-    if (memory && !opened->plan.pieces.isEmpty()) {
-        const QHash<QString, service::MemoryEntry> entries
-            = memory->lookupEntries(options.from, options.to, options.termBase, opened->plan.pieces);
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-            if (it->origin == service::Origin::Human)
-                human.insert(it.key());
-        }
-        detected = agreedDetection(options.from, entries, opened->plan.pieces.size());
+    result.file = QDir(dir).absoluteFilePath(xliffName(document));
+    // The units are written as they are made, a stretch of the document at a time, so that a long
+    // document's units are never held; into a file of their own first, since the file's head names
+    // the language detected in all of them.
+    QTemporaryFile units;
+    if (!units.open()) {
+        result.message = cannotWrite(result.file, units.errorString());
+        return result;
     }
+    xliff::Writer unitWriter(&units);
+    bool unitsWritten = true;
+    // The language the service detected in every piece's source, when the pieces were asked of
+    // "auto", the memory holds each of them and all name the same one.
+    bool agreed = options.from == QLatin1String("auto") && memory;
+    QString detected;
+    bool seen = false; // an entry, whose language is detected
     QVector<QPair<QString, QString>> suggestions;
     QSet<QString> suggested;
+    for (int i = 0; i < stretches->count(); ++i) {
+        if (!stretches->read(i, &error)) {
+            result.documentError = error;
+            return result;
+        }
+        const DocumentPlan &plan = stretches->plan();
+        // The memory's entries of the stretch's pieces: which a person translated (a unit all of
+        // whose pieces are is reviewed already), and the language detected in their sources.
+        QHash<QString, service::MemoryEntry> entries;
+        if (memory && !plan.pieces.isEmpty())
+            entries = memory->lookupEntries(options.from, options.to, options.termBase, plan.pieces);
+        QHash<QString, QString> cached;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            cached.insert(it.key(), it->translation);
+            if (!seen)
+                detected = it->detected;
+            seen = true;
+            agreed = agreed && it->detected == detected;
+        }
+        agreed = agreed && entries.size() >= plan.pieces.size();
+        const QHash<QString, QString> translations = segmentTranslations(plan, cached, spaced);
+        for (const UnitPlace &place : stretches->units()) {
+            const UnitModel model = stretches->model(place, options.inlineFormatting);
+            xliff::Unit unit;
+            unit.id = model.id;
+            unit.source = model.source;
+            unit.note = noteOf(model);
+            const auto found = translations.constFind(model.text);
+            if (form == XliffForm::SourceAsTarget) {
+                unit.hasTarget = true;
+                unit.target = model.source;
+                unit.state = QStringLiteral("new");
+                if (found != translations.constEnd()) {
+                    const QHash<int, int> numbers = shortcutNumbers(model.source);
+                    const QString text = shortcutText(model.source, numbers);
+                    if (!suggested.contains(text)) {
+                        suggested.insert(text);
+                        suggestions.append({ text,
+                            shortcutText(
+                                targetContent(model, found.value(), translations, spaced), numbers) });
+                    }
+                    ++result.translated;
+                }
+            } else if (found != translations.constEnd()) {
+                unit.hasTarget = true;
+                unit.target = targetContent(model, found.value(), translations, spaced);
+                const QStringList pieces = cutSegment(model.text, qMax(1, options.maxChars)).pieces;
+                const bool reviewed
+                    = std::all_of(pieces.begin(), pieces.end(), [&entries](const QString &piece) {
+                          return entries.value(piece).origin == service::Origin::Human;
+                      });
+                unit.state
+                    = reviewed ? QStringLiteral("translated") : QStringLiteral("needs-review-translation");
+                ++result.translated;
+            }
+            unitsWritten = unitWriter.add(unit) && unitsWritten;
+            ++result.units;
+        }
+    }
+    if (!agreed)
+        detected.clear();
     xliff::File file;
     file.original = QFileInfo(document).fileName();
     file.documentPath = QFileInfo(document).fileName();
@@ -115,8 +164,10 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     file.detected = detected;
     file.termBase = options.termBase;
     file.inlineFormatting = options.inlineFormatting;
-    // Each unit is written as it is made, so that a long document's units are never held at once.
-    result.file = QDir(dir).absoluteFilePath(xliffName(document));
+    if (!unitsWritten || !units.seek(0)) {
+        result.message = cannotWrite(result.file, units.errorString());
+        return result;
+    }
     QSaveFile out(result.file);
     if (!out.open(QIODevice::WriteOnly)) {
         result.message = cannotWrite(result.file, out.errorString());
@@ -124,40 +175,12 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     }
     xliff::Writer writer(&out);
     writer.begin(file);
-    for (const UnitPlace &place : unitPlaces(*opened)) {
-        const UnitModel model = unitModel(*opened, place, options.inlineFormatting);
-        xliff::Unit unit;
-        unit.id = model.id;
-        unit.source = model.source;
-        unit.note = noteOf(model);
-        const auto found = translations.constFind(model.text);
-        if (form == XliffForm::SourceAsTarget) {
-            unit.hasTarget = true;
-            unit.target = model.source;
-            unit.state = QStringLiteral("new");
-            if (found != translations.constEnd()) {
-                const QHash<int, int> numbers = shortcutNumbers(model.source);
-                const QString text = shortcutText(model.source, numbers);
-                if (!suggested.contains(text)) {
-                    suggested.insert(text);
-                    suggestions.append({ text,
-                        shortcutText(targetContent(model, found.value(), translations, spaced), numbers) });
-                }
-                ++result.translated;
-            }
-        } else if (found != translations.constEnd()) {
-            unit.hasTarget = true;
-            unit.target = targetContent(model, found.value(), translations, spaced);
-            const QStringList pieces = cutSegment(model.text, qMax(1, options.maxChars)).pieces;
-            const bool reviewed = std::all_of(pieces.begin(), pieces.end(),
-                [&human](const QString &piece) { return human.contains(piece); });
-            unit.state = reviewed ? QStringLiteral("translated") : QStringLiteral("needs-review-translation");
-            ++result.translated;
-        }
-        writer.add(unit);
-        ++result.units;
+    bool copied = true;
+    while (copied && !units.atEnd()) {
+        const QByteArray chunk = units.read(1 << 20);
+        copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
     }
-    if (!writer.finish()) {
+    if (!copied || !writer.finish()) {
         result.message = cannotWrite(result.file, out.errorString());
         return result;
     }

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 
 namespace engine::review {
@@ -119,74 +118,113 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     read.termBase = file.termBase;
     read.inlineFormatting = file.inlineFormatting;
     read.parts.clear();
-    const std::unique_ptr<OpenedDocument> opened = readDocument(document, read, memory);
-    if (!opened->document) {
+    // The document is read a stretch at a time: first to find where each unit stands, then as
+    // the file's units need its stretches (in the order the export wrote them, each once).
+    docx::Error error;
+    const std::unique_ptr<UnitStretches> stretches = UnitStretches::open(document, read, &error);
+    struct Where
+    {
+        int stretch = 0;
+        int unit = 0; // among the stretch's units
+        bool filed = false; // a unit of the file gave it
+    };
+    QHash<QString, Where> byId;
+    for (int i = 0; stretches && i < stretches->count(); ++i) {
+        if (!stretches->read(i, &error))
+            break;
+        const QList<UnitPlace> &units = stretches->units();
+        for (int u = 0; u < units.size(); ++u)
+            byId.insert(units.at(u).id, { i, u, false });
+    }
+    const auto unreadable = [&] {
         report.error = ReviewImport::Error::DocumentMissing;
-        report.documentError = opened->report.documentError;
+        report.documentError = error;
         report.message = QStringLiteral("the document this file was made from cannot be read");
+    };
+    if (!error.ok()) {
+        unreadable();
         return;
     }
     const bool spaced = spacedLanguage(file.to);
-    const QHash<QString, QString> translations = segmentTranslations(opened->plan, opened->cached, spaced);
-    QHash<QString, int> byId;
-    const QList<UnitPlace> units = unitPlaces(*opened);
-    for (int i = 0; i < units.size(); ++i)
-        byId.insert(units.at(i).id, i);
-    // The memory's translations of the document's pieces, those of its spans among them, with
-    // their origins; and the machine's drafts of those a person corrected.
-    const QHash<QString, QString> &known = opened->cached;
-    const QHash<QString, service::MemoryEntry> held
-        = memory->lookupEntries(file.from, file.to, file.termBase, opened->plan.pieces);
-    const QHash<QString, QString> drafts = draftsOf(known, held);
-    // Without a person's correction that kept a draft, the drafts are the translations themselves.
-    const QHash<QString, QString> draftTranslations
-        = drafts.isSharedWith(known) ? translations : segmentTranslations(opened->plan, drafts, spaced);
+    // Of the stretch the units are filed from: the memory's translations of its pieces, those of
+    // its spans among them, with their origins; and the machine's drafts of those a person
+    // corrected.
+    int loaded = -1;
+    QHash<QString, service::MemoryEntry> held;
+    QHash<QString, QString> known;
+    QHash<QString, QString> translations;
+    QHash<QString, QString> drafts;
+    QHash<QString, QString> draftTranslations;
+    const auto load = [&](int stretch) {
+        if (stretch == loaded)
+            return true;
+        loaded = -1;
+        if (!stretches->read(stretch, &error))
+            return false;
+        loaded = stretch;
+        const DocumentPlan &plan = stretches->plan();
+        held = plan.pieces.isEmpty() ? QHash<QString, service::MemoryEntry>()
+                                     : memory->lookupEntries(file.from, file.to, file.termBase, plan.pieces);
+        known.clear();
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it)
+            known.insert(it.key(), it->translation);
+        translations = segmentTranslations(plan, known, spaced);
+        drafts = draftsOf(known, held);
+        // Without a person's correction that kept a draft, the drafts are the translations themselves.
+        draftTranslations
+            = drafts.isSharedWith(known) ? translations : segmentTranslations(plan, drafts, spaced);
+        return true;
+    };
 
     Corrections corrections;
-    QSet<QString> done;
     bool anyKnown = false;
+    bool failed = false; // a stretch could not be read again
     xliff::Reader reader(device);
     reader.begin(&file, &report.message);
-    xliff::Unit unit;
-    while (reader.next(&unit)) {
-        const auto found = byId.constFind(unit.id);
-        anyKnown = anyKnown || found != byId.constEnd();
-        if (found == byId.constEnd()) {
+    // One unit of the file into the report and, when it corrects the memory, into corrections.
+    const auto fileOne = [&](const xliff::Unit &unit) {
+        const auto found = byId.find(unit.id);
+        anyKnown = anyKnown || found != byId.end();
+        if (found == byId.end()) {
             refuse(report, unit.id, Refusal::UnknownId);
-            continue;
+            return;
         }
-        if (done.contains(unit.id)) {
+        if (found->filed) {
             refuse(report, unit.id, Refusal::Conflict, QStringLiteral("the unit stands twice in the file"));
-            continue;
+            return;
         }
-        done.insert(unit.id);
+        found->filed = true;
         if ((!unit.targetLanguage.isEmpty() && unit.targetLanguage != file.to)
             || (!unit.sourceLanguage.isEmpty() && unit.sourceLanguage != file.from)) {
             refuse(report, unit.id, Refusal::LanguagePair,
                 (unit.sourceLanguage.isEmpty() ? file.from : unit.sourceLanguage) + QStringLiteral(" to ")
                     + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
-            continue;
+            return;
         }
-        const UnitModel model = unitModel(*opened, units.at(found.value()), file.inlineFormatting);
+        if (!load(found->stretch)) {
+            failed = true;
+            return;
+        }
+        const UnitModel model = stretches->model(stretches->units().at(found->unit), file.inlineFormatting);
         const auto current = translations.constFind(model.text);
         const bool translated = current != translations.constEnd();
         // A unit without a target, or left empty as the export left it, gives no translation.
         if (!unit.hasTarget || (!translated && trimmedText(unit.target.text).isEmpty())) {
             ++report.skipped;
-            continue;
+            return;
         }
         if (!unit.problem.isEmpty()) {
             refuse(report, unit.id, Refusal::Codes, unit.problem);
-            continue;
+            return;
         }
         if (trimmedText(unit.target.text).isEmpty()) {
             refuse(report, unit.id, Refusal::EmptyTarget);
-            continue;
+            return;
         }
         if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
             refuse(report, unit.id, Refusal::Oversized,
                 oversizedWords(unit.source.text.size(), unit.target.text.size()));
-            continue;
+            return;
         }
         // Unchanged: the target as the export wrote it from the memory, now or before a person
         // corrected it.
@@ -200,14 +238,14 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         if ((translated && sameContent(exported, unit.target))
             || (drafted && sameContent(draftExported, unit.target))) {
             ++report.unchanged;
-            continue;
+            return;
         }
         // A tool that shows a unit only when its target holds the source writes the source back
         // for each unit nobody translated: that is no translation.
         if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
             ++report.skipped;
             report.warnings.append(unit.id + QStringLiteral(": the target is the source itself; skipped"));
-            continue;
+            return;
         }
         QString text;
         QHash<int, QString> ranges;
@@ -215,7 +253,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         QStringList warnings;
         if (!readTarget(model, unit.target, &text, &ranges, &problem, &warnings)) {
             refuse(report, unit.id, Refusal::Codes, problem);
-            continue;
+            return;
         }
         // The correction is split where the translation it was made from had its pieces meet:
         // the memory's, or the machine's draft when the target is nearer to that.
@@ -262,22 +300,31 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
         if (!standing.isEmpty()) {
             refuse(report, unit.id, Refusal::WouldNotStand, standing);
-            continue;
+            return;
         }
         if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
                 translated ? current.value() : QString(), text,
                 QStringLiteral("another unit of the file translates \"%1\" otherwise")))
-            continue;
+            return;
         report.warnings += warnings;
         if (!byRule)
             report.warnings.append(unit.id
                 + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
                                  "were split by the sentence rule"));
+    };
+    xliff::Unit unit;
+    while (!failed && reader.next(&unit))
+        fileOne(unit);
+    if (failed) {
+        unreadable();
+        return;
     }
     if (reader.error() != xliff::ReadError::None) {
         // Changed on the disk since the check: nothing of it is stored.
         report.error = importError(reader.error());
         report.message = reader.message();
+        report.imported = 0;
+        report.overridden = 0;
         session.pending.clear();
         return;
     }
@@ -297,6 +344,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         session.pending.clear();
         return;
     }
+    // The corrections go into the memory a batch at a time, all in one transaction.
     storeAll(report, memory, file.from, file.to, corrections, session);
 }
 

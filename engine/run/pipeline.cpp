@@ -58,12 +58,7 @@ namespace {
     QList<docx::StoryParagraph> storiesOf(
         const docx::Document &document, const JobOptions &options, QList<docx::SkippedPart> *skipped)
     {
-        QList<docx::StoryParagraph> stories;
-        for (const docx::StoryParagraph &story : document.storyParagraphs(skipped)) {
-            if (options.parts.isEmpty() || options.parts.contains(story.kind))
-                stories.append(story);
-        }
-        return stories;
+        return storiesAsked(document.storyParagraphs(skipped), options);
     }
 
     // Where a story's translation goes, in the paragraph and in each of its copies.
@@ -107,26 +102,30 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<OpenedDocument> readDocument(
-    const QString &path, const JobOptions &options, const service::TranslationMemory *cache)
+std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error)
 {
-    auto opened = std::make_unique<OpenedDocument>();
-    DocumentReport &report = opened->report;
-    report.input = path;
-    docx::Error error;
-    opened->document = docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, &error)
-        : docx::sml::isWorkbookPath(path)                  ? docx::sml::openWorkbook(path, &error)
-                                                           : docx::Document::open(path, &error);
-    if (!opened->document) {
-        report.result = DocumentReport::Result::OpenFailed;
-        report.documentError = error;
-        return opened;
+    return docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, error)
+        : docx::sml::isWorkbookPath(path)      ? docx::sml::openWorkbook(path, error)
+                                               : docx::Document::open(path, error);
+}
+
+QList<docx::StoryParagraph> storiesAsked(
+    const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+{
+    if (options.parts.isEmpty())
+        return stories;
+    QList<docx::StoryParagraph> asked;
+    for (const docx::StoryParagraph &story : stories) {
+        if (options.parts.contains(story.kind))
+            asked.append(story);
     }
-    opened->stories = storiesOf(*opened->document, options, &report.skipped);
-    report.slides = opened->document->slideFacts();
-    report.keptCells = opened->document->keptTexts();
+    return asked;
+}
+
+QList<PlanInput> planInputs(const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+{
     QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : opened->stories) {
+    for (const docx::StoryParagraph &story : stories) {
         const QString text = story.paragraph.text();
         const QList<docx::InlineObject> objects = story.paragraph.objects();
         const QStringList spans
@@ -141,6 +140,26 @@ std::unique_ptr<OpenedDocument> readDocument(
         inputs.append({ sentParagraphText(text, objects), story.kind, story.paragraph.onlyFieldResults(),
             spans, anchors });
     }
+    return inputs;
+}
+
+std::unique_ptr<OpenedDocument> readDocument(
+    const QString &path, const JobOptions &options, const service::TranslationMemory *cache)
+{
+    auto opened = std::make_unique<OpenedDocument>();
+    DocumentReport &report = opened->report;
+    report.input = path;
+    docx::Error error;
+    opened->document = openDocument(path, &error);
+    if (!opened->document) {
+        report.result = DocumentReport::Result::OpenFailed;
+        report.documentError = error;
+        return opened;
+    }
+    opened->stories = storiesOf(*opened->document, options, &report.skipped);
+    report.slides = opened->document->slideFacts();
+    report.keptCells = opened->document->keptTexts();
+    const QList<PlanInput> inputs = planInputs(opened->stories, options);
     opened->plan = planDocument(inputs, qMax(1, options.maxChars));
     report.coverage = coverageOf(inputs, opened->plan);
     for (const Coverage &coverage : report.coverage) {

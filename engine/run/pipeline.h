@@ -31,6 +31,17 @@ struct OpenedDocument
     QHash<QString, QString> cached; // the pieces the translation cache holds
 };
 
+// The document at path, opened as the document layer reads its format (by its name: a
+// presentation, else a Word document); null with *error set when it cannot be.
+std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error);
+
+// The stories of the kinds options.parts asks for (all when it is empty), in their order.
+QList<docx::StoryParagraph> storiesAsked(
+    const QList<docx::StoryParagraph> &stories, const JobOptions &options);
+// The stories as the planner takes them: each paragraph's text as sent, with its spans' and fields'
+// texts and the anchors a layout places marks by.
+QList<PlanInput> planInputs(const QList<docx::StoryParagraph> &stories, const JobOptions &options);
+
 // Reads the document at path, plans the stories of options.parts, and asks the cache (may be null)
 // for its pieces. Never null; report.result is OpenFailed when the file cannot be read.
 std::unique_ptr<OpenedDocument> readDocument(

@@ -65,7 +65,10 @@ namespace {
 
     QString fromChars(const QVector<uint> &chars, int begin, int end)
     {
-        return QString::fromUcs4(chars.constData() + begin, end - begin);
+        // fromUcs4() leaves room for twice the characters: a long document's pieces are all held.
+        QString text = QString::fromUcs4(chars.constData() + begin, end - begin);
+        text.squeeze();
+        return text;
     }
 
 } // namespace
@@ -138,9 +141,16 @@ Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind ki
 QStringList splitLong(const QString &line, int maxChars, QList<Join> *joins)
 {
     const int limit = qMax(1, maxChars);
+    joins->clear();
+    // Most lines fit: the piece is the line itself, sharing its characters.
+    if (line.size() <= limit) {
+        if (line.isEmpty())
+            return {};
+        joins->append(Join::Kept);
+        return { line };
+    }
     const QVector<uint> chars = line.toUcs4();
     QStringList parts;
-    joins->clear();
     Join next = Join::Kept;
     int pos = 0;
     while (chars.size() - pos > limit) {

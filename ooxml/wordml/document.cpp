@@ -6,6 +6,7 @@
 #include "ooxml/opc/relationships.h"
 #include "ooxml/wordml/blocks.h"
 #include "ooxml/wordml/handles.h"
+#include "ooxml/wordml/packagefile.h"
 #include "ooxml/wordml/part.h"
 #include "ooxml/wordml/stories.h"
 
@@ -21,27 +22,6 @@
 #include <vector>
 
 namespace docx {
-
-namespace {
-
-    // An encrypted document is not a zip at all but an OLE compound file holding the encrypted package.
-    const QByteArray kCompoundFileMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-
-    bool isEncryptedPackage(const QByteArray &bytes)
-    {
-        // The compound file's directory names its streams in UTF-16LE.
-        static const QByteArray name = [] {
-            QByteArray n;
-            for (char c : QByteArrayLiteral("EncryptedPackage")) {
-                n.append(c);
-                n.append('\0');
-            }
-            return n;
-        }();
-        return bytes.contains(name);
-    }
-
-} // namespace
 
 // The document: the package's bytes, the main part, and the stories found in the other parts.
 class DocumentData
@@ -81,49 +61,12 @@ private:
 std::unique_ptr<DocumentData> DocumentData::load(
     const QString &path, const PackageFormat *format, Error *error)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        *error = Error::Kind::FileMissing;
-        return nullptr;
-    }
-    if (info.isDir()) {
-        *error = Error::Kind::IsFolder;
-        return nullptr;
-    }
-    // A device or a pipe could be read forever (/dev/zero) or block.
-    if (!info.isFile()) {
-        *error = Error::Kind::NotRegularFile;
-        return nullptr;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = Error::Kind::Unreadable;
-        return nullptr;
-    }
-    if (file.size() > static_cast<qint64>(kMaxEntrySize)) {
-        *error = Error::Kind::FileTooLarge;
-        return nullptr;
-    }
-
     auto data = std::make_unique<DocumentData>();
     if (format)
         data->m_format = std::make_shared<const PackageFormat>(*format);
-    data->m_canonicalPath = info.canonicalFilePath();
-    // The size as it was checked: a file that grows meanwhile is read as it was.
-    data->m_package = file.read(file.size());
-    if (file.error() != QFileDevice::NoError) {
-        *error = Error::Kind::Unreadable;
+    data->m_package = readPackageFile(path, &data->m_canonicalPath, error);
+    if (data->m_package.isNull())
         return nullptr;
-    }
-    const QByteArray &bytes = data->m_package;
-    if (bytes.isEmpty()) {
-        *error = Error::Kind::EmptyFile;
-        return nullptr;
-    }
-    if (bytes.startsWith(kCompoundFileMagic)) {
-        *error = isEncryptedPackage(bytes) ? Error::Kind::Encrypted : Error::Kind::LegacyDoc;
-        return nullptr;
-    }
     return parsed(std::move(data), error);
 }
 

@@ -72,7 +72,21 @@ Stories::StoryPart &Stories::partNamed(
     return *m_parts.back();
 }
 
-void Stories::findParts()
+void Stories::references(const Part &part, std::vector<std::string> *ids)
+{
+    const wml::Names &names = part.names();
+    forEachElement(part.root(), [&](pugi::xml_node n) {
+        if (names.is(n, "headerReference") || names.is(n, "footerReference")) {
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                if (endsWith(a.name(), ":id"))
+                    ids->emplace_back(a.value());
+            }
+        }
+        return true;
+    });
+}
+
+void Stories::findParts(const std::vector<std::string> &referenced)
 {
     const std::string &mainName = m_main.name();
     if (!opc::readRelationships(m_zip, mainName, &m_mainRelationships)) {
@@ -82,17 +96,6 @@ void Stories::findParts()
     std::vector<opc::Relationship> rels = m_mainRelationships;
 
     // Headers and footers in the order the sections first refer to them, then any others.
-    std::vector<std::string> referenced;
-    const wml::Names &names = m_main.names();
-    forEachElement(m_main.root(), [&](pugi::xml_node n) {
-        if (names.is(n, "headerReference") || names.is(n, "footerReference")) {
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                if (endsWith(a.name(), ":id"))
-                    referenced.emplace_back(a.value());
-            }
-        }
-        return true;
-    });
     std::stable_sort(rels.begin(), rels.end(), [&](const opc::Relationship &a, const opc::Relationship &b) {
         auto rank = [&](const opc::Relationship &r) {
             return std::find(referenced.begin(), referenced.end(), r.id) - referenced.begin();
@@ -357,6 +360,14 @@ void collectChartParagraphs(Part *part, QList<StoryParagraph> &out)
 
 void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
 {
+    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node n = part->root().first_child(); n; n = n.next_sibling())
+        children.push_back(n);
+    collectAltText(part, children, out);
+}
+
+void Stories::collectAltText(Part *part, const std::vector<pugi::xml_node> &under, QList<StoryParagraph> &out)
+{
     const StoryKindInfo &row = storyKind(StoryKind::AltText);
     const std::vector<std::string> attributes = names(row.paragraph);
     const std::string v = part->prefixOf(ns::kVml, "v");
@@ -365,7 +376,7 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
     auto listed = [&](pugi::xml_attribute attribute) {
         return std::find(copied.begin(), copied.end(), attribute) != copied.end();
     };
-    forEachElement(part->root(), [&](pugi::xml_node n) {
+    const auto visit = [&](pugi::xml_node n) {
         const char *name = n.name();
         // VML: a shape's alt, an image's o:title.
         if (std::strncmp(name, v.c_str(), v.size()) == 0 && name[v.size()] == ':') {
@@ -404,7 +415,12 @@ void Stories::collectAltText(Part *part, QList<StoryParagraph> &out)
             out.append(story);
         }
         return true;
-    });
+    };
+    // Each node and every element under it, in document order.
+    for (const pugi::xml_node node : under) {
+        if (node.type() == pugi::node_element && visit(node))
+            forEachElement(node, visit);
+    }
 }
 
 void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out)
@@ -423,22 +439,57 @@ void collectPropertyParagraphs(Part *part, QList<StoryParagraph> &out)
 
 QList<StoryParagraph> Stories::list(QList<SkippedPart> *skipped)
 {
+    std::vector<std::string> referenced;
+    if (!m_found)
+        references(m_main, &referenced);
+    bool tooDeep = false;
+    QList<StoryParagraph> list = listBody(&m_main, &tooDeep);
+    collectAltText(&m_main, list);
+    list += listOthers(referenced, tooDeep, skipped);
+    return list;
+}
+
+QList<StoryParagraph> Stories::listBody(Part *part, bool *tooDeep)
+{
+    QList<StoryParagraph> list;
+    m_tooDeep = false;
+    collect(part, part->root().child(part->names().body().c_str()), StoryKind::Body, 0, list);
+    *tooDeep = *tooDeep || m_tooDeep;
+    return list;
+}
+
+QList<StoryParagraph> Stories::listAltText(Part *part, bool before, bool after)
+{
+    const pugi::xml_node body = part->root().child(part->names().body().c_str());
+    std::vector<pugi::xml_node> under;
+    bool seen = false;
+    for (pugi::xml_node n = part->root().first_child(); n; n = n.next_sibling()) {
+        seen = seen || n == body;
+        if (n == body || (seen ? after : before))
+            under.push_back(n);
+    }
+    QList<StoryParagraph> list;
+    collectAltText(part, under, list);
+    return list;
+}
+
+QList<StoryParagraph> Stories::listOthers(
+    const std::vector<std::string> &referenced, bool mainTooDeep, QList<SkippedPart> *skipped)
+{
     if (!m_found) {
-        findParts();
+        findParts(referenced);
         m_found = true;
     }
     QList<StoryParagraph> list;
     QList<SkippedPart> reasons = m_relationshipErrors;
+    if (mainTooDeep)
+        reasons.append({ QString::fromStdString(m_main.name()), Error::Kind::NestedTooDeep });
     auto depthChecked = [&](const std::string &name, auto &&collectPart) {
         m_tooDeep = false;
         collectPart();
         if (m_tooDeep)
             reasons.append({ QString::fromStdString(name), Error::Kind::NestedTooDeep });
     };
-    depthChecked(m_main.name(), [&] {
-        collect(&m_main, m_main.root().child(m_main.names().body().c_str()), StoryKind::Body, 0, list);
-    });
-    collectAltText(&m_main, list);
 
     // SmartArt drawings join the list as they are found; they are not stories of their own.
     const std::size_t found = m_parts.size();

@@ -55,6 +55,17 @@ public:
 
     // See Document::storyParagraphs().
     QList<StoryParagraph> list(QList<SkippedPart> *skipped);
+
+    // The same list in parts, for a main part read a stretch of its body at a time (StoryStretches):
+    // the body paragraphs of a part (*tooDeep set when some were nested too deep); its alternative
+    // texts, in the body and, when before or after, in the root's children before or after it; and
+    // the other parts' stories, given the header and footer references of the whole body.
+    QList<StoryParagraph> listBody(Part *part, bool *tooDeep);
+    QList<StoryParagraph> listAltText(Part *part, bool before, bool after);
+    QList<StoryParagraph> listOthers(
+        const std::vector<std::string> &referenced, bool mainTooDeep, QList<SkippedPart> *skipped);
+    // Adds the relationship ids of the part's header and footer references to ids, in document order.
+    static void references(const Part &part, std::vector<std::string> *ids);
     // The parts beside the main part whose text was set.
     std::vector<const Part *> dirtyParts() const;
 
@@ -72,7 +83,7 @@ private:
         Error error; // why it cannot be read, once tried
     };
 
-    void findParts();
+    void findParts(const std::vector<std::string> &referenced);
     Part *parsed(StoryPart &story);
     // The part for that entry name, added once.
     StoryPart &partNamed(
@@ -84,6 +95,7 @@ private:
     void collectWordprocessing(Part *part, const StoryKindInfo &row, QList<StoryParagraph> &out);
     void collectSmartArt(Part *data, QList<StoryParagraph> &out, QList<SkippedPart> &reasons);
     void collectAltText(Part *part, QList<StoryParagraph> &out);
+    void collectAltText(Part *part, const std::vector<pugi::xml_node> &under, QList<StoryParagraph> &out);
 
     const ZipReader &m_zip;
     Part &m_main;

@@ -3,9 +3,11 @@
 
 #include "cli/words.h"
 #include "engine/placement/unitid.h"
+#include "engine/review/importrules.h"
 #include "engine/review/review.h"
 #include "engine/review/xliff.h"
 #include "service/memory.h"
+#include "support/deckfixture.h"
 #include "support/fixture.h"
 #include "testconfig.h"
 
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+#include <algorithm>
+#include <cstring>
 
 Q_DECLARE_METATYPE(engine::ReviewImport::Error)
 Q_DECLARE_METATYPE(engine::Refusal)
@@ -58,6 +62,43 @@ QString sideBySideRow(const QString &source, const QString &tag, const QString &
         + QStringLiteral("</w:sdtContent></w:sdt></w:tc></w:tr>");
 }
 
+// A review file that another program rewrites while it is imported: after it has been read through
+// twice (the check of its bytes, the check of its units), it reads as later.
+class RewrittenFile : public QIODevice
+{
+public:
+    RewrittenFile(const QByteArray &now, const QByteArray &later)
+        : m_bytes(now)
+        , m_later(later)
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos == 0 && m_at > 0 && ++m_rewound == 2)
+            m_bytes = m_later;
+        m_at = pos;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qBound(qint64(0), maxSize, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, static_cast<std::size_t>(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    QByteArray m_later;
+    qint64 m_at = 0;
+    int m_rewound = 0;
+};
+
 } // namespace
 
 class TestReview : public QObject
@@ -82,6 +123,13 @@ private slots:
     void sourceAsTarget();
     void peoplesWorkKept_data();
     void peoplesWorkKept();
+    void encodings_data();
+    void encodings();
+    void correctionsInBatches_data();
+    void correctionsInBatches();
+    void longDocument_data();
+    void longDocument();
+    void presentation();
 
 private:
     std::unique_ptr<service::TranslationMemory> openMemory(const QString &name);
@@ -691,6 +739,212 @@ void TestReview::peoplesWorkKept()
         entries.value(piece).origin, held == kMachine ? service::Origin::Machine : service::Origin::Human);
     if (held != kMachine)
         QCOMPARE(entries.value(piece).draft, kMachine);
+}
+
+void TestReview::encodings_data()
+{
+    QTest::addColumn<QByteArray>("codec"); // the file's encoding, as QTextCodec names it
+    QTest::addColumn<QByteArray>("bom"); // the bytes before the first character
+
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE", 2);
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF", 2);
+}
+
+// A tool that saves its XLIFF in UTF-16 gives the same import as one that saves it in UTF-8: the
+// corrected words, "ä" included, stand in the memory.
+void TestReview::encodings()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, bom);
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("encodings.sqlite"));
+    QVERIFY(memory);
+    QString xliff = exported(memory.get());
+    QVERIFY(xliff.contains(QLatin1String("endet im Mai.")));
+    xliff.replace(QLatin1String("endet im Mai."), QStringLiteral("läuft im Mai ab."));
+    xliff.replace(QLatin1String("encoding=\"UTF-8\""),
+        QLatin1String("encoding=\"") + QLatin1String(codec) + QLatin1Char('"'));
+    const QString path = m_dir.filePath(QStringLiteral("encodings.xlf"));
+    QVERIFY(writeBytes(path, bom + QTextCodec::codecForName(codec)->fromUnicode(xliff)));
+
+    const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.units, 3);
+    QCOMPARE(report.imported, 1);
+    QCOMPARE(report.unchanged, 2);
+    const QString piece = QStringLiteral("The contract ends in May.");
+    QCOMPARE(memory->lookup(kFrom, kTo, false, { piece }).value(piece), kFirst);
+}
+
+void TestReview::correctionsInBatches_data()
+{
+    QTest::addColumn<int>("cutAfter"); // units the file keeps when it is rewritten (0: never)
+    QTest::addColumn<int>("twinAt"); // the paragraph (from 1) that repeats the first one's text (0: none)
+    QTest::addColumn<engine::ReviewImport::Error>("error");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<bool>("corrected"); // whether the memory holds the corrections afterwards
+
+    using E = engine::ReviewImport::Error;
+    QTest::newRow("1,500 corrections, in two batches") << 0 << 0 << E::None << 1500 << true;
+    QTest::newRow("rewritten, cut short after 1,200 units") << 1200 << 0 << E::Malformed << 0 << false;
+    QTest::newRow("a text given two translations 1,399 units apart") << 0 << 1400 << E::None << 1499 << true;
+}
+
+// A long file's corrections go into the memory a batch at a time, in one transaction: all of them,
+// or, when the file turns out bad after the first batch, none. A unit that gives a text another
+// translation than an earlier one did is refused however far apart they stand.
+void TestReview::correctionsInBatches()
+{
+    QFETCH(int, cutAfter);
+    QFETCH(int, twinAt);
+    QFETCH(engine::ReviewImport::Error, error);
+    QFETCH(int, imported);
+    QFETCH(bool, corrected);
+    const int count = 1500;
+    QStringList texts;
+    QStringList machine;
+    for (int i = 1; i <= count; ++i) {
+        texts.append(QStringLiteral("Paragraph %1 is here.").arg(i == twinAt ? 1 : i));
+        machine.append(QStringLiteral("de:Absatz %1.").arg(i == twinAt ? 1 : i));
+    }
+    const QString document = m_dir.filePath(QStringLiteral("long.docx"));
+    QVERIFY(fixture::writeBody(document, fixture::paragraphs(texts)));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("batches.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->store(kFrom, kTo, false, texts, machine));
+    const engine::ReviewExport exported
+        = engine::exportXliff(document, m_dir.path(), m_options, memory.get());
+    QVERIFY(exported.ok);
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString xliff = QString::fromUtf8(file.readAll());
+    xliff.replace(QLatin1String(">de:Absatz "), QLatin1String(">Absatz "));
+    if (twinAt > 0) {
+        // The twin's unit, the second of the text, says it otherwise.
+        const int unit = xliff.indexOf(QLatin1String("-2\""));
+        QVERIFY(unit > 0);
+        const int target = xliff.indexOf(QLatin1String(">Absatz 1."), unit);
+        QVERIFY(target > 0);
+        xliff.replace(target, 10, QStringLiteral(">Absatz eins."));
+    }
+    const QByteArray bytes = xliff.toUtf8();
+    QByteArray later = bytes;
+    if (cutAfter > 0) {
+        int end = 0;
+        for (int i = 0; i < cutAfter; ++i)
+            end = bytes.indexOf("</trans-unit>", end) + 13;
+        later = bytes.left(end);
+    }
+
+    engine::ReviewImport report;
+    report.file = QStringLiteral("long.xlf");
+    RewrittenFile device(bytes, later);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    engine::review::ImportSession session;
+    engine::review::importXliff(report, &device, m_options, memory.get(), session);
+    QCOMPARE(report.error, error);
+    QCOMPARE(report.imported, imported);
+    QCOMPARE(report.refused.size(), twinAt > 0 ? 1 : 0);
+    for (const int i : { 1, 999, 1001, count }) {
+        const QString text = QStringLiteral("Paragraph %1 is here.").arg(i);
+        const QString translation
+            = QStringLiteral("%1Absatz %2.").arg(corrected ? QString() : QStringLiteral("de:")).arg(i);
+        QCOMPARE(memory->lookup(kFrom, kTo, false, { text }).value(text), translation);
+    }
+}
+
+void TestReview::longDocument_data()
+{
+    QTest::addColumn<bool>("reversed"); // the file's units in the opposite order
+    QTest::newRow("units in the document's order") << false;
+    QTest::newRow("units in the opposite order") << true;
+}
+
+// A document longer than a stretch of its reading: its units are numbered across the stretches as
+// the layouts number them (a text's later paragraphs get the next occurrences, each kind its own
+// places), and every unit's correction comes back from wherever it stands in the file.
+void TestReview::longDocument()
+{
+    QFETCH(bool, reversed);
+    const int count = 16000; // some 1.3 MiB of markup: two stretches
+    QStringList texts;
+    QStringList distinct;
+    for (int i = 0; i < count; ++i)
+        texts.append(QStringLiteral("Paragraph %1 is here.").arg(i % 5000 + 1));
+    for (int i = 0; i < 5000; ++i)
+        distinct.append(texts.at(i));
+    const QString cell = texts.first();
+    const QString document = m_dir.filePath(QStringLiteral("longer.docx"));
+    QVERIFY(fixture::writeBody(document, fixture::paragraphs(texts) + fixture::table({ { { cell } } })));
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("longer.sqlite"));
+    QVERIFY(memory);
+    QStringList machine;
+    for (const QString &text : distinct)
+        machine.append(QStringLiteral("de:") + text);
+    QVERIFY(memory->store(kFrom, kTo, false, distinct, machine));
+
+    const engine::ReviewExport exported
+        = engine::exportXliff(document, m_dir.path(), m_options, memory.get());
+    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QCOMPARE(exported.units, count + 1);
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File xliff;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    file.close();
+    QList<docx::StoryKind> kinds;
+    for (int i = 0; i < count; ++i)
+        kinds.append(docx::StoryKind::Body);
+    kinds.append(docx::StoryKind::Tables);
+    const QStringList ids = engine::unitIds(kinds, texts + QStringList { cell });
+    QCOMPARE(xliff.units.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        QCOMPARE(xliff.units.at(i).id, ids.at(i));
+        QVERIFY(xliff.units.at(i).note.endsWith(QLatin1Char(' ') + QString::number(i < count ? i + 1 : 1)));
+    }
+
+    // Every target corrected.
+    for (engine::xliff::Unit &unit : xliff.units)
+        unit.target.text.replace(0, 3, QStringLiteral("DE "));
+    if (reversed)
+        std::reverse(xliff.units.begin(), xliff.units.end());
+    QVERIFY(writeBytes(exported.file, engine::xliff::write(xliff)));
+    const engine::ReviewImport report = engine::importReview(exported.file, m_options, memory.get());
+    QCOMPARE(report.error, engine::ReviewImport::Error::None);
+    QCOMPARE(report.imported, count + 1);
+    const QHash<QString, QString> held = memory->lookup(kFrom, kTo, false, distinct);
+    QCOMPARE(held.size(), distinct.size());
+    for (const QString &text : distinct)
+        QCOMPARE(held.value(text), QStringLiteral("DE ") + text);
+}
+
+// A presentation is read whole, as a run reads it: its slides' and notes' paragraphs are its units.
+void TestReview::presentation()
+{
+    const QString deck = fixture::writeDeck(m_dir.filePath(QStringLiteral("talk.pptx")),
+        { { fixture::shape({ fixture::run("Welcome to the talk."), fixture::run("Second point.") }),
+            fixture::shape({ fixture::run("Say hello first.") }) } });
+    QVERIFY(!deck.isEmpty());
+    std::unique_ptr<service::TranslationMemory> memory = openMemory(QStringLiteral("deck.sqlite"));
+    QVERIFY(memory);
+    QVERIFY(memory->store(
+        kFrom, kTo, false, { QStringLiteral("Welcome to the talk.") }, { QStringLiteral("Willkommen.") }));
+    const engine::ReviewExport exported = engine::exportXliff(deck, m_dir.path(), m_options, memory.get());
+    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QFile file(exported.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    engine::xliff::File xliff;
+    QString message;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    QStringList sources;
+    for (const engine::xliff::Unit &unit : xliff.units)
+        sources.append(unit.source.text);
+    QVERIFY2(
+        sources.contains(QStringLiteral("Welcome to the talk.")), qPrintable(sources.join(QLatin1Char('|'))));
+    QVERIFY(sources.contains(QStringLiteral("Second point.")));
+    QVERIFY(sources.contains(QStringLiteral("Say hello first.")));
+    QCOMPARE(exported.translated, 1);
 }
 
 QTEST_GUILESS_MAIN(TestReview)
