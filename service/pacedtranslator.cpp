@@ -39,38 +39,131 @@ qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spa
     return sentAt[sentAt.size() - static_cast<size_t>(perWindow)] + spanMs;
 }
 
+namespace {
+
+    // The pace's schedule played one request at a time, as PacedTranslator sends them when every
+    // answer comes a round trip after its request and none is refused.
+    class SchedulePlay
+    {
+    public:
+        SchedulePlay(const PaceOptions &options, qint64 roundTripMs, bool check)
+            : m_bucket(options.qps, 1, options.latenessMs)
+            , m_perWindow(requestsPerWindow(options))
+            , m_span(options.windowMs + options.windowMarginMs)
+            , m_maxInFlight(options.maxInFlight)
+            , m_roundTripMs(roundTripMs)
+        {
+            if (!check)
+                return;
+            // The check may reach the service any time before its answer: it counts from the answer.
+            m_bucket.take(0);
+            m_at = roundTripMs;
+            m_bucket.holdUntil(m_at + static_cast<qint64>(std::ceil(1000 / options.qps)));
+            m_window.push_back(m_at);
+        }
+
+        void next()
+        {
+            if (static_cast<int>(m_answers.size()) >= m_maxInFlight) {
+                m_at = std::max(m_at, m_answers.front());
+                m_answers.pop_front();
+            }
+            m_at = m_bucket.nextAt(std::max(m_at, windowOpensAt(m_window, m_perWindow, m_span)));
+            m_bucket.take(m_at);
+            m_window.push_back(m_at);
+            if (static_cast<int>(m_window.size()) > m_perWindow)
+                m_window.pop_front();
+            m_answers.push_back(m_at + m_roundTripMs);
+            ++m_sent;
+        }
+
+        int sent() const { return m_sent; }
+        // When the last request went (before the first, when the play starts).
+        qint64 at() const { return m_at; }
+
+        // Whether the rest of this play is that of `other`, shifted by the difference of their at():
+        // every time each keeps stands the same distance from it. The bucket's own time is a
+        // fraction that adds up a pace at a time: within the millionth of a millisecond that its
+        // rounding ignores.
+        bool sameCourse(const SchedulePlay &other) const
+        {
+            const auto after = [](qint64 time, qint64 at) { return time > at ? time - at : 0; };
+            return m_bucket.used() == other.m_bucket.used()
+                && std::abs((m_bucket.dueAt() - m_at) - (other.m_bucket.dueAt() - other.m_at)) < 1e-6
+                && after(m_bucket.heldUntil(), m_at) == after(other.m_bucket.heldUntil(), other.m_at)
+                && sameDistances(m_window, other.m_window, other.m_at - m_at)
+                && sameDistances(m_answers, other.m_answers, other.m_at - m_at);
+        }
+
+    private:
+        static bool sameDistances(const std::deque<qint64> &a, const std::deque<qint64> &b, qint64 shift)
+        {
+            return a.size() == b.size()
+                && std::equal(
+                    a.begin(), a.end(), b.begin(), [shift](qint64 x, qint64 y) { return x + shift == y; });
+        }
+
+        TokenBucket m_bucket;
+        int m_perWindow;
+        qint64 m_span;
+        int m_maxInFlight;
+        qint64 m_roundTripMs;
+        std::deque<qint64> m_window; // the last perWindow requests' times
+        std::deque<qint64> m_answers; // of the requests on their way, in the order they come
+        qint64 m_at = 0;
+        int m_sent = 0;
+    };
+
+} // namespace
+
 qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check)
 {
     if (requests <= 0)
         return 0;
-    TokenBucket bucket(options.qps, 1, options.latenessMs);
-    const int perWindow = requestsPerWindow(options);
-    const qint64 span = options.windowMs + options.windowMarginMs;
-    std::deque<qint64> window; // the last perWindow requests' times
-    std::deque<qint64> answers; // of the requests on their way, in the order they come
-    qint64 at = 0;
-    if (check) {
-        // The check may reach the service any time before its answer: it counts from the answer.
-        bucket.take(0);
-        at = roundTripMs;
-        bucket.holdUntil(at + static_cast<qint64>(std::ceil(1000 / options.qps)));
-        window.push_back(at);
-    }
-    qint64 last = at;
-    for (int i = 0; i < requests; ++i) {
-        if (static_cast<int>(answers.size()) >= options.maxInFlight) {
-            at = std::max(at, answers.front());
-            answers.pop_front();
+    // The schedule settles into a cycle: once the window (or the requests on their way) holds it,
+    // every `period` requests go `shift` milliseconds after the period before. Played until it
+    // repeats itself (Brent's cycle finding), the rest is arithmetic, so that a run of 100,000
+    // requests costs what its first few windows do.
+    const SchedulePlay start(options, roundTripMs, check);
+    SchedulePlay tortoise = start;
+    SchedulePlay hare = start;
+    hare.next();
+    int power = 1;
+    int period = 1;
+    while (!hare.sameCourse(tortoise)) {
+        if (hare.sent() == requests)
+            return hare.at() + roundTripMs;
+        if (power == period) {
+            tortoise = hare;
+            power *= 2;
+            period = 0;
         }
-        at = bucket.nextAt(std::max(at, windowOpensAt(window, perWindow, span)));
-        bucket.take(at);
-        window.push_back(at);
-        if (static_cast<int>(window.size()) > perWindow)
-            window.pop_front();
-        answers.push_back(at + roundTripMs);
-        last = at + roundTripMs;
+        hare.next();
+        ++period;
     }
-    return last;
+    // The first request of the cycle: where a play and one `period` ahead of it first run alike.
+    tortoise = start;
+    hare = start;
+    for (int i = 0; i < period; ++i)
+        hare.next();
+    while (!hare.sameCourse(tortoise)) {
+        if (hare.sent() == requests)
+            return hare.at() + roundTripMs;
+        tortoise.next();
+        hare.next();
+    }
+    const qint64 shift = hare.at() - tortoise.at();
+    const int first = tortoise.sent(); // requests before the cycle
+    if (requests <= first + period) {
+        while (tortoise.sent() < requests)
+            tortoise.next();
+        return tortoise.at() + roundTripMs;
+    }
+    // Request r (from 0) of the cycle goes as request first + r % period does, r / period shifts later.
+    const int rest = requests - 1 - first;
+    for (int i = 0; i <= rest % period; ++i)
+        tortoise.next();
+    return tortoise.at() + static_cast<qint64>(rest / period) * shift + roundTripMs;
 }
 
 struct PacedTranslator::Item

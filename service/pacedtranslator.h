@@ -86,7 +86,9 @@ qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spa
 // The pace's own schedule for `requests` requests handed over at once, each answered `roundTripMs`
 // after it went and none refused: when the last answer comes, in milliseconds from the start. With
 // `check`, a request goes alone first (a run's credential check) and the rest a pace after its
-// answer, as PacedTranslator sends them. What a run's time is estimated from.
+// answer, as PacedTranslator sends them. What a run's time is estimated from. The schedule is
+// played only until it repeats itself (a window's worth, or the requests on their way, every so many
+// milliseconds): the rest is worked out, so its cost does not grow with `requests`.
 qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check);
 
 struct PaceCounters

@@ -65,6 +65,13 @@ void EstimateTest::matchesThePace_data()
     // 24 requests on their way take less than a round trip to send at 100 a second.
     QTest::newRow("premium")                    << 100.0 << 200 << 1000;
     QTest::newRow("--qps 3")                    << 3.0   << 7   << 200;
+    // Long runs, where the schedule is worked out from its cycle rather than played request by
+    // request: the window's, the requests on their way, and a pace slower than the window whose
+    // spacing is a fraction of a millisecond.
+    QTest::newRow("advanced, many requests")    << 10.0  << 5000  << 150;
+    QTest::newRow("premium, many requests")     << 100.0 << 20000 << 1000;
+    QTest::newRow("--qps 2.5, many requests")   << 2.5   << 2001  << 200;
+    QTest::newRow("--qps 0.3, many requests")   << 0.3   << 1001  << 1000;
     // clang-format on
 }
 
