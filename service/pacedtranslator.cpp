@@ -292,10 +292,31 @@ void PacedTranslator::send(const ItemPtr &item)
     ++m_counters.requests;
     m_counters.characters += item->characters;
     const std::weak_ptr<int> alive = m_alive;
-    m_inner->translate(item->request, [this, alive, item](const TranslateResult &result) {
+    TranslateRequest request = item->request;
+    request.departed = [this, alive, item] {
+        if (!alive.expired())
+            departed(item);
+    };
+    m_inner->translate(request, [this, alive, item](const TranslateResult &result) {
         if (!alive.expired())
             answered(item, result);
     });
+}
+
+void PacedTranslator::departed(const ItemPtr &item)
+{
+    const qint64 now = m_clock.now();
+    if (now <= item->sentAt)
+        return;
+    // A request that left later than it was sent (a busy machine's network thread, a connection
+    // slow to open) reaches the service later: counted from then, it keeps the requests after it
+    // from coming within the service's window of it.
+    const auto entry = std::find(m_sentAt.rbegin(), m_sentAt.rend(), item->sentAt);
+    if (entry == m_sentAt.rend())
+        return;
+    *entry = now;
+    std::sort(m_sentAt.begin(), m_sentAt.end());
+    item->sentAt = now;
 }
 
 void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &result)

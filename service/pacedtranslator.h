@@ -125,6 +125,7 @@ private:
     void pump();
     void wakeAt(qint64 time);
     void send(const ItemPtr &item);
+    void departed(const ItemPtr &item);
     void answered(const ItemPtr &item, const TranslateResult &result);
     void slowDown(const ItemPtr &item, qint64 resumeAt);
     void recover(qint64 now);
@@ -138,7 +139,7 @@ private:
     double m_limit; // the account's limit as found; the pace recovers up to it
     qint64 m_paceSetAt = 0; // when the pace last changed
     int m_calmLimit = 0; // answers without a 54003 since the limit found last changed
-    std::deque<qint64> m_sentAt; // when the requests of the last window went
+    std::deque<qint64> m_sentAt; // when the requests of the last window went, in order
     int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 backs off once
     std::deque<ItemPtr> m_waiting;
     std::vector<ItemPtr> m_sent;

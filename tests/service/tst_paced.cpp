@@ -50,7 +50,8 @@ service::TranslateRequest request(const QString &text)
 // refused ones included, as the real one counts. An open window holds the second after a request
 // (a request exactly a second later does not count it); a strict one holds that second's end too.
 // With jitterMs, each request reaches it up to that much after it went, and counts those that
-// reached it in the second before it did.
+// reached it in the second before it did; a request that leaves late (FakeTranslator's
+// lateDepartures) reaches it that much later besides.
 struct WindowedService
 {
     WindowedService(
@@ -58,7 +59,8 @@ struct WindowedService
     {
         inner.onTranslate = [this, &inner, &clock, limit, strict, jitterMs] {
             const qint64 sent = clock.now();
-            const qint64 arrival = sent + (jitterMs > 0 ? (calls++ * 7) % (jitterMs + 1) : 0);
+            const qint64 arrival = sent + (jitterMs > 0 ? (calls++ * 7) % (jitterMs + 1) : 0)
+                + inner.lateDepartures.value(inner.requests.size() - 1);
             while (!arrivals.empty() && arrivals.front() < sent - 1000 - jitterMs)
                 arrivals.pop_front();
             arrivals.push_back(arrival);
@@ -109,6 +111,8 @@ private slots:
     void slowDownEndsAtLastAttempt();
     void firstWindow_data();
     void firstWindow();
+    void lateDeparture_data();
+    void lateDeparture();
     void findsTheLimit_data();
     void findsTheLimit();
     void recoverySteps();
@@ -462,6 +466,59 @@ void PacedTest::firstWindow()
     const qint64 first = inner.sent.at(check ? 1 : 0);
     const double rate = (requests - 1) * 1000.0 / (inner.sent.last() - first);
     QVERIFY2(rate >= 0.98 * qps - 1e-9 && rate <= qps, qPrintable(QString::number(rate)));
+}
+
+void PacedTest::lateDeparture_data()
+{
+    QTest::addColumn<double>("qps");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("late"); // the request that leaves late
+    QTest::addColumn<int>("lateMs");
+
+    // clang-format off
+    QTest::newRow("advanced")  << 10.0  << 60  << 3   << 90;
+    QTest::newRow("premium")   << 100.0 << 400 << 150 << 40;
+    QTest::newRow("standard")  << 1.0   << 6   << 2   << 300;
+    // clang-format on
+}
+
+// A request that leaves the machine later than the pace sent it (its network thread or its
+// connection late) reaches the service later: the window's worth after it waits for a window from
+// its departure, and no 54003 comes, in a strict window at the tier's own limit.
+void PacedTest::lateDeparture()
+{
+    QFETCH(double, qps);
+    QFETCH(int, requests);
+    QFETCH(int, late);
+    QFETCH(int, lateMs);
+
+    ManualClock clock;
+    FakeTranslator inner(clock);
+    inner.latency = 150;
+    inner.lateDepartures.insert(late, lateMs);
+    WindowedService service(inner, clock, static_cast<int>(qps), true);
+    service::PaceOptions options;
+    options.qps = qps;
+    service::PacedTranslator paced(&inner, options, clock);
+    Answers answers;
+    for (int i = 0; i < requests; ++i)
+        paced.translate(request(QString::number(i)), answers.done());
+    while (answers.calls < requests && clock.advanceToNext()) { }
+
+    QCOMPARE(answers.calls, requests);
+    QCOMPARE(service.refused, 0);
+    QCOMPARE(paced.counters().rateLimited, qint64(0));
+    // However late the one, no window's worth and one more reach the service within a window and
+    // its margin.
+    QList<qint64> arrivals = inner.sent;
+    arrivals[late] += lateMs;
+    std::sort(arrivals.begin(), arrivals.end());
+    const int perWindow = service::requestsPerWindow(options);
+    for (int i = perWindow; i < arrivals.size(); ++i) {
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - perWindow) >= options.windowMs + options.windowMarginMs,
+            qPrintable(
+                QStringLiteral("%1 ms at %2").arg(arrivals.at(i) - arrivals.at(i - perWindow)).arg(i)));
+    }
 }
 
 void PacedTest::findsTheLimit_data()
