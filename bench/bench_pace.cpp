@@ -13,7 +13,8 @@
 // answering after the round trip the estimate assumes: one document, a folder, and the folder with
 // its first half already in the memory. Check: within 5 %.
 //
-//   bench_pace [--pace] [--estimate] [--requests N] [--standard-requests N]
+//   bench_pace [--pace] [--estimate] [--tier NAME] [--requests N] [--standard-requests N]
+//     --tier NAME             the pace's runs at that tier only (standard, advanced or premium)
 //     --requests N            the advanced and premium tiers' runs (default 1000)
 //     --standard-requests N   the standard tier's (default 1000: some 17 minutes)
 //   BENCH_WORK_DIR=DIR        keep the documents there
@@ -282,12 +283,17 @@ int main(int argc, char **argv)
     bool ok = true;
 
     if (all || args.contains(QStringLiteral("--pace"))) {
+        const QString only = args.value(args.indexOf(QStringLiteral("--tier")) + 1);
+        const auto pace = [&](const service::Tier &tier, double lowered, int count) {
+            if (!args.contains(QStringLiteral("--tier")) || only == QLatin1String(tier.name))
+                ok = reportPace(runPace(tier, lowered, count)) && ok;
+        };
         paceHeader();
-        ok = reportPace(runPace(advanced, 0, requests)) && ok;
-        ok = reportPace(runPace(premium, 0, requests)) && ok;
-        ok = reportPace(runPace(advanced, 7, requests)) && ok;
-        ok = reportPace(runPace(premium, 60, requests)) && ok;
-        ok = reportPace(runPace(standard, 0, standardRequests)) && ok;
+        pace(advanced, 0, requests);
+        pace(premium, 0, requests);
+        pace(advanced, 7, requests);
+        pace(premium, 60, requests);
+        pace(standard, 0, standardRequests);
     }
     if (all || args.contains(QStringLiteral("--estimate"))) {
         // Sizes that make runs of some 20 to 60 seconds at the standard tier and 5 to 15 at the
