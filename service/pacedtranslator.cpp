@@ -186,6 +186,7 @@ PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, 
     , m_bucket(std::make_unique<TokenBucket>(options.qps, 1, options.latenessMs))
     , m_qps(options.qps)
     , m_limit(options.qps)
+    , m_calm(options.probeAfter)
     , m_alive(std::make_shared<int>(0))
 {
 }
@@ -381,7 +382,6 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
 void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
 {
     ++m_generation;
-    m_calmLimit = 0;
     // What the service let through in its window before the refused request is its limit; with
     // nothing there, all that is known is that the pace was too high. Half a pace's spacing more
     // takes in a request that went a little before the window and arrived in it.
@@ -393,13 +393,25 @@ void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
     // Another program's requests on the same account can fill the window too: one answer does not
     // say the limit is a small part of what went through before it.
     const double lowest = std::max(m_options.minQps, m_qps * m_options.deepestCut);
-    m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
+    // A window that held the limit found, no fewer and no more, says that the requests' timing (the
+    // network bringing two closer than they went) or another program's requests made one too many,
+    // not that the limit is lower: once in a stretch of probeAfter answers the pace backs off and
+    // recovers, and the limit found stays.
+    const double perWindow = m_limit * m_options.windowMs / 1000.0;
+    const bool timing = allowed > 0 && allowed >= std::floor(perWindow + 1e-9)
+        && allowed <= std::ceil(perWindow - 1e-9) && m_calm >= m_options.probeAfter;
+    m_calm = 0;
+    if (!timing) {
+        m_calmLimit = 0;
+        m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
+    }
     setPace(std::min(m_qps * m_options.backoff, m_limit));
     m_paceSetAt = resumeAt; // the stretch without a 54003 starts when requests go again
 }
 
 void PacedTranslator::recover(qint64 now)
 {
+    m_calm = std::min(m_calm + 1, m_options.probeAfter);
     if (++m_calmLimit >= m_options.probeAfter) {
         m_calmLimit = 0;
         m_limit = std::min(m_options.qps, m_limit + m_options.probeStep * m_options.qps);

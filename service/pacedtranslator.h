@@ -139,6 +139,7 @@ private:
     double m_limit; // the account's limit as found; the pace recovers up to it
     qint64 m_paceSetAt = 0; // when the pace last changed
     int m_calmLimit = 0; // answers without a 54003 since the limit found last changed
+    int m_calm; // answers without a 54003 since the last one (a run starts as after a long calm)
     std::deque<qint64> m_sentAt; // when the requests of the last window went, in order
     int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 backs off once
     std::deque<ItemPtr> m_waiting;

@@ -692,8 +692,9 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(qRound(plannedRequests), translator.requests.size());
     QCOMPARE(engine::totals(dry.reports()).requestsPlanned, translator.requests.size());
-    // The pace's schedule for the requests the run sent.
-    QCOMPARE(dry.estimatedSeconds(), engine::estimateSeconds(translator.requests.size(), opts.qps));
+    // The pace's schedule for the requests the run sent, and the reading and saving the dry run timed.
+    QVERIFY(dry.reports().at(0).readSeconds > 0);
+    QVERIFY(dry.estimatedSeconds() > engine::estimateSeconds(translator.requests.size(), opts.qps));
     // The run sends and pays for what the dry run planned, document by document.
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);

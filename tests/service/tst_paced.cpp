@@ -580,7 +580,9 @@ void PacedTest::findsTheLimit()
 }
 
 // After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
-// second without one, up to the limit found.
+// second without one, up to the limit found. A first 54003 after a window that held no more than the
+// limit found (the network's timing, or another program) leaves that limit; a second one soon after
+// lowers it.
 void PacedTest::recoverySteps()
 {
     ManualClock clock;
@@ -589,13 +591,16 @@ void PacedTest::recoverySteps()
     for (int i = 0; i < 19; ++i)
         script << error(Kind::None);
     script << serviceError(54003);
+    for (int i = 0; i < 30; ++i)
+        script << error(Kind::None);
+    script << serviceError(54003);
     inner.answerWith(script);
     service::PaceOptions options;
     options.qps = 10;
     service::PacedTranslator paced(&inner, options, clock);
     QList<double> paces;
     int calls = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 80; ++i) {
         paced.translate(request(QString::number(i)), [&](const service::TranslateResult &) {
             ++calls;
             if (paces.isEmpty() || !qFuzzyCompare(paces.last(), paced.currentQps()))
@@ -603,9 +608,11 @@ void PacedTest::recoverySteps()
         });
     }
     clock.advance(60000);
-    QCOMPARE(calls, 60);
-    // The 20th went 100 ms after the 19th; the ten before it in its second were let through.
-    const QList<double> expected { 10, 8, 9, 10 * 0.98 };
+    QCOMPARE(calls, 80);
+    // Each 54003 came with ten requests let through in the second before it: the first drops the
+    // pace to 8 and it recovers to the published 10; the second, 30 answers later, finds the limit at
+    // 10 × 0.98 and the pace recovers up to that.
+    const QList<double> expected { 10, 8, 9, 10, 8, 9, 10 * 0.98 };
     QCOMPARE(paces.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qFuzzyCompare(paces.at(i), expected.at(i)), qPrintable(QString::number(paces.at(i))));
