@@ -111,8 +111,6 @@ private slots:
     void slowDownEndsAtLastAttempt();
     void firstWindow_data();
     void firstWindow();
-    void lateDeparture_data();
-    void lateDeparture();
     void findsTheLimit_data();
     void findsTheLimit();
     void recoverySteps();
@@ -468,59 +466,6 @@ void PacedTest::firstWindow()
     QVERIFY2(rate >= 0.98 * qps - 1e-9 && rate <= qps, qPrintable(QString::number(rate)));
 }
 
-void PacedTest::lateDeparture_data()
-{
-    QTest::addColumn<double>("qps");
-    QTest::addColumn<int>("requests");
-    QTest::addColumn<int>("late"); // the request that leaves late
-    QTest::addColumn<int>("lateMs");
-
-    // clang-format off
-    QTest::newRow("advanced")  << 10.0  << 60  << 3   << 90;
-    QTest::newRow("premium")   << 100.0 << 400 << 150 << 40;
-    QTest::newRow("standard")  << 1.0   << 6   << 2   << 300;
-    // clang-format on
-}
-
-// A request that leaves the machine later than the pace sent it (its network thread or its
-// connection late) reaches the service later: the window's worth after it waits for a window from
-// its departure, and no 54003 comes, in a strict window at the tier's own limit.
-void PacedTest::lateDeparture()
-{
-    QFETCH(double, qps);
-    QFETCH(int, requests);
-    QFETCH(int, late);
-    QFETCH(int, lateMs);
-
-    ManualClock clock;
-    FakeTranslator inner(clock);
-    inner.latency = 150;
-    inner.lateDepartures.insert(late, lateMs);
-    WindowedService service(inner, clock, static_cast<int>(qps), true);
-    service::PaceOptions options;
-    options.qps = qps;
-    service::PacedTranslator paced(&inner, options, clock);
-    Answers answers;
-    for (int i = 0; i < requests; ++i)
-        paced.translate(request(QString::number(i)), answers.done());
-    while (answers.calls < requests && clock.advanceToNext()) { }
-
-    QCOMPARE(answers.calls, requests);
-    QCOMPARE(service.refused, 0);
-    QCOMPARE(paced.counters().rateLimited, qint64(0));
-    // However late the one, no window's worth and one more reach the service within a window and
-    // its margin.
-    QList<qint64> arrivals = inner.sent;
-    arrivals[late] += lateMs;
-    std::sort(arrivals.begin(), arrivals.end());
-    const int perWindow = service::requestsPerWindow(options);
-    for (int i = perWindow; i < arrivals.size(); ++i) {
-        QVERIFY2(arrivals.at(i) - arrivals.at(i - perWindow) >= options.windowMs + options.windowMarginMs,
-            qPrintable(
-                QStringLiteral("%1 ms at %2").arg(arrivals.at(i) - arrivals.at(i - perWindow)).arg(i)));
-    }
-}
-
 void PacedTest::findsTheLimit_data()
 {
     QTest::addColumn<double>("qps"); // published
@@ -529,17 +474,24 @@ void PacedTest::findsTheLimit_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("maxRefused");
     QTest::addColumn<double>("found"); // the limit found at the end
+    QTest::addColumn<int>("late"); // a request that leaves the machine lateMs after the pace sent it
+    QTest::addColumn<int>("lateMs");
 
     // clang-format off
-    QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0;
+    QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0 << -1 << 0;
     // A window's worth never goes within a window: no 54003 at all.
-    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 0 << 10.0;
-    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 0 << 1.0;
-    QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98;
+    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 0 << 10.0 << -1 << 0;
+    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 0 << 1.0 << -1 << 0;
+    QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98 << -1 << 0;
     // 500 answers without a 54003 raise the limit found by 1 % of the published rate; 59.8 still holds.
-    QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1;
+    QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1 << -1 << 0;
     // Found at half the pace first (one answer never cuts deeper), then at the real limit.
-    QTest::newRow("advanced, lowered to 3")   << 10.0  << 3   << false << 200  << 2 << 3 * 0.98;
+    QTest::newRow("advanced, lowered to 3")   << 10.0  << 3   << false << 200  << 2 << 3 * 0.98 << -1 << 0;
+    // A request that leaves late (the machine's network thread, a connection slow to open) reaches
+    // the service late: the window's worth after it waits for a window from its departure.
+    QTest::newRow("advanced, one leaves late")  << 10.0  << 10  << true  << 60   << 0 << 10.0  << 3   << 90;
+    QTest::newRow("premium, one leaves late")   << 100.0 << 100 << true  << 400  << 0 << 100.0 << 150 << 40;
+    QTest::newRow("standard, one leaves late")  << 1.0   << 1   << true  << 6    << 0 << 1.0   << 2   << 300;
     // clang-format on
 }
 
@@ -553,9 +505,13 @@ void PacedTest::findsTheLimit()
     QFETCH(int, requests);
     QFETCH(int, maxRefused);
     QFETCH(double, found);
+    QFETCH(int, late);
+    QFETCH(int, lateMs);
 
     ManualClock clock;
     FakeTranslator inner(clock);
+    if (late >= 0)
+        inner.lateDepartures.insert(late, lateMs);
     WindowedService service(inner, clock, limit, strict);
     service::PaceOptions options;
     options.qps = qps;
@@ -577,6 +533,19 @@ void PacedTest::findsTheLimit()
     const qint64 published = static_cast<qint64>(1000 / qps);
     for (const qint64 gap : gaps(inner.sent))
         QVERIFY2(gap >= published, qPrintable(QString::number(gap)));
+    if (late < 0)
+        return;
+    // However late the one, no window's worth and one more reach the service within a window and
+    // its margin.
+    QList<qint64> arrivals = inner.sent;
+    arrivals[late] += lateMs;
+    std::sort(arrivals.begin(), arrivals.end());
+    const int perWindow = service::requestsPerWindow(options);
+    for (int i = perWindow; i < arrivals.size(); ++i) {
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - perWindow) >= options.windowMs + options.windowMarginMs,
+            qPrintable(
+                QStringLiteral("%1 ms at %2").arg(arrivals.at(i) - arrivals.at(i - perWindow)).arg(i)));
+    }
 }
 
 // After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
