@@ -104,8 +104,8 @@ public:
     void onWorker(std::function<void()> work);
     void emitProgress()
     {
-        progressState.secondsLeft = secondsLeft(
-            progressState, progressState.charactersTotal, options.qps, maxChars, kRoundTripSeconds, lastSave);
+        progressState.secondsLeft
+            = secondsLeft(progressState, progressState.charactersTotal, options.qps, maxChars);
         emit q->progress(progressState);
     }
 
@@ -151,9 +151,6 @@ public:
     bool stopping = false;
     service::TranslateError stopError;
     Progress progressState;
-    // Saving the last document read that awaits answers, as its reading predicts: what is left after
-    // the last answer.
-    double lastSave = 0;
     QThreadPool pool;
     // Work on its way to a worker, and steps on their way back to the job's thread. Qt's queues
     // order these hand-overs with locks of their own; this one is ours, so that what a step carries
@@ -302,7 +299,8 @@ void Job::Private::enqueue(int index)
     for (const QString &piece : qAsConst(document.missing))
         document.awaited += codePoints(piece);
     if (!document.missing.isEmpty())
-        lastSave = expectedSaveSeconds(opened->report.readSeconds, options.layouts.size());
+        progressState.lastSaveSeconds
+            = expectedSaveSeconds(opened->report.readSeconds, options.layouts.size());
     emitProgress();
     emitState(index, DocumentState::Translating);
     if (document.missing.isEmpty())

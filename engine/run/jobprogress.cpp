@@ -27,8 +27,8 @@ DocumentState finalState(DocumentReport::Result result)
     return DocumentState::Stopped;
 }
 
-double secondsLeft(const Progress &progress, qint64 charactersTotal, double qps, double perRequest,
-    double roundTripSeconds, double localSeconds)
+double secondsLeft(
+    const Progress &progress, qint64 charactersTotal, double qps, double perRequest, double roundTripSeconds)
 {
     const qint64 left = charactersTotal - progress.charactersDone;
     if (left <= 0)
@@ -40,7 +40,7 @@ double secondsLeft(const Progress &progress, qint64 charactersTotal, double qps,
     pace.qps = qps > 0 ? qps : 1;
     const int requests = int(std::ceil(double(left) / packing - 1e-9));
     return service::paceSchedule(requests, pace, std::llround(roundTripSeconds * 1000), false) / 1000.0
-        + localSeconds;
+        + progress.lastSaveSeconds;
 }
 
 int workerThreads()

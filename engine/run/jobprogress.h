@@ -38,6 +38,9 @@ struct Progress
     qint64 charactersTotal = 0;
     int requestsDone = 0; // answered; each half of a request sent again in halves counts too
     double secondsLeft = 0; // secondsLeft() of the documents read so far, at the job's pace
+    // Saving the last document read that awaits answers, as its reading predicts
+    // (expectedSaveSeconds()): what the run still does after the last answer.
+    double lastSaveSeconds = 0;
 };
 
 // Seconds left in a run under way with charactersTotal characters to send in all (the documents'
@@ -45,10 +48,9 @@ struct Progress
 // requests packed as the run packs them (the characters answered per request so far; before any
 // answer, perRequest: a dry run's characters over its requests, or full requests), at the pace's
 // own schedule from now on (engine::estimateSeconds without the credential check), the last
-// answer, and localSeconds.
-// localSeconds: the run's own work still ahead after the last answer (saving the last document).
+// answer, and the last document's saving (lastSaveSeconds).
 double secondsLeft(const Progress &progress, qint64 charactersTotal, double qps, double perRequest,
-    double roundTripSeconds = kRoundTripSeconds, double localSeconds = 0);
+    double roundTripSeconds = kRoundTripSeconds);
 
 // The worker threads a job reads and saves its documents on.
 int workerThreads();

@@ -448,11 +448,16 @@ void TestJob::requestsPackedAndSentAtOnce()
     QCOMPARE(m_progress.last().charactersDone, translator.charactersSent());
     QCOMPARE(m_progress.last().charactersTotal, translator.charactersSent());
     QCOMPARE(m_progress.last().documentsDone, 1);
-    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, and
-    // the last answer's round trip; none once all are answered.
+    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, the
+    // last answer's round trip and the document's saving as its reading predicts; none once all are
+    // answered.
     QCOMPARE(atFirstAnswer.requestsDone, 1);
     QCOMPARE(atFirstAnswer.charactersDone, qint64(69));
-    QVERIFY2(qAbs(atFirstAnswer.secondsLeft - (4 * 0.1 + engine::kRoundTripSeconds)) < 1e-9,
+    QCOMPARE(atFirstAnswer.lastSaveSeconds,
+        engine::expectedSaveSeconds(job.reports().first().readSeconds, opts.layouts.size()));
+    QVERIFY2(qAbs(atFirstAnswer.secondsLeft
+                 - (4 * 0.1 + engine::kRoundTripSeconds + atFirstAnswer.lastSaveSeconds))
+            < 1e-9,
         qPrintable(QString::number(atFirstAnswer.secondsLeft)));
     QCOMPARE(m_progress.last().secondsLeft, 0.0);
 }
