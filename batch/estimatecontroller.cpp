@@ -5,6 +5,7 @@
 #include "batch/words.h"
 #include "batch/workers.h"
 #include "engine/report/report.h"
+#include "engine/run/jobprogress.h"
 #include "engine/run/plan.h"
 
 #include <QSet>
@@ -105,8 +106,9 @@ void EstimateController::estimated(int generation, const QList<engine::DocumentR
     m_estimate.ready = true;
     m_estimate.characters = sum.charactersPlanned;
     m_estimate.requests = sum.requestsPlanned;
-    m_estimate.seconds
-        = sum.requestsPlanned > 0 ? engine::estimateSeconds(sum.requestsPlanned, m_options.job.qps) : 0;
+    m_estimate.seconds = sum.requestsPlanned > 0 ? engine::estimateSeconds(
+                             reports, m_options.job.qps, m_options.job.maxChars, m_options.job.layouts.size())
+                                                 : 0;
     m_estimate.price = engine::price(sum.charactersPlanned, engine::kPricePerMillion);
     m_estimatedGeneration = generation;
     const QString skipped

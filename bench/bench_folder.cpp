@@ -15,6 +15,7 @@
 //   BENCH_WINDOW=N                      documents in flight at most (default the job's)
 //   bench_folder --benchmark_filter=Memory   the memory figures alone
 
+#include "engine/report/report.h"
 #include "engine/run/job.h"
 #include "engine/run/packer.h"
 #include "engine/run/pipeline.h"
@@ -120,10 +121,10 @@ void dryRun(const QStringList &paths, const service::Tier &tier, Row *row)
     options.dryRun = true;
     engine::Job job(options, nullptr, nullptr);
     bench::runJob(job, paths);
-    for (const engine::DocumentReport &report : job.reports()) {
-        row->plannedRequests += report.requests;
-        row->plannedCharacters += report.charactersSent;
-    }
+    // A dry run plans: what it would send is in the planned figures, the sent ones stay zero.
+    const engine::RunTotals sum = engine::totals(job.reports());
+    row->plannedRequests = sum.requestsPlanned;
+    row->plannedCharacters = sum.charactersPlanned;
 }
 
 // What packing each document alone sends: its own pieces, none shared with another document.

@@ -13,13 +13,15 @@
 // answering after the round trip the estimate assumes: one document, a folder, and the folder with
 // its first half already in the memory. Check: within 5 %.
 //
-//   bench_pace [--pace] [--estimate] [--requests N] [--standard-requests N]
+//   bench_pace [--pace] [--estimate] [--tier NAME] [--requests N] [--standard-requests N]
+//     --tier NAME             the pace's runs at that tier only (standard, advanced or premium)
 //     --requests N            the advanced and premium tiers' runs (default 1000)
 //     --standard-requests N   the standard tier's (default 1000: some 17 minutes)
 //   BENCH_WORK_DIR=DIR        keep the documents there
 
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
+#include "engine/run/jobprogress.h"
 #include "engine/run/plan.h"
 #include "largedoc.h"
 #include "service/clock.h"
@@ -140,7 +142,11 @@ struct EstimateRow
     QString tier;
     int documents = 0;
     int requestsPlanned = 0;
-    double estimate = 0;
+    double paceEstimate = 0; // the requests alone, at the pace's schedule
+    double estimate = 0; // and the reading and saving
+    double dryRead = 0; // seconds on the workers, over the documents
+    double read = 0;
+    double save = 0;
     double seconds = 0;
     int requestsSent = 0; // by the fake service's log, the credential check included
     int limited = 0;
@@ -176,7 +182,8 @@ engine::FastRunOptions runOptions(const QString &tier, const QString &cache, con
 }
 
 // A run as the front ends make it: the check, then the job. Its seconds, from the check to the end.
-double run(const engine::FastRunOptions &options, const QStringList &paths, int *saved)
+double run(
+    const engine::FastRunOptions &options, const QStringList &paths, QList<engine::DocumentReport> *reports)
 {
     engine::FastRun job(options, service::steadyClock());
     QEventLoop loop;
@@ -194,12 +201,12 @@ double run(const engine::FastRunOptions &options, const QStringList &paths, int 
     elapsed.start();
     job.checkCredentials(kAppid, kSecret);
     loop.exec();
-    *saved = engine::totals(job.reports()).saved;
+    *reports = job.reports();
     return elapsed.elapsed() / 1000.0;
 }
 
-// The dry run's requests, as the command line's dry run and the batch window count them.
-int planned(engine::FastRunOptions options, const QStringList &paths)
+// The dry run's reports, from which the command line's dry run and the batch window estimate.
+QList<engine::DocumentReport> planned(engine::FastRunOptions options, const QStringList &paths)
 {
     options.job.dryRun = true;
     engine::FastRun job(options, service::steadyClock());
@@ -208,7 +215,15 @@ int planned(engine::FastRunOptions options, const QStringList &paths)
     job.openCache();
     job.start(paths);
     loop.exec();
-    return engine::totals(job.reports()).requestsPlanned;
+    return job.reports();
+}
+
+double readSeconds(const QList<engine::DocumentReport> &reports)
+{
+    double seconds = 0;
+    for (const engine::DocumentReport &report : reports)
+        seconds += report.readSeconds;
+    return seconds;
 }
 
 EstimateRow runEstimate(
@@ -226,15 +241,22 @@ EstimateRow runEstimate(
     static int runs = 0;
     const QString stem = workDir().filePath(QStringLiteral("run%1").arg(++runs));
     const engine::FastRunOptions options = runOptions(row.tier, stem + QStringLiteral(".sqlite"), stem);
-    int saved = 0;
+    QList<engine::DocumentReport> reports;
     if (cachedHalf > 0) {
-        run(options, paths.mid(0, cachedHalf), &saved);
+        run(options, paths.mid(0, cachedHalf), &reports);
         fake.clearRequests();
     }
     const int limitedBefore = fake.limitedCount();
-    row.requestsPlanned = planned(options, paths);
-    row.estimate = engine::estimateSeconds(row.requestsPlanned, tier.qps);
-    row.seconds = run(options, paths, &row.saved);
+    const QList<engine::DocumentReport> plan = planned(options, paths);
+    row.requestsPlanned = engine::totals(plan).requestsPlanned;
+    row.paceEstimate = engine::estimateSeconds(row.requestsPlanned, tier.qps);
+    row.estimate = engine::estimateSeconds(plan, tier.qps, tier.maxChars, 1);
+    row.dryRead = readSeconds(plan);
+    row.seconds = run(options, paths, &reports);
+    row.saved = engine::totals(reports).saved;
+    row.read = readSeconds(reports);
+    for (const engine::DocumentReport &report : reports)
+        row.save += report.saveSeconds;
     row.requestsSent = fake.requests().size();
     row.limited = fake.limitedCount() - limitedBefore;
     return row;
@@ -244,18 +266,29 @@ bool reportEstimate(const std::vector<EstimateRow> &rows)
 {
     bool ok = true;
     std::printf(
-        "\n| case | tier | documents | requests planned | requests sent (check included) | estimate (s) | "
-        "measured (s) | measured / estimate | 54003 | saved | checks |\n"
-        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+        "\n| case | tier | documents | requests planned | requests sent (check included) | requests alone "
+        "(s) | "
+        "estimate (s) | measured (s) | measured / estimate | read, dry run (s) | read (s) | save (s) | "
+        "save / read | 54003 | saved | checks |\n"
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    double read = 0;
+    double save = 0;
     for (const EstimateRow &row : rows) {
         const double ratio = row.seconds / row.estimate;
         const bool pass = std::abs(ratio - 1) <= 0.05 && row.saved == row.documents
             && row.requestsSent == row.requestsPlanned + 1 + row.limited;
         ok = ok && pass;
-        std::printf("| %s | %s | %d | %d | %d | %.1f | %.1f | %.3f | %d | %d | %s |\n", qPrintable(row.name),
-            qPrintable(row.tier), row.documents, row.requestsPlanned, row.requestsSent, row.estimate,
-            row.seconds, ratio, row.limited, row.saved, pass ? "pass" : "FAILED");
+        read += row.read;
+        save += row.save;
+        std::printf("| %s | %s | %d | %d | %d | %.1f | %.1f | %.1f | %.3f | %.2f | %.2f | %.2f | %.2f | %d | "
+                    "%d | %s |\n",
+            qPrintable(row.name), qPrintable(row.tier), row.documents, row.requestsPlanned, row.requestsSent,
+            row.paceEstimate, row.estimate, row.seconds, ratio, row.dryRead, row.read, row.save,
+            row.save / row.read, row.limited, row.saved, pass ? "pass" : "FAILED");
     }
+    // The source of engine::kSaveSeconds and kSaveToRead.
+    std::printf("\nsave / read over every run: %.2f (engine::kSaveSeconds %.3f, kSaveToRead %.2f)\n",
+        save / read, engine::kSaveSeconds, engine::kSaveToRead);
     return ok;
 }
 
@@ -282,12 +315,17 @@ int main(int argc, char **argv)
     bool ok = true;
 
     if (all || args.contains(QStringLiteral("--pace"))) {
+        const QString only = args.value(args.indexOf(QStringLiteral("--tier")) + 1);
+        const auto pace = [&](const service::Tier &tier, double lowered, int count) {
+            if (!args.contains(QStringLiteral("--tier")) || only == QLatin1String(tier.name))
+                ok = reportPace(runPace(tier, lowered, count)) && ok;
+        };
         paceHeader();
-        ok = reportPace(runPace(advanced, 0, requests)) && ok;
-        ok = reportPace(runPace(premium, 0, requests)) && ok;
-        ok = reportPace(runPace(advanced, 7, requests)) && ok;
-        ok = reportPace(runPace(premium, 60, requests)) && ok;
-        ok = reportPace(runPace(standard, 0, standardRequests)) && ok;
+        pace(advanced, 0, requests);
+        pace(premium, 0, requests);
+        pace(advanced, 7, requests);
+        pace(premium, 60, requests);
+        pace(standard, 0, standardRequests);
     }
     if (all || args.contains(QStringLiteral("--estimate"))) {
         // Sizes that make runs of some 20 to 60 seconds at the standard tier and 5 to 15 at the

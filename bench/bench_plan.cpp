@@ -84,6 +84,19 @@ void BM_SplitLongParagraph(benchmark::State &state)
 }
 BENCHMARK(BM_SplitLongParagraph)->Arg(1000)->Arg(6000)->Unit(benchmark::kMillisecond);
 
+// The time left, as the job works it out at each progress signal, with N full requests still to send
+// at the advanced tier: the pace's schedule is worked out from its cycle, so N does not weigh.
+void BM_SecondsLeft(benchmark::State &state)
+{
+    engine::Progress progress;
+    progress.charactersDone = 6000;
+    progress.requestsDone = 1;
+    const qint64 total = 6000 * (state.range(0) + 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::secondsLeft(progress, total, 10, 6000));
+}
+BENCHMARK(BM_SecondsLeft)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // Open, plan, send to an instant translator, write back and save the large document.
 void BM_JobLargeDocument(benchmark::State &state)
 {

@@ -19,6 +19,7 @@ int planDocuments(DocumentRun &documentRun)
     rate.paceSet = options.paceSet;
     rate.qps = job.qps;
     rate.maxChars = job.maxChars;
+    rate.layouts = job.layouts.size();
     rate.pricePerMillion = options.price;
     for (const QString &line : planTable(run.reports(), rate))
         documentRun.context.output.out(line);

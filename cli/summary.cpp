@@ -295,10 +295,10 @@ QStringList planTable(const QList<engine::DocumentReport> &reports, const PlanRa
         paragraphs += report.paragraphs;
     }
     const engine::RunTotals sum = engine::totals(reports);
-    rows.append(
-        { QStringLiteral("total"), number(paragraphs), number(segments), number(sum.charactersPlanned),
-            number(sum.requestsPlanned), clockText(engine::estimateSeconds(sum.requestsPlanned, rate.qps)),
-            money(engine::price(sum.charactersPlanned, rate.pricePerMillion)) });
+    rows.append({ QStringLiteral("total"), number(paragraphs), number(segments),
+        number(sum.charactersPlanned), number(sum.requestsPlanned),
+        clockText(engine::estimateSeconds(reports, rate.qps, rate.maxChars, rate.layouts)),
+        money(engine::price(sum.charactersPlanned, rate.pricePerMillion)) });
     QStringList lines = layout(rows);
     lines.append(QString());
     lines.append(

@@ -48,6 +48,7 @@ struct PlanRate
     bool paceSet = false; // qps or maxChars given in place of the tier's
     double qps = 1;
     int maxChars = 1000;
+    int layouts = 1; // saved by the run
     double pricePerMillion = engine::kPricePerMillion; // CNY
     qint64 freeCharacters = engine::kFreeCharacters;
 };

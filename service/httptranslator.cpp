@@ -143,6 +143,14 @@ void HttpTranslator::translate(const TranslateRequest &request, Done done)
     const QByteArray body = formBody(d->appid, d->secretKey, request, drawSalt());
     QNetworkReply *reply = d->managers[static_cast<size_t>(manager)]->post(httpRequest, body);
 
+    if (request.departed) {
+        const std::function<void()> departed = request.departed;
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [departed](qint64 sent, qint64 total) {
+            // Reported once, when the body's last byte has gone.
+            if (total > 0 && sent == total)
+                departed();
+        });
+    }
     auto p = std::make_shared<Private::Pending>();
     p->reply = reply;
     p->manager = manager;

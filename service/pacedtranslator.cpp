@@ -39,38 +39,131 @@ qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spa
     return sentAt[sentAt.size() - static_cast<size_t>(perWindow)] + spanMs;
 }
 
+namespace {
+
+    // The pace's schedule played one request at a time, as PacedTranslator sends them when every
+    // answer comes a round trip after its request and none is refused.
+    class SchedulePlay
+    {
+    public:
+        SchedulePlay(const PaceOptions &options, qint64 roundTripMs, bool check)
+            : m_bucket(options.qps, 1, options.latenessMs)
+            , m_perWindow(requestsPerWindow(options))
+            , m_span(options.windowMs + options.windowMarginMs)
+            , m_maxInFlight(options.maxInFlight)
+            , m_roundTripMs(roundTripMs)
+        {
+            if (!check)
+                return;
+            // The check may reach the service any time before its answer: it counts from the answer.
+            m_bucket.take(0);
+            m_at = roundTripMs;
+            m_bucket.holdUntil(m_at + static_cast<qint64>(std::ceil(1000 / options.qps)));
+            m_window.push_back(m_at);
+        }
+
+        void next()
+        {
+            if (static_cast<int>(m_answers.size()) >= m_maxInFlight) {
+                m_at = std::max(m_at, m_answers.front());
+                m_answers.pop_front();
+            }
+            m_at = m_bucket.nextAt(std::max(m_at, windowOpensAt(m_window, m_perWindow, m_span)));
+            m_bucket.take(m_at);
+            m_window.push_back(m_at);
+            if (static_cast<int>(m_window.size()) > m_perWindow)
+                m_window.pop_front();
+            m_answers.push_back(m_at + m_roundTripMs);
+            ++m_sent;
+        }
+
+        int sent() const { return m_sent; }
+        // When the last request went (before the first, when the play starts).
+        qint64 at() const { return m_at; }
+
+        // Whether the rest of this play is that of `other`, shifted by the difference of their at():
+        // every time each keeps stands the same distance from it. The bucket's own time is a
+        // fraction that adds up a pace at a time: within the millionth of a millisecond that its
+        // rounding ignores.
+        bool sameCourse(const SchedulePlay &other) const
+        {
+            const auto after = [](qint64 time, qint64 at) { return time > at ? time - at : 0; };
+            return m_bucket.used() == other.m_bucket.used()
+                && std::abs((m_bucket.dueAt() - m_at) - (other.m_bucket.dueAt() - other.m_at)) < 1e-6
+                && after(m_bucket.heldUntil(), m_at) == after(other.m_bucket.heldUntil(), other.m_at)
+                && sameDistances(m_window, other.m_window, other.m_at - m_at)
+                && sameDistances(m_answers, other.m_answers, other.m_at - m_at);
+        }
+
+    private:
+        static bool sameDistances(const std::deque<qint64> &a, const std::deque<qint64> &b, qint64 shift)
+        {
+            return a.size() == b.size()
+                && std::equal(
+                    a.begin(), a.end(), b.begin(), [shift](qint64 x, qint64 y) { return x + shift == y; });
+        }
+
+        TokenBucket m_bucket;
+        int m_perWindow;
+        qint64 m_span;
+        int m_maxInFlight;
+        qint64 m_roundTripMs;
+        std::deque<qint64> m_window; // the last perWindow requests' times
+        std::deque<qint64> m_answers; // of the requests on their way, in the order they come
+        qint64 m_at = 0;
+        int m_sent = 0;
+    };
+
+} // namespace
+
 qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check)
 {
     if (requests <= 0)
         return 0;
-    TokenBucket bucket(options.qps, 1, options.latenessMs);
-    const int perWindow = requestsPerWindow(options);
-    const qint64 span = options.windowMs + options.windowMarginMs;
-    std::deque<qint64> window; // the last perWindow requests' times
-    std::deque<qint64> answers; // of the requests on their way, in the order they come
-    qint64 at = 0;
-    if (check) {
-        // The check may reach the service any time before its answer: it counts from the answer.
-        bucket.take(0);
-        at = roundTripMs;
-        bucket.holdUntil(at + static_cast<qint64>(std::ceil(1000 / options.qps)));
-        window.push_back(at);
-    }
-    qint64 last = at;
-    for (int i = 0; i < requests; ++i) {
-        if (static_cast<int>(answers.size()) >= options.maxInFlight) {
-            at = std::max(at, answers.front());
-            answers.pop_front();
+    // The schedule settles into a cycle: once the window (or the requests on their way) holds it,
+    // every `period` requests go `shift` milliseconds after the period before. Played until it
+    // repeats itself (Brent's cycle finding), the rest is arithmetic, so that a run of 100,000
+    // requests costs what its first few windows do.
+    const SchedulePlay start(options, roundTripMs, check);
+    SchedulePlay tortoise = start;
+    SchedulePlay hare = start;
+    hare.next();
+    int power = 1;
+    int period = 1;
+    while (!hare.sameCourse(tortoise)) {
+        if (hare.sent() == requests)
+            return hare.at() + roundTripMs;
+        if (power == period) {
+            tortoise = hare;
+            power *= 2;
+            period = 0;
         }
-        at = bucket.nextAt(std::max(at, windowOpensAt(window, perWindow, span)));
-        bucket.take(at);
-        window.push_back(at);
-        if (static_cast<int>(window.size()) > perWindow)
-            window.pop_front();
-        answers.push_back(at + roundTripMs);
-        last = at + roundTripMs;
+        hare.next();
+        ++period;
     }
-    return last;
+    // The first request of the cycle: where a play and one `period` ahead of it first run alike.
+    tortoise = start;
+    hare = start;
+    for (int i = 0; i < period; ++i)
+        hare.next();
+    while (!hare.sameCourse(tortoise)) {
+        if (hare.sent() == requests)
+            return hare.at() + roundTripMs;
+        tortoise.next();
+        hare.next();
+    }
+    const qint64 shift = hare.at() - tortoise.at();
+    const int first = tortoise.sent(); // requests before the cycle
+    if (requests <= first + period) {
+        while (tortoise.sent() < requests)
+            tortoise.next();
+        return tortoise.at() + roundTripMs;
+    }
+    // Request r (from 0) of the cycle goes as request first + r % period does, r / period shifts later.
+    const int rest = requests - 1 - first;
+    for (int i = 0; i <= rest % period; ++i)
+        tortoise.next();
+    return tortoise.at() + static_cast<qint64>(rest / period) * shift + roundTripMs;
 }
 
 struct PacedTranslator::Item
@@ -93,6 +186,7 @@ PacedTranslator::PacedTranslator(Translator *inner, const PaceOptions &options, 
     , m_bucket(std::make_unique<TokenBucket>(options.qps, 1, options.latenessMs))
     , m_qps(options.qps)
     , m_limit(options.qps)
+    , m_calm(options.probeAfter)
     , m_alive(std::make_shared<int>(0))
 {
 }
@@ -199,10 +293,31 @@ void PacedTranslator::send(const ItemPtr &item)
     ++m_counters.requests;
     m_counters.characters += item->characters;
     const std::weak_ptr<int> alive = m_alive;
-    m_inner->translate(item->request, [this, alive, item](const TranslateResult &result) {
+    TranslateRequest request = item->request;
+    request.departed = [this, alive, item] {
+        if (!alive.expired())
+            departed(item);
+    };
+    m_inner->translate(request, [this, alive, item](const TranslateResult &result) {
         if (!alive.expired())
             answered(item, result);
     });
+}
+
+void PacedTranslator::departed(const ItemPtr &item)
+{
+    const qint64 now = m_clock.now();
+    if (now <= item->sentAt)
+        return;
+    // A request that left later than it was sent (a busy machine's network thread, a connection
+    // slow to open) reaches the service later: counted from then, it keeps the requests after it
+    // from coming within the service's window of it.
+    const auto entry = std::find(m_sentAt.rbegin(), m_sentAt.rend(), item->sentAt);
+    if (entry == m_sentAt.rend())
+        return;
+    *entry = now;
+    std::sort(m_sentAt.begin(), m_sentAt.end());
+    item->sentAt = now;
 }
 
 void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &result)
@@ -267,7 +382,6 @@ void PacedTranslator::answered(const ItemPtr &item, const TranslateResult &resul
 void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
 {
     ++m_generation;
-    m_calmLimit = 0;
     // What the service let through in its window before the refused request is its limit; with
     // nothing there, all that is known is that the pace was too high. Half a pace's spacing more
     // takes in a request that went a little before the window and arrived in it.
@@ -279,13 +393,25 @@ void PacedTranslator::slowDown(const ItemPtr &item, qint64 resumeAt)
     // Another program's requests on the same account can fill the window too: one answer does not
     // say the limit is a small part of what went through before it.
     const double lowest = std::max(m_options.minQps, m_qps * m_options.deepestCut);
-    m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
+    // A window that held the limit found, no fewer and no more, says that the requests' timing (the
+    // network bringing two closer than they went) or another program's requests made one too many,
+    // not that the limit is lower: once in a stretch of probeAfter answers the pace backs off and
+    // recovers, and the limit found stays.
+    const double perWindow = m_limit * m_options.windowMs / 1000.0;
+    const bool timing = allowed > 0 && allowed >= std::floor(perWindow + 1e-9)
+        && allowed <= std::ceil(perWindow - 1e-9) && m_calm >= m_options.probeAfter;
+    m_calm = 0;
+    if (!timing) {
+        m_calmLimit = 0;
+        m_limit = std::max(lowest, std::min(found, m_limit * m_options.limitShare));
+    }
     setPace(std::min(m_qps * m_options.backoff, m_limit));
     m_paceSetAt = resumeAt; // the stretch without a 54003 starts when requests go again
 }
 
 void PacedTranslator::recover(qint64 now)
 {
+    m_calm = std::min(m_calm + 1, m_options.probeAfter);
     if (++m_calmLimit >= m_options.probeAfter) {
         m_calmLimit = 0;
         m_limit = std::min(m_options.qps, m_limit + m_options.probeStep * m_options.qps);

@@ -86,7 +86,9 @@ qint64 windowOpensAt(const std::deque<qint64> &sentAt, int perWindow, qint64 spa
 // The pace's own schedule for `requests` requests handed over at once, each answered `roundTripMs`
 // after it went and none refused: when the last answer comes, in milliseconds from the start. With
 // `check`, a request goes alone first (a run's credential check) and the rest a pace after its
-// answer, as PacedTranslator sends them. What a run's time is estimated from.
+// answer, as PacedTranslator sends them. What a run's time is estimated from. The schedule is
+// played only until it repeats itself (a window's worth, or the requests on their way, every so many
+// milliseconds): the rest is worked out, so its cost does not grow with `requests`.
 qint64 paceSchedule(int requests, const PaceOptions &options, qint64 roundTripMs, bool check);
 
 struct PaceCounters
@@ -123,6 +125,7 @@ private:
     void pump();
     void wakeAt(qint64 time);
     void send(const ItemPtr &item);
+    void departed(const ItemPtr &item);
     void answered(const ItemPtr &item, const TranslateResult &result);
     void slowDown(const ItemPtr &item, qint64 resumeAt);
     void recover(qint64 now);
@@ -136,7 +139,8 @@ private:
     double m_limit; // the account's limit as found; the pace recovers up to it
     qint64 m_paceSetAt = 0; // when the pace last changed
     int m_calmLimit = 0; // answers without a 54003 since the limit found last changed
-    std::deque<qint64> m_sentAt; // when the requests of the last window went
+    int m_calm; // answers without a 54003 since the last one (a run starts as after a long calm)
+    std::deque<qint64> m_sentAt; // when the requests of the last window went, in order
     int m_generation = 0; // bumped by every slow-down, so that one burst of 54003 backs off once
     std::deque<ItemPtr> m_waiting;
     std::vector<ItemPtr> m_sent;

@@ -25,6 +25,13 @@ public:
     // No token before `time`.
     void holdUntil(qint64 time);
 
+    // The whole of its state: when the token after the last one taken is due, exactly (what
+    // nextAt() rounds up), whether one was taken, and the hold. Two buckets whose states stand the
+    // same distance from two times give the same tokens from those times on, shifted alike.
+    double dueAt() const { return m_full; }
+    bool used() const { return m_used; }
+    qint64 heldUntil() const { return m_hold; }
+
 private:
     double interval() const { return 1000.0 / m_rate; }
 

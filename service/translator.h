@@ -58,6 +58,10 @@ struct TranslateRequest
     QString from = QStringLiteral("auto");
     QString to = QStringLiteral("zh");
     bool termBase = false; // apply the account's own term base (needIntervene=1)
+    // Called when the sender has handed the whole request to the network, where it can tell, on the
+    // thread that called translate() and before done. A request the machine sent late reaches the
+    // service late: the pace counts it in the service's window from then.
+    std::function<void()> departed = {};
 };
 
 struct TranslateResult

@@ -83,6 +83,10 @@ struct DocumentReport
     PlacementCounts placement; // of the paragraphs written
     int untranslated = 0; // paragraphs planned but left in their source text: no translation known
     double seconds = 0;
+    // Reading and planning it, and writing and saving its copies, each on its worker thread: what the
+    // time estimate counts besides the service (a dry run reads, and saves nothing).
+    double readSeconds = 0;
+    double saveSeconds = 0;
     QList<Coverage> coverage;
     QList<docx::SkippedPart> skipped; // parts of the package that could not be read, and why
     // A presentation's hidden slides (once read) and what may not fit its slides (once saved: the

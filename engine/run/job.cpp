@@ -23,15 +23,6 @@
 
 namespace engine {
 
-namespace {
-
-    // A request is taken from the queue while it holds this many requests' worth of texts, or when no
-    // document that could add to it is being read: the more texts to choose from, the fuller each
-    // request.
-    constexpr int kPoolRequests = 2;
-
-} // namespace
-
 class Job::Private
 {
 public:
@@ -79,7 +70,7 @@ public:
         , translator(translator)
         , cache(cache)
     {
-        pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        pool.setMaxThreadCount(workerThreads());
     }
 
     void pump();
@@ -238,7 +229,10 @@ void Job::Private::admit()
         const JobOptions *opts = &options;
         const service::TranslationMemory *store = cache;
         onWorker([this, index, path, opts, store]() {
+            QElapsedTimer reading;
+            reading.start();
             const std::shared_ptr<OpenedDocument> opened = readDocument(path, *opts, store);
+            opened->report.readSeconds = reading.nsecsElapsed() / 1e9;
             later([index, opened](Private *d) { d->planned(index, opened); });
         });
     }
@@ -304,6 +298,9 @@ void Job::Private::enqueue(int index)
     }
     for (const QString &piece : qAsConst(document.missing))
         document.awaited += codePoints(piece);
+    if (!document.missing.isEmpty())
+        progressState.lastSaveSeconds
+            = expectedSaveSeconds(opened->report.readSeconds, options.layouts.size());
     emitProgress();
     emitState(index, DocumentState::Translating);
     if (document.missing.isEmpty())
@@ -537,7 +534,10 @@ void Job::Private::startSave(int index)
     // Saves and reads take turns in the order they come: saves first would starve the queue of texts
     // while the window drains, and the pacer would run dry.
     onWorker([this, index, opened, translations, outputs, opts]() {
+        QElapsedTimer saving;
+        saving.start();
         saveDocument(*opened, translations, *opts, *outputs);
+        opened->report.saveSeconds = saving.nsecsElapsed() / 1e9;
         const DocumentReport report = opened->report;
         // The parsed document is freed here, on the worker, not on the job's thread.
         opened->document.reset();
@@ -755,7 +755,7 @@ void Job::stop()
 
 double Job::estimatedSeconds() const
 {
-    return estimateSeconds(d->requests, d->options.qps);
+    return estimateSeconds(reports(), d->options.qps, d->maxChars, d->options.layouts.size());
 }
 
 bool Job::isRunning() const

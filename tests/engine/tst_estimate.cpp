@@ -1,6 +1,7 @@
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/job.h"
+#include "engine/run/jobprogress.h"
 #include "engine/run/plan.h"
 #include "service/memory.h"
 #include "service/pacedtranslator.h"
@@ -47,6 +48,8 @@ private slots:
     void matchesThePace();
     void matchesTheRun_data();
     void matchesTheRun();
+    void countsReadingAndSaving_data();
+    void countsReadingAndSaving();
 };
 
 void EstimateTest::matchesThePace_data()
@@ -65,6 +68,13 @@ void EstimateTest::matchesThePace_data()
     // 24 requests on their way take less than a round trip to send at 100 a second.
     QTest::newRow("premium")                    << 100.0 << 200 << 1000;
     QTest::newRow("--qps 3")                    << 3.0   << 7   << 200;
+    // Long runs, where the schedule is worked out from its cycle rather than played request by
+    // request: the window's, the requests on their way, and a pace slower than the window whose
+    // spacing is a fraction of a millisecond.
+    QTest::newRow("advanced, many requests")    << 10.0  << 5000  << 150;
+    QTest::newRow("premium, many requests")     << 100.0 << 20000 << 1000;
+    QTest::newRow("--qps 2.5, many requests")   << 2.5   << 2001  << 200;
+    QTest::newRow("--qps 0.3, many requests")   << 0.3   << 1001  << 1000;
     // clang-format on
 }
 
@@ -206,6 +216,69 @@ void EstimateTest::matchesTheRun()
     QVERIFY2(qAbs(measured / estimate - 1) <= 0.05,
         qPrintable(QStringLiteral("%1 ms measured against %2 ms estimated").arg(measured).arg(estimate)));
     QCOMPARE(engine::totals(job.reports()).saved, documents);
+}
+
+void EstimateTest::countsReadingAndSaving_data()
+{
+    QTest::addColumn<QList<double>>("reads"); // each document's, as the dry run timed it
+    QTest::addColumn<QList<qint64>>("characters"); // planned
+    QTest::addColumn<QList<double>>("requests"); // planned
+    QTest::addColumn<int>("layouts");
+    QTest::addColumn<double>("seconds"); // expected, besides perThread
+    QTest::addColumn<double>("perThread"); // expected, over the worker threads
+
+    // At the advanced tier: 60 requests take 8.12 s at the pace (the check's second, six windows of
+    // 1.02 s, the last answer); a document read in 0.5 s is saved in 0.02 + 3.5 × 0.5 = 1.77 s.
+    const double save = engine::kSaveSeconds + engine::kSaveToRead * 0.5;
+    // clang-format off
+    // The first request waits for the reading (0.4 s more than the pace after the check), the end
+    // for the saving.
+    QTest::newRow("one large document")      << QList<double>{ 0.5 }  << QList<qint64>{ 360000 } << QList<double>{ 60 } << 1
+                                             << 8.12 + 0.4 + save << 0.0;
+    QTest::newRow("two layouts")             << QList<double>{ 0.5 }  << QList<qint64>{ 360000 } << QList<double>{ 60 } << 2
+                                             << 8.12 + 0.4 + 2 * save << 0.0;
+    // Read within the pace after the check: only the saving adds.
+    QTest::newRow("read within a pace")      << QList<double>{ 0.05 } << QList<qint64>{ 360000 } << QList<double>{ 60 } << 1
+                                             << 8.12 + engine::kSaveSeconds + engine::kSaveToRead * 0.05 << 0.0;
+    // A document with nothing to send is saved before the first request can go: 0.5 s read and
+    // 1.77 s saved, then two requests (2.2 s at the pace: 1 + 0.1 + 0.1 + 1) and the last saving.
+    QTest::newRow("a cached document first") << QList<double>{ 0.5, 0.5 } << QList<qint64>{ 0, 12000 } << QList<double>{ 0, 2 } << 1
+                                             << 1 + (0.5 + save) + 0.1 + 1 + save << 0.0;
+    // Everything in the memory: the reading and saving, on the workers.
+    QTest::newRow("nothing to send")         << QList<double>{ 0.5, 0.5 } << QList<qint64>{ 0, 0 } << QList<double>{ 0, 0 } << 1
+                                             << 0.0 << 2 * (0.5 + save);
+    // 40 documents read in 1 s each: the workers, not the pace, hold the run; the first request
+    // waits for the first document, the end for the last one's saving.
+    QTest::newRow("slower than the pace")    << QVector<double>(40, 1.0).toList() << QVector<qint64>(40, 6000).toList() << QVector<double>(40, 1.0).toList() << 1
+                                             << 2.0 << 40 * (1 + engine::kSaveSeconds + engine::kSaveToRead);
+    // clang-format on
+}
+
+// The estimate from a dry run's reports: the requests at the pace's schedule, the reading the first
+// request waits for, the reading and saving on the workers when they are the slower, and the last
+// saving.
+void EstimateTest::countsReadingAndSaving()
+{
+    QFETCH(QList<double>, reads);
+    QFETCH(QList<qint64>, characters);
+    QFETCH(QList<double>, requests);
+    QFETCH(int, layouts);
+    QFETCH(double, seconds);
+    QFETCH(double, perThread);
+
+    QList<engine::DocumentReport> reports;
+    for (int i = 0; i < reads.size(); ++i) {
+        engine::DocumentReport report;
+        report.result = engine::DocumentReport::Result::Planned;
+        report.readSeconds = reads.at(i);
+        report.charactersPlanned = characters.at(i);
+        report.requestsPlanned = requests.at(i);
+        reports.append(report);
+    }
+    const double estimate = engine::estimateSeconds(reports, 10, 6000, layouts);
+    const double expected = seconds + perThread / engine::workerThreads();
+    QVERIFY2(qAbs(estimate - expected) < 1e-9,
+        qPrintable(QStringLiteral("%1 against %2").arg(estimate).arg(expected)));
 }
 
 QTEST_GUILESS_MAIN(EstimateTest)

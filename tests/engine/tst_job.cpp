@@ -451,11 +451,16 @@ void TestJob::requestsPackedAndSentAtOnce()
     QCOMPARE(m_progress.last().charactersDone, translator.charactersSent());
     QCOMPARE(m_progress.last().charactersTotal, translator.charactersSent());
     QCOMPARE(m_progress.last().documentsDone, 1);
-    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, and
-    // the last answer's round trip; none once all are answered.
+    // Time left after the first answer: five requests packed as the first was, 0.1 s apart, the
+    // last answer's round trip and the document's saving as its reading predicts; none once all are
+    // answered.
     QCOMPARE(atFirstAnswer.requestsDone, 1);
     QCOMPARE(atFirstAnswer.charactersDone, qint64(69));
-    QVERIFY2(qAbs(atFirstAnswer.secondsLeft - (4 * 0.1 + engine::kRoundTripSeconds)) < 1e-9,
+    QCOMPARE(atFirstAnswer.lastSaveSeconds,
+        engine::expectedSaveSeconds(job.reports().first().readSeconds, opts.layouts.size()));
+    QVERIFY2(qAbs(atFirstAnswer.secondsLeft
+                 - (4 * 0.1 + engine::kRoundTripSeconds + atFirstAnswer.lastSaveSeconds))
+            < 1e-9,
         qPrintable(QString::number(atFirstAnswer.secondsLeft)));
     QCOMPARE(m_progress.last().secondsLeft, 0.0);
 }
@@ -695,8 +700,9 @@ void TestJob::dryRunCountsWhatARealRunSends()
     QCOMPARE(translator.charactersSent(), planned);
     QCOMPARE(qRound(plannedRequests), translator.requests.size());
     QCOMPARE(engine::totals(dry.reports()).requestsPlanned, translator.requests.size());
-    // The pace's schedule for the requests the run sent.
-    QCOMPARE(dry.estimatedSeconds(), engine::estimateSeconds(translator.requests.size(), opts.qps));
+    // The pace's schedule for the requests the run sent, and the reading and saving the dry run timed.
+    QVERIFY(dry.reports().at(0).readSeconds > 0);
+    QVERIFY(dry.estimatedSeconds() > engine::estimateSeconds(translator.requests.size(), opts.qps));
     // The run sends and pays for what the dry run planned, document by document.
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(real.reports().at(i).segments, dry.reports().at(i).segments);

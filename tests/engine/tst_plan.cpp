@@ -325,6 +325,7 @@ void TestPlan::estimateSeconds_data()
     // The check and nine requests in the first window, then ten in each of the next nine.
     QTest::newRow("advanced tier")              << 100 << 10.0 << 1.0  << 1 + 10 * 1.02 + 1.0;
     QTest::newRow("advanced, part of a window") << 25  << 10.0 << 1.0  << 1 + 2 * 1.02 + 5 * 0.1 + 1.0;
+    QTest::newRow("advanced, 100,000 requests") << 100000 << 10.0 << 1.0 << 1 + 10000 * 1.02 + 1.0;
     QTest::newRow("one request")                << 1   << 10.0 << 1.0  << 1 + 0.1 + 1.0;
     QTest::newRow("premium, short round trip")  << 200 << 100.0 << 0.15 << 0.15 + 2 * 1.02 + 0.15;
     // 100 a second with a round trip of 1 s: 24 on their way, then each waits for an answer.

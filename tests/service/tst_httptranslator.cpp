@@ -325,9 +325,13 @@ void HttpTranslatorTest::postShape()
     service::TranslateRequest r = request(texts, QStringLiteral("kor"));
     r.from = from;
     r.termBase = termBase;
+    int departures = 0;
+    r.departed = [&departures] { ++departures; };
     const service::TranslateResult result = run(translator, r);
     QVERIFY2(result.ok(), qPrintable(result.error.detail));
     QCOMPARE(result.texts.size(), texts.size());
+    // Once, when the whole body had gone.
+    QCOMPARE(departures, 1);
 
     const QList<FakeService::Request> sent = m_fake->requests();
     QCOMPARE(sent.size(), 1);

@@ -50,7 +50,8 @@ service::TranslateRequest request(const QString &text)
 // refused ones included, as the real one counts. An open window holds the second after a request
 // (a request exactly a second later does not count it); a strict one holds that second's end too.
 // With jitterMs, each request reaches it up to that much after it went, and counts those that
-// reached it in the second before it did.
+// reached it in the second before it did; a request that leaves late (FakeTranslator's
+// lateDepartures) reaches it that much later besides.
 struct WindowedService
 {
     WindowedService(
@@ -58,7 +59,8 @@ struct WindowedService
     {
         inner.onTranslate = [this, &inner, &clock, limit, strict, jitterMs] {
             const qint64 sent = clock.now();
-            const qint64 arrival = sent + (jitterMs > 0 ? (calls++ * 7) % (jitterMs + 1) : 0);
+            const qint64 arrival = sent + (jitterMs > 0 ? (calls++ * 7) % (jitterMs + 1) : 0)
+                + inner.lateDepartures.value(inner.requests.size() - 1);
             while (!arrivals.empty() && arrivals.front() < sent - 1000 - jitterMs)
                 arrivals.pop_front();
             arrivals.push_back(arrival);
@@ -472,17 +474,24 @@ void PacedTest::findsTheLimit_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("maxRefused");
     QTest::addColumn<double>("found"); // the limit found at the end
+    QTest::addColumn<int>("late"); // a request that leaves the machine lateMs after the pace sent it
+    QTest::addColumn<int>("lateMs");
 
     // clang-format off
-    QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0;
+    QTest::newRow("advanced, as published")   << 10.0  << 10  << false << 1200 << 0 << 10.0 << -1 << 0;
     // A window's worth never goes within a window: no 54003 at all.
-    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 0 << 10.0;
-    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 0 << 1.0;
-    QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98;
+    QTest::newRow("advanced, strict window")  << 10.0  << 10  << true  << 300  << 0 << 10.0 << -1 << 0;
+    QTest::newRow("standard, strict window")  << 1.0   << 1   << true  << 100  << 0 << 1.0 << -1 << 0;
+    QTest::newRow("advanced, lowered to 7")   << 10.0  << 7   << false << 300  << 1 << 7 * 0.98 << -1 << 0;
     // 500 answers without a 54003 raise the limit found by 1 % of the published rate; 59.8 still holds.
-    QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1;
+    QTest::newRow("premium, lowered to 60")   << 100.0 << 60  << false << 1000 << 2 << 60 * 0.98 + 1 << -1 << 0;
     // Found at half the pace first (one answer never cuts deeper), then at the real limit.
-    QTest::newRow("advanced, lowered to 3")   << 10.0  << 3   << false << 200  << 2 << 3 * 0.98;
+    QTest::newRow("advanced, lowered to 3")   << 10.0  << 3   << false << 200  << 2 << 3 * 0.98 << -1 << 0;
+    // A request that leaves late (the machine's network thread, a connection slow to open) reaches
+    // the service late: the window's worth after it waits for a window from its departure.
+    QTest::newRow("advanced, one leaves late")  << 10.0  << 10  << true  << 60   << 0 << 10.0  << 3   << 90;
+    QTest::newRow("premium, one leaves late")   << 100.0 << 100 << true  << 400  << 0 << 100.0 << 150 << 40;
+    QTest::newRow("standard, one leaves late")  << 1.0   << 1   << true  << 6    << 0 << 1.0   << 2   << 300;
     // clang-format on
 }
 
@@ -496,9 +505,13 @@ void PacedTest::findsTheLimit()
     QFETCH(int, requests);
     QFETCH(int, maxRefused);
     QFETCH(double, found);
+    QFETCH(int, late);
+    QFETCH(int, lateMs);
 
     ManualClock clock;
     FakeTranslator inner(clock);
+    if (late >= 0)
+        inner.lateDepartures.insert(late, lateMs);
     WindowedService service(inner, clock, limit, strict);
     service::PaceOptions options;
     options.qps = qps;
@@ -520,10 +533,25 @@ void PacedTest::findsTheLimit()
     const qint64 published = static_cast<qint64>(1000 / qps);
     for (const qint64 gap : gaps(inner.sent))
         QVERIFY2(gap >= published, qPrintable(QString::number(gap)));
+    if (late < 0)
+        return;
+    // However late the one, no window's worth and one more reach the service within a window and
+    // its margin.
+    QList<qint64> arrivals = inner.sent;
+    arrivals[late] += lateMs;
+    std::sort(arrivals.begin(), arrivals.end());
+    const int perWindow = service::requestsPerWindow(options);
+    for (int i = perWindow; i < arrivals.size(); ++i) {
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - perWindow) >= options.windowMs + options.windowMarginMs,
+            qPrintable(
+                QStringLiteral("%1 ms at %2").arg(arrivals.at(i) - arrivals.at(i - perWindow)).arg(i)));
+    }
 }
 
 // After a 54003 the pace drops to 0.8 of itself, then rises by a tenth of the published rate every
-// second without one, up to the limit found.
+// second without one, up to the limit found. A first 54003 after a window that held no more than the
+// limit found (the network's timing, or another program) leaves that limit; a second one soon after
+// lowers it.
 void PacedTest::recoverySteps()
 {
     ManualClock clock;
@@ -532,13 +560,16 @@ void PacedTest::recoverySteps()
     for (int i = 0; i < 19; ++i)
         script << error(Kind::None);
     script << serviceError(54003);
+    for (int i = 0; i < 30; ++i)
+        script << error(Kind::None);
+    script << serviceError(54003);
     inner.answerWith(script);
     service::PaceOptions options;
     options.qps = 10;
     service::PacedTranslator paced(&inner, options, clock);
     QList<double> paces;
     int calls = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 80; ++i) {
         paced.translate(request(QString::number(i)), [&](const service::TranslateResult &) {
             ++calls;
             if (paces.isEmpty() || !qFuzzyCompare(paces.last(), paced.currentQps()))
@@ -546,9 +577,11 @@ void PacedTest::recoverySteps()
         });
     }
     clock.advance(60000);
-    QCOMPARE(calls, 60);
-    // The 20th went 100 ms after the 19th; the ten before it in its second were let through.
-    const QList<double> expected { 10, 8, 9, 10 * 0.98 };
+    QCOMPARE(calls, 80);
+    // Each 54003 came with ten requests let through in the second before it: the first drops the
+    // pace to 8 and it recovers to the published 10; the second, 30 answers later, finds the limit at
+    // 10 × 0.98 and the pace recovers up to that.
+    const QList<double> expected { 10, 8, 9, 10, 8, 9, 10 * 0.98 };
     QCOMPARE(paces.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qFuzzyCompare(paces.at(i), expected.at(i)), qPrintable(QString::number(paces.at(i))));

@@ -66,9 +66,16 @@ public:
     // Requests it has count as sent, as on the wire: cancelWaiting() drops none of them.
     bool keepSentOnStop = false;
     std::function<void()> onTranslate; // called at each request, once it is recorded
+    // On a clock, requests (by their position among those made) that leave this many ms after they
+    // are made, as a busy machine's network thread sends them: their `departed` is called then.
+    // The rest leave at once.
+    QMap<int, int> lateDepartures;
 
     void translate(const service::TranslateRequest &request, Done done) override
     {
+        const int late = lateDepartures.value(requests.size());
+        if (m_clock && late > 0 && request.departed)
+            m_clock->callAfter(late, this, request.departed);
         requests.append(request);
         sent.append(m_clock ? m_clock->now() : 0);
         if (onTranslate)
