@@ -498,6 +498,12 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
 
     // Which columns follow their header cells: every reference understood and naming a known table,
     // the table no pivot cache's source nor a query's, the cell a string that the column is named.
+    // A defined name keeps the columns it names: LibreOffice reads no line break in a defined name's
+    // reference, which the bilingual layout's header would bring.
+    QSet<QString> namedByNames; // table and column, case folded
+    auto columnKey = [](const QString &table, const QString &column) {
+        return QString(table + QChar(0x1F) + column).toCaseFolded();
+    };
     for (const FormulaSite &site : m_formulas) {
         QList<ColumnReference> references;
         if (!columnReferences(QString::fromUtf8(site.node.child_value()), &references)) {
@@ -508,6 +514,8 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
             const QString name = reference.table.isEmpty() && site.table >= 0
                 ? m_tables[static_cast<std::size_t>(site.table)].name
                 : reference.table;
+            if (site.part == &m_workbook)
+                namedByNames.insert(columnKey(name, reference.column));
             referencesUnderstood = referencesUnderstood
                 && std::any_of(m_tables.begin(), m_tables.end(), [&name](const TableColumns &t) {
                        return t.name.compare(name, Qt::CaseInsensitive) == 0;
@@ -530,7 +538,8 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
             else if (cell.item)
                 text = stringText(dml::Names(table.sheet->prefixOf(ns::kSpreadsheet, "")), cell.item);
             table.following[i] = safe && (cell.string >= 0 || cell.item) && table.names[i] == text
-                && !compared.contains(comparedForm(text));
+                && !compared.contains(comparedForm(text))
+                && !namedByNames.contains(columnKey(table.name, text));
             if (table.following[i])
                 continue;
             if (cell.string >= 0)

@@ -13,8 +13,9 @@
 // the tables' header cells whose column names cannot follow them safely: those are counted (kept()).
 //
 // A table's column name must match its header cell. So a header cell is listed where its column can
-// be renamed with it: the cell holds a string (no formula, no number) equal to the column's name, the
-// table feeds no pivot cache, slicer or query, and every structured reference of the workbook's
+// be renamed with it: the cell holds a string (no formula, no number) equal to the column's name, no
+// defined name names the column, the table feeds no pivot cache, slicer or query, and every
+// structured reference of the workbook's
 // formulas (cells, defined names, conditional formats, validation, the tables' own) is understood,
 // so that beforeSave() renames the column after its translated cell, unique within the table (a
 // second "Nom" is "Nom2", and its cell says so), and rewrites the references that name it.

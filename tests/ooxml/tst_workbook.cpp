@@ -82,6 +82,7 @@ private slots:
     void renamesColumnsAfterTheirHeaders();
     void columnReferences_data();
     void columnReferences();
+    void aMillionRows();
     void namesAStringOutOfRange();
     void refusesWhatIsNoWorkbook_data();
     void refusesWhatIsNoWorkbook();
@@ -197,6 +198,11 @@ void TestWorkbook::lists_data()
                    table("A1:B2", { "Name", "Colour" }), {} } },
                {} }
         << L { "cells:Apple", "cells:Red" } << 0 << 2;
+    QTest::newRow("a column a defined name names keeps its header")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows, {}, {}, table("A1:B2", { "Name", "Colour" }), {} } },
+               "<definedName name=\"Names\">Table1[Name]</definedName>" }
+        << L { "cells:Apple", "cells:Red", "cells:Colour" } << 0 << 1;
     QTest::newRow("a reference to an unknown table keeps every header")
         << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
                { { tableRows, {}, {}, table("A1:B2", { "Name", "Colour" }), {} } },
@@ -224,6 +230,9 @@ void TestWorkbook::lists_data()
             {}, {}, {} } },
         {} } << L { "sheetheaders:Report", "sheetheaders:Page ", "sheetheaders: of ", "sheetheaders:R&D" }
                                                               << 0 << 0;
+    QTest::newRow("a sheet without cells beside one with") << WorkbookSpec { { "<t>Text</t>" },
+        { { {}, {}, {}, {}, {} }, { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {} }
+                                                           << L { "cells:Text" } << 0 << 0;
     QTest::newRow("phonetic runs are no text") << WorkbookSpec {
         { "<t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/>" },
         { { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {}
@@ -331,38 +340,38 @@ void TestWorkbook::renamesColumnsAfterTheirHeaders_data()
 {
     QTest::addColumn<QStringList>("translations"); // source=translation
     QTest::addColumn<QByteArray>("formula"); // in C2, inside the table
-    QTest::addColumn<QByteArray>("definedName");
+    QTest::addColumn<QByteArray>("conditional"); // a conditional format's formula
     QTest::addColumn<QList<QByteArray>>("expected"); // found in the written table, sheet and workbook
 
     using L = QList<QByteArray>;
-    QTest::newRow("a reference and a defined name")
+    QTest::newRow("a reference and a conditional format")
         << list({ "Name=Nombre", "Price=Precio" }) << QByteArray("Table1[[#This Row],[Price]]*2")
         << QByteArray("SUM(Table1[Price])")
         << L { "name=\"Nombre\"", "name=\"Precio\"", "<f>Table1[[#This Row],[Precio]]*2</f>",
-               "<definedName name=\"Total\">SUM(Table1[Precio])</definedName>",
+               "<formula>SUM(Table1[Precio])</formula>",
                "<calculatedColumnFormula>Table1[[#This Row],[Precio]]*2</calculatedColumnFormula>" };
     QTest::newRow("a name that repeats another is numbered, and its cell says so")
         << list({ "Name=Nom", "Price=Nom" }) << QByteArray("[@Price]")
         << QByteArray("Table1[[#Headers],[Name]]")
         << L { "name=\"Nom\"", "name=\"Nom2\"", "<f>[@Nom2]</f>",
-               "<definedName name=\"Total\">Table1[[#Headers],[Nom]]</definedName>", "<si><t>Nom2</t></si>",
+               "<formula>Table1[[#Headers],[Nom]]</formula>", "<si><t>Nom2</t></si>",
                "<c r=\"B1\" t=\"s\"><v>3</v></c>" };
     QTest::newRow("a name with spaces and brackets gets brackets of its own")
         << list({ "Price=Unit [net]" }) << QByteArray("Table1[Price]+1") << QByteArray("Table1[@Price]")
         << L { "name=\"Unit [net]\"", "<f>Table1[[Unit '[net']]]+1</f>",
-               "<definedName name=\"Total\">Table1[@[Unit '[net']]]</definedName>" };
+               "<formula>Table1[@[Unit '[net']]]</formula>" };
     QTest::newRow("the bilingual layout's line break, escaped in the name")
         << list({ "Price=Price\nPrecio" }) << QByteArray("Table1[[#This Row],[Price]]")
         << QByteArray("Table1[Price]")
         << L { "name=\"Price_x000A_Precio\"", "<f>Table1[[#This Row],[Price\nPrecio]]</f>",
-               "<definedName name=\"Total\">Table1[[Price\nPrecio]]</definedName>" };
+               "<formula>Table1[[Price\nPrecio]]</formula>" };
 }
 
 void TestWorkbook::renamesColumnsAfterTheirHeaders()
 {
     QFETCH(QStringList, translations);
     QFETCH(QByteArray, formula);
-    QFETCH(QByteArray, definedName);
+    QFETCH(QByteArray, conditional);
     QFETCH(QList<QByteArray>, expected);
     QTemporaryDir dir;
     const QString input = fixture::writeWorkbook(dir.filePath(QStringLiteral("book.xlsx")),
@@ -371,8 +380,10 @@ void TestWorkbook::renamesColumnsAfterTheirHeaders()
                     + fixture::row(2,
                         fixture::stringCell("A2", 2) + fixture::numberCell("B2", "3")
                             + fixture::formulaCell("C2", formula, "6", {})),
-                {}, {}, table("A1:C2", { "Name", "Price", "Double|Table1[[#This Row],[Price]]*2" }), {} } },
-            "<definedName name=\"Total\">" + definedName + "</definedName>" });
+                "<conditionalFormatting sqref=\"A2\"><cfRule type=\"expression\" priority=\"1\"><formula>"
+                    + conditional + "</formula></cfRule></conditionalFormatting>",
+                {}, table("A1:C2", { "Name", "Price", "Double|Table1[[#This Row],[Price]]*2" }), {} } },
+            {} });
     const std::unique_ptr<docx::Document> book = open(input);
     QVERIFY(book);
     QVERIFY(book->keptTexts().isEmpty());
@@ -429,6 +440,38 @@ void TestWorkbook::columnReferences()
             formula.mid(reference.begin, reference.length), docx::sml::escapedColumnName(reference.column));
     }
     QCOMPARE(found, columns);
+}
+
+// A sheet of a million rows that show one string: the string is listed once, and the written copy
+// changes the shared strings alone, the sheet copied as it stands.
+void TestWorkbook::aMillionRows()
+{
+    QTemporaryDir dir;
+    const int rows = 1000000;
+    const QString input = fixture::writeLongWorkbook(dir.filePath(QStringLiteral("long.xlsx")),
+        { { "<t>Row</t>" }, { { {}, {}, {}, {}, {} } }, {} }, rows, [](int n) {
+            const QByteArray number = QByteArray::number(n);
+            return fixture::row(
+                n, fixture::stringCell("A" + number, 0) + fixture::numberCell("B" + number, number));
+        });
+    QVERIFY(!input.isEmpty());
+    const std::unique_ptr<docx::Document> book = open(input);
+    QVERIFY(book);
+    QList<docx::SkippedPart> skipped;
+    QList<docx::StoryParagraph> stories = book->storyParagraphs(&skipped);
+    QVERIFY(skipped.isEmpty());
+    QCOMPARE(stories.size(), 2); // the string and the title
+    QCOMPARE(stories[0].paragraph.text(), QStringLiteral("Row"));
+    stories[0].paragraph.setText(QStringLiteral("Reihe"));
+    const QString output = dir.filePath(QStringLiteral("out.xlsx"));
+    docx::Error error;
+    QVERIFY2(book->save(output, &error), qPrintable(error.code()));
+    QCOMPARE(fixture::changedEntries(input, output), QList<QByteArray> { "xl/sharedStrings.xml" });
+    QVERIFY(fixture::readEntry(output, "xl/sharedStrings.xml").contains("<si><t>Reihe</t></si>"));
+    const QByteArray sheet = fixture::readEntry(output, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.endsWith(
+        "<row r=\"1000000\"><c r=\"A1000000\" t=\"s\"><v>0</v></c><c r=\"B1000000\"><v>1000000</v></c>"
+        "</row></sheetData></worksheet>"));
 }
 
 void TestWorkbook::namesAStringOutOfRange()
