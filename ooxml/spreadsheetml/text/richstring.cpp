@@ -34,6 +34,16 @@ namespace {
             t.append_attribute("xml:space").set_value("preserve");
     }
 
+    // What new runs go before: the first phonetic run (withRuns) or the phonetic properties.
+    pugi::xml_node phoneticTail(const dml::Names &names, pugi::xml_node item, bool withRuns)
+    {
+        for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
+            if ((withRuns && names.is(c, "rPh")) || names.is(c, "phoneticPr"))
+                return c;
+        }
+        return pugi::xml_node();
+    }
+
     // Adds a run before `before` (appends when null) with a copy of properties and the text.
     void insertRun(const dml::Names &names, pugi::xml_node item, pugi::xml_node before,
         pugi::xml_node properties, const QString &text)
@@ -122,14 +132,10 @@ namespace {
                 order.push_back(look);
             totals[look] += anyLetters ? letters(text) : text.size();
         }
-        std::string base;
-        int best = -1;
-        for (const std::string &look : order) {
-            if (totals[look] > best) {
-                best = totals[look];
-                base = look;
-            }
-        }
+        // The look of most letters, the first of them on a tie.
+        const auto most = std::max_element(order.begin(), order.end(),
+            [&totals](const std::string &a, const std::string &b) { return totals[a] < totals[b]; });
+        const std::string base = most == order.end() ? std::string() : *most;
         std::string key;
         for (const auto &[run, begin] : runs) {
             looks.runs.push_back(run);
@@ -228,13 +234,7 @@ bool setStringText(const dml::Names &names, pugi::xml_node item, const QString &
         }
     }
     // Runs and phonetic properties come before rPh and phoneticPr.
-    pugi::xml_node tail;
-    for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
-        if (names.is(c, "rPh") || names.is(c, "phoneticPr")) {
-            tail = c;
-            break;
-        }
-    }
+    pugi::xml_node tail = phoneticTail(names, item, true);
 
     if (text.startsWith(current) && !current.isEmpty()) {
         if (runs.empty() && plain)
@@ -288,13 +288,7 @@ bool setFormattedStringText(
     std::vector<pugi::xml_node> spanProperties;
     for (pugi::xml_node run : looks.spanRuns)
         spanProperties.push_back(copyOf(run));
-    pugi::xml_node tail;
-    for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
-        if (names.is(c, "rPh") || names.is(c, "phoneticPr")) {
-            tail = c;
-            break;
-        }
-    }
+    pugi::xml_node tail = phoneticTail(names, item, true);
     if (text.startsWith(current) && !current.isEmpty()) {
         insertRuns(
             names, item, tail, text.mid(current.size()), current.size(), stretches, spanProperties, base);
@@ -311,13 +305,7 @@ bool setFormattedStringText(
             tail = node.next_sibling();
         item.remove_child(node);
     }
-    tail = pugi::xml_node();
-    for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
-        if (names.is(c, "phoneticPr")) {
-            tail = c;
-            break;
-        }
-    }
+    tail = phoneticTail(names, item, false);
     insertRuns(names, item, tail, text, 0, stretches, spanProperties, base);
     return true;
 }
