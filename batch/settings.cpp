@@ -89,11 +89,20 @@ Settings Settings::load()
             kept.layouts.append(info.layout);
     }
     kept.tier = settings.value(QStringLiteral("tier"), kept.tier).toString();
-    if (settings.contains(QStringLiteral("parts"))) {
+    // The kinds unticked are kept, so that a kind added since comes ticked. Settings of versions
+    // that kept the ticked ones offered Word's kinds only to untick: the others come ticked.
+    if (settings.contains(QStringLiteral("partsUnticked"))) {
+        const QStringList unticked = settings.value(QStringLiteral("partsUnticked")).toStringList();
+        kept.parts.clear();
+        for (const docx::StoryKind kind : allParts()) {
+            if (!unticked.contains(docx::storyKindName(kind)))
+                kept.parts.append(kind);
+        }
+    } else if (settings.contains(QStringLiteral("parts"))) {
         const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
         kept.parts.clear();
         for (const docx::StoryKind kind : allParts()) {
-            if (names.contains(docx::storyKindName(kind)))
+            if (names.contains(docx::storyKindName(kind)) || !docx::storyKindIn(docx::wordStoryKinds(), kind))
                 kept.parts.append(kind);
         }
     }
@@ -121,10 +130,13 @@ void Settings::save(bool withAppid) const
         layoutNames.append(engine::layoutName(layout));
     settings.setValue(QStringLiteral("layouts"), layoutNames);
     settings.setValue(QStringLiteral("tier"), tier);
-    QStringList partNames;
-    for (const docx::StoryKind kind : parts)
-        partNames.append(docx::storyKindName(kind));
-    settings.setValue(QStringLiteral("parts"), partNames);
+    QStringList unticked;
+    for (const docx::StoryKind kind : allParts()) {
+        if (!parts.contains(kind))
+            unticked.append(docx::storyKindName(kind));
+    }
+    settings.setValue(QStringLiteral("partsUnticked"), unticked);
+    settings.remove(QStringLiteral("parts"));
     settings.setValue(QStringLiteral("termBase"), termBase);
     settings.setValue(QStringLiteral("inlineFormatting"), inlineFormatting);
     settings.setValue(QStringLiteral("outputDir"), outputDir);

@@ -155,7 +155,7 @@ QString keptWords(const docx::KeptText &kept)
     case docx::KeptText::Reason::FormulaCompared:
         return cells + QStringLiteral("公式比较它们的文字");
     case docx::KeptText::Reason::TableHeader:
-        return cells + QStringLiteral("它们是表格的标题行，表格的列名必须与之相同");
+        return cells + QStringLiteral("它们是表格的标题行，其列名无法安全地随译文更改");
     }
     return cells;
 }

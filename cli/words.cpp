@@ -104,7 +104,7 @@ QString keptWords(const docx::KeptText &kept)
     case docx::KeptText::Reason::FormulaCompared:
         return cells + QStringLiteral("formulas compare them");
     case docx::KeptText::Reason::TableHeader:
-        return cells + QStringLiteral("table headers, which the tables' column names must match");
+        return cells + QStringLiteral("table headers whose column names cannot safely follow a translation");
     }
     return cells;
 }

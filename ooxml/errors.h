@@ -89,7 +89,7 @@ struct KeptText
 {
     enum class Reason {
         FormulaCompared, // cells whose text a formula, a list or a rule of the workbook compares
-        TableHeader, // a table's header cells, whose text the table's column names must match
+        TableHeader, // a table's header cells whose column names cannot follow a translation safely
     };
     Reason reason = Reason::FormulaCompared;
     int count = 0; // cells

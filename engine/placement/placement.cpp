@@ -78,10 +78,18 @@ namespace {
         return ends;
     }
 
-    // Paragraphs of runs (WordprocessingML and DrawingML) have spans and objects to place.
+    // Paragraphs of runs (WordprocessingML, DrawingML and a workbook's rich strings) have spans to
+    // place, the first two objects too.
     bool hasRuns(docx::TextModel model)
     {
-        return model == docx::TextModel::WordprocessingML || model == docx::TextModel::DrawingML;
+        return model == docx::TextModel::WordprocessingML || model == docx::TextModel::DrawingML
+            || model == docx::TextModel::SpreadsheetML;
+    }
+
+    // The cell's model cuts a longer text at the limit: counted, so that the user hears of it.
+    int cellsCut(docx::TextModel model, const QString &text)
+    {
+        return model == docx::TextModel::SpreadsheetML && text.size() > docx::sml::kCellLimit ? 1 : 0;
     }
 
 } // namespace
@@ -334,18 +342,15 @@ PlacementCounts writeComposed(
     docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language)
 {
     if (!hasRuns(paragraph.model())) {
-        // Alternative text, cached values, properties and a workbook's strings: no runs to format,
+        // Alternative text, cached values, properties and page headers' pieces: no runs to format,
         // the text writeBack() writes.
         const QString text = writtenText(placed.source, placed.translation, mode, paragraph.model());
         paragraph.setFormattedText(text, {}, {}, language);
-        PlacementCounts counts;
-        // The cell's model cuts a longer text at the limit: counted, so that the user hears of it.
-        if (paragraph.model() == docx::TextModel::SpreadsheetML && text.size() > docx::sml::kCellLimit)
-            counts.cellsCut = 1;
-        return counts;
+        return PlacementCounts();
     }
-    const FormattedText formatted = composed(placed, mode);
+    FormattedText formatted = composed(placed, mode);
     paragraph.setFormattedText(formatted.text, formatted.stretches, formatted.places, language);
+    formatted.counts.cellsCut = cellsCut(paragraph.model(), formatted.text);
     return formatted.counts;
 }
 

@@ -6,6 +6,7 @@
 #include "ooxml/opc/relationships.h"
 #include "ooxml/spreadsheetml/formulas.h"
 #include "ooxml/spreadsheetml/text/headerfooter.h"
+#include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
 #include "ooxml/wordml/partcache.h"
@@ -33,32 +34,78 @@ namespace {
         return text.trimmed().toCaseFolded();
     }
 
-    // A table's header cells on its sheet: the first rows of its range.
-    struct HeaderRange
+    // A table's range on its sheet, and how many of its first rows are headers.
+    struct TableRange
     {
         int firstColumn = 0;
         int lastColumn = -1;
         int firstRow = 0;
         int lastRow = -1;
+        int headerRows = 0;
         bool contains(int column, int row) const
         {
             return column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow;
         }
+        bool inHeader(int column, int row) const
+        {
+            return contains(column, row) && row < firstRow + headerRows;
+        }
     };
 
-    bool headerRangeOf(pugi::xml_node table, HeaderRange *range)
+    bool tableRangeOf(pugi::xml_node table, TableRange *range)
     {
-        const int headerRows = table.attribute("headerRowCount").as_int(1);
         const QStringList corners = QString::fromUtf8(table.attribute("ref").value()).split(QLatin1Char(':'));
         int c0 = 0;
         int r0 = 0;
         int c1 = 0;
         int r1 = 0;
-        if (headerRows <= 0 || corners.size() != 2 || !parseCellReference(corners.at(0), &c0, &r0)
+        if (corners.size() != 2 || !parseCellReference(corners.at(0), &c0, &r0)
             || !parseCellReference(corners.at(1), &c1, &r1))
             return false;
-        *range = { c0, c1, r0, r0 + headerRows - 1 };
+        *range = { c0, c1, r0, r1, qMax(0, table.attribute("headerRowCount").as_int(1)) };
         return true;
+    }
+
+    // A column's name as the table part writes it: a control character as _xHHHH_, and an underscore
+    // that would start such a code as _x005F_.
+    bool isEscapeAt(const QString &text, int i)
+    {
+        if (i + 7 > text.size() || text.at(i) != QLatin1Char('_') || text.at(i + 1) != QLatin1Char('x')
+            || text.at(i + 6) != QLatin1Char('_'))
+            return false;
+        bool hex = false;
+        text.mid(i + 2, 4).toUShort(&hex, 16);
+        return hex;
+    }
+
+    QString encodedName(const QString &text)
+    {
+        QString out;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.unicode() < 0x20 || isEscapeAt(text, i))
+                out += QStringLiteral("_x%1_")
+                           .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                           .toUpper()
+                           .replace(QStringLiteral("_X"), QStringLiteral("_x"));
+            else
+                out += c;
+        }
+        return out;
+    }
+
+    QString decodedName(const QString &name)
+    {
+        QString out;
+        for (int i = 0; i < name.size(); ++i) {
+            if (isEscapeAt(name, i)) {
+                out += QChar(name.mid(i + 2, 4).toUShort(nullptr, 16));
+                i += 6;
+            } else {
+                out += name.at(i);
+            }
+        }
+        return out;
     }
 
 } // namespace
@@ -117,11 +164,54 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         for (const QString &literal : formulaTextLiterals(formula))
             compared.insert(comparedForm(literal));
     };
+    // The formulas that may name a table's column, and whether each reference they hold is
+    // understood: a column follows its header cell only when every one is.
+    m_tables.clear();
+    m_formulas.clear();
+    bool referencesUnderstood = true;
+    auto addSite = [&](Part *part, pugi::xml_node node, int table) {
+        if (std::strchr(node.child_value(), '['))
+            m_formulas.push_back({ part, node, table });
+    };
     const pugi::xml_node definedNames = m_workbook.root().child(s.qualified("definedNames").c_str());
     for (pugi::xml_node n = definedNames.first_child(); n; n = n.next_sibling()) {
-        if (s.is(n, "definedName"))
+        if (s.is(n, "definedName")) {
             addLiterals(QString::fromUtf8(n.child_value()));
+            addSite(&m_workbook, n, -1);
+        }
     }
+    // Slicers and timelines name columns in parts of their own: no column follows its cell then.
+    forEachElement(m_workbook.root(), [&](pugi::xml_node n) {
+        const char *local = xml::localName(n.name());
+        if (std::strcmp(local, "slicerCache") == 0 || std::strcmp(local, "timelineCacheRef") == 0)
+            referencesUnderstood = false;
+        return true;
+    });
+    // Pivot caches name their source's columns: a table they read from keeps its header.
+    QSet<QString> pivotSources;
+    const pugi::xml_node pivotCaches = m_workbook.root().child(s.qualified("pivotCaches").c_str());
+    for (pugi::xml_node n = pivotCaches.first_child(); n; n = n.next_sibling()) {
+        const opc::Relationship *r = relationshipOf(rels, prefixedAttribute(n, "id"));
+        QList<SkippedPart> ignored; // the cache is not read for its text
+        Part *cache
+            = r ? m_parts.parsed(r->target, ns::kSpreadsheet, "pivotCacheDefinition", ignored) : nullptr;
+        if (!cache) {
+            referencesUnderstood = false;
+            continue;
+        }
+        forEachElement(cache->root(), [&](pugi::xml_node e) {
+            if (std::strcmp(xml::localName(e.name()), "worksheetSource") == 0)
+                pivotSources.insert(QString::fromUtf8(e.attribute("name").value()).toCaseFolded());
+            return true;
+        });
+    }
+    // Per table of m_tables: each column's header cell as the sheets hold it.
+    struct HeaderCell
+    {
+        long long string = -1; // a shared string's index
+        pugi::xml_node item; // an inline string's is
+    };
+    std::vector<std::vector<HeaderCell>> headerCells;
 
     // The shared strings, and how many cells show each.
     std::vector<pugi::xml_node> items;
@@ -144,7 +234,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         Part *sheet;
         pugi::xml_node cell;
         pugi::xml_node item;
-        bool header;
+        const HeaderCell *header; // when it is a table's header
     };
     std::vector<Inline> inlines;
     QList<StoryParagraph> comments;
@@ -223,23 +313,49 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         readRels(r->target, &sheetRels);
         const dml::Names w(sheet->prefixOf(ns::kSpreadsheet, ""));
 
-        // The tables' header cells first, so that the cells are walked once.
-        std::vector<HeaderRange> headers;
+        // The tables first, so that the cells are walked once.
+        std::vector<std::pair<TableRange, int>> tables; // and its index in m_tables
         for (const opc::Relationship &t : sheetRels) {
             if (t.type != "table")
                 continue;
-            HeaderRange range;
-            if (Part *table = m_parts.parsed(t.target, ns::kSpreadsheet, "table", reasons)) {
-                if (headerRangeOf(table->root(), &range))
-                    headers.push_back(range);
+            TableRange range;
+            Part *table = m_parts.parsed(t.target, ns::kSpreadsheet, "table", reasons);
+            if (!table || !tableRangeOf(table->root(), &range))
+                continue;
+            const dml::Names tn(table->prefixOf(ns::kSpreadsheet, ""));
+            TableColumns columns;
+            columns.name = QString::fromUtf8(table->root().attribute("displayName").value());
+            columns.part = table;
+            columns.sheet = sheet;
+            const int index = static_cast<int>(m_tables.size());
+            for (pugi::xml_node c : table->root().child(tn.qualified("tableColumns").c_str()).children()) {
+                if (!tn.is(c, "tableColumn"))
+                    continue;
+                columns.columns.push_back(c);
+                columns.names.push_back(decodedName(QString::fromUtf8(c.attribute("name").value())));
+                for (const char *formula : { "calculatedColumnFormula", "totalsRowFormula" }) {
+                    const pugi::xml_node f = c.child(tn.qualified(formula).c_str());
+                    addLiterals(QString::fromUtf8(f.child_value()));
+                    addSite(table, f, index);
+                }
             }
+            columns.cells.assign(columns.columns.size(), pugi::xml_node());
+            columns.following.assign(columns.columns.size(), false);
+            m_tables.push_back(columns);
+            headerCells.emplace_back(columns.columns.size());
+            tables.emplace_back(range, index);
         }
-        auto isHeader = [&headers](int column, int row) {
-            for (const HeaderRange &range : headers) {
-                if (range.contains(column, row))
-                    return true;
+        // The table a cell stands in, and the column whose header it is (-1 when it is none).
+        auto tableAt = [&tables](int column, int row, int *header) {
+            *header = -1;
+            for (const auto &[range, index] : tables) {
+                if (range.contains(column, row)) {
+                    if (range.inHeader(column, row) && row == range.firstRow)
+                        *header = column - range.firstColumn;
+                    return index;
+                }
             }
-            return false;
+            return -1;
         };
 
         const QString sheetName = QString::fromStdString(r->target);
@@ -261,13 +377,25 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                                      QString::fromUtf8(c.attribute("r").value()), &parsedColumn, &parsedRow)
                             ? parsedColumn
                             : column + 1;
+                        int headerColumn = -1;
+                        const int table = tableAt(column, rowNumber, &headerColumn);
+                        HeaderCell *headerCell = nullptr;
+                        if (headerColumn >= 0
+                            && headerColumn
+                                < static_cast<int>(m_tables[static_cast<std::size_t>(table)].cells.size())) {
+                            m_tables[static_cast<std::size_t>(table)]
+                                .cells[static_cast<std::size_t>(headerColumn)]
+                                = c;
+                            headerCell = &headerCells[static_cast<std::size_t>(table)]
+                                                     [static_cast<std::size_t>(headerColumn)];
+                        }
                         const pugi::xml_node formula = c.child(w.qualified("f").c_str());
                         if (formula) {
                             addLiterals(QString::fromUtf8(formula.child_value()));
+                            addSite(sheet, formula, table);
                             continue; // its value is the formula's result
                         }
                         const char *type = c.attribute("t").value();
-                        const bool header = isHeader(column, rowNumber);
                         if (std::strcmp(type, "s") == 0) {
                             const char *value = c.child(w.qualified("v").c_str()).child_value();
                             char *end = nullptr;
@@ -280,11 +408,14 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                                 continue;
                             }
                             ++shownBy[static_cast<std::size_t>(index)];
-                            if (header)
-                                ++headerOf[static_cast<std::size_t>(index)];
+                            if (headerCell)
+                                headerCell->string = index;
                         } else if (std::strcmp(type, "inlineStr") == 0) {
-                            if (pugi::xml_node is = c.child(w.qualified("is").c_str()))
-                                inlines.push_back({ sheet, c, is, header });
+                            if (pugi::xml_node is = c.child(w.qualified("is").c_str())) {
+                                inlines.push_back({ sheet, c, is, headerCell });
+                                if (headerCell)
+                                    headerCell->item = is;
+                            }
                         }
                     }
                 }
@@ -304,6 +435,8 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
                     compared.insert(comparedForm(value));
                 addLiterals(formula1);
                 addLiterals(QString::fromUtf8(n.child(w.qualified("formula2").c_str()).child_value()));
+                addSite(sheet, n.child(w.qualified("formula1").c_str()), -1);
+                addSite(sheet, n.child(w.qualified("formula2").c_str()), -1);
                 return false;
             }
             if (w.is(n, "headerFooter")) {
@@ -325,6 +458,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
             // Conditional formats' formulas, and those of the newer data validations (xm:f).
             if (std::strcmp(local, "formula") == 0 || std::strcmp(local, "f") == 0) {
                 addLiterals(QString::fromUtf8(n.child_value()));
+                addSite(sheet, n, -1);
                 return false;
             }
             return true;
@@ -362,6 +496,63 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         }
     }
 
+    // Which columns follow their header cells: every reference understood and naming a known table,
+    // the table no pivot cache's source nor a query's, the cell a string that the column is named.
+    // A defined name keeps the columns it names: LibreOffice reads no line break in a defined name's
+    // reference, which the bilingual layout's header would bring.
+    QSet<QString> namedByNames; // table and column, case folded
+    auto columnKey = [](const QString &table, const QString &column) {
+        return QString(table + QChar(0x1F) + column).toCaseFolded();
+    };
+    for (const FormulaSite &site : m_formulas) {
+        QList<ColumnReference> references;
+        if (!columnReferences(QString::fromUtf8(site.node.child_value()), &references)) {
+            referencesUnderstood = false;
+            break;
+        }
+        for (const ColumnReference &reference : references) {
+            const QString name = reference.table.isEmpty() && site.table >= 0
+                ? m_tables[static_cast<std::size_t>(site.table)].name
+                : reference.table;
+            if (site.part == &m_workbook)
+                namedByNames.insert(columnKey(name, reference.column));
+            referencesUnderstood = referencesUnderstood
+                && std::any_of(m_tables.begin(), m_tables.end(), [&name](const TableColumns &t) {
+                       return t.name.compare(name, Qt::CaseInsensitive) == 0;
+                   });
+        }
+    }
+    std::vector<bool> stringFollows(items.size(), true); // false once a header of a kept column
+    std::vector<const HeaderCell *> keptHeaders;
+    for (std::size_t t = 0; t < m_tables.size(); ++t) {
+        TableColumns &table = m_tables[t];
+        const dml::Names tn(table.part->prefixOf(ns::kSpreadsheet, ""));
+        const bool safe = referencesUnderstood && !pivotSources.contains(table.name.toCaseFolded())
+            && QByteArray(table.part->root().attribute("tableType").as_string("worksheet")) == "worksheet";
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            const HeaderCell &cell = headerCells[t][i];
+            QString text;
+            if (cell.string >= 0)
+                text = stringText(dml::Names(strings->prefixOf(ns::kSpreadsheet, "")),
+                    items[static_cast<std::size_t>(cell.string)]);
+            else if (cell.item)
+                text = stringText(dml::Names(table.sheet->prefixOf(ns::kSpreadsheet, "")), cell.item);
+            table.following[i] = safe && (cell.string >= 0 || cell.item) && table.names[i] == text
+                && !compared.contains(comparedForm(text))
+                && !namedByNames.contains(columnKey(table.name, text));
+            if (table.following[i])
+                continue;
+            if (cell.string >= 0)
+                stringFollows[static_cast<std::size_t>(cell.string)] = false;
+            else if (cell.item)
+                keptHeaders.push_back(&cell);
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!stringFollows[i])
+            headerOf[i] = shownBy[i];
+    }
+
     // The cell text, less what the workbook depends on.
     KeptText byFormulas { KeptText::Reason::FormulaCompared, 0 };
     KeptText byTables { KeptText::Reason::TableHeader, 0 };
@@ -396,7 +587,9 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
         const Paragraph paragraph = HandleFactory::paragraph(cell.sheet, cell.item, TextModel::SpreadsheetML);
         m_inlineCells.emplace_back(cell.sheet, cell.cell);
         m_inlineBrokenBefore.push_back(paragraph.text().contains(QLatin1Char('\n')));
-        if (!keep(paragraph.text(), 1, cell.header ? 1 : 0))
+        const bool keptHeader
+            = std::find(keptHeaders.begin(), keptHeaders.end(), cell.header) != keptHeaders.end();
+        if (!keep(paragraph.text(), 1, keptHeader ? 1 : 0))
             list.append({ StoryKind::Cells, paragraph, {} });
     }
     list += comments;
@@ -466,8 +659,114 @@ int Workbook::wrappingFormat(int index)
     return copy;
 }
 
+void Workbook::renameColumns()
+{
+    // New names, table by table: the kept columns' first, then each following column's cell text,
+    // numbered where it repeats a name of the table (Excel compares them ignoring case).
+    std::vector<std::vector<QString>> renamed(m_tables.size());
+    for (std::size_t t = 0; t < m_tables.size(); ++t) {
+        const TableColumns &table = m_tables[t];
+        QSet<QString> taken;
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (!table.following[i])
+                taken.insert(table.names[i].toCaseFolded());
+        }
+        renamed[t].resize(table.columns.size());
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (!table.following[i])
+                continue;
+            const pugi::xml_node cell = table.cells[i];
+            const dml::Names w(table.sheet->prefixOf(ns::kSpreadsheet, ""));
+            const bool shared = std::strcmp(cell.attribute("t").value(), "s") == 0;
+            pugi::xml_node item = cell.child(w.qualified("is").c_str());
+            std::size_t index = 0;
+            if (shared) {
+                // The list found the index in range.
+                index = std::strtoull(cell.child(w.qualified("v").c_str()).child_value(), nullptr, 10);
+                item = pugi::xml_node();
+                std::size_t at = 0;
+                for (pugi::xml_node n = m_strings->root().first_child(); n; n = n.next_sibling()) {
+                    if (dml::Names(m_strings->prefixOf(ns::kSpreadsheet, "")).is(n, "si") && at++ == index) {
+                        item = n;
+                        break;
+                    }
+                }
+            }
+            const dml::Names itemNames((shared ? m_strings : table.sheet)->prefixOf(ns::kSpreadsheet, ""));
+            const QString text = stringText(itemNames, item);
+            QString name = text;
+            for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+                name = text + QString::number(n);
+            taken.insert(name.toCaseFolded());
+            renamed[t][i] = name;
+            if (name != text) {
+                // The cell says what its column is named: a string of its own.
+                if (shared) {
+                    pugi::xml_node own = m_strings->root().append_child(itemNames.qualified("si").c_str());
+                    setStringText(itemNames, own, name);
+                    std::size_t count = 0;
+                    for (pugi::xml_node n = m_strings->root().first_child(); n; n = n.next_sibling())
+                        count += itemNames.is(n, "si") ? 1 : 0;
+                    if (pugi::xml_attribute unique = m_strings->root().attribute("uniqueCount"))
+                        unique.set_value(static_cast<unsigned long long>(count));
+                    cell.child(w.qualified("v").c_str())
+                        .text()
+                        .set(static_cast<unsigned long long>(count - 1));
+                    m_brokenBefore.push_back(false);
+                    m_strings->setDirty();
+                } else {
+                    setStringText(itemNames, item, name);
+                }
+                table.sheet->setDirty();
+            }
+            const QByteArray written = encodedName(name).toUtf8();
+            if (std::strcmp(table.columns[i].attribute("name").value(), written.constData()) != 0) {
+                table.columns[i].attribute("name").set_value(written.constData());
+                table.part->setDirty();
+            }
+        }
+    }
+    // The references that name a renamed column.
+    auto newName = [&](const QString &tableName, const QString &column) {
+        for (std::size_t t = 0; t < m_tables.size(); ++t) {
+            if (m_tables[t].name.compare(tableName, Qt::CaseInsensitive) != 0)
+                continue;
+            for (std::size_t i = 0; i < m_tables[t].columns.size(); ++i) {
+                if (m_tables[t].following[i]
+                    && m_tables[t].names[i].compare(column, Qt::CaseInsensitive) == 0)
+                    return renamed[t][i];
+            }
+        }
+        return QString();
+    };
+    for (const FormulaSite &site : m_formulas) {
+        const QString formula = QString::fromUtf8(site.node.child_value());
+        QList<ColumnReference> references;
+        if (!columnReferences(formula, &references) || references.isEmpty())
+            continue;
+        const QString rewritten = withColumnsRenamed(formula, references, [&](const ColumnReference &r) {
+            return newName(r.table.isEmpty() && site.table >= 0
+                    ? m_tables[static_cast<std::size_t>(site.table)].name
+                    : r.table,
+                r.column);
+        });
+        if (rewritten != formula) {
+            site.node.text().set(rewritten.toUtf8().constData());
+            site.part->setDirty();
+        }
+    }
+    // What the references say now, should the workbook be written again.
+    for (std::size_t t = 0; t < m_tables.size(); ++t) {
+        for (std::size_t i = 0; i < m_tables[t].columns.size(); ++i) {
+            if (m_tables[t].following[i])
+                m_tables[t].names[i] = renamed[t][i];
+        }
+    }
+}
+
 void Workbook::beforeSave()
 {
+    renameColumns();
     if (!m_styles)
         return;
     auto wrap = [this](Part *sheet, pugi::xml_node cell) {

@@ -10,7 +10,15 @@
 // formula cells, numbers, dates, booleans and errors, sheet names and defined names, data
 // validation lists, conditional formats, pivot caches; and cells whose text a formula, a validation
 // list or a conditional format of the workbook compares (Excel compares text ignoring case), and
-// tables' header cells, which the tables' column names must match: those are counted (kept()).
+// the tables' header cells whose column names cannot follow them safely: those are counted (kept()).
+//
+// A table's column name must match its header cell. So a header cell is listed where its column can
+// be renamed with it: the cell holds a string (no formula, no number) equal to the column's name, no
+// defined name names the column, the table feeds no pivot cache, slicer or query, and every
+// structured reference of the workbook's
+// formulas (cells, defined names, conditional formats, validation, the tables' own) is understood,
+// so that beforeSave() renames the column after its translated cell, unique within the table (a
+// second "Nom" is "Nom2", and its cell says so), and rewrites the references that name it.
 // Internal to ooxml/.
 
 #include "ooxml/errors.h"
@@ -61,14 +69,37 @@ namespace sml {
         QList<StoryParagraph> list(QList<SkippedPart> *skipped) override;
         std::vector<const Part *> dirtyParts() const override;
         QList<KeptText> kept() const override { return m_kept; }
-        // Turns on text wrapping for each cell whose string was given a line break that it did not
-        // have (the bilingual layout's), so that the grid shows both lines: by a copy of the cell's
-        // format with wrapping, appended to the styles' cell formats, which the others keep.
+        // Renames the columns that follow their header cells and rewrites the references to them (see
+        // the file's comment); then turns on text wrapping for each cell whose string was given a line break
+        // that it did not have (the bilingual layout's), so that the grid shows both lines: by a copy of the
+        // cell's format with wrapping, appended to the styles' cell formats, which the others keep.
         void beforeSave() override;
 
     private:
         // The format index of a copy of format `index` that wraps text, added once.
         int wrappingFormat(int index);
+        void renameColumns();
+
+        // A table as list() found it: its columns and their header cells, and whether each column
+        // follows its cell.
+        struct TableColumns
+        {
+            QString name; // displayName
+            Part *part = nullptr;
+            Part *sheet = nullptr;
+            std::vector<pugi::xml_node> columns; // tableColumn
+            std::vector<QString> names; // their names as the formulas know them (decoded)
+            std::vector<pugi::xml_node> cells; // the header cells (c), null where there is none
+            std::vector<bool> following;
+        };
+        // A formula that names a table's column: its element (f, formula, definedName ...) and the
+        // table it stands in (for a reference without a table's name).
+        struct FormulaSite
+        {
+            Part *part = nullptr;
+            pugi::xml_node node;
+            int table = -1;
+        };
 
         const ZipReader &m_zip;
         Part &m_workbook;
@@ -81,6 +112,8 @@ namespace sml {
         std::vector<bool> m_inlineBrokenBefore;
         Part *m_styles = nullptr;
         std::vector<std::pair<int, int>> m_wrapping; // format index, its wrapping copy
+        std::vector<TableColumns> m_tables;
+        std::vector<FormulaSite> m_formulas;
         PartCache m_parts;
         QList<KeptText> m_kept;
     };

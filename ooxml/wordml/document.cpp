@@ -208,6 +208,9 @@ bool DocumentData::save(const QString &path, Error *error, const Document::Writt
         return false;
     }
 
+    // A format's last changes may touch the main part too (a workbook's defined names).
+    if (m_formatStories)
+        m_formatStories->beforeSave();
     std::vector<const Part *> changed;
     if (m_main->dirty())
         changed.push_back(m_main.get());
@@ -216,7 +219,6 @@ bool DocumentData::save(const QString &path, Error *error, const Document::Writt
             changed.push_back(part);
     }
     if (m_formatStories) {
-        m_formatStories->beforeSave();
         for (const Part *part : m_formatStories->dirtyParts())
             changed.push_back(part);
     }

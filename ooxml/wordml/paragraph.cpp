@@ -105,6 +105,8 @@ QList<Span> Paragraph::spans() const
         return {};
     if (m_model == TextModel::DrawingML)
         return dml::spans(m_part->drawingNames(), pugi::xml_node(m_node));
+    if (m_model == TextModel::SpreadsheetML)
+        return sml::stringSpans(spreadsheetNames(m_part), pugi::xml_node(m_node));
     if (m_model != TextModel::WordprocessingML)
         return {};
     return wml::spans(m_part->names(), pugi::xml_node(m_node));
@@ -118,6 +120,12 @@ void Paragraph::setFormattedText(const QString &text, const QList<Stretch> &stre
     if (m_model == TextModel::DrawingML) {
         if (dml::setFormattedText(
                 m_part->drawingNames(), pugi::xml_node(m_node), text, stretches, places, language))
+            m_part->setDirty();
+        return;
+    }
+    if (m_model == TextModel::SpreadsheetML) {
+        // A workbook's strings have no language of their own.
+        if (sml::setFormattedStringText(spreadsheetNames(m_part), pugi::xml_node(m_node), text, stretches))
             m_part->setDirty();
         return;
     }

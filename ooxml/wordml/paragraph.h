@@ -60,8 +60,9 @@ public:
     bool onlyFieldResults() const;
 
     // The stretches of text set apart from the paragraph's base formatting (see ooxml/inline.h), in
-    // order. WordprocessingML and DrawingML paragraphs have them (ooxml/drawingml/formatting.h tells
-    // DrawingML's look and links); the other models have none, and setFormattedText() is setText()
+    // order. WordprocessingML, DrawingML and SpreadsheetML's rich strings have them
+    // (ooxml/drawingml/formatting.h tells DrawingML's look and links, ooxml/spreadsheetml/text/
+    // richstring.h a rich string's); the other models have none, and setFormattedText() is setText()
     // there.
     QList<Span> spans() const;
     // Sets the text as setText() does, with three differences. The new text takes the base

@@ -15,6 +15,7 @@ using batch::SavedDocument;
 using batch::Settings;
 
 Q_DECLARE_METATYPE(engine::Layout)
+Q_DECLARE_METATYPE(QList<docx::StoryKind>)
 
 class TestBatchSettings : public QObject
 {
@@ -28,6 +29,8 @@ private slots:
     void layoutOfVersionsWithOne_data();
     void layoutOfVersionsWithOne();
     void savedDocumentsStayWhileTheirCopyDoes();
+    void newKindsComeTicked_data();
+    void newKindsComeTicked();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -108,6 +111,44 @@ void TestBatchSettings::appidKeptOnlyWhenAsked()
     const Settings loaded = Settings::load();
     QCOMPARE(loaded.appid, QStringLiteral("accepted"));
     QCOMPARE(loaded.to, QStringLiteral("ja"));
+}
+
+void TestBatchSettings::newKindsComeTicked_data()
+{
+    using K = docx::StoryKind;
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QList<K>>("unticked");
+    // Word's kinds were all a version that kept the ticked ones offered: the others come ticked.
+    QTest::newRow("the ticked kinds of an older version")
+        << QStringLiteral("parts") << QStringList { QStringLiteral("body"), QStringLiteral("footnotes") }
+        << QList<K> { K::Tables, K::Headers, K::Footers, K::Endnotes, K::Comments, K::TextBoxes, K::SmartArt,
+               K::Charts, K::AltText, K::Properties };
+    // The unticked kinds: every kind they do not name is ticked, however new.
+    QTest::newRow("the unticked kinds") << QStringLiteral("partsUnticked")
+                                        << QStringList { QStringLiteral("tables"), QStringLiteral("slides") }
+                                        << QList<K> { K::Tables, K::Slides };
+}
+
+void TestBatchSettings::newKindsComeTicked()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, saved);
+    QFETCH(QList<docx::StoryKind>, unticked);
+    QSettings().setValue(key, saved);
+    QList<docx::StoryKind> expected;
+    for (const docx::StoryKind kind : Settings::allParts()) {
+        if (!unticked.contains(kind))
+            expected.append(kind);
+    }
+    const Settings loaded = Settings::load();
+    QCOMPARE(loaded.parts, expected);
+    for (const docx::StoryKind kind : { docx::StoryKind::Slides, docx::StoryKind::Cells,
+             docx::StoryKind::Validation, docx::StoryKind::SheetHeaders })
+        QCOMPARE(loaded.parts.contains(kind), !unticked.contains(kind));
+    // Saved again, they come back as they are.
+    loaded.save(false);
+    QCOMPARE(Settings::load().parts, expected);
 }
 
 void TestBatchSettings::layoutOfVersionsWithOne_data()

@@ -11,6 +11,7 @@
 #include "support/jobharness.h"
 #include "support/lines.h"
 #include "support/scaledclock.h"
+#include "support/workbookfixture.h"
 #include "testconfig.h"
 
 #include <QCheckBox>
@@ -135,6 +136,7 @@ private slots:
     void closeDuringARun();
     void charactersColumnFollowsTheEstimate();
     void otherWordFilesNamed();
+    void workbooksInAFolder();
     void savedRowsRememberedAcrossRestart();
 
 private:
@@ -1221,6 +1223,42 @@ void TestBatchWindow::otherWordFilesNamed()
                  "未添加 1 个含有宏的 PowerPoint 演示文稿（另存为 .pptx 后才能翻译）：d.pptm")),
         qPrintable(summary));
     QVERIFY(!summary.contains(QStringLiteral("~$")));
+}
+
+// A folder of workbooks: .xlsx and .xltx listed and translated, a workbook with macros named as not
+// added, with its reason.
+void TestBatchWindow::workbooksInAFolder()
+{
+    const QDir folder(input("books"));
+    QVERIFY(QDir().mkpath(folder.path()));
+    const fixture::WorkbookSpec book { { "<t>Price list</t>" },
+        { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} };
+    for (const char *name : { "a.xlsx", "b.xltx", "c.xlsm" })
+        QVERIFY(!fixture::writeWorkbook(folder.filePath(QLatin1String(name)), book).isEmpty());
+    drop({ folder.path() });
+    QCOMPARE(m_window->documents(),
+        (QStringList {
+            folder.filePath(QStringLiteral("a.xlsx")), folder.filePath(QStringLiteral("b.xltx")) }));
+    const QString summary = m_window->findChild<QPlainTextEdit *>(QStringLiteral("summary"))->toPlainText();
+    QVERIFY2(summary.contains(
+                 QStringLiteral("未添加 1 个含有宏的 Excel 工作簿（另存为 .xlsx 后才能翻译）：c.xlsm")),
+        qPrintable(summary));
+    QVERIFY(waitEstimate());
+    QVERIFY(run());
+    QCOMPARE(statuses(), repeated(QStringLiteral("已保存"), 2));
+    // The cell's text and the title "Book", sent once for both workbooks, after the credential check.
+    QStringList sent;
+    for (const FakeService::Request &request : m_harness.fake.requests())
+        sent.append(request.q);
+    QCOMPARE(sent, (QStringList { QStringLiteral("ok"), QStringLiteral("Price list\nBook") }));
+    const QDir out(m_home->filePath(QStringLiteral("out")));
+    for (const char *name : { "translated-a.xlsx", "translated-b.xltx" }) {
+        // The bilingual layout: the source, a line break and the translation in the cell.
+        const QByteArray strings
+            = fixture::readEntry(out.filePath(QLatin1String(name)), "xl/sharedStrings.xml");
+        QVERIFY2(strings.contains("Price list\n"), name);
+    }
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("translated-c.xlsm"))));
 }
 
 // Documents saved under the settings as they stand are skipped by the next window too, while

@@ -24,13 +24,14 @@ namespace {
 
 const QString kEncrypted = QStringLiteral("unstructured__example-docs_password_protected.xlsx");
 
-// The parts of a workbook that hold the text a reader sees, which alone may change, and the styles,
-// which gain a wrapping copy of a cell's format in the bilingual layout.
+// The parts of a workbook that hold the text a reader sees, which alone may change, the styles,
+// which gain a wrapping copy of a cell's format in the bilingual layout, and the tables and the
+// workbook's defined names, whose column names and references follow the translated header cells.
 bool isStoryPart(const QString &name)
 {
     static const QRegularExpression story(QStringLiteral(
         "^(xl/(sharedStrings|styles|worksheets/sheet\\d+|comments\\d*|threadedComments/threadedComment\\d+|"
-        "drawings/drawing\\d+|charts/chart\\d+)|docProps/core)\\.xml$"));
+        "drawings/drawing\\d+|charts/chart\\d+|tables/table\\d+|workbook)|docProps/core)\\.xml$"));
     return story.match(name).hasMatch();
 }
 
@@ -89,6 +90,32 @@ void TestWorkbooks::initTestCase()
             m_books.append(copy);
     }
     QVERIFY2(m_books.size() >= 8, "the corpus holds the workbooks");
+    // A table whose formulas name its columns, which follow their translated header cells.
+    using namespace fixture;
+    const QString tables = writeWorkbook(inputs.filePath(QStringLiteral("books/tables.xlsx")),
+        { { "<t>Item</t>", "<t>Unit price</t>", "<t>Apple</t>", "<t>Pear</t>" },
+            { { row(1, stringCell("A1", 0) + stringCell("B1", 1) + inlineCell("C1", "Double"))
+                    + row(2,
+                        stringCell("A2", 2) + numberCell("B2", "3")
+                            + formulaCell("C2", "Table1[[#This Row],[Unit price]]*2", "6", {}))
+                    + row(3,
+                        stringCell("A3", 3) + numberCell("B3", "4")
+                            + formulaCell("C3", "Table1[[#This Row],[Unit price]]*2", "8", {}))
+                    + row(5,
+                        formulaCell("A5", "SUM(Table1[Unit price])", "7", {})
+                            + formulaCell("B5", "Total*2", "4", {})
+                            + formulaCell("C5", "COUNTIF(Table1[Item],\"*e*\")", "2", {})),
+                {}, {},
+                "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+                "name=\"Table1\" displayName=\"Table1\" ref=\"A1:C3\"><autoFilter ref=\"A1:C3\"/>"
+                "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Item\"/><tableColumn id=\"2\" "
+                "name=\"Unit price\"/><tableColumn id=\"3\" name=\"Double\"><calculatedColumnFormula>"
+                "Table1[[#This Row],[Unit price]]*2</calculatedColumnFormula></tableColumn></tableColumns>"
+                "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>",
+                {} } },
+            "<definedName name=\"Total\">COUNTA(Table1[Item])</definedName>" });
+    QVERIFY(!tables.isEmpty());
+    m_books.append(tables);
 }
 
 void TestWorkbooks::corpusWorkbooks()
@@ -145,13 +172,24 @@ void TestWorkbooks::corpusWorkbooks()
     if (soffice.isEmpty() || soffice.endsWith(QLatin1String("NOTFOUND")))
         QSKIP("LibreOffice (soffice) not found: scripts/setup installs it");
     const QString csvDir = m_harness.work.filePath(QStringLiteral("csv"));
+    // LibreOffice shows the values a workbook caches unless told to compute every formula on load.
+    const QString profile = m_harness.work.filePath(QStringLiteral("profile"));
+    QVERIFY(QDir().mkpath(profile + QStringLiteral("/user")));
+    QFile registry(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    QVERIFY(registry.open(QIODevice::WriteOnly));
+    registry.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                   "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                   "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<item "
+                   "oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+                   "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n");
+    registry.close();
     QProcess office;
     office.setProcessChannelMode(QProcess::MergedChannels);
     // Every sheet to a CSV file of its own, values as shown (LibreOffice 7.2 and later).
     office.start(soffice,
-        QStringList { QStringLiteral("-env:UserInstallation=file://")
-                + m_harness.work.filePath(QStringLiteral("profile")),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+        QStringList { QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+            QStringLiteral("--convert-to"),
             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
             QStringLiteral("--outdir"), csvDir }
             + m_books + copies);

@@ -28,6 +28,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import openpyxl
+from openpyxl.utils.cell import range_boundaries
 
 LETTER = re.compile(r"[^\W\d_]")
 # A header's or footer's &-codes: a font in quotes, a size, a colour, any other letter.
@@ -59,6 +60,36 @@ def cells(book):
             for cell in row:
                 if cell.value is not None:
                     yield sheet.title, cell.coordinate, cell.data_type, cell.value
+
+
+def unescaped(name):
+    """A name as a table part writes it, its _xHHHH_ codes read."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), name)
+
+
+def column_tokens(book):
+    """Each table column's name (lower case), as a token that stands for its place in the workbook."""
+    tokens = {}
+    for sheet in book.worksheets:
+        for table in sheet.tables.values():
+            for i, column in enumerate(table.tableColumns):
+                tokens[unescaped(column.name).lower()] = "#col%s.%d" % (table.displayName, i)
+    return tokens
+
+
+def canonical(formula, tokens):
+    """A formula with each column a structured reference names replaced by its token, in one form:
+    Table1[Price], Table1[[Price]] and Table1[[de:Price]] all read Table1[#colTable1.1]."""
+    def column(match):
+        text = match.group(1)
+        at = text.startswith("@")
+        key = re.sub(r"'(.)", r"\1", text[1:] if at else text, flags=re.S).lower()
+        if key not in tokens:
+            return match.group(0)
+        return "[" + ("@" if at else "") + tokens[key] + "]"
+    out = re.sub(r"\[((?:'.|[^\[\]'])*)\]", column, formula, flags=re.S)
+    out = re.sub(r"\[\[(#col[^\]]+)\]\]", r"[\1]", out)
+    return re.sub(r"\[@\[(#col[^\]]+)\]\]", r"[@\1]", out)
 
 
 def sheet_values(prefix, title):
@@ -109,10 +140,17 @@ def main(argv):
     for book in books[1:]:
         if [s.title for s in book.worksheets] != [s.title for s in books[0].worksheets]:
             problems.append("sheet names differ")
+    tokens = [column_tokens(book) for book in books]
     for title, ref, kind, value in cells(books[0]):
         one = books[1][title][ref].value
         both = books[2][title][ref].value
         where = "%s!%s" % (title, ref)
+        if kind == "f":
+            # A formula changes only where it names a table's column, which follows its header.
+            for copy, copy_tokens in ((one, tokens[1]), (both, tokens[2])):
+                if not isinstance(copy, str) or canonical(copy, copy_tokens) != canonical(value, tokens[0]):
+                    problems.append("%s changed: %r -> %r" % (where, value, copy))
+            continue
         if kind != "s" or not LETTER.search(value):
             if one != value or both != value:
                 problems.append("%s changed: %r -> %r / %r" % (where, value, one, both))
@@ -124,6 +162,17 @@ def main(argv):
             translated += 1
         else:
             problems.append("%s: %r -> %r / %r" % (where, value, one, both))
+    # A table's column names are its header cells' texts, in every copy.
+    for book in books:
+        for sheet in book.worksheets:
+            for table in sheet.tables.values():
+                if table.headerRowCount == 0:
+                    continue
+                first = range_boundaries(table.ref)
+                for i, column in enumerate(table.tableColumns):
+                    value = sheet.cell(row=first[1], column=first[0] + i).value
+                    if isinstance(value, str) and value != unescaped(column.name):
+                        problems.append("%s: column %r under the header %r" % (table.displayName, column.name, value))
     # Headers and footers keep every code; their text with a letter is translated.
     headers = [page_headers(path) for path in (source, single, bilingual)]
     for i, value in enumerate(headers[0]):

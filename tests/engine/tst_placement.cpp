@@ -4,9 +4,11 @@
 #include "engine/placement/matching.h"
 #include "engine/placement/placement.h"
 #include "engine/run/plan.h"
+#include "ooxml/spreadsheetml/workbook.h"
 #include "ooxml/wordml/document.h"
 #include "support/fakeservice.h"
 #include "support/fixture.h"
+#include "support/workbookfixture.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -232,6 +234,8 @@ private slots:
     void writtenRuns_data();
     void writtenRuns();
     void stretchesOutOfPlace();
+    void richStrings_data();
+    void richStrings();
     void objectsKeepTheirPlaces_data();
     void objectsKeepTheirPlaces();
     void sentencePlace_data();
@@ -475,6 +479,75 @@ void TestInline::writtenRuns()
         if (mode == engine::Layout::Single)
             QCOMPARE(xml.count("<w:hyperlink "), runs.count(QStringLiteral("<w:hyperlink ")));
         QCOMPARE(written.value(0), mode == engine::Layout::Single ? single : bilingual);
+    }
+}
+
+// A workbook's rich string: its bold or italic words stay so on their translation, in both layouts.
+void TestInline::richStrings_data()
+{
+    QTest::addColumn<QByteArray>("item"); // the si's content
+    QTest::addColumn<QStringList>("translations"); // text, translation, ...
+    QTest::addColumn<QByteArray>("single");
+    QTest::addColumn<QByteArray>("bilingual");
+    QTest::addColumn<int>("placed");
+
+    const QByteArray bold = "<rPr><b/><sz val=\"11\"/></rPr>";
+    const QByteArray plain = "<rPr><sz val=\"11\"/></rPr>";
+    const QByteArray rich
+        = "<r>" + bold + "<t>Bold</t></r><r>" + plain + "<t xml:space=\"preserve\"> and plain</t></r>";
+    QTest::newRow("a bold word first")
+        << rich << QStringList { "Bold and plain"_s, "Fett und schlicht"_s, "Bold"_s, "Fett"_s }
+        << "<si><r>" + bold + "<t>Fett</t></r><r>" + plain
+            + "<t xml:space=\"preserve\"> und schlicht</t></r></si>"
+        << "<si>" + rich + "<r>" + plain + "<t xml:space=\"preserve\">\n</t></r><r>" + bold
+            + "<t>Fett</t></r><r>" + plain + "<t xml:space=\"preserve\"> und schlicht</t></r></si>"
+        << 1;
+    QTest::newRow("an italic word inside, another font alike")
+        << QByteArray("<r><rPr><rFont val=\"Arial\"/></rPr><t xml:space=\"preserve\">Say </t></r><r><rPr><i/>"
+                      "<rFont val=\"Calibri\"/></rPr><t>hello</t></r><r><rPr><rFont val=\"Calibri\"/></rPr>"
+                      "<t xml:space=\"preserve\"> now</t></r>")
+        << QStringList { "Say hello now"_s, "Sag jetzt hallo"_s, "hello"_s, "hallo"_s }
+        << QByteArray(
+               "<si><r><rPr><rFont val=\"Arial\"/></rPr><t xml:space=\"preserve\">Sag jetzt </t></r><r><rPr>"
+               "<i/><rFont val=\"Calibri\"/></rPr><t>hallo</t></r></si>")
+        << QByteArray() << 1;
+    QTest::newRow("a span the translation lacks: all in the base look")
+        << rich << QStringList { "Bold and plain"_s, "Ganz anders"_s, "Bold"_s, "Fett"_s }
+        << "<si><r>" + plain + "<t>Ganz anders</t></r></si>"
+        << "<si>" + rich + "<r>" + plain + "<t xml:space=\"preserve\">\nGanz anders</t></r></si>" << 0;
+    QTest::newRow("a plain string stays plain")
+        << QByteArray("<t>Hello</t>") << QStringList { "Hello"_s, "Hallo"_s }
+        << QByteArray("<si><t>Hallo</t></si>")
+        << QByteArray("<si><t xml:space=\"preserve\">Hello\nHallo</t></si>") << 0;
+}
+
+void TestInline::richStrings()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QStringList, translations);
+    QFETCH(QByteArray, single);
+    QFETCH(QByteArray, bilingual);
+    QFETCH(int, placed);
+    QHash<QString, QString> answers;
+    for (int i = 0; i + 1 < translations.size(); i += 2)
+        answers.insert(translations.at(i), translations.at(i + 1));
+    for (const engine::Layout mode : { engine::Layout::Single, engine::Layout::Bilingual }) {
+        const QByteArray expected = mode == engine::Layout::Single ? single : bilingual;
+        if (expected.isEmpty())
+            continue;
+        const QString input = fixture::writeWorkbook(m_dir.filePath(QStringLiteral("in.xlsx")),
+            { { item }, { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
+        docx::Error error;
+        const std::unique_ptr<docx::Document> book = docx::sml::openWorkbook(input, &error);
+        QVERIFY2(book, qPrintable(error.code()));
+        docx::Paragraph paragraph = book->storyParagraphs().value(0).paragraph;
+        const engine::PlacementCounts count
+            = engine::writeFormatted(paragraph, answers.value(paragraph.text()), answers, mode, true, true);
+        QCOMPARE(count.spansPlaced(), placed);
+        const QString output = m_dir.filePath(QStringLiteral("out.xlsx"));
+        QVERIFY2(book->save(output, &error), qPrintable(error.code()));
+        const QByteArray strings = fixture::readEntry(output, "xl/sharedStrings.xml");
+        QVERIFY2(strings.contains(expected), strings.constData());
     }
 }
 

@@ -33,8 +33,14 @@ QByteArray table(const QByteArray &ref, const QList<QByteArray> &columns)
     QByteArray xml = "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
                      "name=\"Table1\" displayName=\"Table1\" ref=\""
         + ref + "\"><tableColumns count=\"" + QByteArray::number(columns.size()) + "\">";
-    for (int i = 0; i < columns.size(); ++i)
-        xml += "<tableColumn id=\"" + QByteArray::number(i + 1) + "\" name=\"" + columns.at(i) + "\"/>";
+    // A column given as name|formula has that calculated column formula.
+    for (int i = 0; i < columns.size(); ++i) {
+        const QList<QByteArray> parts = columns.at(i).split('|');
+        xml += "<tableColumn id=\"" + QByteArray::number(i + 1) + "\" name=\"" + parts.at(0) + "\""
+            + (parts.size() > 1
+                    ? "><calculatedColumnFormula>" + parts.at(1) + "</calculatedColumnFormula></tableColumn>"
+                    : QByteArray("/>"));
+    }
     return xml + "</tableColumns></table>";
 }
 
@@ -72,6 +78,11 @@ private slots:
     void writesSingleAndBilingual_data();
     void writesSingleAndBilingual();
     void cutsAtTheCellLimit();
+    void renamesColumnsAfterTheirHeaders_data();
+    void renamesColumnsAfterTheirHeaders();
+    void columnReferences_data();
+    void columnReferences();
+    void aMillionRows();
     void namesAStringOutOfRange();
     void refusesWhatIsNoWorkbook_data();
     void refusesWhatIsNoWorkbook();
@@ -158,12 +169,44 @@ void TestWorkbook::lists_data()
             "</cfRule></conditionalFormatting>",
             {}, {}, {} } },
         {} } << L {} << 1 << 0;
-    QTest::newRow("a table's header cells are kept")
-        << WorkbookSpec { { "<t>Name</t>", "<t>Colour</t>", "<t>Apple</t>", "<t>Red</t>" },
-               { { row(1, stringCell("A1", 0) + stringCell("B1", 1))
-                       + row(2, stringCell("A2", 2) + stringCell("B2", 3)),
+    const QByteArray tableRows = row(1, stringCell("A1", 0) + inlineCell("B1", "Colour"))
+        + row(2, stringCell("A2", 1) + stringCell("B2", 2));
+    QTest::newRow("a table's header cells, which their columns follow")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows, {}, {}, table("A1:B2", { "Name", "Colour" }), {} } }, {} }
+        << L { "cells:Name", "cells:Apple", "cells:Red", "cells:Colour" } << 0 << 0;
+    QTest::newRow("a header that is not its column's name is kept")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows, {}, {}, table("A1:B2", { "Label", "Colour" }), {} } }, {} }
+        << L { "cells:Apple", "cells:Red", "cells:Colour" } << 0 << 1;
+    QTest::newRow("a header a formula compares is kept")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows + row(3, formulaCell("A3", "MATCH(\"name\",A1:B1,0)", "1", {})), {}, {},
+                   table("A1:B2", { "Name", "Colour" }), {} } },
+               {} }
+        << L { "cells:Apple", "cells:Red", "cells:Colour" } << 1 << 0;
+    QTest::newRow("a header cell that is a formula stays, the others follow")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { row(1, formulaCell("A1", "\"Na\"&\"me\"", "Name") + inlineCell("B1", "Colour"))
+                       + row(2, stringCell("A2", 1) + stringCell("B2", 2)),
                    {}, {}, table("A1:B2", { "Name", "Colour" }), {} } },
                {} }
+        << L { "cells:Apple", "cells:Red", "cells:Colour" } << 0 << 0;
+    QTest::newRow("a reference not understood keeps every header")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows + row(3, formulaCell("A3", "COUNTA(Table1[[Name]|[Colour]])", "2", {})), {}, {},
+                   table("A1:B2", { "Name", "Colour" }), {} } },
+               {} }
+        << L { "cells:Apple", "cells:Red" } << 0 << 2;
+    QTest::newRow("a column a defined name names keeps its header")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows, {}, {}, table("A1:B2", { "Name", "Colour" }), {} } },
+               "<definedName name=\"Names\">Table1[Name]</definedName>" }
+        << L { "cells:Apple", "cells:Red", "cells:Colour" } << 0 << 1;
+    QTest::newRow("a reference to an unknown table keeps every header")
+        << WorkbookSpec { { "<t>Name</t>", "<t>Apple</t>", "<t>Red</t>" },
+               { { tableRows, {}, {}, table("A1:B2", { "Name", "Colour" }), {} } },
+               "<definedName name=\"Names\">Other[Name]</definedName>" }
         << L { "cells:Apple", "cells:Red" } << 0 << 2;
     QTest::newRow("notes after the cells") << WorkbookSpec { { "<t>Cell</t>" },
         { { row(1, stringCell("A1", 0)), {},
@@ -187,6 +230,9 @@ void TestWorkbook::lists_data()
             {}, {}, {} } },
         {} } << L { "sheetheaders:Report", "sheetheaders:Page ", "sheetheaders: of ", "sheetheaders:R&D" }
                                                               << 0 << 0;
+    QTest::newRow("a sheet without cells beside one with") << WorkbookSpec { { "<t>Text</t>" },
+        { { {}, {}, {}, {}, {} }, { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {} }
+                                                           << L { "cells:Text" } << 0 << 0;
     QTest::newRow("phonetic runs are no text") << WorkbookSpec {
         { "<t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/>" },
         { { row(1, stringCell("A1", 0)), {}, {}, {}, {} } }, {}
@@ -288,6 +334,144 @@ void TestWorkbook::cutsAtTheCellLimit()
     // A pair of surrogates is never cut in half.
     stories[0].paragraph.setText(QString(32766, QLatin1Char('x')) + QString::fromUtf8("😀"));
     QCOMPARE(stories[0].paragraph.text().size(), 32766);
+}
+
+void TestWorkbook::renamesColumnsAfterTheirHeaders_data()
+{
+    QTest::addColumn<QStringList>("translations"); // source=translation
+    QTest::addColumn<QByteArray>("formula"); // in C2, inside the table
+    QTest::addColumn<QByteArray>("conditional"); // a conditional format's formula
+    QTest::addColumn<QList<QByteArray>>("expected"); // found in the written table, sheet and workbook
+
+    using L = QList<QByteArray>;
+    QTest::newRow("a reference and a conditional format")
+        << list({ "Name=Nombre", "Price=Precio" }) << QByteArray("Table1[[#This Row],[Price]]*2")
+        << QByteArray("SUM(Table1[Price])")
+        << L { "name=\"Nombre\"", "name=\"Precio\"", "<f>Table1[[#This Row],[Precio]]*2</f>",
+               "<formula>SUM(Table1[Precio])</formula>",
+               "<calculatedColumnFormula>Table1[[#This Row],[Precio]]*2</calculatedColumnFormula>" };
+    QTest::newRow("a name that repeats another is numbered, and its cell says so")
+        << list({ "Name=Nom", "Price=Nom" }) << QByteArray("[@Price]")
+        << QByteArray("Table1[[#Headers],[Name]]")
+        << L { "name=\"Nom\"", "name=\"Nom2\"", "<f>[@Nom2]</f>",
+               "<formula>Table1[[#Headers],[Nom]]</formula>", "<si><t>Nom2</t></si>",
+               "<c r=\"B1\" t=\"s\"><v>3</v></c>" };
+    QTest::newRow("a name with spaces and brackets gets brackets of its own")
+        << list({ "Price=Unit [net]" }) << QByteArray("Table1[Price]+1") << QByteArray("Table1[@Price]")
+        << L { "name=\"Unit [net]\"", "<f>Table1[[Unit '[net']]]+1</f>",
+               "<formula>Table1[@[Unit '[net']]]</formula>" };
+    QTest::newRow("the bilingual layout's line break, escaped in the name")
+        << list({ "Price=Price\nPrecio" }) << QByteArray("Table1[[#This Row],[Price]]")
+        << QByteArray("Table1[Price]")
+        << L { "name=\"Price_x000A_Precio\"", "<f>Table1[[#This Row],[Price\nPrecio]]</f>",
+               "<formula>Table1[[Price\nPrecio]]</formula>" };
+}
+
+void TestWorkbook::renamesColumnsAfterTheirHeaders()
+{
+    QFETCH(QStringList, translations);
+    QFETCH(QByteArray, formula);
+    QFETCH(QByteArray, conditional);
+    QFETCH(QList<QByteArray>, expected);
+    QTemporaryDir dir;
+    const QString input = fixture::writeWorkbook(dir.filePath(QStringLiteral("book.xlsx")),
+        { { "<t>Name</t>", "<t>Price</t>", "<t>Apple</t>" },
+            { { fixture::row(1, fixture::stringCell("A1", 0) + fixture::stringCell("B1", 1))
+                    + fixture::row(2,
+                        fixture::stringCell("A2", 2) + fixture::numberCell("B2", "3")
+                            + fixture::formulaCell("C2", formula, "6", {})),
+                "<conditionalFormatting sqref=\"A2\"><cfRule type=\"expression\" priority=\"1\"><formula>"
+                    + conditional + "</formula></cfRule></conditionalFormatting>",
+                {}, table("A1:C2", { "Name", "Price", "Double|Table1[[#This Row],[Price]]*2" }), {} } },
+            {} });
+    const std::unique_ptr<docx::Document> book = open(input);
+    QVERIFY(book);
+    QVERIFY(book->keptTexts().isEmpty());
+    for (docx::StoryParagraph &story : book->storyParagraphs()) {
+        for (const QString &pair : translations) {
+            if (pair.section(QLatin1Char('='), 0, 0) == story.paragraph.text())
+                story.paragraph.setText(pair.section(QLatin1Char('='), 1));
+        }
+    }
+    const QString output = dir.filePath(QStringLiteral("out.xlsx"));
+    docx::Error error;
+    QVERIFY2(book->save(output, &error), qPrintable(error.code()));
+    const QByteArray written = fixture::readEntry(output, "xl/tables/table1.xml")
+        + fixture::readEntry(output, "xl/worksheets/sheet1.xml")
+        + fixture::readEntry(output, "xl/workbook.xml") + fixture::readEntry(output, "xl/sharedStrings.xml");
+    for (const QByteArray &part : expected)
+        QVERIFY2(written.contains(part), QByteArray(part + " not in " + written).constData());
+}
+
+void TestWorkbook::columnReferences_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<bool>("understood");
+    QTest::addColumn<QStringList>("columns"); // table:column
+
+    QTest::newRow("none") << u("SUM(A1:A9)") << true << list({});
+    QTest::newRow("a column") << u("SUM(Table1[Price])") << true << list({ "Table1:Price" });
+    QTest::newRow("this row") << u("[@Price]*Table1[@[Unit cost]]") << true
+                              << list({ ":Price", "Table1:Unit cost" });
+    QTest::newRow("special items and a range")
+        << u("Table1[[#Headers],[#Data],[A]:[B]]") << true << list({ "Table1:A", "Table1:B" });
+    QTest::newRow("the whole table") << u("ROWS(T[])+ROWS(T[#All])") << true << list({});
+    QTest::newRow("escapes") << u("T[[Size '[cm']]]+T[It''s]") << true << list({ "T:Size [cm]", "T:It's" });
+    QTest::newRow("brackets in literals and sheet names") << u("\"[x]\"&'[s]'!A1") << true << list({});
+    QTest::newRow("another workbook") << u("[1]Sheet1!A1+[2]!Rate") << true << list({});
+    QTest::newRow("unclosed") << u("T[Price") << false << list({});
+    QTest::newRow("an unknown separator") << u("T[[A]|[B]]") << false << list({});
+}
+
+void TestWorkbook::columnReferences()
+{
+    QFETCH(QString, formula);
+    QFETCH(bool, understood);
+    QFETCH(QStringList, columns);
+    QList<docx::sml::ColumnReference> references;
+    QCOMPARE(docx::sml::columnReferences(formula, &references), understood);
+    if (!understood)
+        return;
+    QStringList found;
+    for (const docx::sml::ColumnReference &reference : references) {
+        found.append(reference.table + QLatin1Char(':') + reference.column);
+        // Where the name stands, as the formula writes it.
+        QCOMPARE(
+            formula.mid(reference.begin, reference.length), docx::sml::escapedColumnName(reference.column));
+    }
+    QCOMPARE(found, columns);
+}
+
+// A sheet of a million rows that show one string: the string is listed once, and the written copy
+// changes the shared strings alone, the sheet copied as it stands.
+void TestWorkbook::aMillionRows()
+{
+    QTemporaryDir dir;
+    const int rows = 1000000;
+    const QString input = fixture::writeLongWorkbook(dir.filePath(QStringLiteral("long.xlsx")),
+        { { "<t>Row</t>" }, { { {}, {}, {}, {}, {} } }, {} }, rows, [](int n) {
+            const QByteArray number = QByteArray::number(n);
+            return fixture::row(
+                n, fixture::stringCell("A" + number, 0) + fixture::numberCell("B" + number, number));
+        });
+    QVERIFY(!input.isEmpty());
+    const std::unique_ptr<docx::Document> book = open(input);
+    QVERIFY(book);
+    QList<docx::SkippedPart> skipped;
+    QList<docx::StoryParagraph> stories = book->storyParagraphs(&skipped);
+    QVERIFY(skipped.isEmpty());
+    QCOMPARE(stories.size(), 2); // the string and the title
+    QCOMPARE(stories[0].paragraph.text(), QStringLiteral("Row"));
+    stories[0].paragraph.setText(QStringLiteral("Reihe"));
+    const QString output = dir.filePath(QStringLiteral("out.xlsx"));
+    docx::Error error;
+    QVERIFY2(book->save(output, &error), qPrintable(error.code()));
+    QCOMPARE(fixture::changedEntries(input, output), QList<QByteArray> { "xl/sharedStrings.xml" });
+    QVERIFY(fixture::readEntry(output, "xl/sharedStrings.xml").contains("<si><t>Reihe</t></si>"));
+    const QByteArray sheet = fixture::readEntry(output, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.endsWith(
+        "<row r=\"1000000\"><c r=\"A1000000\" t=\"s\"><v>0</v></c><c r=\"B1000000\"><v>1000000</v></c>"
+        "</row></sheetData></worksheet>"));
 }
 
 void TestWorkbook::namesAStringOutOfRange()

@@ -1,5 +1,10 @@
 #include "support/workbookfixture.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <zip.h>
+
 namespace fixture {
 
 namespace {
@@ -153,6 +158,106 @@ QList<Entry> workbookEntries(const WorkbookSpec &spec)
 QString writeWorkbook(const QString &path, const WorkbookSpec &spec)
 {
     return writeZip(path, workbookEntries(spec)) ? path : QString();
+}
+
+namespace {
+
+    // The bytes of a sheet made as they are read: its head, the rows one by one, its tail.
+    struct RowStream
+    {
+        QByteArray head;
+        QByteArray tail;
+        int rowCount = 0;
+        std::function<QByteArray(int)> row;
+        int next = 0; // 0: the head; 1 ... rowCount: that row; rowCount + 1: the tail
+        QByteArray pending;
+        zip_error_t error;
+    };
+
+    zip_int64_t streamRows(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *stream = static_cast<RowStream *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            stream->next = 0;
+            stream->pending.clear();
+            return 0;
+        case ZIP_SOURCE_READ: {
+            while (stream->pending.size() < static_cast<qsizetype>(length)
+                && stream->next <= stream->rowCount + 1) {
+                stream->pending += stream->next == 0   ? stream->head
+                    : stream->next <= stream->rowCount ? stream->row(stream->next)
+                                                       : stream->tail;
+                ++stream->next;
+            }
+            const auto n = std::min<zip_uint64_t>(length, static_cast<zip_uint64_t>(stream->pending.size()));
+            std::memcpy(data, stream->pending.constData(), n);
+            stream->pending.remove(0, static_cast<int>(n));
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *stat = static_cast<zip_stat_t *>(data);
+            zip_stat_init(stat);
+            stat->mtime = 1700000000;
+            stat->valid |= ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&stream->error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete stream;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&stream->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+} // namespace
+
+QString writeLongWorkbook(
+    const QString &path, const WorkbookSpec &spec, int rowCount, const std::function<QByteArray(int)> &row)
+{
+    int errorCode = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (!archive)
+        return QString();
+    const QList<Entry> entries = workbookEntries(spec); // the archive reads them when it closes
+    for (const Entry &e : entries) {
+        zip_source_t *source = nullptr;
+        const int rowsEnd = e.data.indexOf("</sheetData>");
+        if (e.name == "xl/worksheets/sheet1.xml" && rowsEnd >= 0) {
+            auto *stream = new RowStream;
+            stream->head = e.data.left(rowsEnd);
+            stream->tail = e.data.mid(rowsEnd);
+            stream->rowCount = rowCount;
+            stream->row = row;
+            zip_error_init(&stream->error);
+            source = zip_source_function(archive, streamRows, stream);
+            if (!source)
+                delete stream;
+        } else {
+            source
+                = zip_source_buffer(archive, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        }
+        const zip_int64_t index
+            = source ? zip_file_add(archive, e.name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            zip_discard(archive);
+            return QString();
+        }
+        // The fastest deflate: the long sheet's rows repeat, and the test is not about the archive.
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
+    }
+    return zip_close(archive) == 0 ? path : QString();
 }
 
 } // namespace fixture

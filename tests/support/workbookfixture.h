@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace fixture {
 
@@ -42,5 +43,10 @@ QByteArray row(int number, const QByteArray &cells);
 QList<Entry> workbookEntries(const WorkbookSpec &spec);
 // Writes it at path; returns path, or an empty string on failure.
 QString writeWorkbook(const QString &path, const WorkbookSpec &spec);
+// Writes it with rowCount rows more at the end of the first sheet's rows, row(n) for n = 1, 2 ...,
+// streamed into the archive as it compresses them: a sheet of a million rows is never whole in
+// memory, nor on disk uncompressed.
+QString writeLongWorkbook(
+    const QString &path, const WorkbookSpec &spec, int rowCount, const std::function<QByteArray(int)> &row);
 
 } // namespace fixture

@@ -5,7 +5,9 @@
 // cell's. A line break is a line feed inside t. Internal to ooxml/.
 
 #include "ooxml/drawingml/textmodel.h"
+#include "ooxml/inline.h"
 
+#include <QList>
 #include <QString>
 #include <pugixml.hpp>
 
@@ -23,5 +25,19 @@ QString stringText(const dml::Names &names, pugi::xml_node item);
 // when there were no runs; phonetic runs go, since they point into the old text. A text longer than
 // kCellLimit is cut there (*cut tells). Returns whether the markup changed.
 bool setStringText(const dml::Names &names, pugi::xml_node item, const QString &text, bool *cut = nullptr);
+
+// The spans of a rich string (see Span in ooxml/inline.h): each stretch of runs of one look other
+// than the base, the look of the runs that cover most letters. The look of a run is what a reader
+// sees of its rPr: bold, italics, underline, strike, colour, size, superscript or subscript,
+// outline and shadow; the font's name, family and scheme are not part of it. A plain string has none.
+QList<Span> stringSpans(const dml::Names &names, pugi::xml_node item);
+
+// Sets the text as setStringText() does, but in runs: the new text in the base look (the rPr of the
+// first run of that look), each stretch in its span's rPr (stretches refer to stringSpans() as it
+// stands before the call). When the text starts with the current one, the runs stay and the rest
+// is appended in the same way. A plain string stays plain. Returns whether the
+// markup changed.
+bool setFormattedStringText(
+    const dml::Names &names, pugi::xml_node item, const QString &text, const QList<Stretch> &stretches);
 
 } // namespace docx::sml
