@@ -9,6 +9,7 @@
 #include "engine/run/inputs.h"
 #include "engine/run/job.h"
 #include "ooxml/errors.h"
+#include "service/memory.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -37,6 +38,9 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 QString errorWords(const service::TranslateError &error);
 // How the credential check failed and what to do; empty for Pass.
 QString checkWords(const engine::CredentialCheck &check);
+// Why the translation memory file cannot be used, and that the run goes on without it:
+// "翻译缓存 /c/m.sqlite 被其他进程长时间占用。本次不使用缓存，…"; empty for None.
+QString memoryErrorWords(const service::MemoryOpenError &error);
 // Why a path of the list cannot be translated: "找不到文件或文件夹：/in/a.docx" ...; empty for None.
 QString inputErrorWords(const engine::InputError &error);
 // Why the output folder cannot take the copies, with what to do; empty for None.

@@ -22,9 +22,10 @@ using review::unitPlaces;
 
 namespace {
 
-    QString cannotWrite(const QString &path, const QString &why)
+    void cannotWrite(ReviewExport &result, const QString &path, const QString &why)
     {
-        return QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why;
+        result.failedFile = path;
+        result.detail = why;
     }
 
     // The numbers a tool that names codes by their order gives a unit's codes: 0, 1, ... in the
@@ -119,7 +120,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     result.file = QDir(dir).absoluteFilePath(xliffName(document));
     QSaveFile out(result.file);
     if (!out.open(QIODevice::WriteOnly)) {
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
         return result;
     }
     xliff::Writer writer(&out);
@@ -158,7 +159,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
         ++result.units;
     }
     if (!writer.finish()) {
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
         return result;
     }
     if (form == XliffForm::SourceAsTarget) {
@@ -167,13 +168,13 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
         const TmxExport written = writeTmxPairs(
             result.memoryFile, detected.isEmpty() ? options.from : detected, options.to, suggestions);
         if (written.error != TmxError::None) {
-            result.message = written.message(result.memoryFile);
+            cannotWrite(result, result.memoryFile, written.detail);
             return result;
         }
     }
     result.ok = out.commit();
     if (!result.ok)
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
     // Where the document stands is the memory's to keep, not the file's.
     if (result.ok && memory)
         memory->recordReviewDocument(file.documentPath, QFileInfo(document).absoluteFilePath());
