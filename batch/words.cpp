@@ -219,6 +219,37 @@ QString folderErrorWords(const engine::OutputFolderError &error)
     return QString();
 }
 
+QString noKindWords()
+{
+    return QStringLiteral("请至少选择一种要翻译的内容。");
+}
+
+QString startCheckWords(const StartCheck &check)
+{
+    using Problem = StartCheck::Problem;
+    switch (check.problem) {
+    case Problem::None:
+        break;
+    case Problem::AllSaved:
+        return QStringLiteral(
+            "列表中的文档都已按当前设置保存。要重新翻译，请更改设置，或移除后重新添加文档。");
+    case Problem::NoDocuments:
+        return QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx、.xlsx 文件或文件夹。");
+    case Problem::NoKinds:
+        return noKindWords();
+    case Problem::NoAppid:
+    case Problem::NoSecretKey:
+        return QStringLiteral("请先填写翻译服务账户的 APPID 和密钥。");
+    case Problem::SameNames:
+        return inputErrorWords(check.same);
+    case Problem::NoFolder:
+        return QStringLiteral("请先选择输出文件夹。");
+    case Problem::Folder:
+        return folderErrorWords(check.folder);
+    }
+    return QString();
+}
+
 QString causeWords(const engine::DocumentReport &report)
 {
     using Reason = engine::Reason;

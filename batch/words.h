@@ -3,6 +3,7 @@
 // The batch window's words for what the engine reports as values: the state of a document, why it
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
+#include "batch/startcheck.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
@@ -45,6 +46,10 @@ QString memoryErrorWords(const service::MemoryOpenError &error);
 QString inputErrorWords(const engine::InputError &error);
 // Why the output folder cannot take the copies, with what to do; empty for None.
 QString folderErrorWords(const engine::OutputFolderError &error);
+// The words when no kind of text is ticked: the estimate says so, and Start refuses with them.
+QString noKindWords();
+// Why Start cannot start a run, and what to do: "请先选择输出文件夹。" ...; empty for None.
+QString startCheckWords(const StartCheck &check);
 // Why a document ended as it did, without its reason's words: the document layer's cause, the first
 // layout not saved, or the request's error; empty for a saved, planned or unstarted document.
 QString causeWords(const engine::DocumentReport &report);
