@@ -590,42 +590,29 @@ void BatchWindow::start()
         return;
     // What the estimate priced: the rows not saved under the settings as they stand.
     const QStringList runDocuments = documentsToRun();
-    if (runDocuments.isEmpty() && !documents().isEmpty()) {
-        showMessage(QMessageBox::Information,
-            QStringLiteral("列表中的文档都已按当前设置保存。要重新翻译，请更改设置，或移除后重新添加文档。"));
-        return;
-    }
-    if (runDocuments.isEmpty()) {
-        showMessage(QMessageBox::Information,
-            QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx、.xlsx 文件或文件夹。"));
-        return;
-    }
     engine::FastRunOptions options = runOptions();
-    if (options.job.parts.isEmpty()) {
-        showMessage(QMessageBox::Information, noKindWords());
-        return;
-    }
     const QString appid = m_appid->text().trimmed();
     const QString secret = m_secret->text().trimmed();
-    if (appid.isEmpty() || secret.isEmpty()) {
-        showMessage(QMessageBox::Warning, QStringLiteral("请先填写翻译服务账户的 APPID 和密钥。"));
-        (appid.isEmpty() ? m_appid : m_secret)->setFocus();
+    using Problem = StartCheck::Problem;
+    const StartCheck check
+        = RunController::check(documents(), runDocuments, options, appid, secret, outputFolder());
+    switch (check.problem) {
+    case Problem::None:
+        break;
+    case Problem::AllSaved:
+    case Problem::NoDocuments:
+    case Problem::NoKinds:
+        showMessage(QMessageBox::Information, startCheckWords(check));
         return;
-    }
-    const engine::InputError same = engine::findSameNames(runDocuments);
-    if (!same.ok()) {
-        showMessage(QMessageBox::Warning, inputErrorWords(same));
+    case Problem::NoAppid:
+    case Problem::NoSecretKey:
+        showMessage(QMessageBox::Warning, startCheckWords(check));
+        (check.problem == Problem::NoAppid ? m_appid : m_secret)->setFocus();
         return;
-    }
-    // An empty field would mean the working directory to the engine; the window asks for a folder.
-    const QString folder = outputFolder();
-    if (folder.isEmpty()) {
-        showMessage(QMessageBox::Warning, QStringLiteral("请先选择输出文件夹。"));
-        return;
-    }
-    const engine::OutputFolderError folderError = engine::prepareOutputFolder(folder);
-    if (!folderError.ok()) {
-        showMessage(QMessageBox::Warning, folderErrorWords(folderError));
+    case Problem::SameNames:
+    case Problem::NoFolder:
+    case Problem::Folder:
+        showMessage(QMessageBox::Warning, startCheckWords(check));
         return;
     }
     if (!askAboutEditedOutputs(runDocuments, &options))

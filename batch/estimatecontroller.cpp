@@ -15,11 +15,6 @@ namespace batch {
 
 using RowState = DocumentList::RowState;
 
-QString noKindWords()
-{
-    return QStringLiteral("请至少选择一种要翻译的内容。");
-}
-
 EstimateController::EstimateController(
     DocumentList *list, QThread *thread, std::function<bool()> running, QObject *parent)
     : QObject(parent)

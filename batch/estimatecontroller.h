@@ -19,9 +19,6 @@ namespace batch {
 class DocumentList;
 class Estimator;
 
-// The words when no kind of text is ticked: the estimate says so, and Start refuses with them.
-QString noKindWords();
-
 class EstimateController : public QObject
 {
     Q_OBJECT

@@ -21,12 +21,13 @@ namespace {
     const QString kReviewFolder = QStringLiteral("reviewFolder");
 
     // Why a document's review file was not written, in the window's words: the document layer's
-    // sentence when the document could not be read, else the file that could not be written.
+    // sentence when the document could not be read, else the file that could not be written (the
+    // XLIFF file, or the TMX beside it).
     QString exportFailure(const engine::ReviewExport &result)
     {
         if (!result.documentError.ok())
             return documentErrorWords(result.documentError);
-        return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(result.file));
+        return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(result.failedFile));
     }
 
 } // namespace
@@ -165,10 +166,10 @@ void ReviewActions::exportFiles()
     if (folder.isEmpty())
         return;
     const engine::FastRunOptions options = m_options();
-    QString message;
-    const std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &message);
+    service::MemoryOpenError error;
+    const std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &error);
     if (!memory) {
-        dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), message);
+        dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), memoryErrorWords(error));
         return;
     }
     QStringList lines;
@@ -202,10 +203,10 @@ void ReviewActions::importFiles()
         return;
     QSettings().setValue(kReviewFolder, QFileInfo(files.first()).absolutePath());
     engine::FastRunOptions options = m_options();
-    QString message;
-    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &message);
+    service::MemoryOpenError error;
+    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options, &error);
     if (!memory) {
-        dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), message);
+        dialogs().message(m_window, QMessageBox::Warning, m_window->windowTitle(), memoryErrorWords(error));
         return;
     }
     QStringList lines;
@@ -231,8 +232,8 @@ void ReviewActions::importFiles()
     }
     options.job.memoryOnly = true;
     m_rebuild = std::make_unique<engine::FastRun>(options);
-    const QString refused = m_rebuild->openCache();
-    if (!refused.isEmpty()) {
+    if (!m_rebuild->openCache()) {
+        const QString refused = memoryErrorWords(m_rebuild->cacheError());
         m_rebuild.reset();
         rebuilt(text + QLatin1Char('\n') + refused);
         return;

@@ -38,6 +38,13 @@ RunController::RunController(service::Clock &clock, DocumentList *list,
     m_thread->start();
 }
 
+StartCheck RunController::check(const QStringList &listed, const QStringList &toRun,
+    const engine::FastRunOptions &options, const QString &appid, const QString &secretKey,
+    const QString &folder)
+{
+    return checkStart(listed, toRun, options, appid, secretKey, folder);
+}
+
 RunController::~RunController()
 {
     Runner *runner = m_runner;

@@ -5,6 +5,7 @@
 // reached, the summary). The window lays out what it says; the controller says it.
 
 #include "batch/estimatecontroller.h"
+#include "batch/startcheck.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/job.h"
 #include "service/translator.h"
@@ -41,6 +42,10 @@ public:
     // Stops the run going, if any, without waiting for its answers.
     ~RunController() override;
 
+    // What stands in the way of a run of toRun (see checkStart()), before the window asks anything.
+    static StartCheck check(const QStringList &listed, const QStringList &toRun,
+        const engine::FastRunOptions &options, const QString &appid, const QString &secretKey,
+        const QString &folder);
     // Sends the documents under options (each row starts again) with the account's APPID and key.
     void start(const QStringList &documents, const engine::FastRunOptions &options, const QString &appid,
         const QString &secretKey);

@@ -13,6 +13,43 @@ namespace batch {
 
 namespace {
 
+    // What each documented code of the service means and what to do about it, as the batch window
+    // says it; a code the service's table does not know has no row.
+    struct CodeWords
+    {
+        int code;
+        const char *meaning;
+        const char *action;
+    };
+    // clang-format off
+    const CodeWords kCodeWords[] = {
+        { 52000, "成功", "" },
+        { 52001, "请求超时", "稍后重试" },
+        { 52002, "翻译服务系统错误", "稍后重试" },
+        { 52003, "未授权用户", "检查 APPID 是否填写正确，以及通用翻译服务是否已开通" },
+        { 54000, "缺少必填参数，或请求的文本过长", "检查语言代码；若文本过长，降低每次请求的字符数后重新运行" },
+        { 54001, "签名错误", "检查密钥是否填写正确（应为密钥，而不是 APPID）" },
+        { 54003, "访问频率受限", "降低请求频率，或确认所选账户等级与实际开通的版本一致" },
+        { 54004, "账户余额不足", "充值后重新运行；已翻译的部分不会重复收费" },
+        { 54005, "长文本请求过于频繁", "等待 3 秒后重试" },
+        { 58000, "客户端 IP 不在允许的范围内", "在管理控制台核对或清空已登记的服务器 IP 地址" },
+        { 58001, "不支持该翻译语言方向", "换用服务支持的源语言和目标语言" },
+        { 58002, "翻译服务已关闭", "在管理控制台开启通用翻译服务" },
+        { 58003, "此 IP 已被封禁", "同一 IP 当日使用了多个 APPID，次日自动解封；请勿把 APPID 和密钥交给他人使用" },
+        { 90107, "认证未通过或尚未生效", "在管理控制台查看认证进度，认证生效后再运行" },
+        { 20003, "请求内容存在安全风险", "检查原文内容，删去不宜翻译的部分后重新运行" },
+    };
+    // clang-format on
+
+    const CodeWords *codeWords(int code)
+    {
+        for (const CodeWords &row : kCodeWords) {
+            if (row.code == code)
+                return &row;
+        }
+        return nullptr;
+    }
+
     QString yuan(double cny)
     {
         return QStringLiteral("约 %1 元").arg(cny, 0, 'f', 2);
@@ -40,11 +77,39 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
     return documentErrorWords(output.error);
 }
 
+namespace {
+
+    // What was seen: the program's own finding, or what the system or the service said, as said.
+    QString causeWords(const service::TranslateError &error)
+    {
+        using Cause = service::TranslateError::Cause;
+        switch (error.cause) {
+        case Cause::None:
+            return error.detail;
+        case Cause::TimedOut:
+            return QStringLiteral("%1 秒内没有应答").arg(error.timeoutMs / 1000.0);
+        case Cause::BadAddress:
+            return QStringLiteral("服务地址无效：") + error.detail;
+        case Cause::EmptyReply:
+            return (error.detail.isEmpty() ? QString() : error.detail + QStringLiteral(": "))
+                + QStringLiteral("空回复");
+        case Cause::LineCount:
+            return QStringLiteral("发送 %1 行，收到 %2 条译文").arg(error.sent).arg(error.received);
+        case Cause::OtherLine:
+            return QStringLiteral("第 %1 行的回复属于另一行").arg(error.line);
+        case Cause::EmptyLine:
+            return QStringLiteral("第 %1 行的译文为空").arg(error.line);
+        }
+        return QString();
+    }
+
+} // namespace
+
 QString errorWords(const service::TranslateError &error)
 {
     using Kind = service::TranslateError::Kind;
-    const QString seen
-        = error.detail.isEmpty() ? QString() : QStringLiteral("（") + error.detail + QStringLiteral("）");
+    const QString cause = causeWords(error);
+    const QString seen = cause.isEmpty() ? QString() : QStringLiteral("（") + cause + QStringLiteral("）");
     switch (error.kind) {
     case Kind::None:
         return QString();
@@ -66,7 +131,7 @@ QString errorWords(const service::TranslateError &error)
         break;
     }
     const QString code = QStringLiteral(" (") + QString::number(error.serviceCode) + QStringLiteral(")");
-    if (const service::ServiceCode *row = service::findServiceCode(error.serviceCode))
+    if (const CodeWords *row = codeWords(error.serviceCode))
         return QString::fromUtf8(row->meaning) + code + QStringLiteral(": ") + QString::fromUtf8(row->action);
     return QStringLiteral("翻译服务返回错误") + code + seen
         + QStringLiteral(": 查阅服务的错误码说明后重新运行");
@@ -87,6 +152,39 @@ QString checkWords(const engine::CredentialCheck &check)
                     : QStringLiteral("（") + errorWords(check.error) + QStringLiteral("）"));
     }
     return QString();
+}
+
+QString memoryErrorWords(const service::MemoryOpenError &error)
+{
+    using Error = service::TranslationMemory::Error;
+    const QString name = QDir::toNativeSeparators(error.path);
+    QString sentence;
+    switch (error.kind) {
+    case Error::None:
+        return QString();
+    case Error::CannotOpen:
+        sentence = QStringLiteral("无法打开翻译缓存 %1。").arg(name);
+        break;
+    case Error::NotADatabase:
+        sentence = QStringLiteral(
+            "%1 不是翻译缓存数据库，或已经损坏。该文件保持原样；删除它或换一个缓存文件即可重建缓存。")
+                       .arg(name);
+        break;
+    case Error::Foreign:
+        sentence = QStringLiteral("%1 是其他程序的数据库，不是翻译缓存。该文件保持原样；请换一个缓存文件。")
+                       .arg(name);
+        break;
+    case Error::TooNew:
+        sentence
+            = QStringLiteral("翻译缓存 %1 由较新版本的程序写成，本版本无法读取。该文件保持原样。").arg(name);
+        break;
+    case Error::Locked:
+        sentence = QStringLiteral("翻译缓存 %1 被其他进程长时间占用。").arg(name);
+        break;
+    }
+    if (!error.detail.isEmpty())
+        sentence += QStringLiteral("（%1）").arg(error.detail);
+    return sentence + QStringLiteral("本次不使用缓存，已译的内容会重新付费翻译。");
 }
 
 QString inputErrorWords(const engine::InputError &error)
@@ -117,6 +215,37 @@ QString folderErrorWords(const engine::OutputFolderError &error)
     case Kind::NotWritable:
         return QStringLiteral("无法写入输出文件夹：%1\n请选择一个可以写入的文件夹。")
             .arg(QDir::toNativeSeparators(error.folder));
+    }
+    return QString();
+}
+
+QString noKindWords()
+{
+    return QStringLiteral("请至少选择一种要翻译的内容。");
+}
+
+QString startCheckWords(const StartCheck &check)
+{
+    using Problem = StartCheck::Problem;
+    switch (check.problem) {
+    case Problem::None:
+        break;
+    case Problem::AllSaved:
+        return QStringLiteral(
+            "列表中的文档都已按当前设置保存。要重新翻译，请更改设置，或移除后重新添加文档。");
+    case Problem::NoDocuments:
+        return QStringLiteral("列表中还没有文档：请先添加 .docx、.pptx、.xlsx 文件或文件夹。");
+    case Problem::NoKinds:
+        return noKindWords();
+    case Problem::NoAppid:
+    case Problem::NoSecretKey:
+        return QStringLiteral("请先填写翻译服务账户的 APPID 和密钥。");
+    case Problem::SameNames:
+        return inputErrorWords(check.same);
+    case Problem::NoFolder:
+        return QStringLiteral("请先选择输出文件夹。");
+    case Problem::Folder:
+        return folderErrorWords(check.folder);
     }
     return QString();
 }

@@ -3,12 +3,14 @@
 // The batch window's words for what the engine reports as values: the state of a document, why it
 // was not saved, why text was left, and the summary of a run. One table per concept, all in Chinese.
 
+#include "batch/startcheck.h"
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/run/fastrun.h"
 #include "engine/run/inputs.h"
 #include "engine/run/job.h"
 #include "ooxml/errors.h"
+#include "service/memory.h"
 #include "service/translator.h"
 
 #include <QList>
@@ -37,10 +39,17 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 QString errorWords(const service::TranslateError &error);
 // How the credential check failed and what to do; empty for Pass.
 QString checkWords(const engine::CredentialCheck &check);
+// Why the translation memory file cannot be used, and that the run goes on without it:
+// "翻译缓存 /c/m.sqlite 被其他进程长时间占用。本次不使用缓存，…"; empty for None.
+QString memoryErrorWords(const service::MemoryOpenError &error);
 // Why a path of the list cannot be translated: "找不到文件或文件夹：/in/a.docx" ...; empty for None.
 QString inputErrorWords(const engine::InputError &error);
 // Why the output folder cannot take the copies, with what to do; empty for None.
 QString folderErrorWords(const engine::OutputFolderError &error);
+// The words when no kind of text is ticked: the estimate says so, and Start refuses with them.
+QString noKindWords();
+// Why Start cannot start a run, and what to do: "请先选择输出文件夹。" ...; empty for None.
+QString startCheckWords(const StartCheck &check);
 // Why a document ended as it did, without its reason's words: the document layer's cause, the first
 // layout not saved, or the request's error; empty for a saved, planned or unstarted document.
 QString causeWords(const engine::DocumentReport &report);

@@ -1,5 +1,6 @@
 #include "batch/workers.h"
 
+#include "batch/words.h"
 #include "engine/run/inputs.h"
 
 #include <QFileInfo>
@@ -96,9 +97,8 @@ void Runner::run(const QStringList &documents, const engine::FastRunOptions &opt
                 emit finished({}, {});
                 return;
             }
-            const QString refused = run->openCache();
-            if (!refused.isEmpty())
-                emit cacheRefused(refused);
+            if (!run->openCache())
+                emit cacheRefused(memoryErrorWords(run->cacheError()));
             run->start(documents);
         });
     run->checkCredentials(appid, secretKey);

@@ -8,6 +8,7 @@
 //   bench_memory                  every benchmark
 //   BENCH_FOLDER_DOCUMENTS=N      the folder's size (default 2000)
 
+#include "cli/words.h"
 #include "echotranslator.h"
 #include "engine/review/tmx.h"
 #include "engine/run/job.h"
@@ -110,7 +111,7 @@ void BM_TmxExport(benchmark::State &state)
         state.SetIterationTime(g_figures.exportSeconds);
         g_figures.exported = exported.units;
         if (exported.error != engine::TmxError::None)
-            state.SkipWithError(qPrintable(exported.message(tmx)));
+            state.SkipWithError(qPrintable(cli::tmxExportWords(exported, tmx)));
     }
     g_figures.tmxBytes = QFileInfo(tmx).size();
     state.counters["units"] = g_figures.exported;
@@ -140,7 +141,7 @@ void BM_TmxImport(benchmark::State &state)
         state.SetIterationTime(g_figures.importSeconds);
         g_figures.imported = imported.added;
         if (imported.error != engine::TmxError::None)
-            state.SkipWithError(qPrintable(imported.message(tmx)));
+            state.SkipWithError(qPrintable(cli::tmxImportWords(imported, tmx)));
     }
     state.counters["units"] = g_figures.imported;
 }

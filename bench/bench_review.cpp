@@ -7,6 +7,7 @@
 //   bench_review [PARAGRAPHS]    prints the units, the file's size, the seconds and the peak of each step
 
 #include "bench/largedoc.h"
+#include "cli/words.h"
 #include "engine/review/review.h"
 #include "engine/run/pipeline.h"
 #include "service/memory.h"
@@ -95,7 +96,7 @@ int exportStep(const QString &dir)
     const engine::ReviewExport exported
         = engine::exportXliff(documentIn(dir), dir, reviewOptions(), memory.get());
     if (!exported.ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(exported.message));
+        std::fprintf(stderr, "%s\n", qPrintable(cli::reviewExportWords(exported)));
         return 1;
     }
     std::printf("%d units, %d with a target, %.1f s of processor\n", exported.units, exported.translated,
@@ -111,7 +112,7 @@ int importStep(const QString &dir)
     const engine::ReviewImport imported = engine::importReview(
         QDir(dir).filePath(engine::xliffName(documentIn(dir))), reviewOptions(), memory.get());
     if (imported.error != engine::ReviewImport::Error::None) {
-        std::fprintf(stderr, "%s\n", qPrintable(imported.message));
+        std::fprintf(stderr, "%s\n", qPrintable(cli::reviewImportWords(imported)));
         return 1;
     }
     std::printf("%d imported, %d unchanged, %d refused, %d conflicts, %d skipped, %.1f s of processor\n",

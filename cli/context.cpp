@@ -1,7 +1,10 @@
 #include "cli/context.h"
 
 #include "cli/options.h"
+#include "cli/words.h"
 #include "engine/review/review.h"
+
+#include <QDir>
 
 namespace cli {
 
@@ -21,10 +24,12 @@ std::unique_ptr<service::TranslationMemory> openMemory(const Context &context)
 {
     const Options &options = context.options;
     const Output &output = context.output;
-    QString message;
-    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options.run, &message);
+    service::MemoryOpenError error;
+    std::unique_ptr<service::TranslationMemory> memory = engine::openReviewMemory(options.run, &error);
     if (!memory)
-        output.err(prefix() + message);
+        output.err(prefix()
+            + QStringLiteral("cannot use the translation memory %1 (%2)")
+                  .arg(QDir::toNativeSeparators(error.path), cacheErrorWords(error)));
     return memory;
 }
 

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace cli {
 
@@ -72,13 +71,8 @@ int DocumentRun::prepare()
             return ended(status);
         }
     }
-    // The cache words its refusal for the windows; the command line says it in its own words.
-    const bool cacheRefused = !run.openCache().isEmpty();
-    QString cacheWhy = cacheRefused ? cacheErrorWords(run.cacheError()) : QString();
-    // What the system or SQLite said, unless it is a sentence of the windows'.
-    const QString detail = run.cacheErrorDetail();
-    if (cacheRefused && !detail.isEmpty() && !detail.contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
-        cacheWhy += QStringLiteral(": ") + detail;
+    const bool cacheRefused = !run.openCache();
+    const QString cacheWhy = cacheErrorWords(run.cacheError());
     if (cacheRefused && job.memoryOnly) {
         output.err(prefix()
             + QStringLiteral("the cache cannot be used (%1), and --memory-only needs it").arg(cacheWhy));

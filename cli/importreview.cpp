@@ -31,8 +31,8 @@ int runImport(const Context &context)
             output.out(QStringLiteral("  refused %1: %2").arg(refused.unit, refusedUnitWords(refused)));
         for (const engine::ConflictUnit &conflict : report.conflicts)
             output.out(QStringLiteral("  conflict ") + reviewConflictWords(conflict));
-        for (const QString &warning : report.warnings)
-            output.out(QStringLiteral("  warning ") + warning);
+        for (const engine::ImportWarning &warning : report.warnings)
+            output.out(QStringLiteral("  warning ") + importWarningWords(warning));
     }
     if (!options.reportPath.isEmpty()) {
         QString error;

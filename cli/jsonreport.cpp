@@ -206,6 +206,18 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    QJsonArray warnings(const engine::ReviewImport &report)
+    {
+        QJsonArray lines;
+        for (const engine::ImportWarning &warning : report.warnings)
+            lines.append(importWarningWords(warning));
+        return lines;
+    }
+
+} // namespace
+
 QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
 {
     QJsonArray files;
@@ -214,7 +226,7 @@ QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
         for (const engine::RefusedUnit &unit : report.refused)
             refused.append(QJsonObject { { QStringLiteral("unit"), unit.unit },
                 { QStringLiteral("reason"), refusalCode(unit.reason) },
-                { QStringLiteral("detail"), unit.detail } });
+                { QStringLiteral("detail"), refusedDetailWords(unit) } });
         QJsonArray conflicts;
         for (const engine::ConflictUnit &conflict : report.conflicts)
             conflicts.append(QJsonObject { { QStringLiteral("unit"), conflict.unit },
@@ -232,7 +244,7 @@ QByteArray reviewImportJson(const QList<engine::ReviewImport> &imports)
             { QStringLiteral("overridden"), report.overridden },
             { QStringLiteral("refused"), refused },
             { QStringLiteral("conflicts"), conflicts },
-            { QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings) },
+            { QStringLiteral("warnings"), warnings(report) },
         });
     }
     return QJsonDocument(QJsonObject { { QStringLiteral("imports"), files } }).toJson();

@@ -2,6 +2,7 @@
 
 #include "cli/context.h"
 #include "cli/options.h"
+#include "cli/words.h"
 #include "engine/report/report.h"
 #include "engine/review/reviewbounds.h"
 #include "engine/review/tmx.h"
@@ -21,7 +22,7 @@ int importTmx(const Context &context)
         options.importTmx, *memory, options.preferImport, options.fromSet ? options.run.job.from : QString());
     const QString name = QDir::toNativeSeparators(options.importTmx);
     if (imported.error != engine::TmxError::None) {
-        output.err(prefix() + imported.message(name));
+        output.err(prefix() + tmxImportWords(imported, name));
         return DocumentFailed;
     }
     output.out(QStringLiteral("imported %1: %2 unit(s); %3 entr(ies) added, %4 changed, %5 already there")
@@ -62,7 +63,7 @@ int exportTmx(const Context &context)
         options.fromSet ? options.run.job.from : QString(), options.toSet ? options.run.job.to : QString());
     const QString name = QDir::toNativeSeparators(options.exportTmx);
     if (exported.error != engine::TmxError::None) {
-        output.err(prefix() + exported.message(name));
+        output.err(prefix() + tmxExportWords(exported, name));
         return DocumentFailed;
     }
     output.out(QStringLiteral("exported %1 unit(s) of %2 language pair(s) to %3")

@@ -1,5 +1,7 @@
 #include "cli/words.h"
 
+#include "engine/review/reviewbounds.h"
+#include "engine/review/xliff.h"
 #include "ooxml/errors.h"
 
 #include <QFileInfo>
@@ -137,17 +139,65 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output)
 
 QString reviewExportWords(const engine::ReviewExport &exported)
 {
-    return exported.documentError.ok() ? exported.message : documentErrorWords(exported.documentError);
+    if (!exported.documentError.ok())
+        return documentErrorWords(exported.documentError);
+    return QStringLiteral("cannot write ") + exported.failedFile + QStringLiteral(": ") + exported.detail;
 }
 
 QString reviewImportWords(const engine::ReviewImport &imported)
 {
-    if (imported.documentError.ok())
-        return imported.message;
+    using E = engine::ReviewImport::Error;
     const QString cause = documentErrorWords(imported.documentError);
-    if (imported.error == engine::ReviewImport::Error::DocumentMissing)
-        return QStringLiteral("the document this file was made from cannot be read: ") + cause;
-    return reasonWords(engine::Reason::CannotOpen) + QStringLiteral(": ") + cause;
+    switch (imported.error) {
+    case E::None:
+        break;
+    case E::CannotRead:
+        return QStringLiteral("cannot read the file: ") + imported.detail;
+    case E::Empty:
+        return QStringLiteral("the file is empty");
+    case E::TooLarge:
+        return QStringLiteral("the file is larger than %1 MiB").arg(engine::xliff::kMaxBytes / (1024 * 1024));
+    case E::Malformed:
+        return QStringLiteral("the file is not well-formed XML (%1 at byte %2)")
+            .arg(imported.detail)
+            .arg(imported.offset);
+    case E::NotUtf8:
+        return QStringLiteral("the file is not valid UTF-8 (line %1)").arg(imported.line);
+    case E::Dtd:
+        return QStringLiteral("the file declares a document type (DOCTYPE), which is refused");
+    case E::NotReviewFile:
+        if (!imported.documentError.ok())
+            return reasonWords(engine::Reason::CannotOpen) + QStringLiteral(": ") + cause;
+        if (imported.sideBySide)
+            return QStringLiteral("the document has no translation cells of a side-by-side layout");
+        if (imported.files == 0)
+            return QStringLiteral("the XLIFF document holds no <file>");
+        if (imported.files > 1)
+            return QStringLiteral(
+                "the XLIFF document holds %1 <file> elements; a review file holds one document")
+                .arg(imported.files);
+        return QStringLiteral("the file is not an XLIFF 1.2 document");
+    case E::UnknownLanguages:
+        return QStringLiteral("the %1 languages (%2 to %3) are not a pair of the service's")
+            .arg(imported.sideBySide ? QStringLiteral("document's") : QStringLiteral("file's"), imported.from,
+                imported.to);
+    case E::DocumentMissing:
+        if (!imported.documentError.ok())
+            return QStringLiteral("the document this file was made from cannot be read: ") + cause;
+        return QStringLiteral("the document this file was made from (%1) is not found where it was exported "
+                              "from, beside the file, in the folder above it or in the current folder")
+            .arg(imported.detail);
+    case E::AnotherDocument:
+        return QStringLiteral("none of the file's units is a paragraph of %1: the file was made from another "
+                              "document, or another version of it")
+            .arg(QFileInfo(imported.document).fileName());
+    case E::NoMemory:
+        return QStringLiteral("there is no translation memory to import into");
+    case E::StoreFailed:
+        return QStringLiteral("the translation memory refused the corrections, none was stored: ")
+            + imported.detail;
+    }
+    return QString();
 }
 
 QString reviewImportSummary(const engine::ReviewImport &imported)
@@ -221,15 +271,43 @@ QString leaveWords(engine::Leave leave)
 
 namespace {
 
-    // What was seen, as the system or the service said it: Qt's network error, "HTTP 502: <html>...",
-    // SQLite's message. Only the service's own wording in Chinese is left out.
-    QString seen(const service::TranslateError &error)
+    // What the system or the service said: Qt's network error, "HTTP 502: <html>...", SQLite's
+    // message. Only the service's own wording in Chinese is left out.
+    QString saidWords(const QString &detail)
     {
         static const QRegularExpression han(QStringLiteral("\\p{Han}"));
-        QString detail = error.detail;
-        if (detail.contains(han))
-            detail = detail.startsWith(QLatin1String("HTTP ")) ? detail.section(QLatin1Char(':'), 0, 0)
-                                                               : QString();
+        if (!detail.contains(han))
+            return detail;
+        return detail.startsWith(QLatin1String("HTTP ")) ? detail.section(QLatin1Char(':'), 0, 0) : QString();
+    }
+
+    // What was seen: the program's own finding, or what the system or the service said.
+    QString causeWords(const service::TranslateError &error)
+    {
+        using Cause = service::TranslateError::Cause;
+        switch (error.cause) {
+        case Cause::None:
+            return saidWords(error.detail);
+        case Cause::TimedOut:
+            return QStringLiteral("no answer within %1 s").arg(error.timeoutMs / 1000.0);
+        case Cause::BadAddress:
+            return QStringLiteral("not a valid address: ") + error.detail;
+        case Cause::EmptyReply:
+            return (error.detail.isEmpty() ? QString() : error.detail + QStringLiteral(": "))
+                + QStringLiteral("an empty reply");
+        case Cause::LineCount:
+            return QStringLiteral("%1 lines sent, %2 entries received").arg(error.sent).arg(error.received);
+        case Cause::OtherLine:
+            return QStringLiteral("the entry of line %1 answers another line").arg(error.line);
+        case Cause::EmptyLine:
+            return QStringLiteral("the entry of line %1 is empty").arg(error.line);
+        }
+        return QString();
+    }
+
+    QString seen(const service::TranslateError &error)
+    {
+        const QString detail = causeWords(error);
         return detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')');
     }
 
@@ -246,7 +324,7 @@ QString errorWords(const service::TranslateError &error)
     case Kind::BadReply:
         return QStringLiteral("the service's reply could not be read") + seen(error);
     case Kind::Mismatch:
-        return QStringLiteral("the reply's entries did not answer the lines sent, one by one");
+        return QStringLiteral("the reply's entries did not answer the lines sent, one by one") + seen(error);
     case Kind::Interrupted:
         return QStringLiteral("interrupted");
     case Kind::Memory:
@@ -257,24 +335,109 @@ QString errorWords(const service::TranslateError &error)
     return QString();
 }
 
-QString cacheErrorWords(service::TranslationMemory::Error error)
+QString tmxExportWords(const engine::TmxExport &exported, const QString &path)
+{
+    using engine::TmxError;
+    switch (exported.error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotWrite:
+        return QStringLiteral("cannot write %1: %2").arg(path, exported.detail);
+    case TmxError::MemoryFailed:
+        return QStringLiteral("cannot read the translation memory: %1").arg(exported.detail);
+    case TmxError::CannotRead:
+    case TmxError::Malformed:
+    case TmxError::Doctype:
+    case TmxError::NotTmx:
+    case TmxError::NotUtf8:
+    case TmxError::SameText:
+    case TmxError::SourceLanguage:
+        break;
+    }
+    return QStringLiteral("cannot export to %1: %2").arg(path, exported.detail);
+}
+
+QString tmxImportWords(const engine::TmxImport &imported, const QString &path)
+{
+    using engine::TmxError;
+    QString sentence;
+    switch (imported.error) {
+    case TmxError::None:
+        return QString();
+    case TmxError::CannotRead:
+        sentence = QStringLiteral("cannot read %1: %2").arg(path, imported.detail);
+        break;
+    case TmxError::Malformed:
+        sentence = QStringLiteral("%1 is not well-formed XML (%2)")
+                       .arg(path,
+                           imported.detail.isEmpty()
+                               ? QStringLiteral("no root element")
+                               : QStringLiteral("%1 at byte %2").arg(imported.detail).arg(imported.offset));
+        break;
+    case TmxError::Doctype:
+        sentence = QStringLiteral("%1 declares a DTD of its own; such files are refused").arg(path);
+        break;
+    case TmxError::NotTmx:
+        sentence = QStringLiteral("%1 is not a TMX file (%2)")
+                       .arg(path,
+                           imported.detail.isEmpty()
+                               ? QStringLiteral("it has no <body>")
+                               : QStringLiteral("its root element is <%1>").arg(imported.detail));
+        break;
+    case TmxError::MemoryFailed:
+        sentence
+            = QStringLiteral("the translation memory could not store %1 (%2)").arg(path, imported.detail);
+        break;
+    case TmxError::CannotWrite:
+        sentence = imported.detail;
+        break;
+    case TmxError::NotUtf8:
+        sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, imported.detail);
+        break;
+    case TmxError::SourceLanguage:
+        sentence = QStringLiteral("%1 is not a memory of that source language: %2")
+                       .arg(path,
+                           QStringLiteral("its source language is %1, not %2 (the --from asked for)")
+                               .arg(imported.detail, imported.asked));
+        break;
+    case TmxError::SameText:
+        sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
+                                  "perhaps a tool's memory of a file whose targets stood where its sources "
+                                  "should")
+                       .arg(path,
+                           QStringLiteral("%1 of %2 pairs").arg(imported.samePairs).arg(imported.pairsRead));
+        break;
+    }
+    return sentence + QStringLiteral("; the translation memory is unchanged");
+}
+
+QString cacheErrorWords(const service::MemoryOpenError &error)
 {
     using Error = service::TranslationMemory::Error;
-    switch (error) {
+    QString words;
+    switch (error.kind) {
     case Error::None:
-        break;
+        return QString();
     case Error::CannotOpen:
-        return QStringLiteral("the file or its folder cannot be created, read or written");
+        words = QStringLiteral("the file or its folder cannot be created, read or written");
+        break;
     case Error::NotADatabase:
-        return QStringLiteral("not an SQLite database, or a damaged one; it is left as it is");
+        words = QStringLiteral("not an SQLite database, or a damaged one; it is left as it is");
+        break;
     case Error::Foreign:
-        return QStringLiteral("another program's database; it is left as it is");
+        words = QStringLiteral("another program's database; it is left as it is");
+        break;
     case Error::TooNew:
-        return QStringLiteral("written by a newer version of this tool; it is left as it is");
+        words = QStringLiteral("written by a newer version of this tool; it is left as it is");
+        break;
     case Error::Locked:
-        return QStringLiteral("another process holds it locked");
+        words = QStringLiteral("another process holds it locked");
+        break;
     }
-    return QString();
+    // A newer schema's detail is only its version number.
+    if (!error.detail.isEmpty() && error.kind != Error::TooNew)
+        words += QStringLiteral(": ") + error.detail;
+    return words;
 }
 
 QString resultWords(const engine::DocumentReport &report)
@@ -330,7 +493,102 @@ QString refusedUnitWords(const engine::RefusedUnit &refused)
         words = QStringLiteral("would not stand as written");
         break;
     }
-    return refused.detail.isEmpty() ? words : words + QStringLiteral(": ") + refused.detail;
+    const QString detail = refusedDetailWords(refused);
+    return detail.isEmpty() ? words : words + QStringLiteral(": ") + detail;
+}
+
+QString refusedDetailWords(const engine::RefusedUnit &refused)
+{
+    using Why = engine::RefusedUnit::Why;
+    switch (refused.why) {
+    case Why::None:
+        break;
+    case Why::Languages:
+        return refused.text + QStringLiteral(" to ") + refused.other;
+    case Why::NestedTooDeep:
+        return QStringLiteral("codes nested too deep");
+    case Why::NotACode:
+        return QStringLiteral("<%1> is not a code of this file (only <g> and <x>)").arg(refused.text);
+    case Why::NoNumericId:
+        return QStringLiteral("a code without a numeric id");
+    case Why::PointWithContent:
+        return QStringLiteral("<x> with content");
+    case Why::NotInSource:
+        return QStringLiteral("code id %1 is not in the source").arg(refused.code);
+    case Why::PairInSource:
+        return QStringLiteral("code id %1 is a <g> pair in the source").arg(refused.code);
+    case Why::PointInSource:
+        return QStringLiteral("code id %1 is an <x> in the source").arg(refused.code);
+    case Why::CodeTwice:
+        return QStringLiteral("code id %1 stands twice").arg(refused.code);
+    case Why::NoSourceParagraph:
+        return QStringLiteral("its source paragraph is not in the document");
+    case Why::TwiceInFile:
+        return QStringLiteral("the unit stands twice in the file");
+    case Why::TwiceInDocument:
+        return QStringLiteral("the unit stands twice in the document");
+    case Why::OtherUnit:
+        return QStringLiteral("another unit of the file translates \"%1\" otherwise").arg(refused.text);
+    case Why::OtherCell:
+        return QStringLiteral("another cell translates \"%1\" otherwise").arg(refused.text);
+    case Why::TooLong:
+        return QStringLiteral("%1 characters for a source of %2; at most %3 times the source and %4 more")
+            .arg(refused.size)
+            .arg(refused.sourceSize)
+            .arg(engine::kTargetFactor)
+            .arg(engine::kTargetAllowance);
+    case Why::OtherWords:
+        return QStringLiteral("the next run would write \"%1\", not the target's words").arg(refused.text);
+    case Why::OtherFormatting:
+        return QStringLiteral(
+            "the formatting of code id %1 would not stand on \"%2\" where the target puts it")
+            .arg(refused.code)
+            .arg(refused.text);
+    }
+    return QString();
+}
+
+QString importWarningWords(const engine::ImportWarning &warning)
+{
+    using Kind = engine::ImportWarning::Kind;
+    using Code = engine::ImportWarning::Code;
+    QString words;
+    switch (warning.kind) {
+    case Kind::SourceAsTarget:
+        words = QStringLiteral("the target is the source itself; skipped");
+        break;
+    case Kind::PairDeleted:
+        words = QStringLiteral("the <g> pair of code id %1 was deleted; its text is kept, and the next run "
+                               "formats it again where it finds the translation of that span")
+                    .arg(warning.code);
+        break;
+    case Kind::LinesSplit:
+        words = QStringLiteral("the target's tabs and line breaks are not the source's; its lines were split "
+                               "by the sentence rule");
+        break;
+    case Kind::CodeDeleted: {
+        QString what;
+        switch (warning.what) {
+        case Code::Field:
+            what = QStringLiteral("field");
+            break;
+        case Code::Mark:
+            what = QStringLiteral("mark");
+            break;
+        case Code::Tab:
+            what = QStringLiteral("tab");
+            break;
+        case Code::LineBreak:
+            what = QStringLiteral("line break");
+            break;
+        }
+        words = QStringLiteral("the %1 of code id %2 was deleted; it is placed by the sentence rule")
+                    .arg(what)
+                    .arg(warning.code);
+        break;
+    }
+    }
+    return warning.unit + QStringLiteral(": ") + words;
 }
 
 QString inputErrorWords(const engine::InputError &error)

@@ -6,6 +6,7 @@
 #include "engine/outputs/outputnames.h"
 #include "engine/report/report.h"
 #include "engine/review/review.h"
+#include "engine/review/tmx.h"
 #include "engine/run/inputs.h"
 #include "engine/run/job.h"
 #include "ooxml/errors.h"
@@ -38,16 +39,27 @@ QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
 // cause worded here when it was the cause.
 QString reviewExportWords(const engine::ReviewExport &exported);
 QString reviewImportWords(const engine::ReviewImport &imported);
-// Why the cache file cannot be used: "another program's database" ...; empty for None.
-QString cacheErrorWords(service::TranslationMemory::Error error);
+// Why a TMX file could not be written or read, naming it as path: "cannot write m.tmx: Permission
+// denied", "m.tmx is not a TMX file (its root element is <html>); the translation memory is
+// unchanged"; empty when it was.
+QString tmxExportWords(const engine::TmxExport &exported, const QString &path);
+QString tmxImportWords(const engine::TmxImport &imported, const QString &path);
+// Why the cache file cannot be used, with what the system or SQLite said: "another program's
+// database; it is left as it is" ...; empty for None.
+QString cacheErrorWords(const service::MemoryOpenError &error);
 // "5 imported, 45 unchanged, 0 refused", then what was skipped, kept in conflict or replaced.
 QString reviewImportSummary(const engine::ReviewImport &imported);
 // "UNIT: the memory keeps "..."; the file gives "..."" (or the other file of the import).
 QString reviewConflictWords(const engine::ConflictUnit &conflict);
 // How a document ended: "saved", "planned", "cannot open: the file is protected by a password" ...
 QString resultWords(const engine::DocumentReport &report);
-// Why a unit of a review file was not imported, with its detail: "codes not the source's: x2".
+// Why a unit of a review file was not imported, with its detail: "codes not the source's: code id 7
+// is not in the source".
 QString refusedUnitWords(const engine::RefusedUnit &refused);
+// The detail alone: "code id 7 is not in the source"; empty when the reason says it all.
+QString refusedDetailWords(const engine::RefusedUnit &refused);
+// What an import noticed of a unit: "UNIT: the target is the source itself; skipped".
+QString importWarningWords(const engine::ImportWarning &warning);
 // Why a path of the list cannot be translated: "no such file or folder: a.docx" ...; empty for None.
 QString inputErrorWords(const engine::InputError &error);
 // Why the output folder cannot take the copies: "cannot create the output folder: out"; empty for

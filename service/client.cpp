@@ -34,6 +34,7 @@ namespace {
     // How often a waiting request looks whether its thread has been asked to stop.
     constexpr int kPollMs = 50;
 
+    // The results that stand in place of translations; see isPlaceholder().
     const QString kNetworkError = QStringLiteral("网络错误");
     const QString kAuthError = QStringLiteral("鉴权错误");
 
@@ -107,14 +108,14 @@ void setProbeTimeout(int milliseconds)
 }
 
 QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
-    const QString &to, const std::function<void(const QString &)> &progress)
+    const QString &to, const std::function<void(const QString &)> &progress, const BatchLines &lines)
 {
     const auto emitProgress = [&progress](const QString &line) {
         if (progress)
             progress(line);
     };
 
-    printLine(QStringLiteral("内容："), listForm(texts));
+    printLine(lines.content, listForm(texts));
     const QString q = texts.join(QLatin1Char('\n'));
     // Built once: every attempt of this batch repeats the same salt and signature.
     const QByteArray url = requestUrl(appid, q, to, drawSalt(), secretKey);
@@ -146,18 +147,18 @@ QStringList translateBatch(const QStringList &texts, const QString &appid, const
         // No answer, a body that is not a usable reply, or a transient error of the service.
         ++failures;
         if (failures >= kAttempts) {
-            emitProgress(QStringLiteral("放弃这一段，┭┮﹏┭┮"));
+            emitProgress(lines.givingUp);
             for (int i = 0; i < texts.size(); ++i)
                 result << kNetworkError;
             break;
         }
-        printLine(QStringLiteral("网络错误,正在重试"));
-        emitProgress(QStringLiteral("网络错误,正在重试(") + QString::number(failures) + QLatin1Char(')'));
+        printLine(lines.retrying);
+        emitProgress(lines.retryingCount.arg(failures));
         pause(kRetryPauseMs);
     }
     if (interrupted())
         return {};
-    printLine(QStringLiteral("返回:"), listForm(result));
+    printLine(lines.returned, listForm(result));
     return result;
 }
 

@@ -22,16 +22,27 @@ int probeTimeout();
 void setProbeTimeout(int milliseconds);
 
 // Whether text is one of the batch call's placeholders ("网络错误", "鉴权错误"), which must never be
-// taken, or kept, as a translation.
+// taken, or kept, as a translation. They are values the call returns in place of translations (the
+// window's job writes them into the document, and the memory recognises them), not lines shown.
 bool isPlaceholder(const QString &text);
+
+// The diagnostic and progress lines of the batch call, in the words of the window that shows them.
+struct BatchLines
+{
+    QString content; // diagnostic, before the texts sent
+    QString retrying; // diagnostic, after a failed attempt
+    QString retryingCount; // progress, after a failed attempt: %1 is the number of failures so far
+    QString givingUp; // progress, after the last failed attempt
+    QString returned; // diagnostic, before the result
+};
 
 // The batch call: joins texts with '\n', sends one signed request to translate into `to`, retries
 // failed attempts (seven in all, 10 s apart), and returns one text per line of the reply, an empty
 // list, or a placeholder ("网络错误" or "鉴权错误") once per text. Progress lines of the retries go
-// to `progress`; diagnostic lines are printed. Blocks the calling thread; returns early (with an
-// empty list) when interruption of the current QThread is requested.
+// to `progress`; diagnostic lines are printed, both worded by lines. Blocks the calling thread;
+// returns early (with an empty list) when interruption of the current QThread is requested.
 QStringList translateBatch(const QStringList &texts, const QString &appid, const QString &secretKey,
-    const QString &to, const std::function<void(const QString &)> &progress);
+    const QString &to, const std::function<void(const QString &)> &progress, const BatchLines &lines);
 
 enum class ProbeResult { Pass, Fail, Unreachable };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one table of the service's error codes for the general text API, read by the window's job, the
-// fast job and both front ends.
+// fast job and both front ends. It holds what a code means to the programs; the front ends that show
+// a code word it themselves.
 
 #include <QString>
 #include <vector>
@@ -24,9 +25,7 @@ enum class CodeKind {
 struct ServiceCode
 {
     int code = 0;
-    const char *meaning = ""; // what happened, in Chinese (UTF-8)
     CodeKind kind = CodeKind::Unknown;
-    const char *action = ""; // what the user should do, in Chinese (UTF-8)
 };
 
 // Whether an error of that kind is worth another attempt later.

@@ -86,14 +86,20 @@ void HttpTranslator::Private::finish(const std::shared_ptr<Pending> &p, const QS
         TranslateResult result = readTranslateReply(reply->readAll(), texts);
         // A page that is not the service's answer (a gateway's 502) is named by its status.
         if (result.error.kind == TranslateError::Kind::BadReply && status.toInt() != 200)
-            result.error.detail
-                = QStringLiteral("HTTP ") + status.toString() + QStringLiteral(": ") + result.error.detail;
+            result.error.detail = QStringLiteral("HTTP ") + status.toString()
+                + (result.error.detail.isEmpty() ? QString() : QStringLiteral(": ") + result.error.detail);
         p->done(result);
         return;
     }
-    QString detail = p->timedOut ? QStringLiteral("no answer within %1 s").arg(options.timeoutMs / 1000.0)
-                                 : reply->errorString();
-    if (!p->timedOut && status.isValid())
+    if (p->timedOut) {
+        TranslateResult result = failure(TranslateError::Kind::Network, QString());
+        result.error.cause = TranslateError::Cause::TimedOut;
+        result.error.timeoutMs = options.timeoutMs;
+        p->done(result);
+        return;
+    }
+    QString detail = reply->errorString();
+    if (status.isValid())
         detail = QStringLiteral("HTTP ") + status.toString() + QStringLiteral(": ") + detail;
     p->done(failure(TranslateError::Kind::Network, detail));
 }
@@ -126,9 +132,11 @@ void HttpTranslator::translate(const TranslateRequest &request, Done done)
     const QUrl url(apiBase() + QString::fromLatin1(kPath), QUrl::StrictMode);
     if (count == 0 || !url.isValid()) {
         // Nothing to send, or an address that must never be sent: answered later, as promised.
-        const TranslateResult result = count == 0
-            ? TranslateResult()
-            : failure(TranslateError::Kind::Network, QStringLiteral("服务地址无效"));
+        TranslateResult result;
+        if (count != 0) {
+            result = failure(TranslateError::Kind::Network, apiBase());
+            result.error.cause = TranslateError::Cause::BadAddress;
+        }
         QTimer::singleShot(0, &d->context, [done = std::move(done), result] { done(result); });
         return;
     }

@@ -330,18 +330,16 @@ QString TranslationMemory::defaultPath()
         + QStringLiteral("/docx-translator/translations.sqlite");
 }
 
-std::unique_ptr<TranslationMemory> TranslationMemory::open(
-    const QString &path, Error *error, QString *message)
+std::unique_ptr<TranslationMemory> TranslationMemory::open(const QString &path, Error *error, QString *detail)
 {
-    return open(path, DefaultBusyTimeout, error, message);
+    return open(path, DefaultBusyTimeout, error, detail);
 }
 
 std::unique_ptr<TranslationMemory> TranslationMemory::open(
-    const QString &path, int busyTimeoutMs, Error *error, QString *message, QString *detailSeen)
+    const QString &path, int busyTimeoutMs, Error *error, QString *detailSeen)
 {
     const auto failure = [&](Error kind, const QString &detail) {
         *error = kind;
-        *message = TranslationMemory::message(kind, path, detail);
         if (detailSeen)
             *detailSeen = detail;
         return std::unique_ptr<TranslationMemory>();
@@ -349,7 +347,7 @@ std::unique_ptr<TranslationMemory> TranslationMemory::open(
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        return failure(Error::CannotOpen, QStringLiteral("无法创建文件夹 %1").arg(info.absolutePath()));
+        return failure(Error::CannotOpen, QDir::toNativeSeparators(info.absolutePath()));
     QString detail;
     if (!info.exists() && create(path, &detail) != Error::None)
         return failure(Error::CannotOpen, detail);
@@ -413,40 +411,15 @@ std::unique_ptr<TranslationMemory> TranslationMemory::open(
         return failure(errorOf(rc), errorText(connection.db));
     p.connection.db = connection.release();
     *error = Error::None;
-    message->clear();
+    if (detailSeen)
+        detailSeen->clear();
     return cache;
 }
 
-QString TranslationMemory::message(Error error, const QString &path, const QString &detail)
+std::unique_ptr<TranslationMemory> openMemory(const QString &path, MemoryOpenError *error)
 {
-    const QString name = QDir::toNativeSeparators(path);
-    QString sentence;
-    switch (error) {
-    case Error::None:
-        return QString();
-    case Error::CannotOpen:
-        sentence = QStringLiteral("无法打开翻译缓存 %1。").arg(name);
-        break;
-    case Error::NotADatabase:
-        sentence = QStringLiteral(
-            "%1 不是翻译缓存数据库，或已经损坏。该文件保持原样；删除它或换一个缓存文件即可重建缓存。")
-                       .arg(name);
-        break;
-    case Error::Foreign:
-        sentence = QStringLiteral("%1 是其他程序的数据库，不是翻译缓存。该文件保持原样；请换一个缓存文件。")
-                       .arg(name);
-        break;
-    case Error::TooNew:
-        sentence
-            = QStringLiteral("翻译缓存 %1 由较新版本的程序写成，本版本无法读取。该文件保持原样。").arg(name);
-        break;
-    case Error::Locked:
-        sentence = QStringLiteral("翻译缓存 %1 被其他进程长时间占用。").arg(name);
-        break;
-    }
-    if (!detail.isEmpty())
-        sentence += QStringLiteral("（%1）").arg(detail);
-    return sentence + QStringLiteral("本次不使用缓存，已译的内容会重新付费翻译。");
+    error->path = path;
+    return TranslationMemory::open(path, &error->kind, &error->detail);
 }
 
 QHash<QString, QString> TranslationMemory::lookup(

@@ -80,16 +80,14 @@ public:
     // $XDG_CACHE_HOME/docx-translator/translations.sqlite (through QStandardPaths).
     static QString defaultPath();
 
-    // Opens or creates the cache file (and its folder). On failure returns null and sets *error and
-    // *message (a plain sentence in Chinese); the caller goes on without a cache. A file that is not
-    // this program's cache is never written, moved or deleted.
-    static std::unique_ptr<TranslationMemory> open(const QString &path, Error *error, QString *message);
-    // detail, when given, gets what the system or SQLite said, as it said it (empty when nothing).
+    // Opens or creates the cache file (and its folder). On failure returns null and sets *error, and
+    // *detail when given: what the system or SQLite said, as it said it, or the folder that could not
+    // be made (empty when nothing). The caller goes on without a cache; the front ends word the error.
+    // A file that is not this program's cache is never written, moved or deleted.
     static std::unique_ptr<TranslationMemory> open(
-        const QString &path, int busyTimeoutMs, Error *error, QString *message, QString *detail = nullptr);
-
-    // The sentence for an error of open(); detail is what SQLite or the system said, if anything.
-    static QString message(Error error, const QString &path, const QString &detail = QString());
+        const QString &path, Error *error, QString *detail = nullptr);
+    static std::unique_ptr<TranslationMemory> open(
+        const QString &path, int busyTimeoutMs, Error *error, QString *detail = nullptr);
 
     // The stored translations of those texts that have one, keyed by source text. The key is
     // (from, to, termBase, the exact source text); a human entry of (from, to, text) wins under
@@ -155,5 +153,18 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Why a memory file could not be used, for the front ends to word: the kind open() set, the file,
+// and what the system or SQLite said (empty when nothing).
+struct MemoryOpenError
+{
+    TranslationMemory::Error kind = TranslationMemory::Error::None;
+    QString path;
+    QString detail;
+    bool ok() const { return kind == TranslationMemory::Error::None; }
+};
+
+// open() with its error as one value.
+std::unique_ptr<TranslationMemory> openMemory(const QString &path, MemoryOpenError *error);
 
 } // namespace service

@@ -116,7 +116,9 @@ TranslateResult readTranslateReply(const QByteArray &body, const QStringList &se
         // What was seen, short and on one line, for the message; the body never holds the secret key.
         const QString seen = QString::fromUtf8(body.left(120)).simplified();
         error.kind = TranslateError::Kind::BadReply;
-        error.detail = seen.isEmpty() ? QStringLiteral("空回复") : seen;
+        error.detail = seen;
+        if (seen.isEmpty())
+            error.cause = TranslateError::Cause::EmptyReply;
         break;
     }
     case ParsedReply::Shape::Error:

@@ -32,7 +32,9 @@ TranslateError lineCountError(int sent, int received)
     TranslateError error;
     if (sent != received) {
         error.kind = TranslateError::Kind::Mismatch;
-        error.detail = QStringLiteral("发送 %1 行，收到 %2 条译文").arg(sent).arg(received);
+        error.cause = TranslateError::Cause::LineCount;
+        error.sent = sent;
+        error.received = received;
     }
     return error;
 }
@@ -46,13 +48,15 @@ TranslateError entryError(
         const QString source = sources.value(i);
         if (!source.isNull() && source.trimmed() != line) {
             error.kind = TranslateError::Kind::Mismatch;
-            error.detail = QStringLiteral("第 %1 行的回复属于另一行").arg(i + 1);
+            error.cause = TranslateError::Cause::OtherLine;
+            error.line = i + 1;
             return error;
         }
         const bool letters = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetter(); });
         if (letters && translations.at(i).trimmed().isEmpty()) {
             error.kind = TranslateError::Kind::Mismatch;
-            error.detail = QStringLiteral("第 %1 行的译文为空").arg(i + 1);
+            error.cause = TranslateError::Cause::EmptyLine;
+            error.line = i + 1;
             return error;
         }
     }

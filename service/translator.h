@@ -24,9 +24,25 @@ struct TranslateError
         Interrupted, // the job was stopped before the answer came
         Memory, // the translations came, but the translation memory could not store them (detail: why)
     };
+    // What exactly did not hold, when the program itself saw it (the front ends word it with the
+    // numbers below); None when detail says it in the system's or the service's own words.
+    enum class Cause {
+        None,
+        TimedOut, // Network: no answer within timeoutMs
+        BadAddress, // Network: the service's address is not a valid URL (detail: the address)
+        EmptyReply, // BadReply: an answer with an empty body (detail: its HTTP status, when not 200)
+        LineCount, // Mismatch: sent lines, received entries
+        OtherLine, // Mismatch: the entry at line (1-based) answers another line
+        EmptyLine, // Mismatch: the entry at line (1-based) is empty for a line with letters
+    };
     Kind kind = Kind::None;
     int serviceCode = 0; // the service's error_code when kind is Service
     QString detail; // what was seen, for diagnostics (a network error string, the reply's error_msg)
+    Cause cause = Cause::None;
+    int line = 0; // OtherLine, EmptyLine
+    int sent = 0; // LineCount
+    int received = 0; // LineCount
+    int timeoutMs = 0; // TimedOut
 
     bool ok() const { return kind == Kind::None; }
     // Temporary errors are worth another attempt; the rest stop the job (an account that cannot go

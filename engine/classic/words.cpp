@@ -82,4 +82,12 @@ QString documentErrorWords(const docx::Error &error)
     return QString();
 }
 
+const service::BatchLines &batchLines()
+{
+    static const service::BatchLines lines { QStringLiteral("内容："), QStringLiteral("网络错误,正在重试"),
+        QStringLiteral("网络错误,正在重试(%1)"), QStringLiteral("放弃这一段，┭┮﹏┭┮"),
+        QStringLiteral("返回:") };
+    return lines;
+}
+
 } // namespace engine::classic

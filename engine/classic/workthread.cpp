@@ -65,8 +65,9 @@ QString WorkThread::outputName(const QString &inputPath)
 
 QStringList WorkThread::baidutrans(const QStringList &texts)
 {
-    return service::translateBatch(texts, appid, secretkey, service::DST.value(dstindex),
-        [this](const QString &line) { emit trigger(line); });
+    return service::translateBatch(
+        texts, appid, secretkey, service::DST.value(dstindex),
+        [this](const QString &line) { emit trigger(line); }, engine::classic::batchLines());
 }
 
 QList<int> WorkThread::return_max_len(const QStringList &matrix, int max_len)

@@ -143,8 +143,7 @@ namespace review {
         service::TranslationMemory *memory, const QString &from, const QString &to, QString *why)
     {
         if (!m_spoolError.isEmpty() || (m_spool && !m_spool->seek(0))) {
-            *why = QStringLiteral("cannot hold them in a temporary file: ")
-                + (m_spoolError.isEmpty() ? m_spool->errorString() : m_spoolError);
+            *why = m_spoolError.isEmpty() ? m_spool->errorString() : m_spoolError;
             return false;
         }
         QDataStream in(m_spool.get());
@@ -173,24 +172,24 @@ namespace review {
             return false;
         });
         if (!stored)
-            *why = unread
-                ? QStringLiteral("cannot read them back from a temporary file: ") + m_spool->errorString()
-                : memory->lastError();
+            *why = unread ? m_spool->errorString() : memory->lastError();
         return stored;
     }
 
-    QString oversizedWords(qint64 source, qint64 target)
+    RefusedUnit tooLong(qint64 source, qint64 target)
     {
-        return QStringLiteral("%1 characters for a source of %2; at most %3 times the source and %4 more")
-            .arg(target)
-            .arg(source)
-            .arg(kTargetFactor)
-            .arg(kTargetAllowance);
+        RefusedUnit refused;
+        refused.why = RefusedUnit::Why::TooLong;
+        refused.size = target;
+        refused.sourceSize = source;
+        return refused;
     }
 
-    void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail)
+    void refuse(ReviewImport &report, const QString &unit, Refusal reason, RefusedUnit refused)
     {
-        report.refused.append({ unit, reason, detail });
+        refused.unit = unit;
+        refused.reason = reason;
+        report.refused.append(refused);
     }
 
     // The pieces' translations with each person's translation replaced by the machine's draft it
@@ -222,7 +221,7 @@ namespace review {
     // Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
     // words, and the words inside each <g> pair the target keeps), as the next run places them; empty
     // when they would. translations gives the texts the entries do not touch.
-    QString wouldNotStand(const UnitModel &model, const Content &target,
+    RefusedUnit wouldNotStand(const UnitModel &model, const Content &target,
         const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
         const QHash<QString, QString> &translations, int maxChars, bool spaced)
     {
@@ -254,20 +253,23 @@ namespace review {
                 local.insert(key, translations.value(key));
         }
         const Content rebuilt = targetContent(model, paragraph, local, spaced);
-        if (seen(rebuilt.text) != seen(target.text))
-            return QStringLiteral("the next run would write \"%1\", not the target's words")
-                .arg(rebuilt.text);
+        RefusedUnit refused;
+        if (seen(rebuilt.text) != seen(target.text)) {
+            refused.why = RefusedUnit::Why::OtherWords;
+            refused.text = rebuilt.text;
+            return refused;
+        }
         const QHash<int, QPair<int, QString>> wanted = pairPlaces(target);
         const QHash<int, QPair<int, QString>> placed = pairPlaces(rebuilt);
         for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
-            if (placed.value(it.key()) != it.value())
-                return QStringLiteral(
-                    "the formatting of code id %1 would not stand on \"%2\" where the target "
-                    "puts it")
-                    .arg(it.key())
-                    .arg(it.value().second);
+            if (placed.value(it.key()) != it.value()) {
+                refused.why = RefusedUnit::Why::OtherFormatting;
+                refused.code = it.key();
+                refused.text = it.value().second;
+                return refused;
+            }
         }
-        return {};
+        return refused;
     }
 
     // Files a unit's result into the report and, when it is stored, the file's corrections; returns
@@ -275,7 +277,7 @@ namespace review {
     bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &corrections, const QString &unit,
         QList<QPair<QString, QString>> entries, const QHash<QString, service::MemoryEntry> &held,
         const QString &from, const QString &to, const QString &heldText, const QString &givenText,
-        const QString &clashWith)
+        RefusedUnit::Why clashWith)
     {
         ImportSession::Given other;
         bool overrides = false;
@@ -292,7 +294,10 @@ namespace review {
         }
         QString clash;
         if (!corrections.add(entries, &clash)) {
-            refuse(report, unit, Refusal::Conflict, clashWith.arg(clash));
+            RefusedUnit refused;
+            refused.why = clashWith;
+            refused.text = clash;
+            refuse(report, unit, Refusal::Conflict, refused);
             return false;
         }
         for (const auto &entry : entries) {
@@ -317,8 +322,7 @@ namespace review {
         QString why;
         if (!corrections.store(memory, from, to, &why)) {
             report.error = ReviewImport::Error::StoreFailed;
-            report.message
-                = QStringLiteral("the translation memory refused the corrections, none was stored: ") + why;
+            report.detail = why;
             report.imported = 0;
             report.overridden = 0;
             return false;
@@ -331,25 +335,26 @@ namespace review {
     // The text of a unit's corrected target with the source's tabs and line breaks in place of their
     // codes, after checking its codes; *ranges receives the text of each <g> pair by span index.
     bool readTarget(const UnitModel &unit, const Content &target, QString *text, QHash<int, QString> *ranges,
-        QString *problem, QStringList *warnings)
+        RefusedUnit *problem, QList<ImportWarning> *warnings)
     {
         QSet<int> seen;
         QHash<int, int> open; // id -> position in text
         for (const Code &code : target.codes) {
             const auto info = unit.codes.constFind(code.id);
             if (info == unit.codes.constEnd()) {
-                *problem = QStringLiteral("code id %1 is not in the source").arg(code.id);
+                problem->why = RefusedUnit::Why::NotInSource;
+                problem->code = code.id;
                 return false;
             }
             const bool span = info->kind == CodeInfo::Kind::Span;
             if (span != (code.type != Code::Type::Point)) {
-                *problem = QStringLiteral("code id %1 is %2 in the source")
-                               .arg(code.id)
-                               .arg(span ? QStringLiteral("a <g> pair") : QStringLiteral("an <x>"));
+                problem->why = span ? RefusedUnit::Why::PairInSource : RefusedUnit::Why::PointInSource;
+                problem->code = code.id;
                 return false;
             }
             if (code.type != Code::Type::End && seen.contains(code.id)) {
-                *problem = QStringLiteral("code id %1 stands twice").arg(code.id);
+                problem->why = RefusedUnit::Why::CodeTwice;
+                problem->code = code.id;
                 return false;
             }
             seen.insert(code.id);
@@ -373,15 +378,13 @@ namespace review {
         for (auto it = unit.codes.constBegin(); it != unit.codes.constEnd(); ++it) {
             if (seen.contains(it.key()) || it->kind == CodeInfo::Kind::Span)
                 continue;
-            const QString what = it->kind == CodeInfo::Kind::Object
-                ? (unit.objects.at(it->index).kind == docx::InlineObject::Kind::Field
-                        ? QStringLiteral("field")
-                        : QStringLiteral("mark"))
-                : it->kind == CodeInfo::Kind::Tab ? QStringLiteral("tab")
-                                                  : QStringLiteral("line break");
-            warnings->append(unit.id + QStringLiteral(": the ") + what + QStringLiteral(" of code id ")
-                + QString::number(it.key())
-                + QStringLiteral(" was deleted; it is placed by the sentence rule"));
+            using Code = ImportWarning::Code;
+            const Code what = it->kind == CodeInfo::Kind::Object
+                ? (unit.objects.at(it->index).kind == docx::InlineObject::Kind::Field ? Code::Field
+                                                                                      : Code::Mark)
+                : it->kind == CodeInfo::Kind::Tab ? Code::Tab
+                                                  : Code::LineBreak;
+            warnings->append({ unit.id, ImportWarning::Kind::CodeDeleted, it.key(), what });
         }
         return true;
     }

@@ -84,9 +84,10 @@ struct ImportSession
     }
 };
 
-QString oversizedWords(qint64 source, qint64 target);
-
-void refuse(ReviewImport &report, const QString &unit, Refusal reason, const QString &detail = QString());
+// Refuses a unit; refused carries what exactly was wrong, when more than the reason.
+void refuse(ReviewImport &report, const QString &unit, Refusal reason, RefusedUnit refused = {});
+// The refusal of a unit whose target is longer than its source allows.
+RefusedUnit tooLong(qint64 source, qint64 target);
 
 // The pieces' translations with each person's translation replaced by the machine's draft it
 // corrected, where the memory kept one.
@@ -97,9 +98,9 @@ QHash<QString, QString> draftsOf(
 int sharedEnds(const QString &a, const QString &b);
 
 // Why a unit's entries, once stored, would not give the target as the reviewer wrote it (its
-// words, and the words inside each <g> pair the target keeps), as the next run places them; empty
+// words, and the words inside each <g> pair the target keeps), as the next run places them; Why::None
 // when they would. translations gives the texts the entries do not touch.
-QString wouldNotStand(const UnitModel &model, const xliff::Content &target,
+RefusedUnit wouldNotStand(const UnitModel &model, const xliff::Content &target,
     const QList<QPair<QString, QString>> &entries, const QHash<QString, QString> &known,
     const QHash<QString, QString> &translations, int maxChars, bool spaced);
 
@@ -108,7 +109,7 @@ QString wouldNotStand(const UnitModel &model, const xliff::Content &target,
 bool fileUnit(ReviewImport &report, ImportSession &session, Corrections &corrections, const QString &unit,
     QList<QPair<QString, QString>> entries, const QHash<QString, service::MemoryEntry> &held,
     const QString &from, const QString &to, const QString &heldText, const QString &givenText,
-    const QString &clashWith);
+    RefusedUnit::Why clashWith);
 
 // Stores the file's corrections as a person's, all or nothing (the report says when the memory
 // refused them), and keeps what the file gave for the import's later files. Human entries stand for
@@ -119,7 +120,7 @@ bool storeAll(ReviewImport &report, service::TranslationMemory *memory, const QS
 // The text of a unit's corrected target with the source's tabs and line breaks in place of their
 // codes, after checking its codes; *ranges receives the text of each <g> pair by span index.
 bool readTarget(const UnitModel &unit, const xliff::Content &target, QString *text,
-    QHash<int, QString> *ranges, QString *problem, QStringList *warnings);
+    QHash<int, QString> *ranges, RefusedUnit *problem, QList<ImportWarning> *warnings);
 
 // The importers of each kind of review file, into report.
 void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,

@@ -6,12 +6,10 @@
 
 namespace engine {
 
-std::unique_ptr<service::TranslationMemory> openReviewMemory(const FastRunOptions &options, QString *message)
+std::unique_ptr<service::TranslationMemory> openReviewMemory(
+    const FastRunOptions &options, service::MemoryOpenError *error)
 {
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationMemory::defaultPath() : options.cachePath;
-    service::TranslationMemory::Error error = service::TranslationMemory::Error::None;
-    return service::TranslationMemory::open(path, &error, message);
+    return service::openMemory(memoryPath(options), error);
 }
 
 QString xliffName(const QString &document)

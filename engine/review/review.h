@@ -41,9 +41,51 @@ enum class Refusal {
 
 struct RefusedUnit
 {
+    // What exactly was wrong, beyond the reason, for the front ends to word with the values below.
+    enum class Why {
+        None, // the reason says it all
+        Languages, // LanguagePair: the unit's languages are `text` (source) and `other` (target)
+        NestedTooDeep, // Codes: codes nested deeper than the file may nest them
+        NotACode, // Codes: an element (`text`: its name) that is neither <g> nor <x>
+        NoNumericId, // Codes: a code without a numeric id
+        PointWithContent, // Codes: an <x> that holds something
+        NotInSource, // Codes: code id `code` is not in the source
+        PairInSource, // Codes: code id `code` is a <g> pair in the source, an <x> in the target
+        PointInSource, // Codes: code id `code` is an <x> in the source, a <g> pair in the target
+        CodeTwice, // Codes: code id `code` stands twice
+        NoSourceParagraph, // UnknownId: a side-by-side cell whose source paragraph is not in the document
+        TwiceInFile, // Conflict: the unit stands twice in the file
+        TwiceInDocument, // Conflict: the unit stands twice in the side-by-side document
+        OtherUnit, // Conflict: another unit of the file translates `text` otherwise
+        OtherCell, // Conflict: another cell translates `text` otherwise
+        TooLong, // Oversized: `size` characters for a source of `sourceSize`
+        OtherWords, // WouldNotStand: the next run would write `text`, not the target's words
+        OtherFormatting, // WouldNotStand: code id `code`'s formatting would not stand on `text`
+    };
     QString unit;
     Refusal reason = Refusal::UnknownId;
-    QString detail; // which code, which language ...
+    Why why = Why::None;
+    int code = 0;
+    QString text;
+    QString other;
+    qint64 size = 0;
+    qint64 sourceSize = 0;
+};
+
+// Something an import noticed of a unit it imported or skipped, for the front ends to word.
+struct ImportWarning
+{
+    enum class Kind {
+        SourceAsTarget, // the target is the source itself: skipped
+        PairDeleted, // the <g> pair of code id `code` was deleted: its text is kept, formatted again
+        CodeDeleted, // the `what` of code id `code` was deleted: placed by the sentence rule
+        LinesSplit, // the target's tabs and line breaks are not the source's: split by the sentence rule
+    };
+    enum class Code { Field, Mark, Tab, LineBreak };
+    QString unit;
+    Kind kind = Kind::SourceAsTarget;
+    int code = 0;
+    Code what = Code::Tab;
 };
 
 // A unit whose target differs from a person's translation the memory holds already, or from what
@@ -64,7 +106,7 @@ struct ReviewImport
         Empty,
         TooLarge,
         Malformed,
-        NotUtf8, // the message names the line
+        NotUtf8, // see line
         Dtd,
         NotReviewFile, // neither XLIFF 1.2 nor a side-by-side document with tagged translation cells
         UnknownLanguages, // the file's language pair is not one of the service's
@@ -75,7 +117,14 @@ struct ReviewImport
     };
     QString file;
     Error error = Error::None;
-    QString message; // when error is set: one sentence for the user
+    bool sideBySide = false; // the file is a document (a side-by-side layout's), not an XLIFF file
+    // What the system, the parser or the memory said (CannotRead, Malformed, StoreFailed); the
+    // document's name as the file gives it (DocumentMissing, when not found).
+    QString detail;
+    qint64 offset = 0; // Malformed: the character where the parser stopped
+    int files = -1; // NotReviewFile of an XLIFF 1.2 document: its <file> elements; -1: not XLIFF 1.2
+    QString from; // UnknownLanguages: the pair the file gives
+    QString to;
     // DocumentMissing, NotReviewFile: why the document layer could not read the document (or the
     // side-by-side file), when that is why.
     docx::Error documentError;
@@ -90,7 +139,7 @@ struct ReviewImport
     int overridden = 0; // of imported: units that replaced a person's translation (preferImport)
     QList<RefusedUnit> refused;
     QList<ConflictUnit> conflicts; // kept as the memory has them
-    QStringList warnings; // one line each, starting with the unit's id
+    QList<ImportWarning> warnings;
 };
 
 // How an XLIFF export gives the memory's translations.
@@ -108,15 +157,19 @@ struct ReviewExport
     QString file; // the XLIFF file written
     QString memoryFile; // XliffForm::SourceAsTarget: the TMX of the translations written beside it
     bool ok = false;
-    QString message; // when not ok
+    // When not ok and the document was read: the file that could not be written, and what the
+    // system said.
+    QString failedFile;
+    QString detail;
     docx::Error documentError; // when the document could not be read: why
     int units = 0;
     int translated = 0; // units with a translation (a target, or a pair of the TMX beside it)
 };
 
 // The translation memory a fast run under options uses (its cache file, or the default one), for the
-// review steps of both front ends; null with *message set (one sentence) when it cannot be opened.
-std::unique_ptr<service::TranslationMemory> openReviewMemory(const FastRunOptions &options, QString *message);
+// review steps of both front ends; null with *error set when it cannot be opened.
+std::unique_ptr<service::TranslationMemory> openReviewMemory(
+    const FastRunOptions &options, service::MemoryOpenError *error);
 
 // The XLIFF file name of a document: NAME.xlf for NAME.docx.
 QString xliffName(const QString &document);

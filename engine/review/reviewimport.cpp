@@ -21,18 +21,17 @@ namespace {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             report.error = ReviewImport::Error::CannotRead;
-            report.message = QStringLiteral("cannot read the file: ") + file.errorString();
+            report.detail = file.errorString();
             return report;
         }
         if (file.size() > xliff::kMaxBytes) {
             report.error = ReviewImport::Error::TooLarge;
-            report.message
-                = QStringLiteral("the file is larger than %1 MiB").arg(xliff::kMaxBytes / (1024 * 1024));
             return report;
         }
         const QByteArray head = file.peek(4);
         if (head.startsWith("PK")) {
             file.close();
+            report.sideBySide = true;
             docx::Error error;
             const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
             if (!document) {

@@ -38,20 +38,18 @@ void importSideBySide(ReviewImport &report, const docx::Document &document, cons
     }
     if (tagged.isEmpty()) {
         report.error = ReviewImport::Error::NotReviewFile;
-        report.message = QStringLiteral("the document has no translation cells of a side-by-side layout");
         return;
     }
     report.units = tagged.size();
     const ReviewTag &first = tagged.first().first;
     if (!service::isSourceLanguageCode(first.from) || !service::isLanguageCode(first.to)) {
         report.error = ReviewImport::Error::UnknownLanguages;
-        report.message = QStringLiteral("the document's languages (%1 to %2) are not a pair of the service's")
-                             .arg(first.from, first.to);
+        report.from = first.from;
+        report.to = first.to;
         return;
     }
     if (!memory) {
         report.error = ReviewImport::Error::NoMemory;
-        report.message = QStringLiteral("there is no translation memory to import into");
         return;
     }
     // The source paragraphs stand in the same document, beside their translations.
@@ -68,18 +66,24 @@ void importSideBySide(ReviewImport &report, const docx::Document &document, cons
     for (const auto &cell : tagged) {
         const ReviewTag &tag = cell.first;
         if (tag.from != first.from || tag.to != first.to || tag.termBase != first.termBase) {
-            refuse(report, tag.unit, Refusal::LanguagePair, tag.from + QStringLiteral(" to ") + tag.to);
+            RefusedUnit refused;
+            refused.why = RefusedUnit::Why::Languages;
+            refused.text = tag.from;
+            refused.other = tag.to;
+            refuse(report, tag.unit, Refusal::LanguagePair, refused);
             continue;
         }
         const auto source = sources.constFind(idHash(tag.unit));
         if (source == sources.constEnd()) {
-            refuse(report, tag.unit, Refusal::UnknownId,
-                QStringLiteral("its source paragraph is not in the document"));
+            RefusedUnit refused;
+            refused.why = RefusedUnit::Why::NoSourceParagraph;
+            refuse(report, tag.unit, Refusal::UnknownId, refused);
             continue;
         }
         if (done.contains(tag.unit)) {
-            refuse(
-                report, tag.unit, Refusal::Conflict, QStringLiteral("the unit stands twice in the document"));
+            RefusedUnit refused;
+            refused.why = RefusedUnit::Why::TwiceInDocument;
+            refuse(report, tag.unit, Refusal::Conflict, refused);
             continue;
         }
         done.insert(tag.unit);
@@ -90,7 +94,7 @@ void importSideBySide(ReviewImport &report, const docx::Document &document, cons
         }
         const QString sourceText = sentParagraphText(source->paragraph.text(), source->paragraph.objects());
         if (oversizedTarget(sourceText.size(), corrected.size())) {
-            refuse(report, tag.unit, Refusal::Oversized, oversizedWords(sourceText.size(), corrected.size()));
+            refuse(report, tag.unit, Refusal::Oversized, tooLong(sourceText.size(), corrected.size()));
             continue;
         }
         const UnitModel model = unitModel(tag.unit, source.value(), 0, false);
@@ -114,7 +118,7 @@ void importSideBySide(ReviewImport &report, const docx::Document &document, cons
         const QList<QPair<QString, QString>> entries = segmentEntries(
             model.text, cell.second, options.maxChars, fromDraft ? drafts : known, spaced, &byRule);
         fileUnit(report, session, corrections, tag.unit, entries, held, tag.from, tag.to, heldText, corrected,
-            QStringLiteral("another cell translates \"%1\" otherwise"));
+            RefusedUnit::Why::OtherCell);
     }
     storeAll(report, memory, first.from, first.to, corrections, session);
 }

@@ -182,8 +182,7 @@ namespace {
                 if (token != QXmlStreamReader::StartElement)
                     continue;
                 if (m_depth == 1 && m_xml.name() != QLatin1String("tmx"))
-                    return fail(TmxError::NotTmx,
-                        QStringLiteral("its root element is <%1>").arg(m_xml.qualifiedName().toString()));
+                    return fail(TmxError::NotTmx, m_xml.qualifiedName().toString());
                 if (m_depth == 2 && m_xml.name() == QLatin1String("header") && !m_header) {
                     m_header = true;
                     m_sourceLanguage
@@ -195,7 +194,7 @@ namespace {
                     return false;
                 }
             }
-            return fail(TmxError::NotTmx, QStringLiteral("it has no <body>"));
+            return fail(TmxError::NotTmx, QString());
         }
 
         QString sourceLanguage() const { return m_sourceLanguage; }
@@ -248,8 +247,9 @@ namespace {
                 }
                 break;
             case QXmlStreamReader::Invalid:
-                fail(TmxError::Malformed,
-                    QStringLiteral("%1 at byte %2").arg(m_xml.errorString()).arg(m_xml.characterOffset()));
+                if (m_result->error == TmxError::None)
+                    m_result->offset = m_xml.characterOffset();
+                fail(TmxError::Malformed, m_xml.errorString());
                 break;
             default:
                 break;
@@ -367,60 +367,6 @@ namespace {
     };
 
 } // namespace
-
-QString TmxExport::message(const QString &path) const
-{
-    switch (error) {
-    case TmxError::None:
-        return QString();
-    case TmxError::CannotWrite:
-        return QStringLiteral("cannot write %1: %2").arg(path, detail);
-    case TmxError::MemoryFailed:
-        return QStringLiteral("cannot read the translation memory: %1").arg(detail);
-    default:
-        return QStringLiteral("cannot export to %1: %2").arg(path, detail);
-    }
-}
-
-QString TmxImport::message(const QString &path) const
-{
-    QString sentence;
-    switch (error) {
-    case TmxError::None:
-        return QString();
-    case TmxError::CannotRead:
-        sentence = QStringLiteral("cannot read %1: %2").arg(path, detail);
-        break;
-    case TmxError::Malformed:
-        sentence = QStringLiteral("%1 is not well-formed XML (%2)").arg(path, detail);
-        break;
-    case TmxError::Doctype:
-        sentence = QStringLiteral("%1 declares a DTD of its own; such files are refused").arg(path);
-        break;
-    case TmxError::NotTmx:
-        sentence = QStringLiteral("%1 is not a TMX file (%2)").arg(path, detail);
-        break;
-    case TmxError::MemoryFailed:
-        sentence = QStringLiteral("the translation memory could not store %1 (%2)").arg(path, detail);
-        break;
-    case TmxError::CannotWrite:
-        sentence = detail;
-        break;
-    case TmxError::NotUtf8:
-        sentence = QStringLiteral("%1 is not valid UTF-8 (line %2)").arg(path, detail);
-        break;
-    case TmxError::SourceLanguage:
-        sentence = QStringLiteral("%1 is not a memory of that source language: %2").arg(path, detail);
-        break;
-    case TmxError::SameText:
-        sentence = QStringLiteral("%1 pairs texts with themselves (%2): it is not a memory of translations, "
-                                  "perhaps a tool's memory of a file whose targets stood where its sources "
-                                  "should")
-                       .arg(path, detail);
-        break;
-    }
-    return sentence + QStringLiteral("; the translation memory is unchanged");
-}
 
 TmxExport exportTmx(
     const QString &path, const service::TranslationMemory &memory, const QString &from, const QString &to)
@@ -569,7 +515,6 @@ TmxImport importTmx(
     }
     if (file.size() == 0 || !file.seek(0)) {
         result.error = TmxError::Malformed;
-        result.detail = QStringLiteral("no root element");
         return result;
     }
     TmxReader reader(&file);
@@ -587,7 +532,8 @@ TmxImport importTmx(
                 // stored nothing of.
                 if (!reader.failed() && pairs > 0 && 2 * same >= pairs) {
                     result.error = TmxError::SameText;
-                    result.detail = QStringLiteral("%1 of %2 pairs").arg(same).arg(pairs);
+                    result.samePairs = same;
+                    result.pairsRead = pairs;
                 }
                 *abandon = result.error != TmxError::None;
                 return false;
@@ -617,8 +563,8 @@ TmxImport importTmx(
                 fromCode = kAuto;
             } else if (!askedFrom.isEmpty() && fromCode != askedFrom) {
                 result.error = TmxError::SourceLanguage;
-                result.detail = QStringLiteral("its source language is %1, not %2 (the --from asked for)")
-                                    .arg(from.lang, tagOf(askedFrom));
+                result.detail = from.lang;
+                result.asked = tagOf(askedFrom);
                 *abandon = true;
                 return false;
             }

@@ -22,29 +22,32 @@ enum class TmxError {
     None,
     CannotRead, // the file cannot be opened or read
     CannotWrite, // the file cannot be written (nothing is left half-written)
-    Malformed, // not well-formed XML
+    Malformed, // not well-formed XML (detail: what the parser said, at offset; empty: no root element)
     Doctype, // a DTD with declarations of its own
-    NotTmx, // XML, but not a TMX document
+    NotTmx, // XML, but not a TMX document (detail: its root element; empty: a <tmx> without <body>)
     MemoryFailed, // the translation memory refused to read or store
     NotUtf8, // a byte sequence that is not UTF-8 (detail: its line)
     SameText, // half of its pairs or more have one text on both sides: not a translation memory
-    SourceLanguage, // a tu's source is not in the source language asked for (detail: which)
+    SourceLanguage, // a tu's source is not in the source language asked for (detail: which; asked)
 };
 
 struct TmxExport
 {
     TmxError error = TmxError::None;
-    QString detail; // what the system or the parser said
+    QString detail; // what the system or the memory said
     int units = 0; // tu written
     int pairs = 0; // language pairs written
     int notWritable = 0; // entries holding characters XML cannot carry, left out
-    QString message(const QString &path) const; // one sentence in English; empty when none
 };
 
 struct TmxImport
 {
     TmxError error = TmxError::None;
-    QString detail;
+    QString detail; // what the system, the parser or the memory said; see TmxError
+    qint64 offset = 0; // Malformed: the character where the parser stopped
+    QString asked; // SourceLanguage: the source language asked for, as a tag
+    int samePairs = 0; // SameText: the pairs with one text on both sides, of pairsRead
+    int pairsRead = 0; // SameText
     int units = 0; // tu read
     int added = 0; // entries new to the memory
     int replaced = 0; // entries that changed
@@ -55,7 +58,6 @@ struct TmxImport
     int refused = 0; // tu without a source and a non-empty translation
     int skipped = 0; // translations of a language pair the service does not offer
     QStringList skippedPairs; // those pairs, "xx-YY → zz" as the file names them
-    QString message(const QString &path) const; // one sentence in English; empty when none
 };
 
 // Writes the entries of the memory's pairs whose source is from and target is to (an empty string:

@@ -178,9 +178,6 @@ QByteArray write(const File &file)
 
 namespace {
 
-    const QString kDtdRefused
-        = QStringLiteral("the file declares a document type (DOCTYPE), which is refused");
-
     // An attribute by its local name, whatever prefix it has (none for XLIFF's own); namespace
     // declarations are not attributes.
     QString value(const QXmlStreamAttributes &attributes, QLatin1String name)
@@ -207,17 +204,18 @@ struct Reader::Private
 {
     QXmlStreamReader xml;
     QByteArray head; // the first bytes, to tell a document type the parser could not read
-    ReadError error = ReadError::None;
-    QString message;
+    ReadFailure failure;
     int depthInBody = 0; // open <group>s inside <body>
     bool inBody = false;
     bool done = false;
 
-    bool fail(ReadError kind, const QString &sentence)
+    bool fail(ReadError kind, const QString &detail = QString(), qint64 offset = 0, int files = -1)
     {
-        if (error == ReadError::None) {
-            error = kind;
-            message = sentence;
+        if (failure.error == ReadError::None) {
+            failure.error = kind;
+            failure.detail = detail;
+            failure.offset = offset;
+            failure.files = files;
         }
         done = true;
         return false;
@@ -228,17 +226,14 @@ struct Reader::Private
     {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD) {
-            fail(ReadError::Dtd, kDtdRefused);
+            fail(ReadError::Dtd);
             return QXmlStreamReader::Invalid;
         }
         if (token == QXmlStreamReader::Invalid) {
             if (head.contains("<!DOCTYPE"))
-                fail(ReadError::Dtd, kDtdRefused);
+                fail(ReadError::Dtd);
             else
-                fail(ReadError::Malformed,
-                    QStringLiteral("the file is not well-formed XML (%1 at byte %2)")
-                        .arg(xml.errorString())
-                        .arg(xml.characterOffset()));
+                fail(ReadError::Malformed, xml.errorString(), xml.characterOffset());
         }
         return token;
     }
@@ -266,7 +261,7 @@ struct Reader::Private
     // Reads the inline content of the element just opened, to its end, into *content; *problem gets
     // why it cannot be used (the first reason), the rest of the element is then read past. False on
     // an error of the file.
-    bool readContent(Content *content, QString *problem, int depth = 0)
+    bool readContent(Content *content, UnitProblem *problem, int depth = 0)
     {
         while (true) {
             switch (step()) {
@@ -285,7 +280,7 @@ struct Reader::Private
                     break;
                 }
                 if (depth >= 64) {
-                    *problem = QStringLiteral("codes nested too deep");
+                    *problem = { UnitProblem::Kind::NestedTooDeep, QString() };
                     if (!skip())
                         return false;
                     break;
@@ -299,8 +294,7 @@ struct Reader::Private
                 }
                 const bool g = name == QLatin1String("g");
                 if (!g && name != QLatin1String("x")) {
-                    *problem = QStringLiteral("<") + xml.qualifiedName().toString()
-                        + QStringLiteral("> is not a code of this file (only <g> and <x>)");
+                    *problem = { UnitProblem::Kind::NotACode, xml.qualifiedName().toString() };
                     if (!skip())
                         return false;
                     break;
@@ -309,7 +303,7 @@ struct Reader::Private
                 bool ok = false;
                 const int id = value(attributes, QLatin1String("id")).toInt(&ok);
                 if (!ok) {
-                    *problem = QStringLiteral("a code without a numeric id");
+                    *problem = { UnitProblem::Kind::NoNumericId, QString() };
                     if (!skip())
                         return false;
                     break;
@@ -323,11 +317,11 @@ struct Reader::Private
                     content->codes.append(code);
                     // An <x> holds nothing.
                     Content inside;
-                    QString within;
+                    UnitProblem within;
                     if (!readContent(&inside, &within, depth + 1))
                         return false;
                     if (!inside.text.isEmpty() || !inside.codes.isEmpty() || !within.isEmpty())
-                        *problem = QStringLiteral("<x> with content");
+                        *problem = { UnitProblem::Kind::PointWithContent, QString() };
                     break;
                 }
                 code.type = Code::Type::Begin;
@@ -372,7 +366,7 @@ struct Reader::Private
                     unit->state = value(attributes, QLatin1String("state"));
                     unit->targetLanguage
                         = languageCode(qualified(attributes, QLatin1String("xml:lang")), false);
-                    QString problem;
+                    UnitProblem problem;
                     if (!readContent(&unit->target, &problem))
                         return false;
                     if (unit->problem.isEmpty())
@@ -381,7 +375,7 @@ struct Reader::Private
                     note = true;
                     // The note's text up to anything else in it.
                     Content text;
-                    QString other;
+                    UnitProblem other;
                     if (!readContent(&text, &other))
                         return false;
                     unit->note = text.text;
@@ -407,12 +401,12 @@ Reader::Reader(QIODevice *device)
 
 Reader::~Reader() = default;
 
-ReadError Reader::begin(File *file, QString *message)
+ReadError Reader::begin(File *file, ReadFailure *failure)
 {
     *file = File();
     const auto failed = [&]() {
-        *message = d->message;
-        return d->error;
+        *failure = d->failure;
+        return d->failure.error;
     };
     // The root.
     QXmlStreamReader::TokenType token;
@@ -420,13 +414,13 @@ ReadError Reader::begin(File *file, QString *message)
         if (token == QXmlStreamReader::Invalid)
             return failed();
         if (token == QXmlStreamReader::EndDocument) {
-            d->fail(ReadError::NotXliff, QStringLiteral("the file is not an XLIFF 1.2 document"));
+            d->fail(ReadError::NotXliff);
             return failed();
         }
     }
     if (d->xml.name() != QLatin1String("xliff")
         || value(d->xml.attributes(), QLatin1String("version")) != QLatin1String("1.2")) {
-        d->fail(ReadError::NotXliff, QStringLiteral("the file is not an XLIFF 1.2 document"));
+        d->fail(ReadError::NotXliff);
         return failed();
     }
     // The first <file>, up to its <body>.
@@ -437,7 +431,7 @@ ReadError Reader::begin(File *file, QString *message)
             return failed();
         if (token == QXmlStreamReader::EndElement) {
             if (!inFile) {
-                d->fail(ReadError::NotXliff, QStringLiteral("the XLIFF document holds no <file>"));
+                d->fail(ReadError::NotXliff, QString(), 0, 0);
                 return failed();
             }
             // A <file> without a <body>: no units; other <file>s are counted by next().
@@ -495,10 +489,7 @@ bool Reader::next(Unit *unit)
                 }
             }
             if (files != 1)
-                return d->fail(ReadError::NotXliff,
-                    QStringLiteral(
-                        "the XLIFF document holds %1 <file> elements; a review file holds one document")
-                        .arg(files));
+                return d->fail(ReadError::NotXliff, QString(), 0, files);
             d->done = true;
             return false;
         }
@@ -528,21 +519,19 @@ bool Reader::next(Unit *unit)
 
 ReadError Reader::error() const
 {
-    return d->error;
+    return d->failure.error;
 }
 
-QString Reader::message() const
+ReadFailure Reader::failure() const
 {
-    return d->message;
+    return d->failure;
 }
 
-ReadError checkBytes(QIODevice *device, QString *message, int *line)
+ReadError checkBytes(QIODevice *device, ReadFailure *failure)
 {
-    *line = 0;
-    if (device->size() > kMaxBytes) {
-        *message = QStringLiteral("the file is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024));
-        return ReadError::TooLarge;
-    }
+    *failure = ReadFailure();
+    if (device->size() > kMaxBytes)
+        return failure->error = ReadError::TooLarge;
     Utf8Scan scan;
     bool content = false;
     const qint64 start = device->pos();
@@ -552,35 +541,30 @@ ReadError checkBytes(QIODevice *device, QString *message, int *line)
         scan.add(chunk.constData(), chunk.size());
     }
     device->seek(start);
-    if (!content) {
-        *message = QStringLiteral("the file is empty");
-        return ReadError::Empty;
-    }
-    if ((*line = scan.finish())) {
-        *message = QStringLiteral("the file is not valid UTF-8 (line %1)").arg(*line);
-        return ReadError::NotUtf8;
-    }
+    if (!content)
+        return failure->error = ReadError::Empty;
+    if ((failure->line = scan.finish()))
+        return failure->error = ReadError::NotUtf8;
     return ReadError::None;
 }
 
-ReadError read(const QByteArray &bytes, File *file, QString *message)
+ReadError read(const QByteArray &bytes, File *file, ReadFailure *failure)
 {
     *file = File();
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    int line = 0;
-    ReadError error = checkBytes(&buffer, message, &line);
+    ReadError error = checkBytes(&buffer, failure);
     if (error != ReadError::None)
         return error;
     Reader reader(&buffer);
-    error = reader.begin(file, message);
+    error = reader.begin(file, failure);
     if (error != ReadError::None)
         return error;
     Unit unit;
     while (reader.next(&unit))
         file->units.append(unit);
-    *message = reader.message();
+    *failure = reader.failure();
     return reader.error();
 }
 

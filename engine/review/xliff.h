@@ -33,6 +33,21 @@ struct Content
     QList<Code> codes;
 };
 
+// Why a unit's content cannot be used as it stands.
+struct UnitProblem
+{
+    enum class Kind {
+        None,
+        NestedTooDeep, // codes nested deeper than the reader follows
+        NotACode, // an element that is neither <g> nor <x> (element: its name)
+        NoNumericId, // a code without a numeric id
+        PointWithContent, // an <x> that holds something
+    };
+    Kind kind = Kind::None;
+    QString element;
+    bool isEmpty() const { return kind == Kind::None; }
+};
+
 struct Unit
 {
     QString id;
@@ -43,9 +58,8 @@ struct Unit
     QString sourceLanguage; // xml:lang of <source>, when given
     QString targetLanguage; // xml:lang of <target>, when given
     QString note;
-    // Set by read(): why the unit cannot be used as it stands (an element that is no code of ours,
-    // a code without a numeric id, a </g> that closes nothing ...). Empty when fine.
-    QString problem;
+    // Set by read(): why the unit cannot be used as it stands; empty when fine.
+    UnitProblem problem;
 };
 
 // Units by document. from, to and termBase are the memory's keys of the units' translations.
@@ -91,19 +105,29 @@ enum class ReadError {
     Malformed, // not well-formed XML
     Dtd, // declares a document type: refused, its entities are never expanded or fetched
     NotXliff, // well-formed, but not an XLIFF 1.2 document with one <file>
-    NotUtf8, // a byte sequence that is not UTF-8: the message names its line
+    NotUtf8, // a byte sequence that is not UTF-8 (see ReadFailure::line)
+};
+
+// Why a file could not be read, with what the front ends need to word it.
+struct ReadFailure
+{
+    ReadError error = ReadError::None;
+    QString detail; // Malformed: what the parser said
+    qint64 offset = 0; // Malformed: the character where the parser stopped
+    int line = 0; // NotUtf8: the line of the first sequence that is not UTF-8
+    int files = -1; // NotXliff: the <file> elements of an XLIFF 1.2 document; -1: not XLIFF 1.2
 };
 
 // Files larger than this are refused before they are parsed.
 inline constexpr qint64 kMaxBytes = qint64(512) * 1024 * 1024;
 
-// Reads an XLIFF 1.2 document holding one <file>. On failure returns the error and sets *message to
-// one sentence for the user. Problems of single units do not fail the file: see Unit::problem.
-ReadError read(const QByteArray &bytes, File *file, QString *message);
+// Reads an XLIFF 1.2 document holding one <file>. On failure returns the error and sets *failure.
+// Problems of single units do not fail the file: see Unit::problem.
+ReadError read(const QByteArray &bytes, File *file, ReadFailure *failure);
 
-// What read() checks of the bytes before they are parsed (Empty, TooLarge, NotUtf8 with *line), read
-// from the device in parts; the device is left where it was.
-ReadError checkBytes(QIODevice *device, QString *message, int *line);
+// What read() checks of the bytes before they are parsed (Empty, TooLarge, NotUtf8 with its line),
+// read from the device in parts; the device is left where it was.
+ReadError checkBytes(QIODevice *device, ReadFailure *failure);
 
 // read() unit by unit from a device, so that a long file's units are never held at once. A file
 // that turns out bad after some units (not well-formed further on, a second <file>) fails at the
@@ -114,11 +138,11 @@ public:
     explicit Reader(QIODevice *device);
     ~Reader();
     // Reads up to the first <file>'s units: its attributes into *file (no units).
-    ReadError begin(File *file, QString *message);
-    // The next unit; false at the end of the file or on an error (then error() and message()).
+    ReadError begin(File *file, ReadFailure *failure);
+    // The next unit; false at the end of the file or on an error (then error() and failure()).
     bool next(Unit *unit);
     ReadError error() const;
-    QString message() const;
+    ReadFailure failure() const;
 
 private:
     struct Private;

@@ -22,9 +22,10 @@ using review::UnitStretches;
 
 namespace {
 
-    QString cannotWrite(const QString &path, const QString &why)
+    void cannotWrite(ReviewExport &result, const QString &path, const QString &why)
     {
-        return QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why;
+        result.failedFile = path;
+        result.detail = why;
     }
 
     // The numbers a tool that names codes by their order gives a unit's codes: 0, 1, ... in the
@@ -83,7 +84,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     // the language detected in all of them.
     QTemporaryFile units;
     if (!units.open()) {
-        result.message = cannotWrite(result.file, units.errorString());
+        cannotWrite(result, result.file, units.errorString());
         return result;
     }
     xliff::Writer unitWriter(&units);
@@ -165,12 +166,12 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
     file.termBase = options.termBase;
     file.inlineFormatting = options.inlineFormatting;
     if (!unitsWritten || !units.seek(0)) {
-        result.message = cannotWrite(result.file, units.errorString());
+        cannotWrite(result, result.file, units.errorString());
         return result;
     }
     QSaveFile out(result.file);
     if (!out.open(QIODevice::WriteOnly)) {
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
         return result;
     }
     xliff::Writer writer(&out);
@@ -181,7 +182,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
         copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
     }
     if (!copied || !writer.finish()) {
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
         return result;
     }
     if (form == XliffForm::SourceAsTarget) {
@@ -190,13 +191,13 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
         const TmxExport written = writeTmxPairs(
             result.memoryFile, detected.isEmpty() ? options.from : detected, options.to, suggestions);
         if (written.error != TmxError::None) {
-            result.message = written.message(result.memoryFile);
+            cannotWrite(result, result.memoryFile, written.detail);
             return result;
         }
     }
     result.ok = out.commit();
     if (!result.ok)
-        result.message = cannotWrite(result.file, out.errorString());
+        cannotWrite(result, result.file, out.errorString());
     // Where the document stands is the memory's to keep, not the file's.
     if (result.ok && memory)
         memory->recordReviewDocument(file.documentPath, QFileInfo(document).absoluteFilePath());

@@ -38,6 +38,48 @@ namespace {
         return ReviewImport::Error::NotReviewFile;
     }
 
+    RefusedUnit why(RefusedUnit::Why why)
+    {
+        RefusedUnit refused;
+        refused.why = why;
+        return refused;
+    }
+
+    // The refusal of a unit whose codes the reader could not take.
+    RefusedUnit codesProblem(const xliff::UnitProblem &problem)
+    {
+        using Kind = xliff::UnitProblem::Kind;
+        RefusedUnit refused;
+        refused.text = problem.element;
+        switch (problem.kind) {
+        case Kind::None:
+            break;
+        case Kind::NestedTooDeep:
+            refused.why = RefusedUnit::Why::NestedTooDeep;
+            break;
+        case Kind::NotACode:
+            refused.why = RefusedUnit::Why::NotACode;
+            break;
+        case Kind::NoNumericId:
+            refused.why = RefusedUnit::Why::NoNumericId;
+            break;
+        case Kind::PointWithContent:
+            refused.why = RefusedUnit::Why::PointWithContent;
+            break;
+        }
+        return refused;
+    }
+
+    // The report of a file that could not be read as XLIFF.
+    void readFailed(ReviewImport &report, const xliff::ReadFailure &failure)
+    {
+        report.error = importError(failure.error);
+        report.detail = failure.detail;
+        report.offset = failure.offset;
+        report.line = failure.line;
+        report.files = failure.files;
+    }
+
     // The document an XLIFF file was made from, by its name: where the memory says a file of that
     // name was exported from, else beside the file, in the folder above it (a review folder inside
     // the documents'), or in the current folder. The file carries no path (an older file's absolute
@@ -74,42 +116,36 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     // The file is read twice, unit by unit, never whole: once to check all of it (a file that
     // cannot be read changes nothing and says why first), once to import its units.
     xliff::File file;
-    report.error = importError(xliff::checkBytes(device, &report.message, &report.line));
-    if (report.error != ReviewImport::Error::None)
-        return;
+    xliff::ReadFailure failure;
+    if (xliff::checkBytes(device, &failure) != xliff::ReadError::None)
+        return readFailed(report, failure);
     {
         xliff::Reader check(device);
-        report.error = importError(check.begin(&file, &report.message));
+        if (check.begin(&file, &failure) != xliff::ReadError::None)
+            return readFailed(report, failure);
         xliff::Unit unit;
-        while (report.error == ReviewImport::Error::None && check.next(&unit))
+        while (check.next(&unit))
             ++report.units;
-        if (report.error == ReviewImport::Error::None && check.error() != xliff::ReadError::None) {
-            report.error = importError(check.error());
-            report.message = check.message();
-        }
-        if (report.error != ReviewImport::Error::None || !device->seek(0))
+        if (check.error() != xliff::ReadError::None)
+            return readFailed(report, check.failure());
+        if (!device->seek(0))
             return;
     }
     if (!service::isSourceLanguageCode(file.from) || !service::isLanguageCode(file.to)) {
         report.error = ReviewImport::Error::UnknownLanguages;
-        report.message = QStringLiteral("the file's languages (%1 to %2) are not a pair of the service's")
-                             .arg(file.from, file.to);
+        report.from = file.from;
+        report.to = file.to;
         return;
     }
     const QString document = documentOf(file, report.file, memory);
     if (document.isEmpty()) {
         report.error = ReviewImport::Error::DocumentMissing;
-        report.message
-            = QStringLiteral("the document this file was made from (%1) is not found where it was "
-                             "exported from, beside the file, in the folder above it or in the current "
-                             "folder")
-                  .arg(file.documentPath.isEmpty() ? file.original : file.documentPath);
+        report.detail = file.documentPath.isEmpty() ? file.original : file.documentPath;
         return;
     }
     report.document = document;
     if (!memory) {
         report.error = ReviewImport::Error::NoMemory;
-        report.message = QStringLiteral("there is no translation memory to import into");
         return;
     }
     JobOptions read = options;
@@ -139,7 +175,6 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     const auto unreadable = [&] {
         report.error = ReviewImport::Error::DocumentMissing;
         report.documentError = error;
-        report.message = QStringLiteral("the document this file was made from cannot be read");
     };
     if (!error.ok()) {
         unreadable();
@@ -180,7 +215,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     bool anyKnown = false;
     bool failed = false; // a stretch could not be read again
     xliff::Reader reader(device);
-    reader.begin(&file, &report.message);
+    reader.begin(&file, &failure);
     // One unit of the file into the report and, when it corrects the memory, into corrections.
     const auto fileOne = [&](const xliff::Unit &unit) {
         const auto found = byId.find(unit.id);
@@ -190,15 +225,16 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             return;
         }
         if (found->filed) {
-            refuse(report, unit.id, Refusal::Conflict, QStringLiteral("the unit stands twice in the file"));
+            refuse(report, unit.id, Refusal::Conflict, why(RefusedUnit::Why::TwiceInFile));
             return;
         }
         found->filed = true;
         if ((!unit.targetLanguage.isEmpty() && unit.targetLanguage != file.to)
             || (!unit.sourceLanguage.isEmpty() && unit.sourceLanguage != file.from)) {
-            refuse(report, unit.id, Refusal::LanguagePair,
-                (unit.sourceLanguage.isEmpty() ? file.from : unit.sourceLanguage) + QStringLiteral(" to ")
-                    + (unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage));
+            RefusedUnit refused = why(RefusedUnit::Why::Languages);
+            refused.text = unit.sourceLanguage.isEmpty() ? file.from : unit.sourceLanguage;
+            refused.other = unit.targetLanguage.isEmpty() ? file.to : unit.targetLanguage;
+            refuse(report, unit.id, Refusal::LanguagePair, refused);
             return;
         }
         if (!load(found->stretch)) {
@@ -214,7 +250,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             return;
         }
         if (!unit.problem.isEmpty()) {
-            refuse(report, unit.id, Refusal::Codes, unit.problem);
+            refuse(report, unit.id, Refusal::Codes, codesProblem(unit.problem));
             return;
         }
         if (trimmedText(unit.target.text).isEmpty()) {
@@ -223,7 +259,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         }
         if (oversizedTarget(unit.source.text.size(), unit.target.text.size())) {
             refuse(report, unit.id, Refusal::Oversized,
-                oversizedWords(unit.source.text.size(), unit.target.text.size()));
+                tooLong(unit.source.text.size(), unit.target.text.size()));
             return;
         }
         // Unchanged: the target as the export wrote it from the memory, now or before a person
@@ -244,13 +280,13 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         // for each unit nobody translated: that is no translation.
         if (sameContent(model.source, unit.target) && hasLetters(model.text)) {
             ++report.skipped;
-            report.warnings.append(unit.id + QStringLiteral(": the target is the source itself; skipped"));
+            report.warnings.append({ unit.id, ImportWarning::Kind::SourceAsTarget });
             return;
         }
         QString text;
         QHash<int, QString> ranges;
-        QString problem;
-        QStringList warnings;
+        RefusedUnit problem;
+        QList<ImportWarning> warnings;
         if (!readTarget(model, unit.target, &text, &ranges, &problem, &warnings)) {
             refuse(report, unit.id, Refusal::Codes, problem);
             return;
@@ -267,8 +303,8 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         QHash<int, QString> draftRanges;
         {
             QString unused;
-            QString ignored;
-            QStringList none;
+            RefusedUnit ignored;
+            QList<ImportWarning> none;
             if (translated)
                 readTarget(model, exported, &unused, &exportedRanges, &ignored, &none);
             if (drafted)
@@ -276,11 +312,8 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         }
         for (auto it = exportedRanges.constBegin(); it != exportedRanges.constEnd(); ++it) {
             if (!ranges.contains(it.key()))
-                warnings.append(unit.id
-                    + QStringLiteral(": the <g> pair of code id %1 was deleted; its text is kept, "
-                                     "and the next run formats it again where it finds the "
-                                     "translation of that span")
-                          .arg(model.spanCode.value(it.key())));
+                warnings.append(
+                    { unit.id, ImportWarning::Kind::PairDeleted, model.spanCode.value(it.key()) });
         }
         for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it) {
             const docx::Span &span = model.spans.at(it.key());
@@ -296,21 +329,18 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
             entries += segmentEntries(key, value, read.maxChars, known, spaced, &spanRule);
         }
         // A correction is stored only when the next run would write it as the reviewer did.
-        const QString standing
+        const RefusedUnit standing
             = wouldNotStand(model, unit.target, entries, known, translations, read.maxChars, spaced);
-        if (!standing.isEmpty()) {
+        if (standing.why != RefusedUnit::Why::None) {
             refuse(report, unit.id, Refusal::WouldNotStand, standing);
             return;
         }
         if (!fileUnit(report, session, corrections, unit.id, entries, held, file.from, file.to,
-                translated ? current.value() : QString(), text,
-                QStringLiteral("another unit of the file translates \"%1\" otherwise")))
+                translated ? current.value() : QString(), text, RefusedUnit::Why::OtherUnit))
             return;
         report.warnings += warnings;
         if (!byRule)
-            report.warnings.append(unit.id
-                + QStringLiteral(": the target's tabs and line breaks are not the source's; its lines "
-                                 "were split by the sentence rule"));
+            report.warnings.append({ unit.id, ImportWarning::Kind::LinesSplit });
     };
     xliff::Unit unit;
     while (!failed && reader.next(&unit))
@@ -321,8 +351,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     }
     if (reader.error() != xliff::ReadError::None) {
         // Changed on the disk since the check: nothing of it is stored.
-        report.error = importError(reader.error());
-        report.message = reader.message();
+        readFailed(report, reader.failure());
         report.imported = 0;
         report.overridden = 0;
         session.pending.clear();
@@ -337,10 +366,6 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
         report.units = units;
         report.document = document;
         report.error = ReviewImport::Error::AnotherDocument;
-        report.message
-            = QStringLiteral("none of the file's units is a paragraph of %1: the file was made from "
-                             "another document, or another version of it")
-                  .arg(QFileInfo(document).fileName());
         session.pending.clear();
         return;
     }

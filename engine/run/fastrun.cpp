@@ -76,8 +76,7 @@ struct FastRun::Private
     std::unique_ptr<Observed> observed;
     std::unique_ptr<service::PacedTranslator> paced;
     SentCounts check; // the credential check's share, once it is decided
-    service::TranslationMemory::Error cacheError = service::TranslationMemory::Error::None;
-    QString cacheDetail;
+    service::MemoryOpenError cacheError;
     std::unique_ptr<Job> job;
     bool checking = false;
     QObject checkContext; // the check's time limit dies with the run
@@ -109,31 +108,27 @@ FastRun::~FastRun()
         d->paced->cancelAll();
 }
 
-QString FastRun::openCache()
+QString memoryPath(const FastRunOptions &options)
 {
+    return options.cachePath.isEmpty() ? service::TranslationMemory::defaultPath() : options.cachePath;
+}
+
+bool FastRun::openCache()
+{
+    d->cacheError = {};
     if (!d->options.useCache)
-        return QString();
-    const QString path
-        = d->options.cachePath.isEmpty() ? service::TranslationMemory::defaultPath() : d->options.cachePath;
+        return true;
+    const QString path = memoryPath(d->options);
     // A missing cache holds nothing to look up, and a dry run writes nothing, not even an empty one.
     if (d->options.job.dryRun && !QFileInfo::exists(path))
-        return QString();
-    service::TranslationMemory::Error error = service::TranslationMemory::Error::None;
-    QString message;
-    d->cache = service::TranslationMemory::open(
-        path, service::TranslationMemory::DefaultBusyTimeout, &error, &message, &d->cacheDetail);
-    d->cacheError = error;
-    return d->cache ? QString() : message;
+        return true;
+    d->cache = service::openMemory(path, &d->cacheError);
+    return d->cache != nullptr;
 }
 
-service::TranslationMemory::Error FastRun::cacheError() const
+service::MemoryOpenError FastRun::cacheError() const
 {
     return d->cacheError;
-}
-
-QString FastRun::cacheErrorDetail() const
-{
-    return d->cacheDetail;
 }
 
 bool FastRun::hasCache() const
@@ -162,12 +157,10 @@ QStringList keptOutputs(const FastRunOptions &options, const QStringList &docume
             outputs.append(outputPath(path, layout, where));
     }
     std::unique_ptr<service::TranslationMemory> memory;
-    const QString path
-        = options.cachePath.isEmpty() ? service::TranslationMemory::defaultPath() : options.cachePath;
+    const QString path = memoryPath(options);
     if (options.useCache && QFileInfo::exists(path)) {
         service::TranslationMemory::Error error = service::TranslationMemory::Error::None;
-        QString message;
-        memory = service::TranslationMemory::open(path, &error, &message);
+        memory = service::TranslationMemory::open(path, &error);
     }
     OutputPolicy policy;
     policy.memory = memory.get();

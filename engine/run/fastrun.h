@@ -26,6 +26,9 @@ struct FastRunOptions
     QString cachePath; // empty: service::TranslationMemory::defaultPath()
 };
 
+// The memory file the options name: cachePath, or the default one.
+QString memoryPath(const FastRunOptions &options);
+
 // Sets job's pace (requests a second, characters per request) to the limits of the account tier of
 // that name; false, job unchanged, for a name the table of tiers does not know.
 bool applyTier(const QString &tier, JobOptions *job);
@@ -72,14 +75,12 @@ public:
 
     // The cache policy, after the check so that a run that cannot send opens nothing: the cache file
     // is opened unless useCache is off; a dry run opens only a file
-    // that exists, so that it writes nothing. When the file cannot be used, returns the sentence
-    // that says why (in Chinese, from the cache): the run goes on without a cache.
-    QString openCache();
+    // that exists, so that it writes nothing. False when the file cannot be used (cacheError() says
+    // why, for the front ends to word): the run goes on without a cache.
+    bool openCache();
     bool hasCache() const;
-    // Why openCache() refused the file (None when it did not), for front ends that word it
-    // themselves, and what the system or SQLite said.
-    service::TranslationMemory::Error cacheError() const;
-    QString cacheErrorDetail() const;
+    // Why openCache() refused the file (ok() when it did not).
+    service::MemoryOpenError cacheError() const;
 
     // Builds the chain with the credentials and sends the check (one word into English) as its
     // first request, so that it counts against the account's rate like every other; it is retried

@@ -296,8 +296,8 @@ void TestReviewLoop::roundTrip()
     QString xliff = QString::fromUtf8(file.readAll());
     file.close();
     engine::xliff::File units;
-    QString message;
-    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &units, &message), engine::xliff::ReadError::None);
+    engine::xliff::ReadFailure failure;
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &units, &failure), engine::xliff::ReadError::None);
     QCOMPARE(units.units.size(), 4);
     const QString fourth = units.units.at(3).id;
     from.replace(QLatin1String("{4}"), fourth);
@@ -322,7 +322,7 @@ void TestReviewLoop::roundTrip()
     QCOMPARE(runCli(common + QStringList { "--export-xliff"_s, again.path(), m_document }).status, 0);
     QFile reexported(again.filePath(QStringLiteral("contract.xlf")));
     QVERIFY(reexported.open(QIODevice::ReadOnly));
-    QCOMPARE(engine::xliff::read(reexported.readAll(), &units, &message), engine::xliff::ReadError::None);
+    QCOMPARE(engine::xliff::read(reexported.readAll(), &units, &failure), engine::xliff::ReadError::None);
     const int human = static_cast<int>(std::count_if(units.units.begin(), units.units.end(),
         [](const engine::xliff::Unit &unit) { return unit.state == QLatin1String("translated"); }));
     QCOMPARE(human, imported);
@@ -520,9 +520,9 @@ void TestReviewLoop::readByToolkit()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File ours;
-    QString message;
+    engine::xliff::ReadFailure failure;
     const QByteArray bytes = file.readAll();
-    QCOMPARE(engine::xliff::read(bytes, &ours, &message), engine::xliff::ReadError::None);
+    QCOMPARE(engine::xliff::read(bytes, &ours, &failure), engine::xliff::ReadError::None);
     QVERIFY(!ours.units.isEmpty());
     // The source language the service detected in every unit (the fake one: English), else "und".
     QVERIFY2(bytes.contains(translate ? "source-language=\"en\"" : "source-language=\"und\""),
@@ -602,10 +602,10 @@ void TestReviewLoop::omegatRoundTrip()
     failed = runOmegat(program, project, { "--mode=console-translate"_s });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     engine::xliff::File translated;
-    QString message;
+    engine::xliff::ReadFailure failure;
     QFile target(project.filePath(QStringLiteral("target/contract.xlf")));
     QVERIFY(target.open(QIODevice::ReadOnly));
-    QCOMPARE(engine::xliff::read(target.readAll(), &translated, &message), engine::xliff::ReadError::None);
+    QCOMPARE(engine::xliff::read(target.readAll(), &translated, &failure), engine::xliff::ReadError::None);
     target.close();
     QCOMPARE(translated.units.size(), 4);
     for (const engine::xliff::Unit &unit : qAsConst(translated.units)) {

@@ -86,9 +86,9 @@ void TestFastRunWiring::cachePolicy()
     options.cachePath = path;
     options.job.dryRun = dryRun;
     engine::FastRun run(options, m_clock);
-    const QString message = run.openCache();
+    QCOMPARE(!run.openCache(), refused);
     QCOMPARE(run.hasCache(), opened);
-    QCOMPARE(!message.isEmpty(), refused);
+    QCOMPARE(!run.cacheError().ok(), refused);
     QCOMPARE(QFileInfo::exists(path), fileAfter);
 }
 

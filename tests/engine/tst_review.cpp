@@ -201,9 +201,9 @@ void TestReview::xliffRoundTrip()
     file.units = { unit };
 
     engine::xliff::File back;
-    QString message;
+    engine::xliff::ReadFailure failure;
     QCOMPARE(
-        engine::xliff::read(engine::xliff::write(file), &back, &message), engine::xliff::ReadError::None);
+        engine::xliff::read(engine::xliff::write(file), &back, &failure), engine::xliff::ReadError::None);
     QCOMPARE(back.units.size(), 1);
     const engine::xliff::Unit &read = back.units.first();
     QCOMPARE(read.id, unit.id);
@@ -332,7 +332,7 @@ void TestReview::badFile()
     QVERIFY(writeBytes(path, bytes));
     const engine::ReviewImport report = engine::importReview(path, m_options, memory.get());
     QCOMPARE(report.error, error);
-    QVERIFY2(report.message.contains(says), qPrintable(report.message));
+    QVERIFY2(cli::reviewImportWords(report).contains(says), qPrintable(cli::reviewImportWords(report)));
     QCOMPARE(report.imported, 0);
     QCOMPARE(memory->lookup(kFrom, kTo, false, pieces), before);
 }
@@ -489,7 +489,7 @@ void TestReview::tagsAndNoPath()
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), options, memory.get());
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok, qPrintable(result.detail));
     QFile file(result.file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString xliff = QString::fromUtf8(file.readAll());
@@ -498,12 +498,12 @@ void TestReview::tagsAndNoPath()
     QVERIFY(xliff.contains(QLatin1String("dt:document=\"contract.docx\"")));
     QVERIFY(!xliff.contains(m_dir.path()));
     engine::xliff::File read;
-    QString message;
-    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    engine::xliff::ReadFailure failure;
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &failure), engine::xliff::ReadError::None);
     QCOMPARE(read.from, kFrom);
     QCOMPARE(read.to, QStringLiteral("jp"));
     xliff.remove(QRegularExpression(QStringLiteral(" dt:(from|to)=\"[^\"]*\"")));
-    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &message), engine::xliff::ReadError::None);
+    QCOMPARE(engine::xliff::read(xliff.toUtf8(), &read, &failure), engine::xliff::ReadError::None);
     QCOMPARE(read.from, kFrom);
     QCOMPARE(read.to, QStringLiteral("jp"));
     // The import finds the document where it was exported from, though the file is elsewhere.
@@ -529,7 +529,7 @@ void TestReview::exportIsStable()
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const engine::ReviewExport result = engine::exportXliff(m_document, out.path(), m_options, memory.get());
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok, qPrintable(result.detail));
     QFile written(result.file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QFile expected(QStringLiteral(TEST_SOURCE_DIR "/engine/contract.xlf"));
@@ -572,7 +572,7 @@ void TestReview::detectedSource()
     for (const engine::XliffForm form : { engine::XliffForm::Review, engine::XliffForm::SourceAsTarget }) {
         const engine::ReviewExport result
             = engine::exportXliff(m_document, out.path(), m_options, memory.get(), form);
-        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY2(result.ok, qPrintable(result.detail));
         QFile file(result.file);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray xliff = file.readAll();
@@ -605,15 +605,15 @@ void TestReview::sourceAsTarget()
     QVERIFY(out.isValid());
     const engine::ReviewExport result = engine::exportXliff(
         m_document, out.path(), m_options, memory.get(), engine::XliffForm::SourceAsTarget);
-    QVERIFY2(result.ok, qPrintable(result.message));
+    QVERIFY2(result.ok, qPrintable(result.detail));
     QCOMPARE(result.units, 3);
     QCOMPARE(result.translated, 2);
     QCOMPARE(result.memoryFile, out.filePath(QStringLiteral("contract.tmx")));
     QFile file(result.file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File read;
-    QString message;
-    QCOMPARE(engine::xliff::read(file.readAll(), &read, &message), engine::xliff::ReadError::None);
+    engine::xliff::ReadFailure failure;
+    QCOMPARE(engine::xliff::read(file.readAll(), &read, &failure), engine::xliff::ReadError::None);
     QCOMPARE(read.units.size(), 3);
     for (const engine::xliff::Unit &unit : qAsConst(read.units)) {
         QVERIFY2(unit.hasTarget, qPrintable(unit.id));

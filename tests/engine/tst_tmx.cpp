@@ -1,6 +1,7 @@
 // The translation memory out to TMX and back: what the translate toolkit reads of our files, what
 // it writes that we read, language tags, origins and dates, and files that change nothing.
 
+#include "cli/words.h"
 #include "engine/review/tmx.h"
 #include "service/memory.h"
 #include "testconfig.h"
@@ -352,7 +353,9 @@ void TestTmx::badFilesChangeNothing()
     const QStringList before = everything(*m_memory);
     const engine::TmxImport imported = engine::importTmx(path, *m_memory, false, from);
     QCOMPARE(int(imported.error), error);
-    QVERIFY(imported.message(path).endsWith(QStringLiteral("the translation memory is unchanged")));
+    // The command line says so, whatever the cause.
+    QVERIFY(
+        cli::tmxImportWords(imported, path).endsWith(QStringLiteral("the translation memory is unchanged")));
     QCOMPARE(everything(*m_memory), before);
 }
 
@@ -384,7 +387,7 @@ void TestTmx::utf16IsRead()
         const QString path = m_dir->filePath(QStringLiteral("wide.tmx"));
         QVERIFY(writeFile(path, bytes));
         const engine::TmxImport imported = engine::importTmx(path, *m_memory);
-        QVERIFY2(imported.error == engine::TmxError::None, qPrintable(imported.message(path)));
+        QVERIFY2(imported.error == engine::TmxError::None, qPrintable(cli::tmxImportWords(imported, path)));
         QCOMPARE(imported.units, 1);
         QCOMPARE(m_memory->lookup(kEn, kZh, false, { QStringLiteral("Wide") }).value(QStringLiteral("Wide")),
             QStringLiteral("宽 😀"));

@@ -1,3 +1,4 @@
+#include "engine/classic/words.h"
 #include "service/client.h"
 #include "service/diagnostics.h"
 #include "service/pause.h"
@@ -50,6 +51,13 @@ QStringList retryLines(int count)
 }
 
 const QString kGiveUp = QStringLiteral("放弃这一段，┭┮﹏┭┮");
+
+// The batch call with the window's own lines, which the checks below spell out.
+QStringList translate(const QStringList &texts, const QString &appid, const QString &secretKey,
+    const QString &to, const std::function<void(const QString &)> &progress)
+{
+    return service::translateBatch(texts, appid, secretKey, to, progress, engine::classic::batchLines());
+}
 
 } // namespace
 
@@ -238,7 +246,7 @@ void ClientTest::requestLineOnTheWire()
 {
     const QStringList texts
         = { QStringLiteral("Hello world"), QStringLiteral("R&D ~ 50%"), QStringLiteral("你好/世界") };
-    const QStringList result = service::translateBatch(texts, kAppid, kSecret, QStringLiteral("en"), {});
+    const QStringList result = translate(texts, kAppid, kSecret, QStringLiteral("en"), {});
     QCOMPARE(result.size(), 3);
 
     const QList<FakeService::Request> requests = m_fake->requests();
@@ -373,7 +381,7 @@ void ClientTest::attempts()
     queue(steps);
     service::setRequestTimeout(timeoutMs);
     QStringList progressLines;
-    const QStringList got = service::translateBatch(
+    const QStringList got = translate(
         texts, kAppid, kSecret, QStringLiteral("en"), [&](const QString &line) { progressLines << line; });
 
     QCOMPARE(got, result);
@@ -403,7 +411,7 @@ void ClientTest::errorReplyDiagnostics()
     const QByteArray reply = R"({"error_code":"54001","error_msg":"Invalid Sign"})";
     m_fake->enqueueBody(reply);
     const QStringList texts = { QStringLiteral("x \"y\"") };
-    service::translateBatch(texts, kAppid, kSecret, QStringLiteral("zh"), {});
+    translate(texts, kAppid, kSecret, QStringLiteral("zh"), {});
     QCOMPARE(m_lines,
         (QStringList { QStringLiteral("内容： [\"x \\\"y\\\"\"]"), QString::fromUtf8(reply),
             QStringLiteral("鉴权错误"), QStringLiteral("返回: [\"鉴权错误\"]") }));
@@ -430,8 +438,8 @@ void ClientTest::appidIsEncoded()
     // The fake accepts only this APPID, exactly as typed, blanks included.
     m_fake = std::make_unique<FakeService>(appid, QStringLiteral(" key "));
     QVERIFY(m_fake->start());
-    const QStringList got = service::translateBatch(
-        { QStringLiteral("hi") }, appid, QStringLiteral(" key "), QStringLiteral("jp"), {});
+    const QStringList got
+        = translate({ QStringLiteral("hi") }, appid, QStringLiteral(" key "), QStringLiteral("jp"), {});
     QCOMPARE(got, QStringList { QStringLiteral("jp:hi") });
     const QList<FakeService::Request> sent = m_fake->requests();
     QCOMPARE(sent.size(), 1);
@@ -447,15 +455,15 @@ void ClientTest::errorCodeInsideTranslation()
     m_fake->setTranslator([](const QString &line, const QString &) -> QString {
         return line + QStringLiteral(": error_code");
     });
-    const QStringList got = service::translateBatch(
-        { QStringLiteral("error_code") }, kAppid, kSecret, QStringLiteral("zh"), {});
+    const QStringList got
+        = translate({ QStringLiteral("error_code") }, kAppid, kSecret, QStringLiteral("zh"), {});
     QCOMPARE(got, QStringList { QStringLiteral("error_code: error_code") });
     QVERIFY(m_pauses.isEmpty());
 }
 
 void ClientTest::emptyBatchSendsOneRequest()
 {
-    const QStringList got = service::translateBatch({}, kAppid, kSecret, QStringLiteral("en"), {});
+    const QStringList got = translate({}, kAppid, kSecret, QStringLiteral("en"), {});
     QVERIFY(got.isEmpty());
     const QList<FakeService::Request> sent = m_fake->requests();
     QCOMPARE(sent.size(), 1);
@@ -469,8 +477,8 @@ void ClientTest::invalidUrlIsAFailedAttempt()
     // A blank is not allowed in a URL: such an address must never be sent.
     qputenv("DOCX_TRANSLATOR_API_BASE", (m_fake->baseUrl() + QStringLiteral("/a b")).toUtf8());
     QStringList progress;
-    const QStringList got = service::translateBatch({ QStringLiteral("a") }, kAppid, kSecret,
-        QStringLiteral("en"), [&](const QString &line) { progress << line; });
+    const QStringList got = translate({ QStringLiteral("a") }, kAppid, kSecret, QStringLiteral("en"),
+        [&](const QString &line) { progress << line; });
     QCOMPARE(got, QStringList { kNet });
     QCOMPARE(progress, retryLines(6) << kGiveUp);
     QCOMPARE(m_fake->requests().size(), 0);
@@ -567,9 +575,8 @@ void ClientTest::interruptionDuringPause()
         QThread::currentThread()->requestInterruption();
     });
     QStringList got = { QStringLiteral("unset") };
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        got = service::translateBatch({ QStringLiteral("a") }, kAppid, kSecret, QStringLiteral("en"), {});
-    }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { got = translate({ QStringLiteral("a") }, kAppid, kSecret, QStringLiteral("en"), {}); }));
     worker->start();
     QVERIFY(worker->wait(60000));
     // No attempt after the interrupted pause.
@@ -583,9 +590,8 @@ void ClientTest::interruptionWhileWaiting()
     m_fake->enqueue(Behaviour::Stall);
     service::setRequestTimeout(600000); // only the interruption can end this request
     QStringList got = { QStringLiteral("unset") };
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        got = service::translateBatch({ QStringLiteral("a") }, kAppid, kSecret, QStringLiteral("en"), {});
-    }));
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { got = translate({ QStringLiteral("a") }, kAppid, kSecret, QStringLiteral("en"), {}); }));
     worker->start();
     QTRY_COMPARE(m_fake->requests().size(), 1);
     worker->requestInterruption();

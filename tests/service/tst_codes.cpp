@@ -32,8 +32,13 @@ void CodesTest::everyDocumentedCode()
         codes << row.code;
         if (service::isTemporaryKind(row.kind))
             temporary << row.code;
-        QVERIFY(!QString::fromUtf8(row.meaning).isEmpty());
-        QVERIFY(row.code == 52000 || !QString::fromUtf8(row.action).isEmpty());
+        // The batch window words every code the table documents with its own meaning and action.
+        service::TranslateError error;
+        error.kind = Kind::Service;
+        error.serviceCode = row.code;
+        const QString words = batch::errorWords(error);
+        QVERIFY2(!words.startsWith(QStringLiteral("翻译服务返回错误")), qPrintable(words));
+        QVERIFY2(row.code == 52000 || !words.endsWith(QStringLiteral(": ")), qPrintable(words));
     }
     std::sort(codes.begin(), codes.end());
     QCOMPARE(codes,
@@ -87,12 +92,11 @@ void CodesTest::serviceError()
     const QString message = batch::errorWords(error);
     QVERIFY2(message.contains(QStringLiteral("(") + QString::number(code) + QStringLiteral(")")),
         qPrintable(message));
-    if (const service::ServiceCode *row = service::findServiceCode(code)) {
-        QVERIFY(message.startsWith(QString::fromUtf8(row->meaning)));
-        QVERIFY(message.endsWith(QString::fromUtf8(row->action)));
-    } else {
-        QVERIFY(message.contains(error.detail));
-    }
+    // A documented code is worded by its meaning and action; the service's own text shows only for
+    // a code nobody documented.
+    QCOMPARE(message.contains(error.detail), !service::findServiceCode(code));
+    if (code == 54004)
+        QCOMPARE(message, QStringLiteral("账户余额不足 (54004): 充值后重新运行；已翻译的部分不会重复收费"));
 }
 
 void CodesTest::otherKinds_data()

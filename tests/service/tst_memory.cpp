@@ -519,10 +519,11 @@ void CacheTest::foreignFilesAreRefusedAndKept()
 
     QVERIFY(writeAll(m_path, bytes));
     TranslationMemory::Error error = TranslationMemory::Error::None;
-    QString message;
-    QVERIFY(!TranslationMemory::open(m_path, &error, &message));
+    QString detail;
+    QVERIFY(!TranslationMemory::open(m_path, &error, &detail));
     QCOMPARE(error, expected);
-    QVERIFY2(message.contains(m_path) && message.contains(QStringLiteral("不使用缓存")), qPrintable(message));
+    // A later version's cache names its schema version.
+    QCOMPARE(detail == QLatin1String("99"), expected == TranslationMemory::Error::TooNew);
     QCOMPARE(readAll(m_path), bytes);
     QCOMPARE(
         QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("translations.sqlite") });
@@ -538,13 +539,16 @@ void CacheTest::lockedFileIsReported()
         SQLITE_OK);
 
     TranslationMemory::Error error = TranslationMemory::Error::None;
-    QString message;
-    QVERIFY(!TranslationMemory::open(m_path, 20, &error, &message));
+    QString detail;
+    QVERIFY(!TranslationMemory::open(m_path, 20, &error, &detail));
     QCOMPARE(error, TranslationMemory::Error::Locked);
-    QVERIFY2(message.contains(m_path), qPrintable(message));
+    // What SQLite said, as it said it.
+    QVERIFY2(detail.contains(QStringLiteral("locked")), qPrintable(detail));
 
     sqlite3_close(holder);
-    QVERIFY(TranslationMemory::open(m_path, 20, &error, &message));
+    QVERIFY(TranslationMemory::open(m_path, 20, &error, &detail));
+    QCOMPARE(error, TranslationMemory::Error::None);
+    QCOMPARE(detail, QString());
 }
 
 void CacheTest::aLongWriteBlocksOnlyWriters()
