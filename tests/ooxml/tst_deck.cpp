@@ -59,6 +59,13 @@ const QByteArray kField
     = "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
       "<a:t>3</a:t></a:fld>";
 
+// A run of text that is a link followed when the pointer rests on it (a:hlinkMouseOver).
+QByteArray hoverRun(const QByteArray &text)
+{
+    return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"><a:hlinkMouseOver r:id=\"rIdLink\"/></a:rPr><a:t>" + text
+        + "</a:t></a:r>";
+}
+
 // The children of the slide's first a:p, as a viewer tells them apart: "text" for a run, "[text]"
 // for a link's run, "{type:text}" for a field, "/" for a line break; each with "@lang" when tagged
 // otherwise than en-US, "~altLang" when it has one.
@@ -77,7 +84,7 @@ QByteArray paragraphPieces(const QByteArray &slide)
             piece = "/";
         else if (std::strcmp(c.name(), "a:fld") == 0)
             piece = "{" + QByteArray(c.attribute("type").value()) + ":" + text + "}";
-        else if (properties.child("a:hlinkClick"))
+        else if (properties.child("a:hlinkClick") || properties.child("a:hlinkMouseOver"))
             piece = "[" + text + "]";
         else if (std::strcmp(c.name(), "a:r") == 0)
             piece = text;
@@ -327,6 +334,10 @@ void TestDeck::linkOnlyOnAWholeLink_data()
     QTest::newRow("bilingual keeps the source's link, the translation gets none")
         << link + fixture::run(" has more") << QStringLiteral("our site has more\nunsere Seite hat mehr")
         << 1;
+    QTest::newRow("a paragraph that is one link on hovering stays one")
+        << hoverRun("our site") << QStringLiteral("unsere Seite") << 1;
+    QTest::newRow("a link on hovering on some words is not spread over the translation")
+        << hoverRun("our site") + fixture::run(" has more") << QStringLiteral("unsere Seite hat mehr") << 0;
 }
 
 void TestDeck::linkOnlyOnAWholeLink()
@@ -342,7 +353,7 @@ void TestDeck::linkOnlyOnAWholeLink()
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
     QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
-    QCOMPARE(int(slide.count("<a:hlinkClick")), links);
+    QCOMPARE(int(slide.count("<a:hlinkClick") + slide.count("<a:hlinkMouseOver")), links);
 }
 
 void TestDeck::fitsALongerText_data()
@@ -441,6 +452,14 @@ void TestDeck::fieldsAndLinksStayOnTheirWords_data()
     QTest::newRow("link and field in one paragraph")
         << linkRun("Slide") + run(" ") + field << QStringLiteral("Folie 3") << single
         << QByteArray("[Folie]| |{slidenum:3}");
+    // A link followed when the pointer rests on its words (a:hlinkMouseOver) is one as well.
+    QTest::newRow("link on hovering on some words, single") << run("Visit ") + hoverRun("our site")
+            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on hovering on some words, bilingual")
+        << run("Visit ") + hoverRun("our site") + run(" today") << visit << bilingual
+        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
+    QTest::newRow("link on hovering on every word, single")
+        << hoverRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
 }
 
 void TestDeck::fieldsAndLinksStayOnTheirWords()
