@@ -16,7 +16,7 @@
 #include "ooxml/errors.h"
 #include "ooxml/wordml/document.h"
 #include "ooxml/wordml/paragraph.h"
-#include "ooxml/wordml/partcache.h"
+#include "ooxml/wordml/part.h"
 
 #include <QList>
 #include <QString>

@@ -176,4 +176,21 @@ std::unique_ptr<Part> readPart(
     return part;
 }
 
+std::unique_ptr<Part> readMainPart(const ZipReader &zip, long long index, const char *rootNamespace,
+    const char *strictNamespace, const char *root, Error::Kind notThisFormat, Error *error)
+{
+    Error cause;
+    std::unique_ptr<Part> part = readPart(zip, index, rootNamespace, root, &cause);
+    if (part)
+        return part;
+    if (cause.kind == Error::Kind::UnexpectedPart) {
+        // Strict is told from the root's namespace, as for Word.
+        std::unique_ptr<Part> strict = readPart(zip, index, strictNamespace, root, &cause);
+        *error = strict ? Error::Kind::StrictOoxml : notThisFormat;
+        return nullptr;
+    }
+    *error = cause;
+    return nullptr;
+}
+
 } // namespace docx
