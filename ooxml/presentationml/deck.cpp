@@ -163,7 +163,7 @@ std::unique_ptr<Document> openPresentation(const QString &path, Error *error)
 std::unique_ptr<Part> readPresentation(const ZipReader &zip, long long index, Error *error)
 {
     return readMainPart(zip, index, ns::kPresentation, ns::kStrictPresentation, "presentation",
-        Error::Kind::NotWordDocument, error);
+        Error::Kind::NotPresentation, error);
 }
 
 Deck::Deck(const ZipReader &zip, Part &presentation)

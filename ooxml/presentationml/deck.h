@@ -37,7 +37,7 @@ namespace pml {
 
     // The main part of a presentation (p:presentation) at index of zip; null with *error set when
     // it cannot be read. A Strict OOXML presentation is refused as StrictOoxml, any other root as
-    // NotWordDocument.
+    // NotPresentation.
     std::unique_ptr<Part> readPresentation(const ZipReader &zip, long long index, Error *error);
 
     class Deck : public PackageStories

@@ -69,7 +69,7 @@ std::unique_ptr<Part> readPart(
 
 // The main part of a format's package at index of zip, whose root must be root of rootNamespace;
 // null with *error set when it cannot be read. A root of strictNamespace is refused as StrictOoxml,
-// any other root as notThisFormat (the package holds another format's
+// any other root as notThisFormat (NotPresentation, NotWorkbook: the package holds another format's
 // main part, or none the format knows).
 std::unique_ptr<Part> readMainPart(const ZipReader &zip, long long index, const char *rootNamespace,
     const char *strictNamespace, const char *root, Error::Kind notThisFormat, Error *error);

@@ -254,7 +254,10 @@ void TestDeck::refusesWhatIsNoPresentation_data()
                             << docx::Error::Kind::StrictOoxml;
     QTest::newRow("a Word document's part") << QByteArray(
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>")
-                                            << docx::Error::Kind::NotWordDocument;
+                                            << docx::Error::Kind::NotPresentation;
+    QTest::newRow("a workbook's part")
+        << QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")
+        << docx::Error::Kind::NotPresentation;
     QTest::newRow("not well-formed") << QByteArray("<p:presentation") << docx::Error::Kind::BadXml;
 }
 
