@@ -86,7 +86,7 @@ std::unique_ptr<Document> openWorkbook(const QString &path, Error *error)
 std::unique_ptr<Part> readWorkbook(const ZipReader &zip, long long index, Error *error)
 {
     return readMainPart(
-        zip, index, ns::kSpreadsheet, ns::kStrictSpreadsheet, "workbook", Error::Kind::NotWordDocument, error);
+        zip, index, ns::kSpreadsheet, ns::kStrictSpreadsheet, "workbook", Error::Kind::NotWorkbook, error);
 }
 
 Workbook::Workbook(const ZipReader &zip, Part &workbook)
