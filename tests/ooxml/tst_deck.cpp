@@ -443,26 +443,26 @@ void TestDeck::fieldsAndLinksStayOnTheirWords_data()
         << QByteArray("Slide |{slidenum:3}| of 10|/|Folie |{slidenum:3}| von 10");
     QTest::newRow("field last, bilingual") << run("Slide ") + field << QStringLiteral("Folie 3") << bilingual
                                            << QByteArray("Slide |{slidenum:3}|/|Folie |{slidenum:3}");
-    QTest::newRow("link on some words, single") << run("Visit ") + linkRun("our site")
-            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on some words, bilingual")
-        << run("Visit ") + linkRun("our site") + run(" today") << visit << bilingual
-        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on every word, single")
-        << linkRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
-    QTest::newRow("link on every word, bilingual") << linkRun("our site") << QStringLiteral("unsere Seite")
-                                                   << bilingual << QByteArray("[our site]|/|[unsere Seite]");
+    // A link followed on a click (a:hlinkClick), and one followed when the pointer rests on its words
+    // (a:hlinkMouseOver).
+    const QList<QPair<QByteArray, QByteArray (*)(const QByteArray &)>> links { { "link", fixture::linkRun },
+        { "link on hovering", hoverRun } };
+    for (const auto &[name, link] : links) {
+        QTest::newRow(QByteArray(name + " on some words, single").constData())
+            << run("Visit ") + link("our site") + run(" today") << visit << single
+            << QByteArray("Besuchen Sie heute |[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on some words, bilingual").constData())
+            << run("Visit ") + link("our site") + run(" today") << visit << bilingual
+            << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on every word, single").constData())
+            << link("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on every word, bilingual").constData())
+            << link("our site") << QStringLiteral("unsere Seite") << bilingual
+            << QByteArray("[our site]|/|[unsere Seite]");
+    }
     QTest::newRow("link and field in one paragraph")
         << linkRun("Slide") + run(" ") + field << QStringLiteral("Folie 3") << single
         << QByteArray("[Folie]| |{slidenum:3}");
-    // A link followed when the pointer rests on its words (a:hlinkMouseOver) is one as well.
-    QTest::newRow("link on hovering on some words, single") << run("Visit ") + hoverRun("our site")
-            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on hovering on some words, bilingual")
-        << run("Visit ") + hoverRun("our site") + run(" today") << visit << bilingual
-        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on hovering on every word, single")
-        << hoverRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
 }
 
 void TestDeck::fieldsAndLinksStayOnTheirWords()
