@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <sys/mman.h>
 #include <utility>
 
@@ -67,31 +66,20 @@ namespace {
 
     // The parser takes its memory in pages of 32 KiB, one at least for every part, however small.
     // From the heap, a page is resident whole once it has been used and stays with the process after
-    // its part is freed: a deck of 20 slides, 45 parts of a few KiB each, held 1.4 MiB of pages for
-    // some 0.3 MiB of nodes, and a folder of decks peaked at 1.3 MiB a deck in flight. Mapped on their
-    // own, only what a part uses of its pages is resident, and they go back to the system with it.
-    // The few pages of the short-lived trees that writing a paragraph uses are kept for the next
-    // (kKeptBlocks): mapping a page for each costs more than the writing. Smaller blocks (the
-    // parser's XPath blocks) come from the heap as before.
+    // its part is freed: a deck of 20 slides, 44 parts of a few KiB each, held 1.4 MiB of pages for
+    // some 0.3 MiB of nodes, and a folder of decks peaked at 1.3 MiB a deck in flight. The pages a
+    // small part is parsed into are mapped on their own instead: only what the part uses is
+    // resident, and they go back to the system with it. A large part fills its pages, and the
+    // short-lived trees that writing a paragraph uses are freed at once: theirs come from the heap,
+    // where they are reused without a call to the system (mapping them cost a large document's
+    // saving as much again).
     constexpr std::size_t kBlockHeader
         = 16; // the block's mapped size (0: from the heap); keeps the alignment
     constexpr std::size_t kMappedFrom = 16 * 1024;
-    constexpr std::size_t kKeptBlocks = 16;
-    constexpr std::size_t kKeptBlockSize = 64 * 1024; // a larger block (a long text's) goes at once
+    constexpr std::size_t kSmallPart = 32 * 1024; // XML bytes
 
-    struct KeptBlocks
-    {
-        std::mutex mutex;
-        std::size_t count = 0;
-        void *blocks[kKeptBlocks];
-        std::size_t sizes[kKeptBlocks];
-    };
-
-    KeptBlocks &keptBlocks()
-    {
-        static KeptBlocks *kept = new KeptBlocks; // never destroyed: the parser may free after exit()
-        return *kept;
-    }
+    // Whether this thread is parsing a small part.
+    thread_local bool t_parsingSmallPart = false;
 
     void *allocateParserBlock(std::size_t size)
     {
@@ -100,25 +88,11 @@ namespace {
         const std::size_t total = size + kBlockHeader;
         void *block = nullptr;
         std::size_t mapped = 0;
-        if (total >= kMappedFrom) {
-            KeptBlocks &kept = keptBlocks();
-            {
-                const std::lock_guard<std::mutex> lock(kept.mutex);
-                for (std::size_t i = 0; i < kept.count && !block; ++i) {
-                    if (kept.sizes[i] == total) {
-                        block = kept.blocks[i];
-                        --kept.count;
-                        kept.blocks[i] = kept.blocks[kept.count];
-                        kept.sizes[i] = kept.sizes[kept.count];
-                    }
-                }
-            }
-            if (!block) {
-                block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-                if (block == MAP_FAILED)
-                    block = nullptr; // out of mappings: the heap may still have room
-            }
-            if (block)
+        if (t_parsingSmallPart && total >= kMappedFrom) {
+            block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED)
+                block = nullptr; // out of mappings: the heap may still have room
+            else
                 mapped = total;
         }
         if (!block)
@@ -136,21 +110,10 @@ namespace {
         char *block = static_cast<char *>(pointer) - kBlockHeader;
         std::size_t mapped = 0;
         std::memcpy(&mapped, block, sizeof mapped);
-        if (!mapped) {
+        if (mapped)
+            munmap(block, mapped);
+        else
             std::free(block);
-            return;
-        }
-        KeptBlocks &kept = keptBlocks();
-        {
-            const std::lock_guard<std::mutex> lock(kept.mutex);
-            if (kept.count < kKeptBlocks && mapped <= kKeptBlockSize) {
-                kept.blocks[kept.count] = block;
-                kept.sizes[kept.count] = mapped;
-                ++kept.count;
-                return;
-            }
-        }
-        munmap(block, mapped);
     }
 
     // Set before main(), before the first part is parsed: the parser frees every block through the
@@ -200,8 +163,10 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
     const bool prologueFound = scanPrologue(b, size, &m_prologue);
     // Checked on the bytes as read; only a part the parser takes for UTF-8 needs to be.
     const bool validUtf8 = isValidUtf8(b, size);
+    t_parsingSmallPart = size < kSmallPart;
     const pugi::xml_parse_result result
         = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
+    t_parsingSmallPart = false;
     if (!result) {
         *error = result.status == pugi::status_out_of_memory ? Error::Kind::OutOfMemory : Error::Kind::BadXml;
         return false;
