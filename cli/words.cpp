@@ -52,6 +52,10 @@ QString documentErrorWords(const docx::Error &error)
         return QStringLiteral("Strict OOXML documents are not supported");
     case Kind::NotWordDocument:
         return QStringLiteral("not a Word document");
+    case Kind::NotPresentation:
+        return QStringLiteral("not a PowerPoint presentation");
+    case Kind::NotWorkbook:
+        return QStringLiteral("not an Excel workbook");
     case Kind::InvalidText:
         return QStringLiteral("the part %1 holds text that is not valid UTF-8").arg(error.detail);
     case Kind::PartMissing:

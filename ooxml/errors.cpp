@@ -33,6 +33,8 @@ namespace {
         { Kind::DoctypeDeclared,        "doctype-declared" },
         { Kind::StrictOoxml,            "strict-ooxml" },
         { Kind::NotWordDocument,        "not-word-document" },
+        { Kind::NotPresentation,        "not-presentation" },
+        { Kind::NotWorkbook,            "not-workbook" },
         { Kind::InvalidText,            "invalid-text" },
         { Kind::PartMissing,            "part-missing" },
         { Kind::UnexpectedPart,         "unexpected-part" },

@@ -33,6 +33,8 @@ struct Error
         DoctypeDeclared,
         StrictOoxml,
         NotWordDocument,
+        NotPresentation, // a presentation's package whose main part is of another kind (a Word document's)
+        NotWorkbook, // a workbook's package whose main part is of another kind
         InvalidText, // detail: the part whose text is not valid UTF-8
         PartMissing,
         UnexpectedPart,

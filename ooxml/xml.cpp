@@ -44,6 +44,17 @@ const char *attributeValue(pugi::xml_node node, const char *localName)
     return nullptr;
 }
 
+const char *prefixedAttribute(pugi::xml_node node, const char *localName)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char *name = a.name();
+        const char *local = xml::localName(name);
+        if (local != name && std::strcmp(local, localName) == 0 && std::strncmp(name, "xmlns:", 6) != 0)
+            return a.value();
+    }
+    return "";
+}
+
 QString storableText(const QString &text)
 {
     const int n = text.size();

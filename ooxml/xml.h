@@ -21,6 +21,10 @@ pugi::xml_node childElement(pugi::xml_node node, const char *localName);
 // is absent. Namespace declarations (xmlns:name) are not attributes of the document and never match.
 const char *attributeValue(pugi::xml_node node, const char *localName);
 
+// The value of the first attribute of node whose local name is localName and that has a prefix (r:id
+// under any prefix, where the element has an id of its own too); "" when there is none.
+const char *prefixedAttribute(pugi::xml_node node, const char *localName);
+
 // Calls fn(element) for every element under `under` in document order, without recursion, so that
 // absurdly deep nesting cannot exhaust the stack; fn returns whether to look inside the element.
 template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)

@@ -44,6 +44,10 @@ QString documentErrorWords(const docx::Error &error)
         return QStringLiteral("不支持 Strict OOXML 格式的文档");
     case Kind::NotWordDocument:
         return QStringLiteral("这不是 Word 文档");
+    case Kind::NotPresentation:
+        return QStringLiteral("这不是 PowerPoint 演示文稿");
+    case Kind::NotWorkbook:
+        return QStringLiteral("这不是 Excel 工作簿");
     case Kind::InvalidText:
         return QStringLiteral("文档部件 %1 含有不是有效 UTF-8 的文字").arg(error.detail);
     case Kind::PartMissing:

@@ -59,18 +59,10 @@ namespace {
         return items;
     }
 
-    pugi::xml_node linkOf(const Names &names, pugi::xml_node run)
+    // The run's links as a key (see linkKey()); empty when it is no link.
+    std::string linkOf(const Names &names, pugi::xml_node run)
     {
-        return run.child(names.qualified("rPr").c_str()).child(names.qualified("hlinkClick").c_str());
-    }
-
-    // The link's target as a key: its relationship id, or its action (a jump to another slide).
-    std::string linkKey(pugi::xml_node link)
-    {
-        std::string key;
-        for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute())
-            key += std::string(a.name()) + '=' + a.value() + ';';
-        return key;
+        return linkKey(names, run.child(names.qualified("rPr").c_str()));
     }
 
     // What a viewer sees of a run's properties, as a comparable key.
@@ -134,7 +126,7 @@ namespace {
             if (item.kind != Item::Kind::Run || item.text.isEmpty())
                 continue;
             anyText = true;
-            const bool link = bool(linkOf(names, item.node));
+            const bool link = !linkOf(names, item.node).empty();
             looks.wholeLink = looks.wholeLink && link;
             outsideLinks = outsideLinks || (!link && letterCount(item.text) > 0);
             anyLetters = anyLetters || letterCount(item.text) > 0;
@@ -145,7 +137,7 @@ namespace {
         for (const Item &item : items) {
             if (item.kind != Item::Kind::Run || item.text.isEmpty())
                 continue;
-            if (outsideLinks && linkOf(names, item.node))
+            if (outsideLinks && !linkOf(names, item.node).empty())
                 continue;
             const std::string look = lookOf(names, item.node);
             if (!totals.count(look))
@@ -162,7 +154,7 @@ namespace {
         }
         for (const Item &item : items) {
             if (item.kind == Item::Kind::Run && !item.text.isEmpty()
-                && !(outsideLinks && linkOf(names, item.node)) && lookOf(names, item.node) == base) {
+                && !(outsideLinks && !linkOf(names, item.node).empty()) && lookOf(names, item.node) == base) {
                 looks.baseRun = item.node;
                 break;
             }
@@ -187,17 +179,17 @@ namespace {
             }
             if (item.text.isEmpty())
                 continue;
-            const pugi::xml_node link = linkOf(names, item.node);
+            const std::string link = linkOf(names, item.node);
             const std::string look = lookOf(names, item.node);
-            const std::string itemKey = link ? "link:" + linkKey(link)
-                : look == base               ? std::string()
-                                             : "look:" + look;
+            const std::string itemKey = !link.empty() ? "link:" + link
+                : look == base                        ? std::string()
+                                                      : "look:" + look;
             if (itemKey != key || itemKey.empty()) {
                 flush();
                 key = itemKey;
                 current = SpanRuns();
                 current.span.begin = item.begin;
-                current.span.link = bool(link);
+                current.span.link = !link.empty();
                 current.formatRun = item.node;
             }
             current.span.text += item.text;
@@ -215,7 +207,7 @@ namespace {
                                          : holder.append_child(names.qualified("rPr").c_str());
         copy.set_name(names.qualified("rPr").c_str());
         if (!keepLink)
-            copy.remove_child(names.qualified("hlinkClick").c_str());
+            removeLinks(names, copy);
         return copy;
     }
 

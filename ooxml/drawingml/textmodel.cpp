@@ -37,7 +37,10 @@ namespace {
         return paragraph.child(names.qualified("endParaRPr").c_str());
     }
 
-    // Whether every run that shows text is a link (a:rPr/a:hlinkClick): then the paragraph is one link
+    // The elements of run properties that make their run a link.
+    constexpr const char *kLinkElements[] = { "hlinkClick", "hlinkMouseOver" };
+
+    // Whether every run that shows text is a link (see linkKey()): then the paragraph is one link
     // and its new text stays one; a link on some words is not spread over a whole new text.
     bool wholeLink(const Names &names, pugi::xml_node paragraph)
     {
@@ -46,7 +49,7 @@ namespace {
             if (!(names.is(c, "r") || names.is(c, "fld")) || runText(names, c).isEmpty())
                 continue;
             shown = true;
-            if (!c.child(names.qualified("rPr").c_str()).child(names.qualified("hlinkClick").c_str()))
+            if (linkKey(names, c.child(names.qualified("rPr").c_str())).empty())
                 return false;
         }
         return shown;
@@ -110,6 +113,27 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph)
     return text;
 }
 
+std::string linkKey(const Names &names, pugi::xml_node properties)
+{
+    std::string key;
+    for (const char *local : kLinkElements) {
+        const pugi::xml_node link = properties.child(names.qualified(local).c_str());
+        if (!link)
+            continue;
+        key += std::string(local) + ':';
+        for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute())
+            key += std::string(a.name()) + '=' + a.value() + ';';
+    }
+    return key;
+}
+
+void removeLinks(const Names &names, pugi::xml_node properties)
+{
+    for (const char *local : kLinkElements) {
+        while (properties.remove_child(names.qualified(local).c_str())) { }
+    }
+}
+
 bool setParagraphText(
     const Names &names, pugi::xml_node paragraph, const QString &newText, const TextLanguage &language)
 {
@@ -122,7 +146,7 @@ bool setParagraphText(
     const pugi::xml_node source = runPropertiesSource(names, paragraph);
     pugi::xml_node properties = source ? holder.append_copy(source) : pugi::xml_node();
     if (properties && !wholeLink(names, paragraph))
-        properties.remove_child(names.qualified("hlinkClick").c_str());
+        removeLinks(names, properties);
     if (!language.isEmpty()) {
         if (!properties)
             properties = holder.append_child(names.qualified("rPr").c_str());

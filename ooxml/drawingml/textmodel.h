@@ -32,7 +32,7 @@ QString paragraphText(const Names &names, pugi::xml_node paragraph);
 // starts with the current one keeps every run and appends the rest, '\n' as a:br; otherwise the
 // runs, breaks and fields go and the new text takes their place, before a:endParaRPr. New runs take
 // the properties of the first run that shows text (of a:endParaRPr when there is none), without its
-// link unless every run that shows text is a link. Returns
+// links unless every run that shows text is a link. Returns
 // whether the markup changed. The new runs' a:rPr get language's tag as their lang (see
 // TextLanguage in ooxml/inline.h); the runs that stay keep theirs.
 bool setParagraphText(
@@ -42,6 +42,13 @@ bool setParagraphText(
 // altTag when it has one (a tag equal to lang is left out). Spelling marks (err) go: they were the
 // source's. Nothing changes for an empty language.
 void tagRunProperties(pugi::xml_node properties, const TextLanguage &language);
+
+// The links of run properties (an a:rPr) as a key that two runs of the same links share: each
+// link's element and attributes, of a:hlinkClick (followed on a click) and a:hlinkMouseOver
+// (followed when the pointer rests on the words); empty when the run is no link.
+std::string linkKey(const Names &names, pugi::xml_node properties);
+// Takes the links off run properties.
+void removeLinks(const Names &names, pugi::xml_node properties);
 
 // Whether the paragraph shows text and all of it is in fields (a:fld: slide numbers, dates).
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);

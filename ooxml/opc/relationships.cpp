@@ -66,6 +66,15 @@ bool readRelationships(const ZipReader &zip, const std::string &source, std::vec
     return true;
 }
 
+const Relationship *relationshipOf(const std::vector<Relationship> &relationships, const char *id)
+{
+    for (const Relationship &r : relationships) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
 std::string targetOf(const std::vector<Relationship> &relationships, const char *type)
 {
     for (const Relationship &r : relationships) {

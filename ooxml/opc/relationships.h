@@ -32,6 +32,9 @@ namespace opc {
     // the relationship part is there but cannot be read. A part without one has none.
     bool readRelationships(const ZipReader &zip, const std::string &source, std::vector<Relationship> *out);
 
+    // The relationship of that id, or null.
+    const Relationship *relationshipOf(const std::vector<Relationship> &relationships, const char *id);
+
     // The target of the first relationship of that type, or an empty string.
     std::string targetOf(const std::vector<Relationship> &relationships, const char *type);
 

@@ -20,26 +20,6 @@ namespace {
 
     using xml::forEachElement;
 
-    // The relationship of that id, or null.
-    const opc::Relationship *relationshipOf(const std::vector<opc::Relationship> &rels, const char *id)
-    {
-        for (const opc::Relationship &r : rels) {
-            if (r.id == id)
-                return &r;
-        }
-        return nullptr;
-    }
-
-    // The value of the first attribute of node whose local name is local (r:id under any prefix).
-    const char *prefixedAttribute(pugi::xml_node node, const char *local)
-    {
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            if (std::strcmp(xml::localName(a.name()), local) == 0 && std::strchr(a.name(), ':'))
-                return a.value();
-        }
-        return "";
-    }
-
     constexpr const char *kAltTextAttributes[] = { "descr", "title" };
 
     // The presentation's row of a kind it has.
@@ -182,57 +162,18 @@ std::unique_ptr<Document> openPresentation(const QString &path, Error *error)
 
 std::unique_ptr<Part> readPresentation(const ZipReader &zip, long long index, Error *error)
 {
-    Error cause;
-    std::unique_ptr<Part> part = readPart(zip, index, ns::kPresentation, "presentation", &cause);
-    if (part)
-        return part;
-    if (cause.kind == Error::Kind::UnexpectedPart) {
-        // Strict is told from the root's namespace, as for Word.
-        std::unique_ptr<Part> strict = readPart(zip, index, ns::kStrictPresentation, "presentation", &cause);
-        *error = strict ? Error::Kind::StrictOoxml : Error::Kind::NotWordDocument;
-        return nullptr;
-    }
-    *error = cause;
-    return nullptr;
+    return readMainPart(zip, index, ns::kPresentation, ns::kStrictPresentation, "presentation",
+        Error::Kind::NotPresentation, error);
 }
 
 Deck::Deck(const ZipReader &zip, Part &presentation)
     : m_zip(zip)
     , m_presentation(presentation)
+    , m_parts(zip, presentation)
 {
 }
 
 Deck::~Deck() = default;
-
-Part *Deck::parsed(
-    const std::string &name, const char *rootNamespace, const char *root, QList<SkippedPart> &reasons)
-{
-    const long long index = m_zip.locate(name);
-    for (const auto &p : m_parts) {
-        if (index >= 0 ? p->index == index : p->name == name) {
-            // A relationship that names a part of another kind (a layout whose master is itself, a
-            // slide that is its own layout) leads nowhere: its target is not read as that kind.
-            const bool sameKind
-                = std::strcmp(p->rootNamespace, rootNamespace) == 0 && std::strcmp(p->root, root) == 0;
-            if (!p->part || !sameKind)
-                reasons.append(
-                    { QString::fromStdString(p->name), sameKind ? p->error : Error::Kind::UnexpectedPart });
-            return sameKind ? p->part.get() : nullptr;
-        }
-    }
-    m_parts.push_back(
-        std::unique_ptr<DeckPart>(new DeckPart { name, index, rootNamespace, root, nullptr, Error() }));
-    DeckPart &deckPart = *m_parts.back();
-    if (index < 0)
-        deckPart.error = Error::Kind::PartMissing;
-    else if (index == m_presentation.index())
-        deckPart.error = Error::Kind::RelationshipCycle;
-    else
-        deckPart.part = readPart(m_zip, index, rootNamespace, root, &deckPart.error);
-    if (!deckPart.part)
-        reasons.append({ QString::fromStdString(name), deckPart.error });
-    return deckPart.part.get();
-}
 
 Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons, bool *modern)
 {
@@ -243,8 +184,8 @@ Part *Deck::parsedComments(const std::string &name, QList<SkippedPart> &reasons,
     std::unique_ptr<Part> probe
         = index >= 0 ? readPart(m_zip, index, ns::kPresentation, "cmLst", &error) : nullptr;
     *modern = !probe && error.kind == Error::Kind::UnexpectedPart;
-    return *modern ? parsed(name, ns::kModernComments, "cmLst", reasons)
-                   : parsed(name, ns::kPresentation, "cmLst", reasons);
+    return *modern ? m_parts.parsed(name, ns::kModernComments, "cmLst", reasons)
+                   : m_parts.parsed(name, ns::kPresentation, "cmLst", reasons);
 }
 
 void Deck::collectShapes(Part *part, StoryKind kind, QList<StoryParagraph> &out, bool placeholders, int slide)
@@ -355,7 +296,7 @@ void Deck::collectSmartArt(const std::string &dataName, const std::vector<opc::R
     QList<StoryParagraph> &out, QList<SkippedPart> &reasons)
 {
     const StoryKindInfo &row = kind(StoryKind::SmartArt);
-    Part *data = parsed(dataName, row.rootNamespace, row.root, reasons);
+    Part *data = m_parts.parsed(dataName, row.rootNamespace, row.root, reasons);
     if (!data || std::find(m_listedOnce.begin(), m_listedOnce.end(), data) != m_listedOnce.end())
         return;
     m_listedOnce.push_back(data);
@@ -363,20 +304,11 @@ void Deck::collectSmartArt(const std::string &dataName, const std::vector<opc::R
     // The drawing PowerPoint shows, named by the data part's extension through the slide's
     // relationships. One that is missing is no loss: PowerPoint draws the diagram anew.
     const opc::Relationship *drawing
-        = found.drawingId.empty() ? nullptr : relationshipOf(slideRels, found.drawingId.c_str());
+        = found.drawingId.empty() ? nullptr : opc::relationshipOf(slideRels, found.drawingId.c_str());
     if (!drawing || m_zip.locate(drawing->target) < 0)
         return;
-    if (Part *part = parsed(drawing->target, ns::kDiagramDrawing, kDiagramDrawingRoot, reasons))
+    if (Part *part = m_parts.parsed(drawing->target, ns::kDiagramDrawing, kDiagramDrawingRoot, reasons))
         collectSmartArtDrawing(part, found, out);
-}
-
-Part *Deck::listedPart(const std::string &name) const
-{
-    for (const auto &p : m_parts) {
-        if (p->name == name)
-            return p->part.get();
-    }
-    return nullptr;
 }
 
 void Deck::inheritFromLayout(int slide, const std::vector<opc::Relationship> &slideRels)
@@ -385,13 +317,13 @@ void Deck::inheritFromLayout(int slide, const std::vector<opc::Relationship> &sl
     Part *layout = nullptr;
     Part *master = nullptr;
     for (const opc::Relationship &r : slideRels) {
-        if (r.type != "slideLayout" || !(layout = listedPart(r.target)))
+        if (r.type != "slideLayout" || !(layout = m_parts.find(r.target)))
             continue;
         std::vector<opc::Relationship> layoutRels;
         opc::readRelationships(m_zip, r.target, &layoutRels);
         for (const opc::Relationship &m : layoutRels) {
             if (m.type == "slideMaster")
-                master = listedPart(m.target);
+                master = m_parts.find(m.target);
         }
         break;
     }
@@ -467,7 +399,7 @@ void Deck::collectLayouts(
     for (const opc::Relationship &r : slideRels) {
         if (r.type != "slideLayout")
             continue;
-        Part *layout = parsed(r.target, ns::kPresentation, "sldLayout", reasons);
+        Part *layout = m_parts.parsed(r.target, ns::kPresentation, "sldLayout", reasons);
         if (!layout || !once(layout))
             continue;
         collectShapes(layout, StoryKind::Masters, out, false);
@@ -476,7 +408,7 @@ void Deck::collectLayouts(
         for (const opc::Relationship &m : layoutRels) {
             if (m.type != "slideMaster")
                 continue;
-            Part *master = parsed(m.target, ns::kPresentation, "sldMaster", reasons);
+            Part *master = m_parts.parsed(m.target, ns::kPresentation, "sldMaster", reasons);
             if (master && once(master))
                 collectShapes(master, StoryKind::Masters, out, false);
         }
@@ -498,11 +430,11 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     for (pugi::xml_node id = idList.first_child(); id; id = id.next_sibling()) {
         if (!p.is(id, "sldId"))
             continue;
-        const opc::Relationship *r = relationshipOf(rels, prefixedAttribute(id, "id"));
+        const opc::Relationship *r = opc::relationshipOf(rels, xml::prefixedAttribute(id, "id"));
         if (r && r->type == "slide")
             slides.push_back(r->target);
         else
-            reasons.append({ QString::fromUtf8(prefixedAttribute(id, "id")), Error::Kind::PartMissing });
+            reasons.append({ QString::fromUtf8(xml::prefixedAttribute(id, "id")), Error::Kind::PartMissing });
     }
 
     m_fitted.clear();
@@ -520,7 +452,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const std::string &name = slides.at(i);
         const int number = int(i) + 1;
-        Part *slide = parsed(name, ns::kPresentation, "sld", reasons);
+        Part *slide = m_parts.parsed(name, ns::kPresentation, "sld", reasons);
         if (!slide)
             continue;
         // A hidden slide is translated too: it shows again when someone shows it.
@@ -533,11 +465,11 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
         for (const opc::Relationship &r : slideRels) {
             if (r.type == kind(StoryKind::Notes).relationshipType) {
                 const StoryKindInfo &row = kind(StoryKind::Notes);
-                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
+                if (Part *part = m_parts.parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectShapes(part, StoryKind::Notes, notes);
             } else if (r.type == kind(StoryKind::Charts).relationshipType) {
                 const StoryKindInfo &row = kind(StoryKind::Charts);
-                if (Part *part = parsed(r.target, row.rootNamespace, row.root, reasons))
+                if (Part *part = m_parts.parsed(r.target, row.rootNamespace, row.root, reasons))
                     collectChartParagraphs(part, charts);
             } else if (r.type == kind(StoryKind::SmartArt).relationshipType) {
                 collectSmartArt(r.target, slideRels, smartArt, reasons);
@@ -562,7 +494,7 @@ QList<StoryParagraph> Deck::list(QList<SkippedPart> *skipped)
     const StoryKindInfo &properties = kind(StoryKind::Properties);
     for (const opc::Relationship &r : packageRels) {
         if (r.type == properties.relationshipType) {
-            if (Part *part = parsed(r.target, properties.rootNamespace, properties.root, reasons))
+            if (Part *part = m_parts.parsed(r.target, properties.rootNamespace, properties.root, reasons))
                 collectPropertyParagraphs(part, list);
         }
     }
@@ -651,12 +583,7 @@ void Deck::beforeSave()
 
 std::vector<const Part *> Deck::dirtyParts() const
 {
-    std::vector<const Part *> dirty;
-    for (const auto &p : m_parts) {
-        if (p->part && p->part->dirty())
-            dirty.push_back(p->part.get());
-    }
-    return dirty;
+    return m_parts.dirtyParts();
 }
 
 } // namespace docx::pml

@@ -10,6 +10,7 @@
 #include "ooxml/opc/relationships.h"
 #include "ooxml/wordml/document.h"
 #include "ooxml/wordml/paragraph.h"
+#include "ooxml/wordml/part.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,6 @@
 
 namespace docx {
 
-class Part;
 class ZipReader;
 
 namespace pml {
@@ -37,7 +37,7 @@ namespace pml {
 
     // The main part of a presentation (p:presentation) at index of zip; null with *error set when
     // it cannot be read. A Strict OOXML presentation is refused as StrictOoxml, any other root as
-    // NotWordDocument (the caller's word for "not a document this tool reads").
+    // NotPresentation.
     std::unique_ptr<Part> readPresentation(const ZipReader &zip, long long index, Error *error);
 
     class Deck : public PackageStories
@@ -64,20 +64,6 @@ namespace pml {
         SlideFacts slideFacts() const override { return m_facts; }
 
     private:
-        struct DeckPart
-        {
-            std::string name;
-            long long index; // -1 when the package lacks it
-            const char *rootNamespace; // the kind it was read as
-            const char *root;
-            std::unique_ptr<Part> part; // once parsed
-            Error error; // why it cannot be read, once tried
-        };
-
-        // The part of that entry name parsed with its root, once; null when it cannot be, its cause
-        // then added to reasons once.
-        Part *parsed(const std::string &name, const char *rootNamespace, const char *root,
-            QList<SkippedPart> &reasons);
         // A comment part of either form.
         Part *parsedComments(const std::string &name, QList<SkippedPart> &reasons, bool *modern);
 
@@ -118,8 +104,6 @@ namespace pml {
             pugi::xml_node placeholder; // its p:ph, when it is one
             bool fixedSet; // it says itself that it keeps its size (a:noAutofit)
         };
-        // A part parsed already, by name; null when it is not (or could not be).
-        Part *listedPart(const std::string &name) const;
         // The slide's placeholders whose bodies say nothing of their autofit or frame take them from
         // the matching placeholder of the slide's layout, else of its master: fitted when that shrinks
         // its text, left out when it grows its shape, with that frame when they have none.
@@ -148,7 +132,7 @@ namespace pml {
         std::vector<TableFrame> m_tables;
         std::vector<FittedBody> m_fitted;
         std::vector<const Part *> m_listedOnce; // layouts, masters and SmartArt that slides share
-        std::vector<std::unique_ptr<DeckPart>> m_parts;
+        PartCache m_parts;
     };
 
 } // namespace pml

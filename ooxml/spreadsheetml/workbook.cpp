@@ -9,7 +9,6 @@
 #include "ooxml/spreadsheetml/text/richstring.h"
 #include "ooxml/wordml/handles.h"
 #include "ooxml/wordml/part.h"
-#include "ooxml/wordml/partcache.h"
 #include "ooxml/wordml/stories.h"
 #include "ooxml/xml.h"
 
@@ -133,7 +132,8 @@ std::unique_ptr<Document> openWorkbook(const QString &path, Error *error)
 
 std::unique_ptr<Part> readWorkbook(const ZipReader &zip, long long index, Error *error)
 {
-    return readMainPart(zip, index, ns::kSpreadsheet, ns::kStrictSpreadsheet, "workbook", error);
+    return readMainPart(
+        zip, index, ns::kSpreadsheet, ns::kStrictSpreadsheet, "workbook", Error::Kind::NotWorkbook, error);
 }
 
 Workbook::Workbook(const ZipReader &zip, Part &workbook)
@@ -287,10 +287,10 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
          sheetEntry = sheetEntry.next_sibling()) {
         if (!s.is(sheetEntry, "sheet"))
             continue;
-        const opc::Relationship *r = relationshipOf(rels, prefixedAttribute(sheetEntry, "id"));
+        const opc::Relationship *r = opc::relationshipOf(rels, xml::prefixedAttribute(sheetEntry, "id"));
         if (!r) {
             reasons.append(
-                { QString::fromUtf8(prefixedAttribute(sheetEntry, "id")), Error::Kind::PartMissing });
+                { QString::fromUtf8(xml::prefixedAttribute(sheetEntry, "id")), Error::Kind::PartMissing });
             continue;
         }
         std::vector<opc::Relationship> sheetRels;

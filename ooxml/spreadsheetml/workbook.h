@@ -24,7 +24,7 @@
 #include "ooxml/errors.h"
 #include "ooxml/wordml/document.h"
 #include "ooxml/wordml/paragraph.h"
-#include "ooxml/wordml/partcache.h"
+#include "ooxml/wordml/part.h"
 
 #include <QList>
 #include <QString>
@@ -52,7 +52,7 @@ namespace sml {
     std::unique_ptr<Document> openWorkbook(const QString &path, Error *error);
 
     // The main part of a workbook (workbook) at index of zip; null with *error set when it cannot
-    // be read. A Strict OOXML workbook is refused as StrictOoxml, any other root as NotWordDocument.
+    // be read. A Strict OOXML workbook is refused as StrictOoxml, any other root as NotWorkbook.
     std::unique_ptr<Part> readWorkbook(const ZipReader &zip, long long index, Error *error);
 
     class Workbook : public PackageStories

@@ -4,7 +4,10 @@
 #include "ooxml/namespaces.h"
 #include "ooxml/utf8.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <sys/mman.h>
 #include <utility>
 
 namespace docx {
@@ -61,6 +64,63 @@ namespace {
         }
     }
 
+    // The parser takes its memory in pages of 32 KiB, one at least for every part, however small.
+    // From the heap, a page is resident whole once it has been used and stays with the process after
+    // its part is freed: a deck of 20 slides, 44 parts of a few KiB each, held 1.4 MiB of pages for
+    // some 0.3 MiB of nodes, and a folder of decks peaked at 1.3 MiB a deck in flight. The pages a
+    // small part is parsed into are mapped on their own instead: only what the part uses is
+    // resident, and they go back to the system with it. A large part fills its pages, and the
+    // short-lived trees that writing a paragraph uses are freed at once: theirs come from the heap,
+    // where they are reused without a call to the system (mapping them cost a large document's
+    // saving as much again).
+    constexpr std::size_t kBlockHeader
+        = 16; // the block's mapped size (0: from the heap); keeps the alignment
+    constexpr std::size_t kMappedFrom = 16 * 1024;
+    constexpr std::size_t kSmallPart = 32 * 1024; // XML bytes
+
+    // Whether this thread is parsing a small part.
+    thread_local bool t_parsingSmallPart = false;
+
+    void *allocateParserBlock(std::size_t size)
+    {
+        if (size > std::numeric_limits<std::size_t>::max() - kBlockHeader)
+            return nullptr;
+        const std::size_t total = size + kBlockHeader;
+        void *block = nullptr;
+        std::size_t mapped = 0;
+        if (t_parsingSmallPart && total >= kMappedFrom) {
+            block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED)
+                block = nullptr; // out of mappings: the heap may still have room
+            else
+                mapped = total;
+        }
+        if (!block)
+            block = std::malloc(total);
+        if (!block)
+            return nullptr;
+        std::memcpy(block, &mapped, sizeof mapped);
+        return static_cast<char *>(block) + kBlockHeader;
+    }
+
+    void deallocateParserBlock(void *pointer)
+    {
+        if (!pointer)
+            return;
+        char *block = static_cast<char *>(pointer) - kBlockHeader;
+        std::size_t mapped = 0;
+        std::memcpy(&mapped, block, sizeof mapped);
+        if (mapped)
+            munmap(block, mapped);
+        else
+            std::free(block);
+    }
+
+    // Set before main(), before the first part is parsed: the parser frees every block through the
+    // function that allocated it.
+    [[maybe_unused]] const bool kParserMemorySet
+        = (pugi::set_memory_management_functions(allocateParserBlock, deallocateParserBlock), true);
+
     class DeflatingWriter : public pugi::xml_writer
     {
     public:
@@ -103,8 +163,10 @@ bool Part::parse(PartBuffer buffer, const char *namespaceUri, const char *rootNa
     const bool prologueFound = scanPrologue(b, size, &m_prologue);
     // Checked on the bytes as read; only a part the parser takes for UTF-8 needs to be.
     const bool validUtf8 = isValidUtf8(b, size);
+    t_parsingSmallPart = size < kSmallPart;
     const pugi::xml_parse_result result
         = m_xml.load_buffer_inplace(m_buffer.data(), size, kParseOptions, pugi::encoding_auto);
+    t_parsingSmallPart = false;
     if (!result) {
         *error = result.status == pugi::status_out_of_memory ? Error::Kind::OutOfMemory : Error::Kind::BadXml;
         return false;
@@ -174,6 +236,23 @@ std::unique_ptr<Part> readPart(
     if (!buffer || !part->parse(std::move(buffer), namespaceUri, rootName, error))
         return nullptr;
     return part;
+}
+
+std::unique_ptr<Part> readMainPart(const ZipReader &zip, long long index, const char *rootNamespace,
+    const char *strictNamespace, const char *root, Error::Kind notThisFormat, Error *error)
+{
+    Error cause;
+    std::unique_ptr<Part> part = readPart(zip, index, rootNamespace, root, &cause);
+    if (part)
+        return part;
+    if (cause.kind == Error::Kind::UnexpectedPart) {
+        // Strict is told from the root's namespace, as for Word.
+        std::unique_ptr<Part> strict = readPart(zip, index, strictNamespace, root, &cause);
+        *error = strict ? Error::Kind::StrictOoxml : notThisFormat;
+        return nullptr;
+    }
+    *error = cause;
+    return nullptr;
 }
 
 } // namespace docx

@@ -6,6 +6,7 @@
 #include "ooxml/drawingml/textmodel.h"
 #include "ooxml/errors.h"
 #include "ooxml/opc/package.h"
+#include "ooxml/opc/partcache.h"
 #include "ooxml/wordml/names.h"
 
 #include <QString>
@@ -65,5 +66,23 @@ private:
 // *error set when it cannot be.
 std::unique_ptr<Part> readPart(
     const ZipReader &zip, long long index, const char *namespaceUri, const char *rootName, Error *error);
+
+// The main part of a format's package at index of zip, whose root must be root of rootNamespace;
+// null with *error set when it cannot be read. A root of strictNamespace is refused as StrictOoxml,
+// any other root as notThisFormat (NotPresentation, NotWorkbook: the package holds another format's
+// main part, or none the format knows).
+std::unique_ptr<Part> readMainPart(const ZipReader &zip, long long index, const char *rootNamespace,
+    const char *strictNamespace, const char *root, Error::Kind notThisFormat, Error *error);
+
+// The parts of a package that a main part's relationships lead to, read as parts.
+class PartCache : public opc::PartCache<Part>
+{
+public:
+    // zip must outlive the object.
+    PartCache(const ZipReader &zip, const Part &main)
+        : opc::PartCache<Part>(zip, main.index(), readPart)
+    {
+    }
+};
 
 } // namespace docx

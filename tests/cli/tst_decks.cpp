@@ -427,8 +427,8 @@ void TestDecks::badDecks_data()
         = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/>"
           "</w:document>";
     QTest::newRow("not a presentation")
-        << zipped(document) << 1 << QStringList { QStringLiteral("not a Word document") } << QStringList()
-        << QStringList();
+        << zipped(document) << 1 << QStringList { QStringLiteral("not a PowerPoint presentation") }
+        << QStringList() << QStringList();
 
     QTest::newRow("no slides") << zipped(fixture::deckEntries({})) << 0 << QStringList()
                                << QStringList { QStringLiteral("docProps/core.xml|Deck") }

@@ -59,6 +59,13 @@ const QByteArray kField
     = "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\"/>"
       "<a:t>3</a:t></a:fld>";
 
+// A run of text that is a link followed when the pointer rests on it (a:hlinkMouseOver).
+QByteArray hoverRun(const QByteArray &text)
+{
+    return "<a:r><a:rPr lang=\"en-US\" dirty=\"0\"><a:hlinkMouseOver r:id=\"rIdLink\"/></a:rPr><a:t>" + text
+        + "</a:t></a:r>";
+}
+
 // The children of the slide's first a:p, as a viewer tells them apart: "text" for a run, "[text]"
 // for a link's run, "{type:text}" for a field, "/" for a line break; each with "@lang" when tagged
 // otherwise than en-US, "~altLang" when it has one.
@@ -77,7 +84,7 @@ QByteArray paragraphPieces(const QByteArray &slide)
             piece = "/";
         else if (std::strcmp(c.name(), "a:fld") == 0)
             piece = "{" + QByteArray(c.attribute("type").value()) + ":" + text + "}";
-        else if (properties.child("a:hlinkClick"))
+        else if (properties.child("a:hlinkClick") || properties.child("a:hlinkMouseOver"))
             piece = "[" + text + "]";
         else if (std::strcmp(c.name(), "a:r") == 0)
             piece = text;
@@ -247,7 +254,10 @@ void TestDeck::refusesWhatIsNoPresentation_data()
                             << docx::Error::Kind::StrictOoxml;
     QTest::newRow("a Word document's part") << QByteArray(
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>")
-                                            << docx::Error::Kind::NotWordDocument;
+                                            << docx::Error::Kind::NotPresentation;
+    QTest::newRow("a workbook's part")
+        << QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")
+        << docx::Error::Kind::NotPresentation;
     QTest::newRow("not well-formed") << QByteArray("<p:presentation") << docx::Error::Kind::BadXml;
 }
 
@@ -327,6 +337,10 @@ void TestDeck::linkOnlyOnAWholeLink_data()
     QTest::newRow("bilingual keeps the source's link, the translation gets none")
         << link + fixture::run(" has more") << QStringLiteral("our site has more\nunsere Seite hat mehr")
         << 1;
+    QTest::newRow("a paragraph that is one link on hovering stays one")
+        << hoverRun("our site") << QStringLiteral("unsere Seite") << 1;
+    QTest::newRow("a link on hovering on some words is not spread over the translation")
+        << hoverRun("our site") + fixture::run(" has more") << QStringLiteral("unsere Seite hat mehr") << 0;
 }
 
 void TestDeck::linkOnlyOnAWholeLink()
@@ -342,7 +356,7 @@ void TestDeck::linkOnlyOnAWholeLink()
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
     QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
-    QCOMPARE(int(slide.count("<a:hlinkClick")), links);
+    QCOMPARE(int(slide.count("<a:hlinkClick") + slide.count("<a:hlinkMouseOver")), links);
 }
 
 void TestDeck::fitsALongerText_data()
@@ -429,15 +443,23 @@ void TestDeck::fieldsAndLinksStayOnTheirWords_data()
         << QByteArray("Slide |{slidenum:3}| of 10|/|Folie |{slidenum:3}| von 10");
     QTest::newRow("field last, bilingual") << run("Slide ") + field << QStringLiteral("Folie 3") << bilingual
                                            << QByteArray("Slide |{slidenum:3}|/|Folie |{slidenum:3}");
-    QTest::newRow("link on some words, single") << run("Visit ") + linkRun("our site")
-            + run(" today") << visit << single << QByteArray("Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on some words, bilingual")
-        << run("Visit ") + linkRun("our site") + run(" today") << visit << bilingual
-        << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
-    QTest::newRow("link on every word, single")
-        << linkRun("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
-    QTest::newRow("link on every word, bilingual") << linkRun("our site") << QStringLiteral("unsere Seite")
-                                                   << bilingual << QByteArray("[our site]|/|[unsere Seite]");
+    // A link followed on a click (a:hlinkClick), and one followed when the pointer rests on its words
+    // (a:hlinkMouseOver).
+    const QList<QPair<QByteArray, QByteArray (*)(const QByteArray &)>> links { { "link", fixture::linkRun },
+        { "link on hovering", hoverRun } };
+    for (const auto &[name, link] : links) {
+        QTest::newRow(QByteArray(name + " on some words, single").constData())
+            << run("Visit ") + link("our site") + run(" today") << visit << single
+            << QByteArray("Besuchen Sie heute |[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on some words, bilingual").constData())
+            << run("Visit ") + link("our site") + run(" today") << visit << bilingual
+            << QByteArray("Visit |[our site]| today|/|Besuchen Sie heute |[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on every word, single").constData())
+            << link("our site") << QStringLiteral("unsere Seite") << single << QByteArray("[unsere Seite]");
+        QTest::newRow(QByteArray(name + " on every word, bilingual").constData())
+            << link("our site") << QStringLiteral("unsere Seite") << bilingual
+            << QByteArray("[our site]|/|[unsere Seite]");
+    }
     QTest::newRow("link and field in one paragraph")
         << linkRun("Slide") + run(" ") + field << QStringLiteral("Folie 3") << single
         << QByteArray("[Folie]| |{slidenum:3}");

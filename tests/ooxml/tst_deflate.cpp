@@ -82,6 +82,23 @@ bool inflateAll(const QByteArray &compressed, QByteArray *out)
     return ok;
 }
 
+// The input as one raw deflate stream of its own at that level, set up for it alone.
+QByteArray deflatedAlone(const QByteArray &input, int level)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(static_cast<int>(deflateBound(&stream, static_cast<uLong>(input.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const bool ended = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(static_cast<int>(stream.total_out));
+    deflateEnd(&stream);
+    return ended ? out : QByteArray();
+}
+
 } // namespace
 
 class TestDeflate : public QObject
@@ -92,6 +109,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void sameOutputHoweverWritten();
+    void smallPartsAsIfAlone();
 };
 
 void TestDeflate::roundTrip_data()
@@ -138,6 +156,26 @@ void TestDeflate::sameOutputHoweverWritten()
     QVERIFY(joined(deflateInPieces(input, true)) == inPieces);
     // The chunks are primed with their predecessor: text compresses about as well as in one piece.
     QVERIFY2(inPieces.size() < input.size() / 3, qPrintable(QString::number(inPieces.size())));
+}
+
+void TestDeflate::smallPartsAsIfAlone()
+{
+    // A part of one chunk is deflated on the caller's thread with a stream the thread keeps, reset
+    // from part to part and set up anew when the level changes: each comes out as from a stream of
+    // its own, whatever was deflated before it.
+    const QByteArray text = makeInput(5000, QStringLiteral("text"));
+    const QByteArray random = makeInput(70000, QStringLiteral("random"));
+    for (const int level : { 3, 3, 9, 1, 3 }) {
+        for (const QByteArray &input : { text, random }) {
+            ParallelDeflater deflater(level);
+            deflater.write(input.constData(), static_cast<size_t>(input.size()));
+            DeflatedPart part;
+            QVERIFY(deflater.finish(&part));
+            const QByteArray alone = deflatedAlone(input, level);
+            QVERIFY(!alone.isEmpty());
+            QVERIFY2(joined(part) == alone, qPrintable(QStringLiteral("level %1").arg(level)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeflate)

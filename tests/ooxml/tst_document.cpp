@@ -1124,6 +1124,8 @@ void TestDocument::errorMessages_data()
     QTest::newRow("DTD")                  << Kind::DoctypeDeclared        << QString() << "doctype-declared"_s        << "文档含有 DTD 声明（DOCTYPE），Word 不接受这样的文件"_s;
     QTest::newRow("Strict")               << Kind::StrictOoxml            << QString() << "strict-ooxml"_s            << "不支持 Strict OOXML 格式的文档"_s;
     QTest::newRow("not Word")             << Kind::NotWordDocument        << QString() << "not-word-document"_s       << "这不是 Word 文档"_s;
+    QTest::newRow("not PowerPoint")       << Kind::NotPresentation        << QString() << "not-presentation"_s        << "这不是 PowerPoint 演示文稿"_s;
+    QTest::newRow("not Excel")            << Kind::NotWorkbook            << QString() << "not-workbook"_s            << "这不是 Excel 工作簿"_s;
     QTest::newRow("part missing")         << Kind::PartMissing            << QString() << "part-missing"_s            << "文档中没有这个部件"_s;
     QTest::newRow("unexpected part")      << Kind::UnexpectedPart         << QString() << "unexpected-part"_s         << "部件的内容不是预期的类型"_s;
     QTest::newRow("cycle")                << Kind::RelationshipCycle      << QString() << "relationship-cycle"_s      << "关系指向主文档部件本身，形成循环"_s;

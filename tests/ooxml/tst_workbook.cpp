@@ -501,7 +501,7 @@ void TestWorkbook::refusesWhatIsNoWorkbook_data()
                             << docx::Error::Kind::StrictOoxml;
     QTest::newRow("another root") << QByteArray(
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")
-                                  << docx::Error::Kind::NotWordDocument;
+                                  << docx::Error::Kind::NotWorkbook;
     QTest::newRow("not XML") << QByteArray("<workbook") << docx::Error::Kind::BadXml;
 }
 
