@@ -191,7 +191,7 @@ QList<StoryParagraph> Workbook::list(QList<SkippedPart> *skipped)
     QSet<QString> pivotSources;
     const pugi::xml_node pivotCaches = m_workbook.root().child(s.qualified("pivotCaches").c_str());
     for (pugi::xml_node n = pivotCaches.first_child(); n; n = n.next_sibling()) {
-        const opc::Relationship *r = relationshipOf(rels, prefixedAttribute(n, "id"));
+        const opc::Relationship *r = opc::relationshipOf(rels, xml::prefixedAttribute(n, "id"));
         QList<SkippedPart> ignored; // the cache is not read for its text
         Part *cache
             = r ? m_parts.parsed(r->target, ns::kSpreadsheet, "pivotCacheDefinition", ignored) : nullptr;

@@ -885,13 +885,13 @@ void TestReview::longDocument()
 
     const engine::ReviewExport exported
         = engine::exportXliff(document, m_dir.path(), m_options, memory.get());
-    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QVERIFY2(exported.ok, qPrintable(exported.detail));
     QCOMPARE(exported.units, count + 1);
     QFile file(exported.file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File xliff;
-    QString message;
-    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    engine::xliff::ReadFailure failure;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &failure), engine::xliff::ReadError::None);
     file.close();
     QList<docx::StoryKind> kinds;
     for (int i = 0; i < count; ++i)
@@ -931,12 +931,12 @@ void TestReview::presentation()
     QVERIFY(memory->store(
         kFrom, kTo, false, { QStringLiteral("Welcome to the talk.") }, { QStringLiteral("Willkommen.") }));
     const engine::ReviewExport exported = engine::exportXliff(deck, m_dir.path(), m_options, memory.get());
-    QVERIFY2(exported.ok, qPrintable(exported.message));
+    QVERIFY2(exported.ok, qPrintable(exported.detail));
     QFile file(exported.file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     engine::xliff::File xliff;
-    QString message;
-    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &message), engine::xliff::ReadError::None);
+    engine::xliff::ReadFailure failure;
+    QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &failure), engine::xliff::ReadError::None);
     QStringList sources;
     for (const engine::xliff::Unit &unit : xliff.units)
         sources.append(unit.source.text);
