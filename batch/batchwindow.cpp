@@ -71,10 +71,10 @@ QSize BatchWindow::defaultSize()
     return size;
 }
 
-QList<QPair<docx::StoryKind, QString>> partChoices()
+QList<QPair<ooxml::StoryKind, QString>> partChoices()
 {
-    QList<QPair<docx::StoryKind, QString>> choices;
-    for (const docx::StoryKindInfo &kind : docx::storyKinds())
+    QList<QPair<ooxml::StoryKind, QString>> choices;
+    for (const ooxml::StoryKindInfo &kind : ooxml::storyKinds())
         choices.append({ kind.kind, engine::kindLabel(kind.kind) });
     return choices;
 }

@@ -39,7 +39,7 @@ class RunController;
 
 // The kinds of text the window offers as check boxes, with their Chinese labels, in the order of the
 // kinds.
-QList<QPair<docx::StoryKind, QString>> partChoices();
+QList<QPair<ooxml::StoryKind, QString>> partChoices();
 
 class BatchWindow : public QWidget
 {
@@ -140,7 +140,7 @@ private:
     QComboBox *m_to = nullptr;
     QList<QPair<engine::Layout, QCheckBox *>> m_layouts; // one box per layout, at least one ticked
     QComboBox *m_tier = nullptr;
-    QList<QPair<docx::StoryKind, QCheckBox *>> m_parts;
+    QList<QPair<ooxml::StoryKind, QCheckBox *>> m_parts;
     QCheckBox *m_termBase = nullptr;
     QCheckBox *m_inlineFormatting = nullptr;
     QLineEdit *m_output = nullptr;

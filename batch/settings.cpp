@@ -61,10 +61,10 @@ QString defaultOutputFolder()
         .filePath(QStringLiteral("DOCX 译文"));
 }
 
-QList<docx::StoryKind> Settings::allParts()
+QList<ooxml::StoryKind> Settings::allParts()
 {
-    QList<docx::StoryKind> parts;
-    for (const docx::StoryKindInfo &kind : docx::storyKinds())
+    QList<ooxml::StoryKind> parts;
+    for (const ooxml::StoryKindInfo &kind : ooxml::storyKinds())
         parts.append(kind.kind);
     return parts;
 }
@@ -94,15 +94,16 @@ Settings Settings::load()
     if (settings.contains(QStringLiteral("partsUnticked"))) {
         const QStringList unticked = settings.value(QStringLiteral("partsUnticked")).toStringList();
         kept.parts.clear();
-        for (const docx::StoryKind kind : allParts()) {
-            if (!unticked.contains(docx::storyKindName(kind)))
+        for (const ooxml::StoryKind kind : allParts()) {
+            if (!unticked.contains(ooxml::storyKindName(kind)))
                 kept.parts.append(kind);
         }
     } else if (settings.contains(QStringLiteral("parts"))) {
         const QStringList names = settings.value(QStringLiteral("parts")).toStringList();
         kept.parts.clear();
-        for (const docx::StoryKind kind : allParts()) {
-            if (names.contains(docx::storyKindName(kind)) || !docx::storyKindIn(docx::wordStoryKinds(), kind))
+        for (const ooxml::StoryKind kind : allParts()) {
+            if (names.contains(ooxml::storyKindName(kind))
+                || !ooxml::storyKindIn(ooxml::wordStoryKinds(), kind))
                 kept.parts.append(kind);
         }
     }
@@ -131,9 +132,9 @@ void Settings::save(bool withAppid) const
     settings.setValue(QStringLiteral("layouts"), layoutNames);
     settings.setValue(QStringLiteral("tier"), tier);
     QStringList unticked;
-    for (const docx::StoryKind kind : allParts()) {
+    for (const ooxml::StoryKind kind : allParts()) {
         if (!parts.contains(kind))
-            unticked.append(docx::storyKindName(kind));
+            unticked.append(ooxml::storyKindName(kind));
     }
     settings.setValue(QStringLiteral("partsUnticked"), unticked);
     settings.remove(QStringLiteral("parts"));
@@ -166,8 +167,8 @@ QString Settings::key(const engine::FastRunOptions &options)
 {
     const engine::JobOptions &job = options.job;
     QStringList parts, layouts;
-    for (docx::StoryKind kind : job.parts)
-        parts.append(docx::storyKindName(kind));
+    for (ooxml::StoryKind kind : job.parts)
+        parts.append(ooxml::storyKindName(kind));
     for (engine::Layout layout : job.layouts)
         layouts.append(engine::layoutName(layout));
     return QStringList { job.from, job.to, layouts.join(QLatin1Char(',')), parts.join(QLatin1Char(',')),

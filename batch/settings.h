@@ -41,7 +41,7 @@ struct Settings
     QString to = QStringLiteral("zh");
     QList<engine::Layout> layouts { engine::Layout::Bilingual };
     QString tier = QStringLiteral("standard");
-    QList<docx::StoryKind> parts = allParts(); // in the table's order
+    QList<ooxml::StoryKind> parts = allParts(); // in the table's order
     bool termBase = false;
     bool inlineFormatting = true;
     QString outputDir; // as typed
@@ -52,7 +52,7 @@ struct Settings
 
     // The settings as kept, with the defaults for what was not.
     static Settings load();
-    static QList<docx::StoryKind> allParts();
+    static QList<ooxml::StoryKind> allParts();
     // Keeps every setting, the APPID only when withAppid.
     void save(bool withAppid) const;
     // Keeps the APPID alone: the service accepted it.

@@ -57,12 +57,12 @@ namespace {
 
 } // namespace
 
-QString documentErrorWords(const docx::Error &error)
+QString documentErrorWords(const ooxml::Error &error)
 {
     return engine::classic::documentErrorWords(error);
 }
 
-QString skippedPartWords(const docx::SkippedPart &part)
+QString skippedPartWords(const ooxml::SkippedPart &part)
 {
     const QString cause = documentErrorWords(part.error);
     return part.name.isEmpty() ? cause : part.name + QStringLiteral("：") + cause;
@@ -277,13 +277,13 @@ QString causeWords(const engine::DocumentReport &report)
     return QString();
 }
 
-QString keptWords(const docx::KeptText &kept)
+QString keptWords(const ooxml::KeptText &kept)
 {
     const QString cells = QStringLiteral("%1 个单元格保持原文：").arg(engine::number(kept.count));
     switch (kept.reason) {
-    case docx::KeptText::Reason::FormulaCompared:
+    case ooxml::KeptText::Reason::FormulaCompared:
         return cells + QStringLiteral("公式比较它们的文字");
-    case docx::KeptText::Reason::TableHeader:
+    case ooxml::KeptText::Reason::TableHeader:
         return cells + QStringLiteral("它们是表格的标题行，其列名无法安全地随译文更改");
     }
     return cells;
@@ -480,7 +480,7 @@ QStringList summaryLines(const QList<engine::DocumentReport> &reports, double pr
         lines.append(QStringLiteral("未能读取：") + QFileInfo(skipped.input).fileName() + QStringLiteral(": ")
             + skippedPartWords(skipped.part));
     for (const engine::DocumentReport &report : reports) {
-        for (const docx::KeptText &kept : report.keptCells)
+        for (const ooxml::KeptText &kept : report.keptCells)
             lines.append(QFileInfo(report.input).fileName() + QStringLiteral("：") + keptWords(kept));
     }
     return lines;

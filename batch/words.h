@@ -28,9 +28,9 @@ QString leaveWords(engine::Leave leave);
 
 // Why the document layer could not go on, in the desktop window's words ("文档受密码保护"); empty for
 // None.
-QString documentErrorWords(const docx::Error &error);
+QString documentErrorWords(const ooxml::Error &error);
 // A part that could not be read and why: "word/footer1.xml：文档内容不是有效的 XML".
-QString skippedPartWords(const docx::SkippedPart &part);
+QString skippedPartWords(const ooxml::SkippedPart &part);
 // Why one layout of a document was not saved: the document layer's cause, "文档无法再次读取" or
 // "译文文件会覆盖输入文件：/in/a.docx"; empty when it was saved.
 QString layoutFailureWords(const engine::DocumentReport::LayoutOutput &output);
@@ -55,7 +55,7 @@ QString startCheckWords(const StartCheck &check);
 QString causeWords(const engine::DocumentReport &report);
 
 // Cells a workbook keeps and why: "14 个单元格保持原文：公式比较它们的文字".
-QString keptWords(const docx::KeptText &kept);
+QString keptWords(const ooxml::KeptText &kept);
 
 // How a document ended, with its detail: "已保存", "无法打开：文档受密码保护", "未开始" ...
 QString resultLabel(const engine::DocumentReport &report);

@@ -27,8 +27,8 @@ extern char **environ;
 
 namespace {
 
-using docx::Document;
-using docx::Paragraph;
+using ooxml::Document;
+using ooxml::Paragraph;
 
 QString translate(const QString &text)
 {
@@ -45,16 +45,16 @@ void writeBack(Paragraph paragraph)
 
 // The engine's work on the document, without the service: every body paragraph, then every
 // paragraph of every table cell.
-bool roundTrip(const QString &input, const QString &output, docx::Error *error)
+bool roundTrip(const QString &input, const QString &output, ooxml::Error *error)
 {
     const std::unique_ptr<Document> document = Document::open(input, error);
     if (!document)
         return false;
     for (const Paragraph &paragraph : document->paragraphs())
         writeBack(paragraph);
-    for (const docx::Table &table : document->tables()) {
-        for (const docx::Row &row : table.rows()) {
-            for (const docx::Cell &cell : row.cells()) {
+    for (const ooxml::Table &table : document->tables()) {
+        for (const ooxml::Row &row : table.rows()) {
+            for (const ooxml::Cell &cell : row.cells()) {
                 for (const Paragraph &paragraph : cell.paragraphs())
                     writeBack(paragraph);
             }
@@ -140,7 +140,7 @@ void BM_DocxLayer(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        docx::Error error;
+        ooxml::Error error;
         if (!roundTrip(w.input, output, &error)) {
             state.SkipWithError(error.code().toStdString().c_str());
             return;
@@ -211,7 +211,7 @@ BENCHMARK(BM_PythonDocx)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManua
 void describeWorkload()
 {
     const Workload &w = workload();
-    docx::Error error;
+    ooxml::Error error;
     const std::unique_ptr<Document> document = Document::open(w.input, &error);
     if (!document) {
         std::fprintf(
@@ -219,9 +219,9 @@ void describeWorkload()
         std::exit(1);
     }
     int cellParagraphs = 0;
-    for (const docx::Table &table : document->tables()) {
-        for (const docx::Row &row : table.rows()) {
-            for (const docx::Cell &cell : row.cells())
+    for (const ooxml::Table &table : document->tables()) {
+        for (const ooxml::Row &row : table.rows()) {
+            for (const ooxml::Cell &cell : row.cells())
                 cellParagraphs += cell.paragraphs().size();
         }
     }
@@ -274,7 +274,7 @@ void printSummary()
 int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--roundtrip") == 0) {
-        docx::Error error;
+        ooxml::Error error;
         if (roundTrip(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), &error))
             return 0;
         std::fprintf(stderr, "%s\n", error.code().toLocal8Bit().constData());

@@ -38,12 +38,12 @@ QString largeDocument()
 
 QList<engine::PlanInput> largeInputs()
 {
-    docx::Error error;
-    const auto doc = docx::Document::open(largeDocument(), &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(largeDocument(), &error);
     QList<engine::PlanInput> inputs;
     if (!doc)
         return inputs;
-    for (const docx::StoryParagraph &story : doc->storyParagraphs())
+    for (const ooxml::StoryParagraph &story : doc->storyParagraphs())
         inputs.append({ story.paragraph.text(), story.kind, story.paragraph.onlyFieldResults() });
     return inputs;
 }

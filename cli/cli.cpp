@@ -69,7 +69,7 @@ int cli::refuseUndecodableArguments(int argc, const char *const argv[], const Ou
     bool refused = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (docx::isValidUtf8(argument.constData(), static_cast<std::size_t>(argument.size())))
+        if (ooxml::isValidUtf8(argument.constData(), static_cast<std::size_t>(argument.size())))
             continue;
         output.err(prefix() + QStringLiteral("the name is not valid UTF-8 (rename it to translate it): ")
             + engine::escapedName(argument));

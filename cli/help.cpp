@@ -49,7 +49,7 @@ namespace {
     {
         QString text;
         QString line;
-        for (const docx::StoryKindInfo &row : docx::storyKinds()) {
+        for (const ooxml::StoryKindInfo &row : ooxml::storyKinds()) {
             const QString name = QLatin1String(row.name);
             if (!line.isEmpty() && line.size() + 1 + name.size() > 70) {
                 text += QStringLiteral("                    ") + line + QStringLiteral(",\n");

@@ -72,7 +72,7 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
         if (!report.documentError.ok())
             document.insert(QStringLiteral("documentError"), report.documentError.code());
         QJsonArray skipped;
-        for (const docx::SkippedPart &part : report.skipped) {
+        for (const ooxml::SkippedPart &part : report.skipped) {
             QJsonObject entry;
             entry.insert(QStringLiteral("part"), part.name.isEmpty() ? QJsonValue() : QJsonValue(part.name));
             entry.insert(QStringLiteral("error"), part.error.code());
@@ -91,8 +91,8 @@ QByteArray jsonReport(const QList<engine::DocumentReport> &reports, const Report
         document.insert(QStringLiteral("overflowingBoxes"), slideNumbers(report.slides.overflowingBoxes));
         document.insert(QStringLiteral("tablesOffSlide"), slideNumbers(report.slides.tablesOffSlide));
         QJsonObject keptCells;
-        for (const docx::KeptText &kept : report.keptCells)
-            keptCells.insert(kept.reason == docx::KeptText::Reason::FormulaCompared
+        for (const ooxml::KeptText &kept : report.keptCells)
+            keptCells.insert(kept.reason == ooxml::KeptText::Reason::FormulaCompared
                     ? QStringLiteral("formulas")
                     : QStringLiteral("tableHeaders"),
                 kept.count);

@@ -13,20 +13,20 @@ namespace cli {
 
 namespace {
 
-    bool readParts(const QString &value, QList<docx::StoryKind> *parts, QString *error)
+    bool readParts(const QString &value, QList<ooxml::StoryKind> *parts, QString *error)
     {
         parts->clear();
         if (value == QLatin1String("all"))
             return true;
         const QStringList names = value.split(QLatin1Char(','));
         for (const QString &name : names) {
-            docx::StoryKind kind;
-            if (docx::storyKindNamed(name.trimmed(), &kind)) {
+            ooxml::StoryKind kind;
+            if (ooxml::storyKindNamed(name.trimmed(), &kind)) {
                 if (!parts->contains(kind))
                     parts->append(kind);
             } else {
                 QStringList names;
-                for (const docx::StoryKindInfo &row : docx::storyKinds())
+                for (const ooxml::StoryKindInfo &row : ooxml::storyKinds())
                     names.append(QLatin1String(row.name));
                 *error = QStringLiteral("unknown part for --parts: ") + name
                     + QStringLiteral(" (all, or a comma list of ") + names.join(QLatin1Char(','))

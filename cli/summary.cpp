@@ -96,8 +96,8 @@ QStringList keptLines(const QList<engine::DocumentReport> &reports)
     QStringList lines;
     bool workbooks = false;
     for (const engine::DocumentReport &report : reports) {
-        workbooks = workbooks || docx::sml::isWorkbookPath(report.input);
-        for (const docx::KeptText &kept : report.keptCells)
+        workbooks = workbooks || ooxml::sml::isWorkbookPath(report.input);
+        for (const ooxml::KeptText &kept : report.keptCells)
             lines.append(QFileInfo(report.input).fileName() + QStringLiteral(": ") + keptWords(kept));
     }
     if (workbooks)
@@ -109,7 +109,7 @@ QStringList coverageLines(const QList<engine::DocumentReport> &reports)
 {
     QStringList lines;
     for (const engine::KindCoverage &sum : engine::coverageByKind(reports)) {
-        QString line = docx::storyKindName(sum.kind) + QStringLiteral(": ") + number(sum.paragraphs)
+        QString line = ooxml::storyKindName(sum.kind) + QStringLiteral(": ") + number(sum.paragraphs)
             + (sum.paragraphs == 1 ? QStringLiteral(" paragraph, ") : QStringLiteral(" paragraphs, "))
             + number(sum.characters)
             + (sum.characters == 1 ? QStringLiteral(" character") : QStringLiteral(" characters"));

@@ -9,10 +9,10 @@
 
 namespace cli {
 
-QString documentErrorWords(const docx::Error &error)
+QString documentErrorWords(const ooxml::Error &error)
 {
     // The words read after "cannot open: ", "cannot save: " and a part's name.
-    using Kind = docx::Error::Kind;
+    using Kind = ooxml::Error::Kind;
     switch (error.kind) {
     case Kind::None:
         break;
@@ -96,20 +96,20 @@ QString documentErrorWords(const docx::Error &error)
     return QString();
 }
 
-QString skippedPartWords(const docx::SkippedPart &part)
+QString skippedPartWords(const ooxml::SkippedPart &part)
 {
     const QString cause = documentErrorWords(part.error);
     return part.name.isEmpty() ? cause : part.name + QStringLiteral(": ") + cause;
 }
 
-QString keptWords(const docx::KeptText &kept)
+QString keptWords(const ooxml::KeptText &kept)
 {
     const QString cells = kept.count == 1 ? QStringLiteral("1 cell kept: ")
                                           : QStringLiteral("%1 cells kept: ").arg(engine::number(kept.count));
     switch (kept.reason) {
-    case docx::KeptText::Reason::FormulaCompared:
+    case ooxml::KeptText::Reason::FormulaCompared:
         return cells + QStringLiteral("formulas compare them");
-    case docx::KeptText::Reason::TableHeader:
+    case ooxml::KeptText::Reason::TableHeader:
         return cells + QStringLiteral("table headers whose column names cannot safely follow a translation");
     }
     return cells;

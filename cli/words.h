@@ -25,11 +25,11 @@ QString leaveWords(engine::Leave leave);
 QString errorWords(const service::TranslateError &error);
 // Why the document layer could not go on, e.g. "the document is protected by a password"; empty
 // for None.
-QString documentErrorWords(const docx::Error &error);
+QString documentErrorWords(const ooxml::Error &error);
 // A part that could not be read and why: "word/footer1.xml: not well-formed XML".
-QString skippedPartWords(const docx::SkippedPart &part);
+QString skippedPartWords(const ooxml::SkippedPart &part);
 // Cells a workbook keeps and why: "14 cells kept: formulas compare them".
-QString keptWords(const docx::KeptText &kept);
+QString keptWords(const ooxml::KeptText &kept);
 // What a workbook never has translated, each with why: a heading, then a line a group, indented.
 QStringList workbookNeverTranslatedWords();
 // Why one layout of a document was not saved: "cannot save: the document has no body to lay out

@@ -1,6 +1,6 @@
 #include "ooxml/errors.h"
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -72,4 +72,4 @@ QString Error::code() const
     return row ? QString::fromLatin1(row->code) : QString();
 }
 
-} // namespace docx
+} // namespace ooxml

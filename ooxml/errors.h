@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-namespace docx {
+namespace ooxml {
 
 struct Error
 {
@@ -97,4 +97,4 @@ struct KeptText
     int count = 0; // cells
 };
 
-} // namespace docx
+} // namespace ooxml

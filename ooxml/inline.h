@@ -11,7 +11,7 @@
 
 #include <QString>
 
-namespace docx {
+namespace ooxml {
 
 // A stretch of a paragraph's text whose look differs from the base, or that is a hyperlink: a
 // maximal run of runs of one look, or the whole text of one hyperlink (whatever looks its runs
@@ -81,4 +81,4 @@ struct ObjectPlace
     int length = 0;
 };
 
-} // namespace docx
+} // namespace ooxml

@@ -2,7 +2,7 @@
 
 // The namespaces of the parts the layer reads. Internal to ooxml/.
 
-namespace docx::ns {
+namespace ooxml::ns {
 
 inline constexpr const char *kWordprocessingML
     = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -24,4 +24,4 @@ inline constexpr const char *kSpreadsheetDrawing
 inline constexpr const char *kVml = "urn:schemas-microsoft-com:vml";
 inline constexpr const char *kOffice = "urn:schemas-microsoft-com:office:office";
 
-} // namespace docx::ns
+} // namespace ooxml::ns

@@ -5,7 +5,7 @@
 #include "ooxml/namespaces.h"
 #include "ooxml/storykinds.h"
 
-namespace docx {
+namespace ooxml {
 
 const StoryKindTable &presentationStoryKinds()
 {
@@ -38,4 +38,4 @@ const StoryKindTable &presentationStoryKinds()
     return kinds;
 }
 
-} // namespace docx
+} // namespace ooxml

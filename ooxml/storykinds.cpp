@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace docx {
+namespace ooxml {
 
 const std::vector<const StoryKindTable *> &formatTables()
 {
@@ -59,4 +59,4 @@ bool storyKindNamed(const QString &name, StoryKind *kind)
     return false;
 }
 
-} // namespace docx
+} // namespace ooxml

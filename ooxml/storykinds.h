@@ -13,7 +13,7 @@
 #include <QString>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 // The flows of text a reader sees, in the order the job reports them (the order of the table).
 // Each paragraph is of one kind: a paragraph of a text box is TextBoxes wherever the text box
@@ -103,4 +103,4 @@ QString storyKindName(StoryKind kind);
 // The kind of that name; false when there is none.
 bool storyKindNamed(const QString &name, StoryKind *kind);
 
-} // namespace docx
+} // namespace ooxml

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace docx {
+namespace ooxml {
 
 std::size_t utf8SequenceLength(const unsigned char *data, std::size_t size)
 {
@@ -58,4 +58,4 @@ bool isValidUtf8(const char *data, std::size_t size)
     return true;
 }
 
-} // namespace docx
+} // namespace ooxml

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace docx {
+namespace ooxml {
 
 // The length of the well-formed UTF-8 sequence that starts at data (of size bytes), 1 to 4; 0 when
 // none does: a stray continuation byte, a cut sequence, an overlong form, a surrogate, or a code
@@ -15,4 +15,4 @@ std::size_t utf8SequenceLength(const unsigned char *data, std::size_t size);
 // Whether all of data is well-formed UTF-8.
 bool isValidUtf8(const char *data, std::size_t size);
 
-} // namespace docx
+} // namespace ooxml

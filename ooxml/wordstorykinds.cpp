@@ -3,7 +3,7 @@
 #include "ooxml/namespaces.h"
 #include "ooxml/storykinds.h"
 
-namespace docx {
+namespace ooxml {
 
 const StoryKindTable &wordStoryKinds()
 {
@@ -42,4 +42,4 @@ const StoryKindTable &wordStoryKinds()
     return kinds;
 }
 
-} // namespace docx
+} // namespace ooxml

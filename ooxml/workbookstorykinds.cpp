@@ -6,7 +6,7 @@
 #include "ooxml/namespaces.h"
 #include "ooxml/storykinds.h"
 
-namespace docx {
+namespace ooxml {
 
 const StoryKindTable &workbookStoryKinds()
 {
@@ -40,4 +40,4 @@ const StoryKindTable &workbookStoryKinds()
     return kinds;
 }
 
-} // namespace docx
+} // namespace ooxml

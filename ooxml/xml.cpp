@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace docx::xml {
+namespace ooxml::xml {
 
 namespace {
 
@@ -90,4 +90,4 @@ QString storableText(const QString &text)
     return out;
 }
 
-} // namespace docx::xml
+} // namespace ooxml::xml

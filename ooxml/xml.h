@@ -6,7 +6,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace docx::xml {
+namespace ooxml::xml {
 
 // The local part of a qualified name: what follows its colon, or the whole name when it has none.
 const char *localName(const char *qualifiedName);
@@ -48,4 +48,4 @@ template <typename Fn> void forEachElement(pugi::xml_node under, Fn &&fn)
 // CR LF and lone CR turned into line feeds.
 QString storableText(const QString &text);
 
-} // namespace docx::xml
+} // namespace ooxml::xml

@@ -2,9 +2,9 @@
 
 namespace engine::classic {
 
-QString documentErrorWords(const docx::Error &error)
+QString documentErrorWords(const ooxml::Error &error)
 {
-    using Kind = docx::Error::Kind;
+    using Kind = ooxml::Error::Kind;
     switch (error.kind) {
     case Kind::None:
         break;

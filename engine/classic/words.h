@@ -11,7 +11,7 @@
 namespace engine::classic {
 
 // "文档受密码保护", "无法写入文件：没有写入权限" ...; empty for None.
-QString documentErrorWords(const docx::Error &error);
+QString documentErrorWords(const ooxml::Error &error);
 
 // The lines the window's batch call prints and shows while it sends: "内容：", "网络错误,正在重试",
 // "网络错误,正在重试(%1)", "放弃这一段，┭┮﹏┭┮", "返回:".

@@ -105,8 +105,8 @@ QString WorkThread::savePath(bool *fallback) const
 bool WorkThread::translate_docx()
 {
     m_savedPath.clear();
-    docx::Error error;
-    std::unique_ptr<docx::Document> doc = docx::Document::open(fpath, &error);
+    ooxml::Error error;
+    std::unique_ptr<ooxml::Document> doc = ooxml::Document::open(fpath, &error);
     if (!doc) {
         emit trigger(QStringLiteral("-----无法打开文档：") + engine::classic::documentErrorWords(error)
             + QStringLiteral("-----"));
@@ -131,12 +131,12 @@ bool WorkThread::translate_docx()
     return true;
 }
 
-bool WorkThread::translateBody(docx::Document &doc)
+bool WorkThread::translateBody(ooxml::Document &doc)
 {
     const engine::Layout mode = modelindex == 1 ? engine::Layout::Bilingual : engine::Layout::Single;
-    QList<docx::Paragraph> paras;
+    QList<ooxml::Paragraph> paras;
     QStringList texts;
-    for (const docx::Paragraph &para : doc.paragraphs()) {
+    for (const ooxml::Paragraph &para : doc.paragraphs()) {
         const QString text = engine::normalizedText(para.text());
         if (text.isEmpty())
             continue;
@@ -154,7 +154,7 @@ bool WorkThread::translateBody(docx::Document &doc)
             return false;
         // Results are matched by position; extra ones are ignored, missing ones leave the text.
         for (int i = 0; i < results.size() && begin + i < end; ++i) {
-            docx::Paragraph &para = paras[begin + i];
+            ooxml::Paragraph &para = paras[begin + i];
             engine::writeBack(para, para.text(), results.at(i), mode);
         }
         if (!pauseJob(kBodyPauseMs))
@@ -163,25 +163,25 @@ bool WorkThread::translateBody(docx::Document &doc)
     return true;
 }
 
-bool WorkThread::translateTables(docx::Document &doc)
+bool WorkThread::translateTables(ooxml::Document &doc)
 {
     emit trigger(QStringLiteral("-----正在翻译表格------"));
 
     QList<int> table_rows;
     QList<int> table_cells;
     QList<int> table_paras;
-    QList<QList<docx::Paragraph>> cellParagraphs; // one entry per cell, in the order of table_paras
+    QList<QList<ooxml::Paragraph>> cellParagraphs; // one entry per cell, in the order of table_paras
     QList<Position> cellPositions;
 
-    const QList<docx::Table> tables = doc.tables();
+    const QList<ooxml::Table> tables = doc.tables();
     for (int t = 0; t < tables.size(); ++t) {
-        const QList<docx::Row> rows = tables.at(t).rows();
+        const QList<ooxml::Row> rows = tables.at(t).rows();
         table_rows.append(rows.size());
         for (int r = 0; r < rows.size(); ++r) {
-            const QList<docx::Cell> cells = rows.at(r).cells();
+            const QList<ooxml::Cell> cells = rows.at(r).cells();
             table_cells.append(cells.size());
             for (int c = 0; c < cells.size(); ++c) {
-                const QList<docx::Paragraph> paras = cells.at(c).paragraphs();
+                const QList<ooxml::Paragraph> paras = cells.at(c).paragraphs();
                 table_paras.append(paras.size());
                 cellParagraphs.append(paras);
                 cellPositions.append({ t, r, c, 0 });
@@ -199,10 +199,10 @@ bool WorkThread::translateTables(docx::Document &doc)
 
     // Everything is read before anything is written.
     QList<Position> all_matrix_index;
-    QList<docx::Paragraph> matrixParas;
+    QList<ooxml::Paragraph> matrixParas;
     QStringList matrix;
     for (int h = 0; h < cellPositions.size(); ++h) {
-        const QList<docx::Paragraph> &paras = cellParagraphs.at(h);
+        const QList<ooxml::Paragraph> &paras = cellParagraphs.at(h);
         for (int p = 0; p < paras.size(); ++p) {
             const QString text = paras.at(p).text();
             // A paragraph of blanks, whitespace or line breaks alone has nothing to translate, and

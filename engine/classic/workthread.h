@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QThread>
 
-namespace docx {
+namespace ooxml {
 class Document;
 }
 
@@ -57,8 +57,8 @@ private:
     // takes no new file (*fallback is then set).
     QString savePath(bool *fallback) const;
     // Both return false when the job was interrupted.
-    bool translateBody(docx::Document &doc);
-    bool translateTables(docx::Document &doc);
+    bool translateBody(ooxml::Document &doc);
+    bool translateTables(ooxml::Document &doc);
     // Pauses the job; false when interruption was requested meanwhile.
     bool pauseJob(int milliseconds);
 

@@ -252,21 +252,21 @@ QString anchorText(const QString &text, int at, int from)
     return hasLetters(anchor) ? anchor : QString();
 }
 
-QString markAnchor(const QString &text, const QList<docx::InlineObject> &objects, int index)
+QString markAnchor(const QString &text, const QList<ooxml::InlineObject> &objects, int index)
 {
-    const docx::InlineObject &mark = objects.at(index);
-    if (mark.kind != docx::InlineObject::Kind::Mark || mark.fixed)
+    const ooxml::InlineObject &mark = objects.at(index);
+    if (mark.kind != ooxml::InlineObject::Kind::Mark || mark.fixed)
         return QString();
     // Marks that stand together (a comment's range end and its reference) share their anchor.
     int from = 0;
-    for (const docx::InlineObject &object : objects) {
-        if (object.kind == docx::InlineObject::Kind::Mark && object.begin < mark.begin)
+    for (const ooxml::InlineObject &object : objects) {
+        if (object.kind == ooxml::InlineObject::Kind::Mark && object.begin < mark.begin)
             from = qMax(from, object.begin);
     }
     return anchorText(text, mark.begin, from);
 }
 
-QStringList anchorTexts(const QString &text, const QList<docx::InlineObject> &objects)
+QStringList anchorTexts(const QString &text, const QList<ooxml::InlineObject> &objects)
 {
     QStringList anchors;
     for (int i = 0; i < objects.size(); ++i) {

@@ -50,11 +50,11 @@ QString anchorText(const QString &text, int at, int from = 0);
 
 // The anchor of the object at `index` of objects, when it is a mark that is not fixed: anchorText()
 // from the mark before it, if any.
-QString markAnchor(const QString &text, const QList<docx::InlineObject> &objects, int index);
+QString markAnchor(const QString &text, const QList<ooxml::InlineObject> &objects, int index);
 
 // The anchors (markAnchor()) of the paragraph's marks, each once, to be sent as segments of their
 // own.
-QStringList anchorTexts(const QString &text, const QList<docx::InlineObject> &objects);
+QStringList anchorTexts(const QString &text, const QList<ooxml::InlineObject> &objects);
 
 // A likeness so high that the stretch is taken before the span's source words are looked for as
 // they stand: the same word with another ending or case ("wichtiger" for "wichtig", 0.86).

@@ -80,16 +80,16 @@ namespace {
 
     // Paragraphs of runs (WordprocessingML, DrawingML and a workbook's rich strings) have spans to
     // place, the first two objects too.
-    bool hasRuns(docx::TextModel model)
+    bool hasRuns(ooxml::TextModel model)
     {
-        return model == docx::TextModel::WordprocessingML || model == docx::TextModel::DrawingML
-            || model == docx::TextModel::SpreadsheetML;
+        return model == ooxml::TextModel::WordprocessingML || model == ooxml::TextModel::DrawingML
+            || model == ooxml::TextModel::SpreadsheetML;
     }
 
     // The cell's model cuts a longer text at the limit: counted, so that the user hears of it.
-    int cellsCut(docx::TextModel model, const QString &text)
+    int cellsCut(ooxml::TextModel model, const QString &text)
     {
-        return model == docx::TextModel::SpreadsheetML && text.size() > docx::sml::kCellLimit ? 1 : 0;
+        return model == ooxml::TextModel::SpreadsheetML && text.size() > ooxml::sml::kCellLimit ? 1 : 0;
     }
 
 } // namespace
@@ -127,19 +127,19 @@ int sentencePlace(const QString &source, int begin, int end, const QString &tran
     return place;
 }
 
-QString writtenText(const QString &source, const QString &translation, Layout mode, docx::TextModel model)
+QString writtenText(const QString &source, const QString &translation, Layout mode, ooxml::TextModel model)
 {
     // A page header's pieces stand between codes on one printed line: the translation alone, since
     // a line break after each piece would scatter the header over as many lines.
-    if (mode != Layout::Bilingual || model == docx::TextModel::Attribute
-        || model == docx::TextModel::HeaderFooterPiece)
+    if (mode != Layout::Bilingual || model == ooxml::TextModel::Attribute
+        || model == ooxml::TextModel::HeaderFooterPiece)
         return translation;
-    if (model == docx::TextModel::Property)
+    if (model == ooxml::TextModel::Property)
         return source + QStringLiteral(" / ") + translation;
     return source + QLatin1Char('\n') + translation;
 }
 
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode)
+void writeBack(ooxml::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode)
 {
     paragraph.setText(writtenText(source, translation, mode, paragraph.model()));
 }
@@ -184,14 +184,14 @@ QList<Placement> placeSpans(
     return found;
 }
 
-Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, bool spacedTarget, const QList<docx::InlineObject> &objects)
+Placed placedTranslation(const QString &source, const QString &translation, const QList<ooxml::Span> &spans,
+    const QHash<QString, QString> &translations, bool spacedTarget, const QList<ooxml::InlineObject> &objects)
 {
     // Spans that were sent are looked for as their translation, then as they stand (a name, a URL,
     // code the service keeps); the others as they stand.
     QStringList needles;
     QStringList verbatim;
-    for (const docx::Span &span : spans) {
+    for (const ooxml::Span &span : spans) {
         const QString text = trimmedText(span.text);
         needles.append(isSentSpan(source, span) ? trimmedText(translations.value(text)) : text);
         verbatim.append(text);
@@ -230,7 +230,7 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
     // stands.
     QStringList fieldNeedles;
     QStringList fieldVerbatim;
-    for (const docx::InlineObject &object : objects) {
+    for (const ooxml::InlineObject &object : objects) {
         // A field whose result was not sent in the paragraph's text is not looked for.
         const QString text = isMatchedField(source, object) ? trimmedText(object.text) : QString();
         fieldNeedles.append(hasLetters(text) ? trimmedText(translations.value(text)) : text);
@@ -250,9 +250,9 @@ Placed placedTranslation(const QString &source, const QString &translation, cons
     QList<Placement> anchors = placeSpans(translation, anchorNeedles, spacedTarget);
     anchors = placeNearest(translation, anchorNeedles, spacedTarget, anchors);
     for (int i = 0; i < objects.size(); ++i) {
-        const docx::InlineObject &object = objects.at(i);
-        const bool field = object.kind == docx::InlineObject::Kind::Field;
-        docx::ObjectPlace place;
+        const ooxml::InlineObject &object = objects.at(i);
+        const bool field = object.kind == ooxml::InlineObject::Kind::Field;
+        ooxml::ObjectPlace place;
         bool moving = false;
         if (field && fields.at(i).begin >= 0) {
             place = { fields.at(i).begin, fields.at(i).length };
@@ -291,19 +291,19 @@ FormattedText composed(const Placed &placed, Layout mode)
     FormattedText out;
     out.text = writtenText(placed.source, placed.translation, mode);
     const int offset = out.text.size() - placed.translation.size();
-    for (docx::Stretch stretch : placed.stretches) {
+    for (ooxml::Stretch stretch : placed.stretches) {
         stretch.begin += offset;
         out.stretches.append(stretch);
     }
     out.counts = placed.counts;
     int moving = 0;
     for (int i = 0; i < placed.places.size(); ++i) {
-        docx::ObjectPlace place = placed.places.at(i);
+        ooxml::ObjectPlace place = placed.places.at(i);
         if (placed.movingMarks.at(i)) {
             ++moving;
             // In bilingual mode marks stay in the source line, and the translation gets none.
             if (mode == Layout::Bilingual)
-                place = docx::ObjectPlace();
+                place = ooxml::ObjectPlace();
         } else if (place.begin >= 0) {
             place.begin += offset;
         }
@@ -317,14 +317,14 @@ FormattedText composed(const Placed &placed, Layout mode)
     return out;
 }
 
-FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
-    const QList<docx::InlineObject> &objects)
+FormattedText formattedText(const QString &source, const QString &translation,
+    const QList<ooxml::Span> &spans, const QHash<QString, QString> &translations, Layout mode,
+    bool spacedTarget, const QList<ooxml::InlineObject> &objects)
 {
     return composed(placedTranslation(source, translation, spans, translations, spacedTarget, objects), mode);
 }
 
-Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+Placed placedParagraph(const ooxml::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget)
 {
     const QString source = paragraph.text();
@@ -334,12 +334,12 @@ Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translat
         placed.translation = translation;
         return placed;
     }
-    const QList<docx::Span> spans = inlineFormatting ? paragraph.spans() : QList<docx::Span>();
+    const QList<ooxml::Span> spans = inlineFormatting ? paragraph.spans() : QList<ooxml::Span>();
     return placedTranslation(source, translation, spans, translations, spacedTarget, paragraph.objects());
 }
 
 PlacementCounts writeComposed(
-    docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language)
+    ooxml::Paragraph &paragraph, const Placed &placed, Layout mode, const ooxml::TextLanguage &language)
 {
     if (!hasRuns(paragraph.model())) {
         // Alternative text, cached values, properties and page headers' pieces: no runs to format,
@@ -354,9 +354,9 @@ PlacementCounts writeComposed(
     return formatted.counts;
 }
 
-docx::TextLanguage proofingLanguage(const QString &code, const QString &from)
+ooxml::TextLanguage proofingLanguage(const QString &code, const QString &from)
 {
-    docx::TextLanguage language;
+    ooxml::TextLanguage language;
     const service::Language *row = service::findLanguage(code);
     if (!row)
         return language;
@@ -367,19 +367,19 @@ docx::TextLanguage proofingLanguage(const QString &code, const QString &from)
         language.altTag = service::proofingTag(from);
     switch (row->script) {
     case service::Script::Western:
-        language.slot = docx::TextLanguage::Slot::Latin;
+        language.slot = ooxml::TextLanguage::Slot::Latin;
         break;
     case service::Script::EastAsian:
-        language.slot = docx::TextLanguage::Slot::EastAsian;
+        language.slot = ooxml::TextLanguage::Slot::EastAsian;
         break;
     case service::Script::Complex:
-        language.slot = docx::TextLanguage::Slot::ComplexScript;
+        language.slot = ooxml::TextLanguage::Slot::ComplexScript;
         break;
     }
     return language;
 }
 
-PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(ooxml::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget)
 {
     return writeComposed(paragraph,

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace docx {
+namespace ooxml {
 class Paragraph;
 }
 
@@ -26,10 +26,10 @@ namespace engine {
 // a piece of a sheet's page header (between codes, on one printed line); a document property gets
 // "source / translation", since it is shown on one line.
 QString writtenText(const QString &source, const QString &translation, Layout mode,
-    docx::TextModel model = docx::TextModel::WordprocessingML);
+    ooxml::TextModel model = ooxml::TextModel::WordprocessingML);
 
 // Sets the paragraph's text to writtenText(source, translation, mode, the paragraph's model).
-void writeBack(docx::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode);
+void writeBack(ooxml::Paragraph &paragraph, const QString &source, const QString &translation, Layout mode);
 
 // Finds each needle in the translation: first exactly, then ignoring case and full-width/half-width
 // forms, then ignoring whitespace and punctuation as well. At each of these steps the needles are
@@ -55,8 +55,8 @@ int sentencePlace(
 struct FormattedText
 {
     QString text;
-    QList<docx::Stretch> stretches;
-    QList<docx::ObjectPlace> places; // per object
+    QList<ooxml::Stretch> stretches;
+    QList<ooxml::ObjectPlace> places; // per object
     // Of the spans and objects given; a mark counts as placed when it follows its word or the
     // sentence rule placed it (in bilingual mode: kept in the source).
     PlacementCounts counts;
@@ -69,10 +69,10 @@ struct Placed
 {
     QString source;
     QString translation; // with the links not found added after it, in parentheses
-    QList<docx::Stretch> stretches; // in translation
+    QList<ooxml::Stretch> stretches; // in translation
     // Per object, in translation; a mark after the words it followed (when their translation, sent
     // as an anchor, is found), else at its sentence place.
-    QList<docx::ObjectPlace> places;
+    QList<ooxml::ObjectPlace> places;
     QList<bool> movingMarks; // per object: a mark that is not fixed (its place depends on the layout)
     // A mark that is not fixed counts as placed when it follows its word or one of the sentence rules
     // placed it, as a layout that writes the translation alone has it.
@@ -80,9 +80,9 @@ struct Placed
 };
 
 // Finds the paragraph's spans and objects in its translation, as formattedText() describes.
-Placed placedTranslation(const QString &source, const QString &translation, const QList<docx::Span> &spans,
+Placed placedTranslation(const QString &source, const QString &translation, const QList<ooxml::Span> &spans,
     const QHash<QString, QString> &translations, bool spacedTarget,
-    const QList<docx::InlineObject> &objects = {});
+    const QList<ooxml::InlineObject> &objects = {});
 
 // The paragraph's new text in a layout's way of writing it where it stands: bilingual puts the source
 // and a line feed before the translation and keeps the marks in the source; single and a side-by-side
@@ -106,33 +106,33 @@ FormattedText composed(const Placed &placed, Layout mode);
 // letters and anchors not found as they stand are looked for as the stretch most like their
 // translation (placeNearest()): a very like one before the words as they stand, any other after them.
 // Fixed objects stay where they stand.
-FormattedText formattedText(const QString &source, const QString &translation, const QList<docx::Span> &spans,
-    const QHash<QString, QString> &translations, Layout mode, bool spacedTarget,
-    const QList<docx::InlineObject> &objects = {});
+FormattedText formattedText(const QString &source, const QString &translation,
+    const QList<ooxml::Span> &spans, const QHash<QString, QString> &translations, Layout mode,
+    bool spacedTarget, const QList<ooxml::InlineObject> &objects = {});
 
 // The fast job's write-back: the paragraph's text becomes writtenText() in its base formatting and,
 // with inlineFormatting, its spans are placed as formattedText() places them; its fields and marks
 // are placed in either case, in WordprocessingML and DrawingML paragraphs alike. Paragraphs of the
 // other text models (alternative text, cached values, properties) are written as writeBack() writes
 // them.
-PlacementCounts writeFormatted(docx::Paragraph &paragraph, const QString &translation,
+PlacementCounts writeFormatted(ooxml::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, Layout mode, bool inlineFormatting, bool spacedTarget);
 
 // writeFormatted() in two steps, so that a run writing several layouts places each paragraph once:
 // where its translation's stretches go (of any text model: the others keep source and translation
 // only), then each layout's text written into a paragraph of the same markup (the paragraph itself,
 // or the same paragraph of the document read again).
-Placed placedParagraph(const docx::Paragraph &paragraph, const QString &translation,
+Placed placedParagraph(const ooxml::Paragraph &paragraph, const QString &translation,
     const QHash<QString, QString> &translations, bool inlineFormatting, bool spacedTarget);
 // The translation's runs are tagged with language (proofingLanguage()); the source's keep their tags.
 PlacementCounts writeComposed(
-    docx::Paragraph &paragraph, const Placed &placed, Layout mode, const docx::TextLanguage &language = {});
+    ooxml::Paragraph &paragraph, const Placed &placed, Layout mode, const ooxml::TextLanguage &language = {});
 
 // The proofing language of text translated into the service's language code: its tag in the table of
 // languages, in the slot of its script. Empty for a code the table does not know. With the source's
 // code (from), its tag is the altTag where one of the two is written in East Asian script and the
 // other is not (a source the service detects, "auto", has none).
-docx::TextLanguage proofingLanguage(const QString &code, const QString &from = QString());
+ooxml::TextLanguage proofingLanguage(const QString &code, const QString &from = QString());
 
 // The window's table pass: results missing at the end are filled with the batch's own texts;
 // extra results stay and are not used.

@@ -10,14 +10,14 @@ namespace {
     const QString kPrefix = QStringLiteral("dtu");
 }
 
-QString unitId(docx::StoryKind kind, const QString &text, int occurrence)
+QString unitId(ooxml::StoryKind kind, const QString &text, int occurrence)
 {
     const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return docx::storyKindName(kind) + QLatin1Char('-') + QString::fromLatin1(hash.left(12))
+    return ooxml::storyKindName(kind) + QLatin1Char('-') + QString::fromLatin1(hash.left(12))
         + QLatin1Char('-') + QString::number(occurrence);
 }
 
-QStringList unitIds(const QList<docx::StoryKind> &kinds, const QStringList &texts)
+QStringList unitIds(const QList<ooxml::StoryKind> &kinds, const QStringList &texts)
 {
     QHash<QPair<int, QString>, int> seen;
     QStringList ids;

@@ -15,11 +15,11 @@
 namespace engine {
 
 // "<kind>-<12 hex digits of the text's SHA-1>-<occurrence>", e.g. "body-3f2a9c0d41be-1".
-QString unitId(docx::StoryKind kind, const QString &text, int occurrence);
+QString unitId(ooxml::StoryKind kind, const QString &text, int occurrence);
 
 // The ids of a document's paragraphs, given in reading order with their kinds and texts as sent:
 // the n-th paragraph of a kind with a given text gets occurrence n (from 1).
-QStringList unitIds(const QList<docx::StoryKind> &kinds, const QStringList &texts);
+QStringList unitIds(const QList<ooxml::StoryKind> &kinds, const QStringList &texts);
 
 // What a side-by-side translation cell's content control carries in its tag, so that a cell a
 // reviewer corrected can be read back into the translation memory under the right entry.

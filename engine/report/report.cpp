@@ -35,9 +35,9 @@ QString clockText(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, zero);
 }
 
-QString kindLabel(docx::StoryKind kind)
+QString kindLabel(ooxml::StoryKind kind)
 {
-    return QString::fromUtf8(docx::storyKind(kind).chinese);
+    return QString::fromUtf8(ooxml::storyKind(kind).chinese);
 }
 
 double price(qint64 characters, double pricePerMillion)
@@ -81,7 +81,7 @@ QList<SkippedPartOf> skippedParts(const QList<DocumentReport> &reports)
 {
     QList<SkippedPartOf> parts;
     for (const DocumentReport &report : reports) {
-        for (const docx::SkippedPart &part : report.skipped)
+        for (const ooxml::SkippedPart &part : report.skipped)
             parts.append({ report.input, part });
     }
     return parts;

@@ -24,7 +24,7 @@ QString number(qint64 n);
 QString clockText(double seconds);
 
 // The kind's label for people, in Chinese, from the table of kinds.
-QString kindLabel(docx::StoryKind kind);
+QString kindLabel(ooxml::StoryKind kind);
 
 // CNY for the characters at the rate per million.
 double price(qint64 characters, double pricePerMillion);
@@ -33,7 +33,7 @@ double price(qint64 characters, double pricePerMillion);
 // in a dry run).
 struct KindCoverage
 {
-    docx::StoryKind kind = docx::StoryKind::Body;
+    ooxml::StoryKind kind = ooxml::StoryKind::Body;
     int paragraphs = 0;
     qint64 characters = 0;
     int left = 0;
@@ -47,7 +47,7 @@ QList<KindCoverage> coverageByKind(const QList<DocumentReport> &reports);
 struct SkippedPartOf
 {
     QString input;
-    docx::SkippedPart part;
+    ooxml::SkippedPart part;
 };
 // Every part that could not be read, document by document in the order of the reports.
 QList<SkippedPartOf> skippedParts(const QList<DocumentReport> &reports);
@@ -65,7 +65,7 @@ struct RunTotals
     // yet come on top).
     qint64 charactersLeft = 0;
     int notStarted = 0; // documents not read when the run stopped
-    // Of the presentations read (see docx::SlideFacts): hidden slides, and of those saved, the text
+    // Of the presentations read (see ooxml::SlideFacts): hidden slides, and of those saved, the text
     // boxes that may overflow and the tables that leave their slide.
     int hiddenSlides = 0;
     int overflowingBoxes = 0;

@@ -244,7 +244,7 @@ namespace review {
         if (!joined(model.text, &paragraph))
             return {};
         QHash<QString, QString> local;
-        for (const docx::Span &span : model.spans) {
+        for (const ooxml::Span &span : model.spans) {
             const QString key = trimmedText(span.text);
             QString text;
             if (joined(key, &text))
@@ -380,8 +380,8 @@ namespace review {
                 continue;
             using Code = ImportWarning::Code;
             const Code what = it->kind == CodeInfo::Kind::Object
-                ? (unit.objects.at(it->index).kind == docx::InlineObject::Kind::Field ? Code::Field
-                                                                                      : Code::Mark)
+                ? (unit.objects.at(it->index).kind == ooxml::InlineObject::Kind::Field ? Code::Field
+                                                                                       : Code::Mark)
                 : it->kind == CodeInfo::Kind::Tab ? Code::Tab
                                                   : Code::LineBreak;
             warnings->append({ unit.id, ImportWarning::Kind::CodeDeleted, it.key(), what });

@@ -19,7 +19,7 @@
 #include <QVector>
 #include <memory>
 
-namespace docx {
+namespace ooxml {
 class Document;
 }
 
@@ -125,7 +125,7 @@ bool readTarget(const UnitModel &unit, const xliff::Content &target, QString *te
 // The importers of each kind of review file, into report.
 void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session);
-void importSideBySide(ReviewImport &report, const docx::Document &document, const JobOptions &options,
+void importSideBySide(ReviewImport &report, const ooxml::Document &document, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session);
 
 } // namespace engine::review

@@ -127,7 +127,7 @@ struct ReviewImport
     QString to;
     // DocumentMissing, NotReviewFile: why the document layer could not read the document (or the
     // side-by-side file), when that is why.
-    docx::Error documentError;
+    ooxml::Error documentError;
     QString document; // the document the file was made from, when known
     int line = 0; // NotUtf8: the line of the first sequence that is not UTF-8
     int units = 0; // units in the file
@@ -161,7 +161,7 @@ struct ReviewExport
     // system said.
     QString failedFile;
     QString detail;
-    docx::Error documentError; // when the document could not be read: why
+    ooxml::Error documentError; // when the document could not be read: why
     int units = 0;
     int translated = 0; // units with a translation (a target, or a pair of the TMX beside it)
 };

@@ -32,8 +32,8 @@ namespace {
         if (head.startsWith("PK")) {
             file.close();
             report.sideBySide = true;
-            docx::Error error;
-            const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
+            ooxml::Error error;
+            const std::unique_ptr<ooxml::Document> document = ooxml::Document::open(path, &error);
             if (!document) {
                 report.error = ReviewImport::Error::NotReviewFile;
                 report.documentError = error;

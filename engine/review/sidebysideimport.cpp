@@ -22,17 +22,17 @@ namespace {
 
 } // namespace
 
-void importSideBySide(ReviewImport &report, const docx::Document &document, const JobOptions &options,
+void importSideBySide(ReviewImport &report, const ooxml::Document &document, const JobOptions &options,
     service::TranslationMemory *memory, ImportSession &session)
 {
-    const QList<docx::TaggedContent> cells = document.taggedContents();
+    const QList<ooxml::TaggedContent> cells = document.taggedContents();
     QList<QPair<ReviewTag, QString>> tagged; // the tag and the cell's text
-    for (const docx::TaggedContent &cell : cells) {
+    for (const ooxml::TaggedContent &cell : cells) {
         const std::optional<ReviewTag> tag = parseReviewTag(cell.tag);
         if (!tag)
             continue;
         QStringList lines;
-        for (const docx::Paragraph &paragraph : cell.paragraphs)
+        for (const ooxml::Paragraph &paragraph : cell.paragraphs)
             lines.append(sentParagraphText(paragraph.text(), paragraph.objects()));
         tagged.append({ *tag, lines.join(QLatin1Char('\n')) });
     }
@@ -53,8 +53,8 @@ void importSideBySide(ReviewImport &report, const docx::Document &document, cons
         return;
     }
     // The source paragraphs stand in the same document, beside their translations.
-    QHash<QString, docx::StoryParagraph> sources;
-    for (const docx::StoryParagraph &story : document.storyParagraphs()) {
+    QHash<QString, ooxml::StoryParagraph> sources;
+    for (const ooxml::StoryParagraph &story : document.storyParagraphs()) {
         const QString text = sentParagraphText(story.paragraph.text(), story.paragraph.objects());
         const QString hash = idHash(unitId(story.kind, text, 1));
         if (!sources.contains(hash))

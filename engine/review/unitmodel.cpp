@@ -55,9 +55,9 @@ namespace {
         return content;
     }
 
-    QString objectCtype(const docx::InlineObject &object)
+    QString objectCtype(const ooxml::InlineObject &object)
     {
-        if (object.kind == docx::InlineObject::Kind::Field)
+        if (object.kind == ooxml::InlineObject::Kind::Field)
             return QStringLiteral("x-field");
         if (object.element == QLatin1String("drawing") || object.element == QLatin1String("pict")
             || object.element == QLatin1String("object"))
@@ -72,7 +72,7 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('\t') || c == QLatin1Char('\n');
 }
 
-UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int place, bool inlineFormatting)
+UnitModel unitModel(const QString &id, const ooxml::StoryParagraph &story, int place, bool inlineFormatting)
 {
     UnitModel unit;
     unit.id = id;
@@ -92,7 +92,7 @@ UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int pl
 
     QList<Event> events;
     for (int i = 0; i < unit.spans.size(); ++i) {
-        const docx::Span &span = unit.spans.at(i);
+        const ooxml::Span &span = unit.spans.at(i);
         const int begin = sentAt.at(qBound(0, span.begin, unit.fullText.size()));
         const int end = sentAt.at(qBound(0, span.begin + span.length, unit.fullText.size()));
         if (end <= begin)
@@ -102,7 +102,7 @@ UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int pl
         events.append({ end, Code::Type::End, i, QString() });
     }
     for (int i = 0; i < unit.objects.size(); ++i) {
-        const docx::InlineObject &object = unit.objects.at(i);
+        const ooxml::InlineObject &object = unit.objects.at(i);
         if (object.fixed)
             continue;
         events.append({ sentAt.at(qBound(0, object.begin, unit.fullText.size())), Code::Type::Point,
@@ -148,17 +148,17 @@ UnitModel unitModel(const QString &id, const docx::StoryParagraph &story, int pl
 UnitStretches::~UnitStretches() = default;
 
 std::unique_ptr<UnitStretches> UnitStretches::open(
-    const QString &path, const JobOptions &options, docx::Error *error)
+    const QString &path, const JobOptions &options, ooxml::Error *error)
 {
     std::unique_ptr<UnitStretches> units(new UnitStretches);
     units->m_options = options;
     // A Word document is read in stretches; a package of another format whole, as a run opens it.
-    docx::Error cause;
-    units->m_stretches = docx::StoryStretches::open(path, &cause);
-    if (!units->m_stretches && cause.kind == docx::Error::Kind::NotWordDocument) {
-        std::unique_ptr<docx::Document> other = openDocument(path, &cause);
+    ooxml::Error cause;
+    units->m_stretches = ooxml::StoryStretches::open(path, &cause);
+    if (!units->m_stretches && cause.kind == ooxml::Error::Kind::NotWordDocument) {
+        std::unique_ptr<ooxml::Document> other = openDocument(path, &cause);
         if (other)
-            units->m_stretches = docx::StoryStretches::whole(std::move(other));
+            units->m_stretches = ooxml::StoryStretches::whole(std::move(other));
     }
     if (!units->m_stretches)
         *error = cause;
@@ -173,12 +173,12 @@ int UnitStretches::count() const
     return m_stretches->count();
 }
 
-bool UnitStretches::read(int i, docx::Error *error)
+bool UnitStretches::read(int i, ooxml::Error *error)
 {
     m_current = -1;
     m_stories.clear();
     m_plan = DocumentPlan();
-    docx::Error cause;
+    ooxml::Error cause;
     m_stories = storiesAsked(m_stretches->stretch(i, &cause), m_options);
     if (!cause.ok()) {
         *error = cause;
@@ -192,7 +192,7 @@ bool UnitStretches::read(int i, docx::Error *error)
     // The stretch's units, numbered on from the stretches before.
     QList<UnitPlace> &units = m_units[i];
     for (int s = 0; s < m_stories.size(); ++s) {
-        const docx::StoryKind kind = m_stories.at(s).kind;
+        const ooxml::StoryKind kind = m_stories.at(s).kind;
         const int place = ++m_places[static_cast<int>(kind)];
         const int segment = m_plan.segmentOf.at(s);
         if (segment < 0)
@@ -212,7 +212,7 @@ UnitModel UnitStretches::model(const UnitPlace &unit, bool inlineFormatting) con
 
 QString noteOf(const UnitModel &unit)
 {
-    return QLatin1String(docx::storyKind(unit.kind).english) + QStringLiteral(" paragraph ")
+    return QLatin1String(ooxml::storyKind(unit.kind).english) + QStringLiteral(" paragraph ")
         + QString::number(unit.place);
 }
 
@@ -224,7 +224,7 @@ Content targetContent(const UnitModel &unit, const QString &translation,
     const FormattedText formatted = formattedText(
         unit.fullText, translation, unit.spans, translations, Layout::Single, spacedTarget, unit.objects);
     QList<Event> events;
-    for (const docx::Stretch &stretch : formatted.stretches) {
+    for (const ooxml::Stretch &stretch : formatted.stretches) {
         const int id = unit.spanCode.value(stretch.span);
         if (id == 0 || stretch.begin < 0 || stretch.begin + stretch.length > translation.size())
             continue; // a link not found is added after the translation: not part of it
@@ -233,7 +233,7 @@ Content targetContent(const UnitModel &unit, const QString &translation,
     }
     for (int i = 0; i < formatted.places.size(); ++i) {
         const int id = unit.objectCode.value(i);
-        const docx::ObjectPlace &place = formatted.places.at(i);
+        const ooxml::ObjectPlace &place = formatted.places.at(i);
         if (id == 0 || place.begin < 0)
             continue;
         events.append(

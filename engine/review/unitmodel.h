@@ -17,7 +17,7 @@
 #include <QVector>
 #include <memory>
 
-namespace docx {
+namespace ooxml {
 class StoryStretches;
 }
 
@@ -37,12 +37,12 @@ namespace review {
     struct UnitModel
     {
         QString id;
-        docx::StoryKind kind = docx::StoryKind::Body;
+        ooxml::StoryKind kind = ooxml::StoryKind::Body;
         int place = 0; // among the paragraphs of its kind, from 1
         QString fullText; // Paragraph::text()
         QString text; // as sent
-        QList<docx::Span> spans; // empty without inline formatting
-        QList<docx::InlineObject> objects;
+        QList<ooxml::Span> spans; // empty without inline formatting
+        QList<ooxml::InlineObject> objects;
         xliff::Content source;
         QHash<int, CodeInfo> codes; // by id
         QHash<int, int> spanCode; // span index -> id
@@ -62,9 +62,9 @@ namespace review {
     bool isSeparator(QChar c);
 
     UnitModel unitModel(
-        const QString &id, const docx::StoryParagraph &story, int place, bool inlineFormatting);
+        const QString &id, const ooxml::StoryParagraph &story, int place, bool inlineFormatting);
 
-    // A document's units read a stretch at a time (docx::StoryStretches), so that a long document's
+    // A document's units read a stretch at a time (ooxml::StoryStretches), so that a long document's
     // paragraphs, plan and translations are never all held: each stretch's stories of the kinds
     // asked for, planned as a run plans them, and its units, in reading order, numbered on from the
     // stretches before. The first reading of each stretch goes in order; any order after it.
@@ -74,10 +74,10 @@ namespace review {
         ~UnitStretches();
         // Null with *error set when the document cannot be read.
         static std::unique_ptr<UnitStretches> open(
-            const QString &path, const JobOptions &options, docx::Error *error);
+            const QString &path, const JobOptions &options, ooxml::Error *error);
         int count() const;
         // Reads stretch i; false with *error set when memory runs out.
-        bool read(int i, docx::Error *error);
+        bool read(int i, ooxml::Error *error);
         // Of the stretch read last.
         const DocumentPlan &plan() const { return m_plan; }
         const QList<UnitPlace> &units() const { return m_units.at(m_current); }
@@ -85,10 +85,10 @@ namespace review {
 
     private:
         UnitStretches() = default;
-        std::unique_ptr<docx::StoryStretches> m_stretches;
+        std::unique_ptr<ooxml::StoryStretches> m_stretches;
         JobOptions m_options;
         int m_current = -1;
-        QList<docx::StoryParagraph> m_stories;
+        QList<ooxml::StoryParagraph> m_stories;
         DocumentPlan m_plan;
         QVector<QList<UnitPlace>> m_units; // by stretch, once read
         int m_numbered = 0; // the stretches whose units are numbered: the first ones

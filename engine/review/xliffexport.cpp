@@ -71,7 +71,7 @@ ReviewExport exportXliff(const QString &document, const QString &dir, const JobO
 {
     ReviewExport result;
     result.document = document;
-    docx::Error error;
+    ooxml::Error error;
     const std::unique_ptr<UnitStretches> stretches = UnitStretches::open(document, options, &error);
     if (!stretches) {
         result.documentError = error;

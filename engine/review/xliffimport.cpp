@@ -156,7 +156,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
     read.parts.clear();
     // The document is read a stretch at a time: first to find where each unit stands, then as
     // the file's units need its stretches (in the order the export wrote them, each once).
-    docx::Error error;
+    ooxml::Error error;
     const std::unique_ptr<UnitStretches> stretches = UnitStretches::open(document, read, &error);
     struct Where
     {
@@ -316,7 +316,7 @@ void importXliff(ReviewImport &report, QIODevice *device, const JobOptions &opti
                     { unit.id, ImportWarning::Kind::PairDeleted, model.spanCode.value(it.key()) });
         }
         for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it) {
-            const docx::Span &span = model.spans.at(it.key());
+            const ooxml::Span &span = model.spans.at(it.key());
             const QString key = trimmedText(span.text);
             const QString value = trimmedText(it.value());
             const auto same = [&](const QHash<int, QString> &before) {

@@ -21,7 +21,7 @@ namespace engine {
 // What the job did with one kind of story in one document.
 struct Coverage
 {
-    docx::StoryKind kind = docx::StoryKind::Body;
+    ooxml::StoryKind kind = ooxml::StoryKind::Body;
     int paragraphs = 0; // translated
     qint64 characters = 0; // of source text translated
     int left = 0; // paragraphs with text that were not sent
@@ -45,7 +45,7 @@ struct DocumentReport
     {
         Layout layout = Layout::Bilingual;
         QString path; // absolute; empty when not saved
-        docx::Error error; // why not, when the document layer said so
+        ooxml::Error error; // why not, when the document layer said so
         bool overwritesInput = false; // not saved: its name is one of the inputs
         QString overwritten; // then: that input, the name the copy would have taken
         // Not saved: the copy parsed anew for this layout did not give the paragraphs read first.
@@ -60,7 +60,7 @@ struct DocumentReport
     Result result = Result::Saved;
     // OpenFailed, SaveFailed: the document layer's cause, when it gave one (for SaveFailed, the first
     // layout's).
-    docx::Error documentError;
+    ooxml::Error documentError;
     bool overwritesInput = false; // SaveFailed: the copy's name is one of the inputs'
     int paragraphs = 0; // paragraphs translated (or to translate, in a dry run)
     int segments = 0; // distinct texts after deduplication
@@ -88,11 +88,11 @@ struct DocumentReport
     double readSeconds = 0;
     double saveSeconds = 0;
     QList<Coverage> coverage;
-    QList<docx::SkippedPart> skipped; // parts of the package that could not be read, and why
+    QList<ooxml::SkippedPart> skipped; // parts of the package that could not be read, and why
     // A presentation's hidden slides (once read) and what may not fit its slides (once saved: the
-    // first layout's copy); see docx::SlideFacts.
-    docx::SlideFacts slides;
-    QList<docx::KeptText> keptCells; // a workbook's text left as it is, since the workbook needs it so
+    // first layout's copy); see ooxml::SlideFacts.
+    ooxml::SlideFacts slides;
+    QList<ooxml::KeptText> keptCells; // a workbook's text left as it is, since the workbook needs it so
     // Why a request of the document failed, when result is Stopped or Failed.
     service::TranslateError error;
 };

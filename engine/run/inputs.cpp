@@ -23,8 +23,8 @@ namespace {
     // The file names that a folder stands for.
     QStringList documentPatterns()
     {
-        return QStringList { QStringLiteral("*.docx") } + docx::pml::presentationPatterns()
-            + docx::sml::workbookPatterns();
+        return QStringList { QStringLiteral("*.docx") } + ooxml::pml::presentationPatterns()
+            + ooxml::sml::workbookPatterns();
     }
 
 } // namespace
@@ -36,7 +36,7 @@ QString escapedName(const QByteArray &bytes)
     QString name;
     std::size_t i = 0;
     while (i < size) {
-        const std::size_t length = docx::utf8SequenceLength(data + i, size - i);
+        const std::size_t length = ooxml::utf8SequenceLength(data + i, size - i);
         // A backslash is escaped too, so that "\xE9" in a name cannot pass for an escaped byte.
         if (length == 0 || data[i] == '\\') {
             name += QStringLiteral("\\x")
@@ -63,7 +63,7 @@ QStringList undecodableDocuments(const QString &folder)
         const QByteArray name(entry->d_name);
         // The suffix is ASCII, so a name's last bytes tell it whatever comes before.
         if (!QDir::match(documentPatterns(), QString::fromLatin1(name))
-            || docx::isValidUtf8(name.constData(), static_cast<std::size_t>(name.size())))
+            || ooxml::isValidUtf8(name.constData(), static_cast<std::size_t>(name.size())))
             continue;
         names.append(name);
     }

@@ -20,7 +20,7 @@ struct JobOptions
     // The layouts to save, each once, from the same translations (no request is sent for a second
     // layout); at least one. With several, each file's name shows its layout (outputPath()).
     QList<Layout> layouts = { Layout::Bilingual };
-    QList<docx::StoryKind> parts; // the kinds to translate; empty means every kind
+    QList<ooxml::StoryKind> parts; // the kinds to translate; empty means every kind
     int maxChars = 1000; // characters per request, as the service counts them (at least 1)
     double qps = 1.0; // requests per second, for the estimate
     QString outputDir; // where the copies are saved; empty: the working directory

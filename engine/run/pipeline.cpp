@@ -55,8 +55,8 @@ namespace {
     constexpr qint64 kParsedPerZippedByte = 10;
 
     // The document's stories of the kinds asked for.
-    QList<docx::StoryParagraph> storiesOf(
-        const docx::Document &document, const JobOptions &options, QList<docx::SkippedPart> *skipped)
+    QList<ooxml::StoryParagraph> storiesOf(
+        const ooxml::Document &document, const JobOptions &options, QList<ooxml::SkippedPart> *skipped)
     {
         return storiesAsked(document.storyParagraphs(skipped), options);
     }
@@ -80,7 +80,7 @@ namespace {
     // exported review file names: the paragraphs sent, by their kinds and segments, in reading order.
     QStringList reviewTags(const OpenedDocument &document, const JobOptions &options)
     {
-        QList<docx::StoryKind> kinds;
+        QList<ooxml::StoryKind> kinds;
         QStringList texts;
         for (int i = 0; i < document.stories.size(); ++i) {
             const int segment = document.plan.segmentOf.at(i);
@@ -102,32 +102,32 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error)
+std::unique_ptr<ooxml::Document> openDocument(const QString &path, ooxml::Error *error)
 {
-    return docx::pml::isPresentationPath(path) ? docx::pml::openPresentation(path, error)
-        : docx::sml::isWorkbookPath(path)      ? docx::sml::openWorkbook(path, error)
-                                               : docx::Document::open(path, error);
+    return ooxml::pml::isPresentationPath(path) ? ooxml::pml::openPresentation(path, error)
+        : ooxml::sml::isWorkbookPath(path)      ? ooxml::sml::openWorkbook(path, error)
+                                                : ooxml::Document::open(path, error);
 }
 
-QList<docx::StoryParagraph> storiesAsked(
-    const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+QList<ooxml::StoryParagraph> storiesAsked(
+    const QList<ooxml::StoryParagraph> &stories, const JobOptions &options)
 {
     if (options.parts.isEmpty())
         return stories;
-    QList<docx::StoryParagraph> asked;
-    for (const docx::StoryParagraph &story : stories) {
+    QList<ooxml::StoryParagraph> asked;
+    for (const ooxml::StoryParagraph &story : stories) {
         if (options.parts.contains(story.kind))
             asked.append(story);
     }
     return asked;
 }
 
-QList<PlanInput> planInputs(const QList<docx::StoryParagraph> &stories, const JobOptions &options)
+QList<PlanInput> planInputs(const QList<ooxml::StoryParagraph> &stories, const JobOptions &options)
 {
     QList<PlanInput> inputs;
-    for (const docx::StoryParagraph &story : stories) {
+    for (const ooxml::StoryParagraph &story : stories) {
         const QString text = story.paragraph.text();
-        const QList<docx::InlineObject> objects = story.paragraph.objects();
+        const QList<ooxml::InlineObject> objects = story.paragraph.objects();
         const QStringList spans
             = (options.inlineFormatting ? sentSpanTexts(text, story.paragraph.spans()) : QStringList())
             + sentFieldTexts(text, objects);
@@ -149,7 +149,7 @@ std::unique_ptr<OpenedDocument> readDocument(
     auto opened = std::make_unique<OpenedDocument>();
     DocumentReport &report = opened->report;
     report.input = path;
-    docx::Error error;
+    ooxml::Error error;
     opened->document = openDocument(path, &error);
     if (!opened->document) {
         report.result = DocumentReport::Result::OpenFailed;
@@ -179,7 +179,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     const DocumentPlan &plan = document.plan;
     const bool spaced = spacedLanguage(options.to);
     const QHash<QString, QString> translations = segmentTranslations(plan, pieceTranslations, spaced);
-    const docx::TextLanguage language = proofingLanguage(options.to, options.from);
+    const ooxml::TextLanguage language = proofingLanguage(options.to, options.from);
 
     // Placed once, whatever the layouts.
     QVector<PlacedStory> placed(document.stories.size());
@@ -192,12 +192,12 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             ++report.untranslated;
             continue;
         }
-        const docx::StoryParagraph &story = document.stories.at(i);
+        const ooxml::StoryParagraph &story = document.stories.at(i);
         PlacedStory &p = placed[i];
         p.translated = true;
         p.paragraph
             = placedParagraph(story.paragraph, found.value(), translations, options.inlineFormatting, spaced);
-        for (const docx::Paragraph &copy : story.copies)
+        for (const ooxml::Paragraph &copy : story.copies)
             p.copies.append(
                 placedParagraph(copy, found.value(), translations, options.inlineFormatting, spaced));
     }
@@ -205,7 +205,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
     const QList<Layout> layouts
         = options.layouts.isEmpty() ? QList<Layout> { Layout::Bilingual } : options.layouts;
     bool failed = false; // a layout before this one was not saved
-    docx::Error firstCause; // why the first layout not saved was not, when the document layer said so
+    ooxml::Error firstCause; // why the first layout not saved was not, when the document layer said so
     const auto notSaved = [&](const DocumentReport::LayoutOutput &output) {
         firstCause = failed ? firstCause : output.error;
         failed = true;
@@ -218,18 +218,18 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         output.layout = layout;
         const QString path = outputPath(report.input, layout, { options.outputDir, layouts });
         // The first layout is written into the document as read, the others into copies parsed anew.
-        std::unique_ptr<docx::Document> reopened;
-        docx::Document *target = document.document.get();
-        QList<docx::StoryParagraph> stories = document.stories;
+        std::unique_ptr<ooxml::Document> reopened;
+        ooxml::Document *target = document.document.get();
+        QList<ooxml::StoryParagraph> stories = document.stories;
         if (k > 0) {
-            docx::Error error;
+            ooxml::Error error;
             reopened = document.document->reopened(&error);
             if (reopened) {
                 target = reopened.get();
                 stories = storiesOf(*target, options, nullptr);
             }
             if (!reopened || stories.size() != document.stories.size()) {
-                output.error = reopened ? docx::Error() : error;
+                output.error = reopened ? ooxml::Error() : error;
                 output.notReread = reopened != nullptr;
                 notSaved(output);
                 continue;
@@ -242,16 +242,16 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             notSaved(output);
             continue;
         }
-        docx::SideBySide sideBySide;
+        ooxml::SideBySide sideBySide;
         sideBySide.language = language;
         const QStringList tags = info.twoColumns ? reviewTags(document, options) : QStringList();
         for (int i = 0; i < stories.size(); ++i) {
             const PlacedStory &p = placed.at(i);
             if (!p.translated)
                 continue;
-            docx::StoryParagraph &story = stories[i];
-            if (info.twoColumns && story.kind == docx::StoryKind::Body
-                && story.paragraph.model() == docx::TextModel::WordprocessingML) {
+            ooxml::StoryParagraph &story = stories[i];
+            if (info.twoColumns && story.kind == ooxml::StoryKind::Body
+                && story.paragraph.model() == ooxml::TextModel::WordprocessingML) {
                 // The body's paragraph stays as it is; its translation goes into a cell beside it.
                 const FormattedText cell = composed(p.paragraph, layout);
                 sideBySide.cells.append(
@@ -269,7 +269,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
         if (info.twoColumns) {
             sideBySide.leftHeading = heading(QStringLiteral("原文"), options.from);
             sideBySide.rightHeading = heading(QStringLiteral("译文"), options.to);
-            const docx::SideBySideResult built = target->writeSideBySide(sideBySide);
+            const ooxml::SideBySideResult built = target->writeSideBySide(sideBySide);
             if (!built.ok) {
                 output.error = built.error;
                 notSaved(output);
@@ -277,7 +277,7 @@ void saveDocument(OpenedDocument &document, const QHash<QString, QString> &piece
             }
         }
         const OutputChoice choice = chooseOutput(path, outputs);
-        docx::Error error;
+        ooxml::Error error;
         // Recorded before the copy takes its name: a run stopped in between leaves no copy of the
         // tool's that reads as edited.
         const auto record = [&](const QByteArray &sha256) { recordOutput(choice.path, sha256, outputs); };

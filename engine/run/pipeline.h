@@ -23,8 +23,8 @@ namespace engine {
 // A document read and planned, held from reading until it is saved or dropped.
 struct OpenedDocument
 {
-    std::unique_ptr<docx::Document> document; // null when it could not be opened
-    QList<docx::StoryParagraph> stories; // of the kinds asked for, in the order of plan's inputs
+    std::unique_ptr<ooxml::Document> document; // null when it could not be opened
+    QList<ooxml::StoryParagraph> stories; // of the kinds asked for, in the order of plan's inputs
     DocumentPlan plan;
     // input, coverage, paragraphs, characters, segments and skipped; OpenFailed and why.
     DocumentReport report;
@@ -33,14 +33,14 @@ struct OpenedDocument
 
 // The document at path, opened as the document layer reads its format (by its name: a
 // presentation, else a Word document); null with *error set when it cannot be.
-std::unique_ptr<docx::Document> openDocument(const QString &path, docx::Error *error);
+std::unique_ptr<ooxml::Document> openDocument(const QString &path, ooxml::Error *error);
 
 // The stories of the kinds options.parts asks for (all when it is empty), in their order.
-QList<docx::StoryParagraph> storiesAsked(
-    const QList<docx::StoryParagraph> &stories, const JobOptions &options);
+QList<ooxml::StoryParagraph> storiesAsked(
+    const QList<ooxml::StoryParagraph> &stories, const JobOptions &options);
 // The stories as the planner takes them: each paragraph's text as sent, with its spans' and fields'
 // texts and the anchors a layout places marks by.
-QList<PlanInput> planInputs(const QList<docx::StoryParagraph> &stories, const JobOptions &options);
+QList<PlanInput> planInputs(const QList<ooxml::StoryParagraph> &stories, const JobOptions &options);
 
 // Reads the document at path, plans the stories of options.parts, and asks the cache (may be null)
 // for its pieces. Never null; report.result is OpenFailed when the file cannot be read.

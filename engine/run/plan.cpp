@@ -73,27 +73,27 @@ namespace {
 
 } // namespace
 
-QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans)
+QStringList sentSpanTexts(const QString &text, const QList<ooxml::Span> &spans)
 {
     QStringList texts;
-    for (const docx::Span &span : spans) {
+    for (const ooxml::Span &span : spans) {
         if (isSentSpan(text, span))
             texts.append(span.text);
     }
     return texts;
 }
 
-QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects)
+QString sentParagraphText(const QString &text, const QList<ooxml::InlineObject> &objects)
 {
     return sentParagraphText(text, objects, nullptr);
 }
 
-QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept)
+QString sentParagraphText(const QString &text, const QList<ooxml::InlineObject> &objects, QVector<bool> *kept)
 {
     if (kept)
         kept->fill(false, text.size());
     QVector<bool> drop(text.size(), false);
-    for (const docx::InlineObject &object : objects) {
+    for (const ooxml::InlineObject &object : objects) {
         // A mark's length is that of a blank result, which stays in its field.
         if (object.length <= 0 || isMatchedField(text, object))
             continue;
@@ -117,22 +117,22 @@ QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &
     return sent;
 }
 
-QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects)
+QStringList sentFieldTexts(const QString &text, const QList<ooxml::InlineObject> &objects)
 {
     QStringList texts;
-    for (const docx::InlineObject &object : objects) {
+    for (const ooxml::InlineObject &object : objects) {
         if (isMatchedField(text, object) && hasLetters(object.text))
             texts.append(object.text);
     }
     return texts;
 }
 
-Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind)
+Leave leaveReason(const QString &text, bool onlyFieldResults, ooxml::StoryKind kind)
 {
     if (normalizedText(text).isEmpty())
         return Leave::Blank;
     if (onlyFieldResults) {
-        const bool margin = kind == docx::StoryKind::Headers || kind == docx::StoryKind::Footers;
+        const bool margin = kind == ooxml::StoryKind::Headers || kind == ooxml::StoryKind::Footers;
         return margin && !hasLetters(text) ? Leave::PageNumbers : Leave::Fields;
     }
     return hasLetters(text) ? Leave::Sent : Leave::NoLetters;

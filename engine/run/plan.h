@@ -40,22 +40,23 @@ enum class Leave {
     Fields, // only field results (dates, references ...), which the reader's program recomputes
     NoLetters, // only digits, punctuation, symbols and whitespace
 };
-Leave leaveReason(const QString &text, bool onlyFieldResults, docx::StoryKind kind);
+Leave leaveReason(const QString &text, bool onlyFieldResults, ooxml::StoryKind kind);
 
 // The texts of the spans that are sent (isSentSpan()).
-QStringList sentSpanTexts(const QString &text, const QList<docx::Span> &spans);
+QStringList sentSpanTexts(const QString &text, const QList<ooxml::Span> &spans);
 
 // The paragraph's text as it is sent: without the result of each field that isMatchedField() rejects
 // (such a field keeps its source result, so the translation must not hold a copy of it), nor the blank
 // result of a field that is a mark (a form field's en-spaces, which it keeps). Where the
 // result stood between two whitespace characters, one of them goes too.
-QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects);
+QString sentParagraphText(const QString &text, const QList<ooxml::InlineObject> &objects);
 // The same, and *kept receives for each character of text whether the text as sent holds it.
-QString sentParagraphText(const QString &text, const QList<docx::InlineObject> &objects, QVector<bool> *kept);
+QString sentParagraphText(
+    const QString &text, const QList<ooxml::InlineObject> &objects, QVector<bool> *kept);
 
 // The results of the fields with letters that are found again (a reference to a heading), sent as
 // segments of their own so that each can be found in its paragraph's translation.
-QStringList sentFieldTexts(const QString &text, const QList<docx::InlineObject> &objects);
+QStringList sentFieldTexts(const QString &text, const QList<ooxml::InlineObject> &objects);
 
 // How the pieces of one line were cut apart, which decides how their translations are joined.
 enum class Join {
@@ -90,7 +91,7 @@ using service::queryChars;
 struct PlanInput
 {
     QString text; // as sent: sentParagraphText()
-    docx::StoryKind kind = docx::StoryKind::Body;
+    ooxml::StoryKind kind = ooxml::StoryKind::Body;
     bool onlyFieldResults = false;
     // Texts of the paragraph's formatted spans to send (see sentSpanTexts()): each, trimmed, is one
     // more segment when it has letters and the paragraph is sent.

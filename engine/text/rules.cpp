@@ -113,15 +113,15 @@ bool atWordBoundary(const QString &text, int pos)
     return !isWordChar(before) || !isWordChar(after) || isCjk(before) || isCjk(after);
 }
 
-bool isSentSpan(const QString &text, const docx::Span &span)
+bool isSentSpan(const QString &text, const ooxml::Span &span)
 {
     return atWordBoundary(text, span.begin) && atWordBoundary(text, span.begin + span.length)
         && hasLetters(span.text);
 }
 
-bool isMatchedField(const QString &text, const docx::InlineObject &object)
+bool isMatchedField(const QString &text, const ooxml::InlineObject &object)
 {
-    if (object.kind != docx::InlineObject::Kind::Field || object.fixed)
+    if (object.kind != ooxml::InlineObject::Kind::Field || object.fixed)
         return false;
     int begin = qBound(0, object.begin, text.size());
     int end = qBound(begin, object.begin + object.length, text.size());

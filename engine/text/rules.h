@@ -43,7 +43,7 @@ bool atWordBoundary(const QString &text, int pos);
 
 // Whether a span of the paragraph's text is sent: it starts and ends at word boundaries
 // (formatting inside a word has no counterpart in a translation) and holds letters.
-bool isSentSpan(const QString &text, const docx::Span &span);
+bool isSentSpan(const QString &text, const ooxml::Span &span);
 
 // Whether a field's result can be found again in the translation of its paragraph (text), so that it
 // is sent inside that text. A result without letters (a page number, a date) is looked for as it
@@ -51,7 +51,7 @@ bool isSentSpan(const QString &text, const docx::Span &span);
 // punctuation or the ends of the text. A result with letters is looked for through its own
 // translation, so it must begin and end at word boundaries (atWordBoundary()). A fixed field, an
 // empty result and a result glued to the words around it cannot be found again.
-bool isMatchedField(const QString &text, const docx::InlineObject &object);
+bool isMatchedField(const QString &text, const ooxml::InlineObject &object);
 
 // Whether the language writes blanks between words: false for Chinese, Japanese, Thai, ... (the
 // languages table says), so that pieces of a cut line are joined with a blank or without one.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace docx::dml {
+namespace ooxml::dml {
 
 namespace {
 
@@ -392,4 +392,4 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     return true;
 }
 
-} // namespace docx::dml
+} // namespace ooxml::dml

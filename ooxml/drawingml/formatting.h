@@ -16,7 +16,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace docx::dml {
+namespace ooxml::dml {
 
 // The spans of the paragraph (see Span in ooxml/inline.h): the words of each link, and each
 // stretch of runs of one look other than the base. A field or a line break ends a span.
@@ -35,4 +35,4 @@ QList<InlineObject> objects(const Names &names, pugi::xml_node paragraph);
 bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QString &text,
     const QList<Stretch> &stretches, const QList<ObjectPlace> &places, const TextLanguage &language);
 
-} // namespace docx::dml
+} // namespace ooxml::dml

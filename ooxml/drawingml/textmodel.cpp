@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace docx::dml {
+namespace ooxml::dml {
 
 namespace {
 
@@ -202,9 +202,9 @@ bool onlyFieldResults(const Names &names, pugi::xml_node paragraph)
     return shown;
 }
 
-} // namespace docx::dml
+} // namespace ooxml::dml
 
-namespace docx::plain {
+namespace ooxml::plain {
 
 QString elementText(pugi::xml_node element)
 {
@@ -246,4 +246,4 @@ bool setAttributeText(pugi::xml_attribute attribute, const QString &newText)
     return true;
 }
 
-} // namespace docx::plain
+} // namespace ooxml::plain

@@ -9,7 +9,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-namespace docx::dml {
+namespace ooxml::dml {
 
 // Element names of one namespace under the prefix the part binds it to: DrawingML's main namespace
 // ("a") for the text model, those of SmartArt and chart parts for their own elements.
@@ -53,9 +53,9 @@ void removeLinks(const Names &names, pugi::xml_node properties);
 // Whether the paragraph shows text and all of it is in fields (a:fld: slide numbers, dates).
 bool onlyFieldResults(const Names &names, pugi::xml_node paragraph);
 
-} // namespace docx::dml
+} // namespace ooxml::dml
 
-namespace docx::plain {
+namespace ooxml::plain {
 
 // The text of an element that holds nothing but text (c:v, dc:title).
 QString elementText(pugi::xml_node element);
@@ -65,4 +65,4 @@ bool setElementText(pugi::xml_node element, const QString &text);
 QString attributeText(pugi::xml_attribute attribute);
 bool setAttributeText(pugi::xml_attribute attribute, const QString &text);
 
-} // namespace docx::plain
+} // namespace ooxml::plain

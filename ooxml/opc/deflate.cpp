@@ -5,7 +5,7 @@
 #include <thread>
 #include <zlib.h>
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool ParallelDeflater::finish(DeflatedPart *part)
     return m_ok;
 }
 
-} // namespace docx
+} // namespace ooxml

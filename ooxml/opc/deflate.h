@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 // A part compressed as one raw deflate stream, in pieces, ready to be stored in a zip entry as it
 // stands.
@@ -54,4 +54,4 @@ private:
     bool m_ok = true;
 };
 
-} // namespace docx
+} // namespace ooxml

@@ -15,7 +15,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -532,4 +532,4 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
     return ok;
 }
 
-} // namespace docx
+} // namespace ooxml

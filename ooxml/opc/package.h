@@ -19,7 +19,7 @@ class QCryptographicHash;
 class QIODevice;
 struct zip;
 
-namespace docx {
+namespace ooxml {
 
 // Entries are inflated into memory; a larger one is refused, so that a zip bomb cannot eat the
 // memory. Real documents stay far below: a 1,000-page report has a document.xml of some 20 MiB.
@@ -101,4 +101,4 @@ bool writePackage(const QByteArray &bytes, const std::vector<std::string> &names
     const std::vector<Replacement> &replacements, QIODevice *out, Error *error,
     QCryptographicHash *hash = nullptr);
 
-} // namespace docx
+} // namespace ooxml

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace docx::opc {
+namespace ooxml::opc {
 
 // P is the parsed part: it tells its entry (index()) and whether its text was set (dirty()).
 template <class P> class PartCache
@@ -105,4 +105,4 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
 };
 
-} // namespace docx::opc
+} // namespace ooxml::opc

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
-namespace docx::opc {
+namespace ooxml::opc {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string mainPartName(const ZipReader &zip)
     return main.empty() ? "word/document.xml" : main;
 }
 
-} // namespace docx::opc
+} // namespace ooxml::opc

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class ZipReader;
 
@@ -43,4 +43,4 @@ namespace opc {
 
 } // namespace opc
 
-} // namespace docx
+} // namespace ooxml

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace docx::pml {
+namespace ooxml::pml {
 
 namespace {
 
@@ -62,4 +62,4 @@ int linesNeeded(const QList<int> &paragraphWidths, long long width, int fontSize
     return lines;
 }
 
-} // namespace docx::pml
+} // namespace ooxml::pml

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-namespace docx::pml {
+namespace ooxml::pml {
 
 // The width of a text in half-ems, as a measure of the room it takes: a CJK or other wide
 // character counts 2, any other character 1 (line breaks and control characters 0).
@@ -38,4 +38,4 @@ long long lineHeight(int fontSize);
 // least one line. 0 when the box has no room.
 int linesNeeded(const QList<int> &paragraphWidths, long long width, int fontSize);
 
-} // namespace docx::pml
+} // namespace ooxml::pml

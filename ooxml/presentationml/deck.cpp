@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace docx::pml {
+namespace ooxml::pml {
 
 namespace {
 
@@ -586,4 +586,4 @@ std::vector<const Part *> Deck::dirtyParts() const
     return m_parts.dirtyParts();
 }
 
-} // namespace docx::pml
+} // namespace ooxml::pml

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class ZipReader;
 
@@ -137,4 +137,4 @@ namespace pml {
 
 } // namespace pml
 
-} // namespace docx
+} // namespace ooxml

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 QStringList formulaTextLiterals(const QString &formula)
 {
@@ -241,4 +241,4 @@ bool columnNameNeedsBrackets(const QString &name)
     return std::any_of(name.begin(), name.end(), [](QChar c) { return kSpecial.contains(c); });
 }
 
-} // namespace docx::sml
+} // namespace ooxml::sml

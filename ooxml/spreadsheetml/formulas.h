@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 // The text literals of a formula ("..." with "" for a quote inside), in order: =IF(A2="Yes",1,0)
 // gives Yes. Sheet names in single quotes ('Sheet 1'!A1, '' for a quote inside) are no literals, and
@@ -21,9 +21,9 @@ QStringList validationListValues(const QString &formula1);
 // anything else.
 bool parseCellReference(const QString &reference, int *column, int *row);
 
-} // namespace docx::sml
+} // namespace ooxml::sml
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 // A column that a structured reference of a formula names: Table1[Column], Table1[@Column],
 // Table1[[#Headers],[Column]], Table1[[Column1]:[Column2]], [@Column] (the table the formula stands
@@ -72,4 +72,4 @@ QString withColumnsRenamed(const QString &formula, const QList<ColumnReference> 
     return out;
 }
 
-} // namespace docx::sml
+} // namespace ooxml::sml

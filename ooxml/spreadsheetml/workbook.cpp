@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 namespace {
 
@@ -830,4 +830,4 @@ std::vector<const Part *> Workbook::dirtyParts() const
     return m_parts.dirtyParts();
 }
 
-} // namespace docx::sml
+} // namespace ooxml::sml

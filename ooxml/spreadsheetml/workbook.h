@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class Part;
 class ZipReader;
@@ -120,4 +120,4 @@ namespace sml {
 
 } // namespace sml
 
-} // namespace docx
+} // namespace ooxml

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace docx::blocks {
+namespace ooxml::blocks {
 
 namespace {
 
@@ -590,4 +590,4 @@ SideBySideResult sideBySide(Part &main, Part *numbering, const SideBySide &layou
     return result;
 }
 
-} // namespace docx::blocks
+} // namespace ooxml::blocks

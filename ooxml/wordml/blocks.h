@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-namespace docx {
+namespace ooxml {
 
 // The translation of one top-level body paragraph (Document::paragraphs()), written into a copy of
 // it as Paragraph::setFormattedText() writes (stretches and places refer to the paragraph's spans()
@@ -75,4 +75,4 @@ namespace blocks {
 
 } // namespace blocks
 
-} // namespace docx
+} // namespace ooxml

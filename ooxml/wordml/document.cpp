@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 // The document: the package's bytes, the main part, and the stories found in the other parts.
 class DocumentData
@@ -389,4 +389,4 @@ bool Document::save(const QString &path, Error *error, const Written &written) c
     return false;
 }
 
-} // namespace docx
+} // namespace ooxml

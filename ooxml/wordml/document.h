@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class DocumentData;
 class Part;
@@ -140,4 +140,4 @@ private:
     std::unique_ptr<DocumentData> m_data;
 };
 
-} // namespace docx
+} // namespace ooxml

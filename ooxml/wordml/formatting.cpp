@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 namespace {
 
@@ -312,4 +312,4 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     return setParagraphPieces(names, paragraph, std::move(placed), links, std::move(units), language);
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -10,7 +10,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // The paragraph's spans: see ooxml/inline.h.
 QList<Span> spans(const Names &names, pugi::xml_node paragraph);
@@ -20,4 +20,4 @@ bool setFormattedText(const Names &names, pugi::xml_node paragraph, const QStrin
     const QList<Stretch> &stretches, const QList<ObjectPlace> &places = {},
     const TextLanguage &language = {});
 
-} // namespace docx::wml
+} // namespace ooxml::wml

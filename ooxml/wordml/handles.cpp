@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 Paragraph HandleFactory::paragraph(Part *part, pugi::xml_node node, TextModel model)
 {
@@ -70,4 +70,4 @@ QList<Row> Table::rows() const
     return m_node ? HandleFactory::rows(m_part, pugi::xml_node(m_node)) : QList<Row>();
 }
 
-} // namespace docx
+} // namespace ooxml

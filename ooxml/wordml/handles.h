@@ -9,7 +9,7 @@
 #include <QList>
 #include <pugixml.hpp>
 
-namespace docx {
+namespace ooxml {
 
 class Part;
 
@@ -39,4 +39,4 @@ private:
     static QList<Handle> children(Part *part, pugi::xml_node container, const char *localName);
 };
 
-} // namespace docx
+} // namespace ooxml

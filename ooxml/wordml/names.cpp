@@ -1,6 +1,6 @@
 #include "ooxml/wordml/names.h"
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 Names::Names(const std::string &prefix)
     : m_prefix(prefix.empty() ? std::string() : prefix + ':')
@@ -47,4 +47,4 @@ pugi::xml_node outermostAncestor(
     return found;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -14,7 +14,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 inline constexpr const char *kTransitionalNamespace = ns::kWordprocessingML;
 inline constexpr const char *kStrictNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
@@ -60,4 +60,4 @@ pugi::xml_node outermostAncestor(
 // The value of an attribute by its local name, whatever prefix it is written with; nullptr if absent.
 using xml::attributeValue;
 
-} // namespace docx::wml
+} // namespace ooxml::wml

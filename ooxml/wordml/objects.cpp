@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 namespace {
 
@@ -188,4 +188,4 @@ QList<InlineObject> objects(const Names &names, pugi::xml_node paragraph)
     return list;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

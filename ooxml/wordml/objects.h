@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // The markup of one object of a paragraph (see InlineObject in ooxml/inline.h).
 struct ObjectUnit
@@ -32,4 +32,4 @@ QList<InlineObject> objects(const Names &names, pugi::xml_node paragraph);
 // Comment range marks, which stand between runs.
 bool isRangeMark(const char *local);
 
-} // namespace docx::wml
+} // namespace ooxml::wml

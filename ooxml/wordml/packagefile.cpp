@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -72,4 +72,4 @@ QByteArray readPackageFile(const QString &path, QString *canonicalPath, Error *e
     return bytes;
 }
 
-} // namespace docx
+} // namespace ooxml

@@ -8,11 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace docx {
+namespace ooxml {
 
 // The bytes of the file at path, and its canonical path into *canonicalPath. Null with *error set
 // when it is missing, a folder, not a regular file, unreadable, larger than an entry may be, empty,
 // or an encrypted or legacy compound file instead of a package.
 QByteArray readPackageFile(const QString &path, QString *canonicalPath, Error *error);
 
-} // namespace docx
+} // namespace ooxml

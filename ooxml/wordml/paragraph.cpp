@@ -13,7 +13,7 @@
 #include "ooxml/wordml/textread.h"
 #include "ooxml/wordml/textwrite.h"
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -148,4 +148,4 @@ QList<InlineObject> Paragraph::objects() const
     return wml::objects(m_part->names(), pugi::xml_node(m_node));
 }
 
-} // namespace docx
+} // namespace ooxml

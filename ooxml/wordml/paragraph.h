@@ -14,7 +14,7 @@ struct xml_node_struct;
 struct xml_attribute_struct;
 }
 
-namespace docx {
+namespace ooxml {
 
 class HandleFactory;
 class Part;
@@ -183,4 +183,4 @@ struct TaggedContent
     QList<Paragraph> paragraphs;
 };
 
-} // namespace docx
+} // namespace ooxml

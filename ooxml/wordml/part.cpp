@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 #include <utility>
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::unique_ptr<Part> readMainPart(const ZipReader &zip, long long index, const 
     return nullptr;
 }
 
-} // namespace docx
+} // namespace ooxml

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class Part
 {
@@ -85,4 +85,4 @@ public:
     }
 };
 
-} // namespace docx
+} // namespace ooxml

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 namespace {
 
@@ -234,4 +234,4 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     return true;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -9,7 +9,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // A piece of new text, written in the run properties of formatRun (of the paragraph mark when null)
 // and, when link is set, inside a new hyperlink with the attributes of that w:hyperlink.
@@ -34,4 +34,4 @@ bool setParagraphPieces(const Names &names, pugi::xml_node paragraph, std::vecto
     const std::vector<pugi::xml_node> &replacedLinks, std::vector<ObjectUnit> units = {},
     const TextLanguage &language = {});
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -534,4 +534,4 @@ std::vector<const Part *> Stories::dirtyParts() const
     return dirty;
 }
 
-} // namespace docx
+} // namespace ooxml

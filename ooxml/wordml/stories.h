@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 class Part;
 class ZipReader;
@@ -107,4 +107,4 @@ private:
     bool m_tooDeep = false;
 };
 
-} // namespace docx
+} // namespace ooxml

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace docx {
+namespace ooxml {
 
 namespace {
 
@@ -320,4 +320,4 @@ QList<SkippedPart> StoryStretches::skipped() const
     return d->skipped;
 }
 
-} // namespace docx
+} // namespace ooxml

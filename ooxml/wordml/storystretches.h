@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace docx {
+namespace ooxml {
 
 class Document;
 
@@ -49,4 +49,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace docx
+} // namespace ooxml

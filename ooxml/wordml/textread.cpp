@@ -1,6 +1,6 @@
 #include "ooxml/wordml/textread.h"
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::vector<RunText> runTexts(const Names &names, pugi::xml_node paragraph)
     return runs;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

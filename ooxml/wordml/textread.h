@@ -12,7 +12,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // Whether the paragraph shows text and all of it is the result of fields begun in the paragraph
 // (w:fldSimple, or the runs between a complex field's separate and end characters).
@@ -75,4 +75,4 @@ struct TextScan
 
 TextScan scanText(const Names &names, pugi::xml_node paragraph);
 
-} // namespace docx::wml
+} // namespace ooxml::wml

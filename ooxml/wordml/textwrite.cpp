@@ -1,6 +1,6 @@
 #include "ooxml/wordml/textwrite.h"
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool setParagraphText(const Names &names, pugi::xml_node paragraph, const QStrin
     return true;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

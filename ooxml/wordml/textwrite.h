@@ -13,7 +13,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // Replaces the paragraph's text: see Paragraph::setText() in document.h for the rules. Returns
 // whether the markup changed.
@@ -37,4 +37,4 @@ void insertText(const Names &names, pugi::xml_node run, pugi::xml_node before, c
 // Removes every text item the scan found, and the runs left with nothing but formatting.
 void removeScannedText(const Names &names, const TextScan &scan);
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 bool isRunContainer(const char *local)
 {
@@ -79,4 +79,4 @@ std::vector<pugi::xml_node> blocks(const Names &names, pugi::xml_node container)
     return found;
 }
 
-} // namespace docx::wml
+} // namespace ooxml::wml

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace docx::wml {
+namespace ooxml::wml {
 
 // The children of container with the given local name ("p", "tbl", "tr", "tc") in document order,
 // also those that stand at the same level inside block-level content controls (w:sdt/w:sdtContent)
@@ -103,4 +103,4 @@ template <typename Fn> void forEachRunChild(const Names &names, pugi::xml_node p
 // nesting cannot exhaust the stack.
 void collectTree(pugi::xml_node node, std::vector<pugi::xml_node> &out);
 
-} // namespace docx::wml
+} // namespace ooxml::wml

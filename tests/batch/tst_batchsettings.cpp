@@ -15,7 +15,7 @@ using batch::SavedDocument;
 using batch::Settings;
 
 Q_DECLARE_METATYPE(engine::Layout)
-Q_DECLARE_METATYPE(QList<docx::StoryKind>)
+Q_DECLARE_METATYPE(QList<ooxml::StoryKind>)
 
 class TestBatchSettings : public QObject
 {
@@ -61,7 +61,7 @@ void TestBatchSettings::savedSettingsComeBack()
     saved.to = QStringLiteral("de");
     saved.layouts = { engine::Layout::Single, engine::Layout::SideBySide };
     saved.tier = QStringLiteral("premium");
-    saved.parts = { docx::StoryKind::Body, docx::StoryKind::Footnotes, docx::StoryKind::Properties };
+    saved.parts = { ooxml::StoryKind::Body, ooxml::StoryKind::Footnotes, ooxml::StoryKind::Properties };
     saved.termBase = true;
     saved.inlineFormatting = false;
     saved.outputDir = QStringLiteral("  /srv/out  ");
@@ -115,7 +115,7 @@ void TestBatchSettings::appidKeptOnlyWhenAsked()
 
 void TestBatchSettings::newKindsComeTicked_data()
 {
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("saved");
     QTest::addColumn<QList<K>>("unticked");
@@ -134,17 +134,17 @@ void TestBatchSettings::newKindsComeTicked()
 {
     QFETCH(QString, key);
     QFETCH(QStringList, saved);
-    QFETCH(QList<docx::StoryKind>, unticked);
+    QFETCH(QList<ooxml::StoryKind>, unticked);
     QSettings().setValue(key, saved);
-    QList<docx::StoryKind> expected;
-    for (const docx::StoryKind kind : Settings::allParts()) {
+    QList<ooxml::StoryKind> expected;
+    for (const ooxml::StoryKind kind : Settings::allParts()) {
         if (!unticked.contains(kind))
             expected.append(kind);
     }
     const Settings loaded = Settings::load();
     QCOMPARE(loaded.parts, expected);
-    for (const docx::StoryKind kind : { docx::StoryKind::Slides, docx::StoryKind::Cells,
-             docx::StoryKind::Validation, docx::StoryKind::SheetHeaders })
+    for (const ooxml::StoryKind kind : { ooxml::StoryKind::Slides, ooxml::StoryKind::Cells,
+             ooxml::StoryKind::Validation, ooxml::StoryKind::SheetHeaders })
         QCOMPARE(loaded.parts.contains(kind), !unticked.contains(kind));
     // Saved again, they come back as they are.
     loaded.save(false);

@@ -324,8 +324,8 @@ QStringList TestBatchWindow::commandLine(const QStringList &arguments, int *stat
 void TestBatchWindow::partChoices()
 {
     const auto choices = batch::partChoices();
-    QCOMPARE(choices.size(), int(docx::storyKinds().size()));
-    QCOMPARE(choices.first().first, docx::StoryKind::Body);
+    QCOMPARE(choices.size(), int(ooxml::storyKinds().size()));
+    QCOMPARE(choices.first().first, ooxml::StoryKind::Body);
     QCOMPARE(choices.first().second, QStringLiteral("正文"));
     // Every choice is a check box of the window, ticked at first.
     for (const auto &choice : choices) {
@@ -627,8 +627,8 @@ void TestBatchWindow::settingsRemembered()
     m_window = std::make_unique<batch::BatchWindow>(m_clock);
     const engine::FastRunOptions options = m_window->runOptions();
     QCOMPARE(options.job.qps, 10.0);
-    QVERIFY(!options.job.parts.contains(docx::StoryKind::Footers));
-    QVERIFY(options.job.parts.contains(docx::StoryKind::Headers));
+    QVERIFY(!options.job.parts.contains(ooxml::StoryKind::Footers));
+    QVERIFY(options.job.parts.contains(ooxml::StoryKind::Headers));
     QCOMPARE(options.job.outputDir, m_home->filePath(QStringLiteral("out")));
     QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("appid"))->text(), JobHarness::appid());
 }

@@ -87,7 +87,7 @@ void TestStartCheck::firstProblemStops()
     };
     engine::FastRunOptions options;
     if (kinds)
-        options.job.parts = { docx::StoryKind::Body };
+        options.job.parts = { ooxml::StoryKind::Body };
     const QString where = folder.isEmpty() ? QString() : dir.filePath(folder);
     const batch::StartCheck check
         = batch::checkStart(paths(listed), paths(toRun), options, appid, secretKey, where);

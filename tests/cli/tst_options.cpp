@@ -78,8 +78,8 @@ void TestOptions::accepted()
     for (engine::Layout layout : job.layouts)
         layouts.append(engine::layoutName(layout));
     QStringList parts;
-    for (docx::StoryKind kind : job.parts)
-        parts.append(docx::storyKindName(kind));
+    for (ooxml::StoryKind kind : job.parts)
+        parts.append(ooxml::storyKindName(kind));
     const QHash<QString, QString> actual {
         { QStringLiteral("classic"), QString::number(options.classic) },
         { QStringLiteral("help"), QString::number(options.help) },

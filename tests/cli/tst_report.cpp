@@ -19,7 +19,7 @@
 
 Q_DECLARE_METATYPE(QList<engine::Coverage>)
 Q_DECLARE_METATYPE(QList<engine::DocumentReport>)
-Q_DECLARE_METATYPE(QList<docx::SkippedPart>)
+Q_DECLARE_METATYPE(QList<ooxml::SkippedPart>)
 
 namespace {
 
@@ -35,7 +35,7 @@ engine::Progress progress(int documentsDone, int documentsTotal, qint64 done, qi
 }
 
 engine::DocumentReport report(const char *input, engine::DocumentReport::Result result, int paragraphs,
-    qint64 characters, int requests, double seconds, docx::Error::Kind cause = docx::Error::Kind::None)
+    qint64 characters, int requests, double seconds, ooxml::Error::Kind cause = ooxml::Error::Kind::None)
 {
     engine::DocumentReport r;
     r.input = QStringLiteral("/in/") + QLatin1String(input);
@@ -66,7 +66,7 @@ void twoReports(bool secondSaved, engine::DocumentReport *first, engine::Documen
 }
 
 engine::Coverage covered(
-    docx::StoryKind kind, int paragraphs, qint64 characters, int left = 0, QList<engine::Leave> why = {})
+    ooxml::StoryKind kind, int paragraphs, qint64 characters, int left = 0, QList<engine::Leave> why = {})
 {
     engine::Coverage c;
     c.kind = kind;
@@ -198,7 +198,7 @@ void TestReport::summary()
     using Result = engine::DocumentReport::Result;
     const QList<engine::DocumentReport> reports {
         report("report.docx", Result::Saved, 120, 15300, 16, 15.25),
-        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, docx::Error::Kind::Encrypted),
+        report("broken.docx", Result::OpenFailed, 0, 0, 0, 0, ooxml::Error::Kind::Encrypted),
         report("b.docx", Result::Saved, 3, 41, 1, 0.3),
     };
     // The documents were in flight together: the run took less than the sum of their times.
@@ -216,14 +216,14 @@ void TestReport::summary()
 
 void TestReport::documentErrors_data()
 {
-    using Kind = docx::Error::Kind;
+    using Kind = ooxml::Error::Kind;
     QTest::addColumn<engine::DocumentReport>("report");
     QTest::addColumn<QString>("words");
 
     using Result = engine::DocumentReport::Result;
     auto failed = [](Result result, Kind kind, const QString &detail = QString()) {
         engine::DocumentReport r = report("a.docx", result, 0, 0, 0, 0);
-        r.documentError = docx::Error(kind, detail);
+        r.documentError = ooxml::Error(kind, detail);
         return r;
     };
     // clang-format off
@@ -249,10 +249,10 @@ void TestReport::layoutFailures()
 {
     engine::DocumentReport::LayoutOutput output;
     output.layout = engine::Layout::SideBySide;
-    output.error = docx::Error(docx::Error::Kind::UnplaceableContent, QStringLiteral("w:altChunk"));
+    output.error = ooxml::Error(ooxml::Error::Kind::UnplaceableContent, QStringLiteral("w:altChunk"));
     QCOMPARE(cli::layoutFailureWords(output),
         QStringLiteral("cannot save: the body holds content that cannot stand in a table cell (w:altChunk)"));
-    output.error = docx::Error();
+    output.error = ooxml::Error();
     output.overwritten = QStringLiteral("/in/a.docx");
     output.overwritesInput = true;
     QCOMPARE(cli::layoutFailureWords(output), QStringLiteral("not saved: the copy would replace an input"));
@@ -319,10 +319,10 @@ void TestReport::jsonFields()
     refused.charactersSent = 1000;
     refused.requestsSent = 0.5;
     refused.charactersPaid = 0;
-    saved.skipped = { { QStringLiteral("word/footer1.xml"), docx::Error::Kind::BadXml },
-        { QString(), docx::Error::Kind::OutOfMemory } };
+    saved.skipped = { { QStringLiteral("word/footer1.xml"), ooxml::Error::Kind::BadXml },
+        { QString(), ooxml::Error::Kind::OutOfMemory } };
     const engine::DocumentReport locked
-        = report("c.docx", Result::OpenFailed, 0, 0, 0, 0, docx::Error::Kind::Encrypted);
+        = report("c.docx", Result::OpenFailed, 0, 0, 0, 0, ooxml::Error::Kind::Encrypted);
     cli::ReportContext context;
     context.stopCode = QStringLiteral("account-stopped");
     context.serviceCode = 54004;
@@ -371,34 +371,34 @@ void TestReport::jsonFields()
 
 void TestReport::coverage_data()
 {
-    using Kind = docx::StoryKind;
+    using Kind = ooxml::StoryKind;
     QTest::addColumn<QList<engine::Coverage>>("first");
     QTest::addColumn<QList<engine::Coverage>>("second");
-    QTest::addColumn<QList<docx::SkippedPart>>("skipped"); // of the second document
+    QTest::addColumn<QList<ooxml::SkippedPart>>("skipped"); // of the second document
     QTest::addColumn<bool>("secondSaved");
     QTest::addColumn<QStringList>("lines");
 
     const QList<engine::Coverage> none;
     // clang-format off
     QTest::newRow("one kind")
-        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, { engine::Leave::PageNumbers }) } << none << QList<docx::SkippedPart> {} << true
+        << QList<engine::Coverage> { covered(Kind::Footers, 3, 41, 2, { engine::Leave::PageNumbers }) } << none << QList<ooxml::SkippedPart> {} << true
         << QStringList { QStringLiteral("footers: 3 paragraphs, 41 characters; 2 left: page numbers") };
     QTest::newRow("summed, in kind order")
         << QList<engine::Coverage> { covered(Kind::Comments, 1, 1), covered(Kind::Body, 10, 1200) }
         << QList<engine::Coverage> { covered(Kind::Body, 5, 300, 1, { engine::Leave::Fields }), covered(Kind::Headers, 0, 0) }
-        << QList<docx::SkippedPart> {} << true
+        << QList<ooxml::SkippedPart> {} << true
         << QStringList { QStringLiteral("body: 15 paragraphs, 1,500 characters; 1 left: fields"),
                          QStringLiteral("comments: 1 paragraph, 1 character") };
     QTest::newRow("reasons merged")
         << QList<engine::Coverage> { covered(Kind::Footers, 1, 5, 1, { engine::Leave::PageNumbers }) }
         << QList<engine::Coverage> { covered(Kind::Footers, 0, 0, 2, { engine::Leave::Fields }), covered(Kind::Footers, 0, 0, 1, { engine::Leave::PageNumbers }) }
-        << QList<docx::SkippedPart> {} << true
+        << QList<ooxml::SkippedPart> {} << true
         << QStringList { QStringLiteral("footers: 1 paragraph, 5 characters; 4 left: page numbers, fields") };
     QTest::newRow("skipped parts")
         << QList<engine::Coverage> { covered(Kind::TextBoxes, 2, 20) } << none
-        << QList<docx::SkippedPart> { { QStringLiteral("word/footer1.xml"), docx::Error::Kind::BadXml },
-                                      { QStringLiteral("word/document.xml"), docx::Error::Kind::NestedTooDeep },
-                                      { QString(), docx::Error::Kind::OutOfMemory } } << true
+        << QList<ooxml::SkippedPart> { { QStringLiteral("word/footer1.xml"), ooxml::Error::Kind::BadXml },
+                                      { QStringLiteral("word/document.xml"), ooxml::Error::Kind::NestedTooDeep },
+                                      { QString(), ooxml::Error::Kind::OutOfMemory } } << true
         << QStringList { QStringLiteral("textboxes: 2 paragraphs, 20 characters"),
                          QStringLiteral("skipped in second.docx: word/footer1.xml: not well-formed XML"),
                          QStringLiteral("skipped in second.docx: word/document.xml: tables or text boxes nested too deep: the content deeper down is left out"),
@@ -406,7 +406,7 @@ void TestReport::coverage_data()
     QTest::newRow("unsaved copies do not count")
         << QList<engine::Coverage> { covered(Kind::Body, 2, 20) }
         << QList<engine::Coverage> { covered(Kind::Body, 7, 700), covered(Kind::Footnotes, 1, 10) }
-        << QList<docx::SkippedPart> {} << false
+        << QList<ooxml::SkippedPart> {} << false
         << QStringList { QStringLiteral("body: 2 paragraphs, 20 characters") };
     // clang-format on
 }
@@ -415,7 +415,7 @@ void TestReport::coverage()
 {
     QFETCH(QList<engine::Coverage>, first);
     QFETCH(QList<engine::Coverage>, second);
-    QFETCH(QList<docx::SkippedPart>, skipped);
+    QFETCH(QList<ooxml::SkippedPart>, skipped);
     QFETCH(bool, secondSaved);
     QFETCH(QStringList, lines);
 
@@ -469,7 +469,7 @@ void TestReport::inlineFormatting()
     engine::DocumentReport a, b;
     twoReports(secondSaved, &a, &b);
     for (auto pair : { qMakePair(&a, first), qMakePair(&b, second) }) {
-        engine::Coverage c = covered(docx::StoryKind::Body, 1, 10);
+        engine::Coverage c = covered(ooxml::StoryKind::Body, 1, 10);
         c.spans = pair.second.at(0);
         pair.first->coverage = { c };
         engine::PlacementCounts &placed = pair.first->placement;

@@ -131,24 +131,24 @@ QMap<QString, int> objectCounts(const QString &path)
 // sent), each as source and written paragraph, in story order.
 struct Translated
 {
-    std::unique_ptr<docx::Document> source;
-    std::unique_ptr<docx::Document> written;
-    QList<QPair<docx::Paragraph, docx::Paragraph>> changed;
+    std::unique_ptr<ooxml::Document> source;
+    std::unique_ptr<ooxml::Document> written;
+    QList<QPair<ooxml::Paragraph, ooxml::Paragraph>> changed;
     QString error; // set when either does not open or their paragraphs do not pair up
 };
 
 Translated translatedPairs(const QString &input, const QString &output)
 {
     Translated t;
-    docx::Error error;
-    t.source = docx::Document::open(input, &error);
-    t.written = t.source ? docx::Document::open(output, &error) : nullptr;
+    ooxml::Error error;
+    t.source = ooxml::Document::open(input, &error);
+    t.written = t.source ? ooxml::Document::open(output, &error) : nullptr;
     if (!t.source || !t.written) {
         t.error = error.code();
         return t;
     }
-    const QList<docx::StoryParagraph> sources = t.source->storyParagraphs();
-    const QList<docx::StoryParagraph> written = t.written->storyParagraphs();
+    const QList<ooxml::StoryParagraph> sources = t.source->storyParagraphs();
+    const QList<ooxml::StoryParagraph> written = t.written->storyParagraphs();
     if (written.size() != sources.size()) {
         t.error = QStringLiteral("%1 paragraphs written for %2").arg(written.size()).arg(sources.size());
         return t;
@@ -172,11 +172,11 @@ QString wordBefore(const QString &text, int pos)
 // language prefixes, whitespace and punctuation: where a copy of a result left frozen in the text
 // shows, however the service split it.
 QString freeText(
-    const QString &text, const QList<docx::InlineObject> &fields, int from, const QString &prefix)
+    const QString &text, const QList<ooxml::InlineObject> &fields, int from, const QString &prefix)
 {
     QString free;
     int at = from;
-    for (const docx::InlineObject &field : fields) {
+    for (const ooxml::InlineObject &field : fields) {
         if (field.begin < at)
             continue;
         free += text.mid(at, field.begin - at) + QLatin1Char(' ');
@@ -212,12 +212,12 @@ QString inShortLine(
 // The text of each paragraph of the document at path, or one line saying why it cannot be read.
 QStringList paragraphTexts(const QString &path)
 {
-    docx::Error error;
-    const auto document = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const auto document = ooxml::Document::open(path, &error);
     if (!document)
         return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList texts;
-    for (const docx::StoryParagraph &story : document->storyParagraphs())
+    for (const ooxml::StoryParagraph &story : document->storyParagraphs())
         texts.append(story.paragraph.text());
     return texts;
 }
@@ -1120,7 +1120,7 @@ void TestFastRun::inlineFormattingOverCorpus()
             const int translationStart = mode == QLatin1String("bilingual") ? source.size() + 1 : 0;
             QStringList stretches;
             int end = translationStart;
-            for (const docx::Span &span : pair.second.spans()) {
+            for (const ooxml::Span &span : pair.second.spans()) {
                 if (span.begin < translationStart)
                     continue;
                 stretches << text.mid(end, span.begin - end) << span.text;
@@ -1133,7 +1133,7 @@ void TestFastRun::inlineFormattingOverCorpus()
             for (QString &stretch : stretches)
                 stretch = wordsOnly(stretch);
             int most = 0; // letters the spans' translations may cover, however each was placed
-            for (const docx::Span &span : pair.first.spans()) {
+            for (const ooxml::Span &span : pair.first.spans()) {
                 const QString words = span.text.trimmed();
                 const QString translated = FakeService::wordByWord(words, to, order, true);
                 most += std::max({ wordsOnly(translated).size(),
@@ -1222,12 +1222,12 @@ void TestFastRun::objectsOverCorpus()
         for (const auto &pair : translated.changed) {
             const QString text = pair.first.text();
             const QString out = pair.second.text();
-            QList<docx::InlineObject> was, is;
-            for (const docx::InlineObject &o : pair.first.objects())
-                (o.kind == docx::InlineObject::Kind::Field ? was : is).append(o);
-            QList<docx::InlineObject> nowFields, nowMarks;
-            for (const docx::InlineObject &o : pair.second.objects())
-                (o.kind == docx::InlineObject::Kind::Field ? nowFields : nowMarks).append(o);
+            QList<ooxml::InlineObject> was, is;
+            for (const ooxml::InlineObject &o : pair.first.objects())
+                (o.kind == ooxml::InlineObject::Kind::Field ? was : is).append(o);
+            QList<ooxml::InlineObject> nowFields, nowMarks;
+            for (const ooxml::InlineObject &o : pair.second.objects())
+                (o.kind == ooxml::InlineObject::Kind::Field ? nowFields : nowMarks).append(o);
             // Every field is still one, with its result; bilingual mode adds a copy of each.
             QVERIFY2(nowFields.size() == (single ? 1 : 2) * was.size(),
                 qPrintable(name + QLatin1String(": ") + out));
@@ -1238,7 +1238,7 @@ void TestFastRun::objectsOverCorpus()
             const QString prefix = to + QLatin1Char(':');
             const QString sourceFree = freeText(text, was, 0, prefix);
             const QString translationFree = freeText(out, nowFields, single ? 0 : text.size() + 1, prefix);
-            for (const docx::InlineObject &field : was) {
+            for (const ooxml::InlineObject &field : was) {
                 const QString r = freeText(field.text, {}, 0, prefix);
                 if (!r.isEmpty() && translationFree.count(r) > sourceFree.count(r)) {
                     ++frozen;

@@ -19,12 +19,12 @@ namespace {
 
 QStringList bodyTexts(const QString &path)
 {
-    docx::Error error;
-    const auto doc = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(path, &error);
     if (!doc)
         return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList texts;
-    for (const docx::Paragraph &para : doc->paragraphs())
+    for (const ooxml::Paragraph &para : doc->paragraphs())
         texts.append(para.text());
     return texts;
 }

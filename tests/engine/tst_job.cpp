@@ -23,9 +23,9 @@ using Result = engine::DocumentReport::Result;
 Q_DECLARE_METATYPE(QList<QStringList>)
 Q_DECLARE_METATYPE(FakeTranslator::Step)
 Q_DECLARE_METATYPE(engine::DocumentReport::Result)
-Q_DECLARE_METATYPE(docx::StoryKind)
-Q_DECLARE_METATYPE(docx::TextModel)
-Q_DECLARE_METATYPE(QList<docx::StoryKind>)
+Q_DECLARE_METATYPE(ooxml::StoryKind)
+Q_DECLARE_METATYPE(ooxml::TextModel)
+Q_DECLARE_METATYPE(QList<ooxml::StoryKind>)
 
 namespace {
 
@@ -40,12 +40,12 @@ QStringList utf8(std::initializer_list<const char *> texts)
 // Body paragraph texts, then table paragraph texts, as the document layer reads them.
 QStringList texts(const QString &path)
 {
-    docx::Error error;
-    const auto doc = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(path, &error);
     if (!doc)
         return { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') };
     QStringList all;
-    for (const docx::StoryParagraph &story : doc->storyParagraphs())
+    for (const ooxml::StoryParagraph &story : doc->storyParagraphs())
         all.append(story.paragraph.text());
     return all;
 }
@@ -256,11 +256,11 @@ void TestJob::inlineFormattingOff()
 
 void TestJob::writtenTextByModel_data()
 {
-    QTest::addColumn<docx::TextModel>("model");
+    QTest::addColumn<ooxml::TextModel>("model");
     QTest::addColumn<bool>("bilingual");
     QTest::addColumn<QString>("expected");
 
-    using M = docx::TextModel;
+    using M = ooxml::TextModel;
     QTest::newRow("paragraph, bilingual") << M::WordprocessingML << true << QStringLiteral("Apple\n苹果");
     QTest::newRow("DrawingML, bilingual") << M::DrawingML << true << QStringLiteral("Apple\n苹果");
     QTest::newRow("chart label, bilingual") << M::Value << true << QStringLiteral("Apple\n苹果");
@@ -278,7 +278,7 @@ void TestJob::writtenTextByModel_data()
 
 void TestJob::writtenTextByModel()
 {
-    QFETCH(docx::TextModel, model);
+    QFETCH(ooxml::TextModel, model);
     QFETCH(bool, bilingual);
     QFETCH(QString, expected);
     QCOMPARE(engine::writtenText(QStringLiteral("Apple"), QStringLiteral("苹果"),
@@ -887,7 +887,7 @@ void TestJob::partsAndCoverage()
 
     FakeTranslator translator;
     engine::JobOptions opts = options();
-    opts.parts = { docx::StoryKind::Tables };
+    opts.parts = { ooxml::StoryKind::Tables };
     engine::Job job(opts, &translator, nullptr);
     QVERIFY(run(job, { path }));
 
@@ -898,7 +898,7 @@ void TestJob::partsAndCoverage()
             QStringLiteral("Cell\nzh:Cell"), QStringLiteral("(42)"), QStringLiteral("Cell\nzh:Cell") }));
     QCOMPARE(report.coverage.size(), 1);
     const engine::Coverage tables = report.coverage.first();
-    QCOMPARE(tables.kind, docx::StoryKind::Tables);
+    QCOMPARE(tables.kind, ooxml::StoryKind::Tables);
     QCOMPARE(tables.paragraphs, 2);
     QCOMPARE(tables.characters, qint64(8));
     QCOMPARE(tables.left, 1);
@@ -1093,9 +1093,9 @@ void TestJob::corpusDocumentEndToEnd()
 void TestJob::everyStoryOfCorpusFiles_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QList<docx::StoryKind>>("kinds"); // kinds that must be among the translated
+    QTest::addColumn<QList<ooxml::StoryKind>>("kinds"); // kinds that must be among the translated
 
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     QTest::newRow("text boxes") << QStringLiteral("docling__tests_data_docx_sources_textbox.docx")
                                 << QList<K> { K::Body, K::TextBoxes, K::Properties };
     QTest::newRow("chart") << QStringLiteral("OpenXmlPowerTools__NewDocxDocuments_Chart.docx")
@@ -1119,7 +1119,7 @@ void TestJob::everyStoryOfCorpusFiles_data()
 void TestJob::everyStoryOfCorpusFiles()
 {
     QFETCH(QString, name);
-    QFETCH(QList<docx::StoryKind>, kinds);
+    QFETCH(QList<ooxml::StoryKind>, kinds);
 
     const QString path = m_inputs.filePath(name);
     QFile::remove(path);
@@ -1130,19 +1130,19 @@ void TestJob::everyStoryOfCorpusFiles()
     const engine::DocumentReport report = job.reports().first();
     QCOMPARE(report.result, Result::Saved);
 
-    docx::Error error;
-    const auto before = docx::Document::open(path, &error);
-    const auto after = docx::Document::open(report.output, &error);
+    ooxml::Error error;
+    const auto before = ooxml::Document::open(path, &error);
+    const auto after = ooxml::Document::open(report.output, &error);
     QVERIFY2(before && after, qPrintable(error.code()));
-    const QList<docx::StoryParagraph> in = before->storyParagraphs();
-    const QList<docx::StoryParagraph> out = after->storyParagraphs();
+    const QList<ooxml::StoryParagraph> in = before->storyParagraphs();
+    const QList<ooxml::StoryParagraph> out = after->storyParagraphs();
     QCOMPARE(out.size(), in.size());
-    QList<docx::StoryKind> translatedKinds;
+    QList<ooxml::StoryKind> translatedKinds;
     for (int i = 0; i < in.size(); ++i) {
         const QString source = in.at(i).paragraph.text();
         const QString result = out.at(i).paragraph.text();
         QCOMPARE(out.at(i).kind, in.at(i).kind);
-        for (const docx::Paragraph &copy : out.at(i).copies)
+        for (const ooxml::Paragraph &copy : out.at(i).copies)
             QCOMPARE(copy.text(), result);
         if (engine::leaveReason(source, in.at(i).paragraph.onlyFieldResults(), in.at(i).kind)
             != engine::Leave::Sent) {
@@ -1151,20 +1151,20 @@ void TestJob::everyStoryOfCorpusFiles()
         }
         // Bilingual: the translation on a new line; an alternative text gets it alone, a property
         // after a slash on the same line.
-        const docx::TextModel model = in.at(i).paragraph.model();
+        const ooxml::TextModel model = in.at(i).paragraph.model();
         QString separator = source + QLatin1Char('\n');
-        if (model == docx::TextModel::Attribute)
+        if (model == ooxml::TextModel::Attribute)
             separator.clear();
-        else if (model == docx::TextModel::Property)
+        else if (model == ooxml::TextModel::Property)
             separator = source + QStringLiteral(" / ");
         QVERIFY2(result.startsWith(separator) && result.contains(QStringLiteral("zh:")), qPrintable(result));
         QCOMPARE(result.mid(separator.size()).remove(QStringLiteral("zh:")), source);
         if (!translatedKinds.contains(in.at(i).kind))
             translatedKinds.append(in.at(i).kind);
     }
-    for (docx::StoryKind kind : kinds)
+    for (ooxml::StoryKind kind : kinds)
         QVERIFY2(translatedKinds.contains(kind), qPrintable(QString::number(int(kind))));
-    QList<docx::StoryKind> covered;
+    QList<ooxml::StoryKind> covered;
     for (const engine::Coverage &coverage : report.coverage) {
         if (coverage.paragraphs > 0)
             covered.append(coverage.kind);

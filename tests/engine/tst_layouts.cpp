@@ -444,11 +444,11 @@ void TestLayouts::sideBySideCases()
         QVERIFY2(parsed, qPrintable(shape.tags.at(i)));
         QCOMPARE(parsed->from, QStringLiteral("auto"));
         QCOMPARE(parsed->to, QStringLiteral("en"));
-        QCOMPARE(parsed->unit, engine::unitId(docx::StoryKind::Body, sources.at(i), 1));
+        QCOMPARE(parsed->unit, engine::unitId(ooxml::StoryKind::Body, sources.at(i), 1));
     }
     // The saved document reads back.
-    docx::Error error;
-    QVERIFY2(docx::Document::open(report.output, &error), qPrintable(error.code()));
+    ooxml::Error error;
+    QVERIFY2(ooxml::Document::open(report.output, &error), qPrintable(error.code()));
 }
 
 void TestLayouts::bodyThatCannotBeLaidOut()
@@ -469,7 +469,7 @@ void TestLayouts::bodyThatCannotBeLaidOut()
     QVERIFY(report.outputs.at(1).path.isEmpty());
     QVERIFY2(report.outputs.at(1).error.detail.contains(QStringLiteral("altChunk")),
         qPrintable(report.outputs.at(1).error.detail));
-    QCOMPARE(report.outputs.at(1).error.kind, docx::Error::Kind::UnplaceableContent);
+    QCOMPARE(report.outputs.at(1).error.kind, ooxml::Error::Kind::UnplaceableContent);
     QVERIFY(report.outputs.at(0).error.ok());
     QVERIFY(QFile::exists(report.outputs.at(2).path));
     QCOMPARE(QDir(m_out.filePath(QStringLiteral("odd"))).entryList(QDir::Files).size(), 2);

@@ -127,12 +127,12 @@ QStringList describe(const QByteArray &xml)
 }
 
 // A document of one body paragraph holding runs, written at path and opened; null when that fails.
-std::unique_ptr<docx::Document> oneParagraph(const QString &path, const QString &runs)
+std::unique_ptr<ooxml::Document> oneParagraph(const QString &path, const QString &runs)
 {
-    docx::Error error;
+    ooxml::Error error;
     if (!fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")))
         return nullptr;
-    return docx::Document::open(path, &error);
+    return ooxml::Document::open(path, &error);
 }
 
 // A complex field's runs: begin, its code (pieces of code split by "\n" at a line break), separate,
@@ -205,7 +205,7 @@ QStringList describeObjects(const QByteArray &xml)
 // its spans, its fields' results, the words before its marks): word by word, a text of a few words
 // alone in another form than inside its paragraph (FakeService::inContext).
 QHash<QString, QString> inContextTranslations(
-    const docx::Paragraph &paragraph, const QString &to, FakeService::WordOrder order, bool spaced)
+    const ooxml::Paragraph &paragraph, const QString &to, FakeService::WordOrder order, bool spaced)
 {
     const QString text = paragraph.text();
     const QString sent = engine::sentParagraphText(text, paragraph.objects());
@@ -324,12 +324,12 @@ void TestInline::spansOfAParagraph()
     QFETCH(QStringList, spans);
     const QString path = m_dir.filePath(QStringLiteral("spans.docx"));
     QVERIFY(fixture::writeBody(path, QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>")));
-    docx::Error error;
-    const auto doc = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(path, &error);
     QVERIFY2(doc, qPrintable(error.code()));
-    const docx::Paragraph paragraph = doc->paragraphs().value(0);
+    const ooxml::Paragraph paragraph = doc->paragraphs().value(0);
     QStringList texts;
-    for (const docx::Span &span : paragraph.spans()) {
+    for (const ooxml::Span &span : paragraph.spans()) {
         QCOMPARE(paragraph.text().mid(span.begin, span.length), span.text);
         texts.append(span.text);
     }
@@ -455,13 +455,13 @@ void TestInline::writtenRuns()
         const QString output = m_dir.filePath(QStringLiteral("out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("in.docx")), runs);
         QVERIFY(doc);
-        docx::Error error;
-        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        ooxml::Error error;
+        ooxml::Paragraph paragraph = doc->paragraphs().value(0);
 
         // What the service would answer for the paragraph and each of its spans.
         QHash<QString, QString> translations;
         QStringList texts { paragraph.text() };
-        for (const docx::Span &span : paragraph.spans())
+        for (const ooxml::Span &span : paragraph.spans())
             texts.append(engine::trimmedText(span.text));
         for (const QString &text : texts)
             translations.insert(text, FakeService::wordByWord(text, to, order, spaced));
@@ -537,10 +537,10 @@ void TestInline::richStrings()
             continue;
         const QString input = fixture::writeWorkbook(m_dir.filePath(QStringLiteral("in.xlsx")),
             { { item }, { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
-        docx::Error error;
-        const std::unique_ptr<docx::Document> book = docx::sml::openWorkbook(input, &error);
+        ooxml::Error error;
+        const std::unique_ptr<ooxml::Document> book = ooxml::sml::openWorkbook(input, &error);
         QVERIFY2(book, qPrintable(error.code()));
-        docx::Paragraph paragraph = book->storyParagraphs().value(0).paragraph;
+        ooxml::Paragraph paragraph = book->storyParagraphs().value(0).paragraph;
         const engine::PlacementCounts count
             = engine::writeFormatted(paragraph, answers.value(paragraph.text()), answers, mode, true, true);
         QCOMPARE(count.spansPlaced(), placed);
@@ -559,10 +559,10 @@ void TestInline::stretchesOutOfPlace()
     QVERIFY(fixture::writeBody(input,
         QStringLiteral("<w:p>") + run("one "_s) + run("two"_s, kBold) + run(" three"_s)
             + QStringLiteral("</w:p>")));
-    docx::Error error;
-    const auto doc = docx::Document::open(input, &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(input, &error);
     QVERIFY2(doc, qPrintable(error.code()));
-    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    ooxml::Paragraph paragraph = doc->paragraphs().value(0);
     QCOMPARE(paragraph.spans().size(), 1);
     paragraph.setFormattedText(
         QStringLiteral("a bb cc dd"), { { 2, 2, 0 }, { 3, 4, 0 }, { 8, 5, 0 }, { 5, 2, 7 } });
@@ -665,8 +665,8 @@ void TestInline::objectsKeepTheirPlaces()
         const QString output = m_dir.filePath(QStringLiteral("objects-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("objects.docx")), runs);
         QVERIFY(doc);
-        docx::Error error;
-        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        ooxml::Error error;
+        ooxml::Paragraph paragraph = doc->paragraphs().value(0);
         const QString text = paragraph.text();
 
         QHash<QString, QString> translations;
@@ -680,7 +680,7 @@ void TestInline::objectsKeepTheirPlaces()
 
         // A paragraph of field results alone is not sent, so never written.
         engine::PlacementCounts count;
-        if (engine::leaveReason(sent, paragraph.onlyFieldResults(), docx::StoryKind::Footers)
+        if (engine::leaveReason(sent, paragraph.onlyFieldResults(), ooxml::StoryKind::Footers)
             == engine::Leave::Sent)
             count
                 = engine::writeFormatted(paragraph, translations.value(sent), translations, mode, true, true);
@@ -797,14 +797,14 @@ void TestInline::inContext()
         const QString output = m_dir.filePath(QStringLiteral("context-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("context.docx")), runs);
         QVERIFY(doc);
-        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        ooxml::Paragraph paragraph = doc->paragraphs().value(0);
         const QHash<QString, QString> translations = inContextTranslations(paragraph, to, order, spaced);
         const engine::PlacementCounts count = engine::writeFormatted(
             paragraph, translations.value(paragraph.text()), translations, mode, true, spaced);
         QCOMPARE(count.spansExact, exact);
         QCOMPARE(count.spansNearest, nearest);
         QCOMPARE(count.spansBase(), 0);
-        docx::Error error;
+        ooxml::Error error;
         QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describe(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
@@ -854,7 +854,7 @@ void TestInline::anchoredMarks()
         const QString output = m_dir.filePath(QStringLiteral("anchored-out.docx"));
         const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("anchored.docx")), runs);
         QVERIFY(doc);
-        docx::Paragraph paragraph = doc->paragraphs().value(0);
+        ooxml::Paragraph paragraph = doc->paragraphs().value(0);
         const QHash<QString, QString> translations
             = inContextTranslations(paragraph, "de"_s, WordOrder::Kept, true);
         const engine::PlacementCounts count = engine::writeFormatted(paragraph,
@@ -862,7 +862,7 @@ void TestInline::anchoredMarks()
             translations, mode, true, true);
         QCOMPARE(count.marksAnchored, mode == engine::Layout::Single ? anchored : 0);
         QCOMPARE(count.marksPlaced, count.marks);
-        docx::Error error;
+        ooxml::Error error;
         QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
         const QByteArray xml = fixture::readEntry(output, "word/document.xml");
         QCOMPARE(describeObjects(xml).value(0), mode == engine::Layout::Single ? single : bilingual);
@@ -980,7 +980,7 @@ void TestInline::mends()
     const QString output = m_dir.filePath(QStringLiteral("mends-out.docx"));
     const auto doc = oneParagraph(m_dir.filePath(QStringLiteral("mends.docx")), runs);
     QVERIFY(doc);
-    docx::Paragraph paragraph = doc->paragraphs().value(0);
+    ooxml::Paragraph paragraph = doc->paragraphs().value(0);
     const QString text = paragraph.text();
     const QString sent = engine::sentParagraphText(text, paragraph.objects());
     QHash<QString, QString> translations;
@@ -993,7 +993,7 @@ void TestInline::mends()
     for (int i = 0; i + 1 < overrides.size(); i += 2)
         translations.insert(overrides.at(i), overrides.at(i + 1));
     engine::writeFormatted(paragraph, translations.value(sent), translations, layout, true, true);
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY2(doc->save(output, &error), qPrintable(error.code()));
     const QByteArray xml = fixture::readEntry(output, "word/document.xml");
     QCOMPARE(xml.count(needle), count);

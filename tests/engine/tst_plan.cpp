@@ -7,7 +7,7 @@
 
 Q_DECLARE_METATYPE(engine::Leave)
 Q_DECLARE_METATYPE(engine::Join)
-Q_DECLARE_METATYPE(docx::StoryKind)
+Q_DECLARE_METATYPE(ooxml::StoryKind)
 Q_DECLARE_METATYPE(QList<QStringList>)
 Q_DECLARE_METATYPE(QList<engine::Join>)
 
@@ -178,10 +178,10 @@ void TestPlan::leaveReason_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("onlyFields");
-    QTest::addColumn<docx::StoryKind>("kind");
+    QTest::addColumn<ooxml::StoryKind>("kind");
     QTest::addColumn<engine::Leave>("leave");
 
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     using L = engine::Leave;
     QTest::newRow("words") << QStringLiteral("Hello") << false << K::Body << L::Sent;
     QTest::newRow("CJK letters") << QStringLiteral("你好") << false << K::Tables << L::Sent;
@@ -198,7 +198,7 @@ void TestPlan::leaveReason()
 {
     QFETCH(QString, text);
     QFETCH(bool, onlyFields);
-    QFETCH(docx::StoryKind, kind);
+    QFETCH(ooxml::StoryKind, kind);
     QFETCH(engine::Leave, leave);
     QCOMPARE(engine::leaveReason(text, onlyFields, kind), leave);
 }
@@ -243,11 +243,11 @@ void TestPlan::fieldResultsSent()
     QFETCH(QStringList, segments);
 
     QString text;
-    QList<docx::InlineObject> objects;
+    QList<ooxml::InlineObject> objects;
     for (const QChar c : marked) {
         if (c == QLatin1Char('[')) {
             objects.append(
-                { docx::InlineObject::Kind::Field, text.size(), 0, {}, QStringLiteral("fldChar"), fixed });
+                { ooxml::InlineObject::Kind::Field, text.size(), 0, {}, QStringLiteral("fldChar"), fixed });
         } else if (c == QLatin1Char(']')) {
             objects.last().length = text.size() - objects.last().begin;
             objects.last().text = text.mid(objects.last().begin);
@@ -257,13 +257,13 @@ void TestPlan::fieldResultsSent()
     }
     QCOMPARE(engine::sentParagraphText(text, objects), sent);
     QCOMPARE(engine::sentFieldTexts(text, objects), segments);
-    for (const docx::InlineObject &object : objects)
+    for (const ooxml::InlineObject &object : objects)
         QCOMPARE(engine::isMatchedField(text, object), sent.contains(object.text) && !fixed);
 }
 
 void TestPlan::planDocumentDeduplicates()
 {
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     const QList<engine::PlanInput> inputs { { QStringLiteral("Hello"), K::Body, false },
         { QStringLiteral("42"), K::Body, false }, { QStringLiteral("Hello"), K::Tables, false },
         { QStringLiteral("Hello\nWorld"), K::Body, false }, { QString(), K::Body, false },
@@ -281,11 +281,11 @@ void TestPlan::planDocumentDeduplicates()
 void TestPlan::spansPlannedAsSegments()
 {
     const QList<engine::PlanInput> inputs {
-        { QStringLiteral("This is important text"), docx::StoryKind::Body, false,
+        { QStringLiteral("This is important text"), ooxml::StoryKind::Body, false,
             { QStringLiteral("important "), QStringLiteral("110"),
                 QStringLiteral("This is important text") } },
-        { QStringLiteral("Important"), docx::StoryKind::Body, false, { QStringLiteral("important") } },
-        { QStringLiteral("2024"), docx::StoryKind::Body, false, { QStringLiteral("bold") } },
+        { QStringLiteral("Important"), ooxml::StoryKind::Body, false, { QStringLiteral("important") } },
+        { QStringLiteral("2024"), ooxml::StoryKind::Body, false, { QStringLiteral("bold") } },
     };
     const engine::DocumentPlan plan = engine::planDocument(inputs, 1000);
     // Trimmed, deduplicated with each other and with paragraphs; digits and unsent paragraphs' spans
@@ -300,8 +300,8 @@ void TestPlan::spansPlannedAsSegments()
 void TestPlan::segmentTranslationsNeedEveryPiece()
 {
     const engine::DocumentPlan plan
-        = engine::planDocument({ { QStringLiteral("Hello\nWorld"), docx::StoryKind::Body, false },
-                                   { QStringLiteral("World"), docx::StoryKind::Body, false } },
+        = engine::planDocument({ { QStringLiteral("Hello\nWorld"), ooxml::StoryKind::Body, false },
+                                   { QStringLiteral("World"), ooxml::StoryKind::Body, false } },
             100);
     const QHash<QString, QString> pieces { { QStringLiteral("World"), QStringLiteral("世界") } };
     const QHash<QString, QString> segments = engine::segmentTranslations(plan, pieces, false);

@@ -436,7 +436,7 @@ void TestReview::sideBySide_data()
     QTest::addColumn<QString>("says"); // the refusal, when none is imported
     QTest::addColumn<QString>("translation"); // of the source in the memory afterwards
 
-    const QString unit = engine::unitId(docx::StoryKind::Body, QStringLiteral("The contract ends."), 1);
+    const QString unit = engine::unitId(ooxml::StoryKind::Body, QStringLiteral("The contract ends."), 1);
     const QString tag = engine::reviewTag({ kFrom, kTo, false, unit });
     QTest::newRow("corrected") << tag << "Der Vertrag endet."_s << 1 << ""_s
                                << "Der Vertrag endet."_s;
@@ -893,10 +893,10 @@ void TestReview::longDocument()
     engine::xliff::ReadFailure failure;
     QCOMPARE(engine::xliff::read(file.readAll(), &xliff, &failure), engine::xliff::ReadError::None);
     file.close();
-    QList<docx::StoryKind> kinds;
+    QList<ooxml::StoryKind> kinds;
     for (int i = 0; i < count; ++i)
-        kinds.append(docx::StoryKind::Body);
-    kinds.append(docx::StoryKind::Tables);
+        kinds.append(ooxml::StoryKind::Body);
+    kinds.append(ooxml::StoryKind::Tables);
     const QStringList ids = engine::unitIds(kinds, texts + QStringList { cell });
     QCOMPARE(xliff.units.size(), ids.size());
     for (int i = 0; i < ids.size(); ++i) {

@@ -18,16 +18,16 @@ namespace {
 // The paragraphs of every cell of every table, cell by cell.
 QList<QStringList> cellTexts(const QString &path)
 {
-    docx::Error error;
-    const auto doc = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const auto doc = ooxml::Document::open(path, &error);
     if (!doc)
         return { { QStringLiteral("<cannot open: ") + error.code() + QLatin1Char('>') } };
     QList<QStringList> cells;
-    for (const docx::Table &table : doc->tables())
-        for (const docx::Row &row : table.rows())
-            for (const docx::Cell &cell : row.cells()) {
+    for (const ooxml::Table &table : doc->tables())
+        for (const ooxml::Row &row : table.rows())
+            for (const ooxml::Cell &cell : row.cells()) {
                 QStringList texts;
-                for (const docx::Paragraph &para : cell.paragraphs())
+                for (const ooxml::Paragraph &para : cell.paragraphs())
                     texts.append(para.text());
                 cells.append(texts);
             }

@@ -11,7 +11,7 @@ class TestUnitId : public QObject
 private slots:
     void idsFollowTextNotPosition()
     {
-        using docx::StoryKind;
+        using ooxml::StoryKind;
         const QStringList before = engine::unitIds({ StoryKind::Body, StoryKind::Body, StoryKind::Body },
             { QStringLiteral("One."), QStringLiteral("Two."), QStringLiteral("One.") });
         // A paragraph added in front and one changed: the others keep their ids.

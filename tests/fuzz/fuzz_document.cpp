@@ -45,37 +45,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!writePackage(input, data, size))
         return 0;
 
-    docx::Error error;
-    const std::unique_ptr<docx::Document> document = docx::Document::open(QString::fromUtf8(input), &error);
+    ooxml::Error error;
+    const std::unique_ptr<ooxml::Document> document = ooxml::Document::open(QString::fromUtf8(input), &error);
     if (!document)
         return 0;
-    QList<docx::Paragraph> paragraphs = document->paragraphs();
-    for (const docx::Table &table : document->tables())
-        for (const docx::Row &row : table.rows())
-            for (const docx::Cell &cell : row.cells())
+    QList<ooxml::Paragraph> paragraphs = document->paragraphs();
+    for (const ooxml::Table &table : document->tables())
+        for (const ooxml::Row &row : table.rows())
+            for (const ooxml::Cell &cell : row.cells())
                 paragraphs += cell.paragraphs();
     for (int i = 0; i < paragraphs.size(); ++i) {
-        docx::Paragraph &paragraph = paragraphs[i];
+        ooxml::Paragraph &paragraph = paragraphs[i];
         const QString text = paragraph.text();
         paragraph.setText(i % 2 ? text + QStringLiteral("\nT\tX ") : QStringLiteral(" x\ny "));
     }
     // Every story too: text boxes, their other forms, and the field-result test.
-    QList<docx::SkippedPart> skipped;
-    for (docx::StoryParagraph &story : document->storyParagraphs(&skipped)) {
+    QList<ooxml::SkippedPart> skipped;
+    for (ooxml::StoryParagraph &story : document->storyParagraphs(&skipped)) {
         const QString text = story.paragraph.onlyFieldResults() ? QString() : story.paragraph.text();
         // Formatted text over the paragraph's own spans, each stretch where its span stood.
-        QList<docx::Stretch> stretches;
-        const QList<docx::Span> spans = story.paragraph.spans();
+        QList<ooxml::Stretch> stretches;
+        const QList<ooxml::Span> spans = story.paragraph.spans();
         for (int s = 0; s < spans.size(); ++s)
             stretches.append({ spans.at(s).begin, spans.at(s).length, s });
         // Each field and mark where it stood, a field over its own result.
-        QList<docx::ObjectPlace> places;
-        for (const docx::InlineObject &object : story.paragraph.objects())
+        QList<ooxml::ObjectPlace> places;
+        for (const ooxml::InlineObject &object : story.paragraph.objects())
             places.append({ object.begin, object.length });
         story.paragraph.setFormattedText(stretches.size() % 2 ? text : text.toUpper(), stretches, places);
         story.paragraph.setFormattedText(text + QStringLiteral("\nB"), {}, places);
         story.paragraph.setText(text + QStringLiteral("\nS"));
-        for (docx::Paragraph &copy : story.copies)
+        for (ooxml::Paragraph &copy : story.copies)
             copy.setText(text + QStringLiteral("\nS"));
     }
     document->save(QString::fromUtf8(dir + "/out.docx"), &error);

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <pugixml.hpp>
 
-using docx::Document;
+using ooxml::Document;
 
 namespace {
 
@@ -186,15 +186,15 @@ void TestBlocks::sideBySide()
 
     const QString input = fixture::writeDocx(m_dir.filePath(QStringLiteral("in.docx")), documentWith(body));
     QVERIFY(!input.isEmpty());
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
-    docx::SideBySide layout { QStringLiteral("原文"), QStringLiteral("译文"), {} };
-    const QList<docx::Paragraph> paragraphs = document->paragraphs();
+    ooxml::SideBySide layout { QStringLiteral("原文"), QStringLiteral("译文"), {} };
+    const QList<ooxml::Paragraph> paragraphs = document->paragraphs();
     for (int i : translated)
         layout.cells.append(
             { paragraphs.at(i), QStringLiteral("T%1").arg(i), {}, {}, QStringLiteral("t%1").arg(i) });
-    const docx::SideBySideResult result = document->writeSideBySide(layout);
+    const ooxml::SideBySideResult result = document->writeSideBySide(layout);
     QVERIFY2(result.ok, qPrintable(result.error.code()));
     QCOMPARE(result.translated, translated.size());
     const QString output = m_dir.filePath(QStringLiteral("out.docx"));
@@ -216,7 +216,7 @@ void TestBlocks::sideBySide()
     auto reread = Document::open(output, &error);
     QVERIFY2(reread, qPrintable(error.code()));
     QStringList texts;
-    for (const docx::StoryParagraph &story : reread->storyParagraphs())
+    for (const ooxml::StoryParagraph &story : reread->storyParagraphs())
         texts.append(story.paragraph.text());
     for (int i : translated) {
         const int source = texts.indexOf(paragraphs.at(i).text());
@@ -232,12 +232,12 @@ void TestBlocks::copyDropsWhatStandsOnce()
         = R"(<w:p w14:paraId="11111111" w14:textId="22222222"><w:bookmarkStart w:id="1" w:name="mark"/><w:commentRangeStart w:id="2"/><w:r><w:t xml:space="preserve">Text </w:t></w:r><w:ins w:id="4" w:author="a"><w:r><w:t xml:space="preserve">added </w:t></w:r></w:ins><w:del w:id="5" w:author="a"><w:r><w:delText>gone</w:delText></w:r></w:del><w:r><w:footnoteReference w:id="1"/></w:r><w:commentRangeEnd w:id="2"/><w:r><w:commentReference w:id="2"/></w:r><w:bookmarkEnd w:id="1"/>)"
         + kPicture + "</w:p>";
     const QString input = fixture::writeDocx(m_dir.filePath(QStringLiteral("once.docx")), documentWith(body));
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
-    const docx::Paragraph source = document->paragraphs().first();
+    const ooxml::Paragraph source = document->paragraphs().first();
     QCOMPARE(source.text(), QStringLiteral("Text added "));
-    const docx::SideBySideResult result = document->writeSideBySide({ QStringLiteral("L"),
+    const ooxml::SideBySideResult result = document->writeSideBySide({ QStringLiteral("L"),
         QStringLiteral("R"), { { source, QStringLiteral("Texte ajouté"), {}, {}, QStringLiteral("tag") } } });
     QVERIFY2(result.ok, qPrintable(result.error.code()));
     const QString output = m_dir.filePath(QStringLiteral("once-out.docx"));
@@ -260,7 +260,7 @@ void TestBlocks::copyDropsWhatStandsOnce()
     auto reread = Document::open(output, &error);
     QVERIFY2(reread, qPrintable(error.code()));
     QStringList texts;
-    for (const docx::StoryParagraph &story : reread->storyParagraphs())
+    for (const ooxml::StoryParagraph &story : reread->storyParagraphs())
         texts.append(story.paragraph.text());
     QVERIFY2(texts.contains(QStringLiteral("Texte ajouté")), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.contains(QStringLiteral("Text added ")));
@@ -274,11 +274,11 @@ void TestBlocks::numberedCopiesCountOnTheirOwn()
     const QString input = m_dir.filePath(QStringLiteral("list.docx"));
     QVERIFY(fixture::writeZip(
         input, fixture::storyPackage(documentWith(body), { { "numbering", "numbering.xml", kNumbering } })));
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
-    docx::SideBySide layout { QStringLiteral("L"), QStringLiteral("R"), {} };
-    for (const docx::Paragraph &p : document->paragraphs())
+    ooxml::SideBySide layout { QStringLiteral("L"), QStringLiteral("R"), {} };
+    for (const ooxml::Paragraph &p : document->paragraphs())
         layout.cells.append({ p, QStringLiteral("x"), {}, {}, QStringLiteral("t") });
     QVERIFY(document->writeSideBySide(layout).ok);
     const QString output = m_dir.filePath(QStringLiteral("list-out.docx"));
@@ -307,14 +307,14 @@ void TestBlocks::unusualBodyIsLeftAlone()
 {
     const QByteArray body = para("a") + "<w:altChunk r:id=\"rId9\"/>" + para("b");
     const QString input = fixture::writeDocx(m_dir.filePath(QStringLiteral("odd.docx")), documentWith(body));
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
-    const docx::SideBySideResult result
+    const ooxml::SideBySideResult result
         = document->writeSideBySide({ QStringLiteral("L"), QStringLiteral("R"),
             { { document->paragraphs().first(), QStringLiteral("x"), {}, {}, QStringLiteral("t") } } });
     QVERIFY(!result.ok);
-    QCOMPARE(result.error.kind, docx::Error::Kind::UnplaceableContent);
+    QCOMPARE(result.error.kind, ooxml::Error::Kind::UnplaceableContent);
     QVERIFY2(result.error.detail.contains(QStringLiteral("altChunk")), qPrintable(result.error.detail));
     const QString output = m_dir.filePath(QStringLiteral("odd-out.docx"));
     QVERIFY2(document->save(output, &error), qPrintable(error.code()));

@@ -23,8 +23,8 @@
 #include <functional>
 #include <pugixml.hpp>
 
-using docx::Document;
-using docx::Paragraph;
+using ooxml::Document;
+using ooxml::Paragraph;
 
 namespace {
 
@@ -32,9 +32,9 @@ struct CorpusFile
 {
     QString name;
     QString input;
-    docx::Error::Kind refusal
-        = docx::Error::Kind::None; // the expected cause for a file that is not a valid input
-    docx::Error openError;
+    ooxml::Error::Kind refusal
+        = ooxml::Error::Kind::None; // the expected cause for a file that is not a valid input
+    ooxml::Error openError;
     QString bilingual;
     QString single;
     QStringList expectedBilingual; // every paragraph's text after the bilingual write
@@ -143,11 +143,11 @@ private:
 void TestCorpus::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QHash<QString, docx::Error::Kind> refusals = {
-        { QStringLiteral("poi__test-data_document_truncated62886.docx"), docx::Error::Kind::Damaged },
+    const QHash<QString, ooxml::Error::Kind> refusals = {
+        { QStringLiteral("poi__test-data_document_truncated62886.docx"), ooxml::Error::Kind::Damaged },
         { QStringLiteral("poi__test-data_document_bug53475-password-is-pass.docx"),
-            docx::Error::Kind::Encrypted },
-        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"), docx::Error::Kind::StrictOoxml },
+            ooxml::Error::Kind::Encrypted },
+        { QStringLiteral("mammoth.js__test_test-data_strict-format.docx"), ooxml::Error::Kind::StrictOoxml },
     };
     const QDir corpus(QStringLiteral(TEST_CORPUS_DIR));
     const QStringList names = corpus.entryList({ QStringLiteral("*.docx") }, QDir::Files, QDir::Name);
@@ -157,7 +157,7 @@ void TestCorpus::initTestCase()
         CorpusFile file;
         file.name = names.at(i);
         file.input = corpus.filePath(file.name);
-        file.refusal = refusals.value(file.name, docx::Error::Kind::None);
+        file.refusal = refusals.value(file.name, ooxml::Error::Kind::None);
         file.bilingual = m_dir.filePath(QStringLiteral("bi-%1.docx").arg(i));
         file.single = m_dir.filePath(QStringLiteral("single-%1.docx").arg(i));
 
@@ -168,14 +168,14 @@ void TestCorpus::initTestCase()
             // chart texts get one marker, as they would get one translation.
             QHash<QString, QString> chartMarkers;
             QStringList assigned; // per paragraph with text
-            for (docx::StoryParagraph &s : document->storyParagraphs()) {
+            for (ooxml::StoryParagraph &s : document->storyParagraphs()) {
                 const QString text = s.paragraph.text();
                 if (text.isEmpty()) {
                     file.expectedBilingual << text;
                     file.expectedSingle << text;
                     continue;
                 }
-                const bool chart = s.kind == docx::StoryKind::Charts;
+                const bool chart = s.kind == ooxml::StoryKind::Charts;
                 const QString marker = chart && chartMarkers.contains(text)
                     ? chartMarkers.value(text)
                     : QStringLiteral("【译%1-%2】").arg(i).arg(k++);
@@ -184,11 +184,11 @@ void TestCorpus::initTestCase()
                     chartMarkers.insert(text, marker);
                 if (!file.markers.contains(marker))
                     file.markers << marker;
-                if (s.paragraph.model() == docx::TextModel::WordprocessingML)
+                if (s.paragraph.model() == ooxml::TextModel::WordprocessingML)
                     file.written.insert(marker, 1 + s.copies.size());
                 else
                     file.beyondText.insert(marker);
-                if (s.kind == docx::StoryKind::Body || s.kind == docx::StoryKind::Tables)
+                if (s.kind == ooxml::StoryKind::Body || s.kind == ooxml::StoryKind::Tables)
                     file.once.insert(marker);
                 s.paragraph.setText(text + QLatin1Char('\n') + marker);
                 for (Paragraph &copy : s.copies)
@@ -196,14 +196,14 @@ void TestCorpus::initTestCase()
                 file.expectedBilingual << text + QLatin1Char('\n') + marker;
                 file.expectedSingle << marker;
             }
-            docx::Error error;
+            ooxml::Error error;
             QVERIFY2(document->save(file.bilingual, &error),
                 qPrintable(file.name + QLatin1Char(' ') + error.code()));
 
             auto second = Document::open(file.input, &error);
             QVERIFY2(second, qPrintable(error.code()));
             k = 0;
-            for (docx::StoryParagraph &s : second->storyParagraphs()) {
+            for (ooxml::StoryParagraph &s : second->storyParagraphs()) {
                 if (s.paragraph.text().isEmpty())
                     continue;
                 s.paragraph.setText(assigned.at(k));
@@ -315,7 +315,7 @@ void TestCorpus::roundTrip()
 {
     QFETCH(int, index);
     const CorpusFile &file = m_files.at(index);
-    if (file.refusal != docx::Error::Kind::None) {
+    if (file.refusal != ooxml::Error::Kind::None) {
         QCOMPARE(file.openError.kind, file.refusal);
         return;
     }
@@ -323,11 +323,11 @@ void TestCorpus::roundTrip()
 
     // This layer reads back what it wrote, in both forms, copies included.
     auto texts = [](const QString &path, QStringList *list) {
-        docx::Error error;
+        ooxml::Error error;
         auto document = Document::open(path, &error);
         QVERIFY2(document, qPrintable(error.code()));
-        QList<docx::SkippedPart> skipped;
-        for (const docx::StoryParagraph &s : document->storyParagraphs(&skipped)) {
+        QList<ooxml::SkippedPart> skipped;
+        for (const ooxml::StoryParagraph &s : document->storyParagraphs(&skipped)) {
             *list << s.paragraph.text();
             for (const Paragraph &copy : s.copies)
                 QCOMPARE(copy.text(), s.paragraph.text());

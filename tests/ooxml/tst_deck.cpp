@@ -16,21 +16,21 @@
 using fixture::SlideSpec;
 
 Q_DECLARE_METATYPE(fixture::SlideSpec)
-Q_DECLARE_METATYPE(docx::Error::Kind)
+Q_DECLARE_METATYPE(ooxml::Error::Kind)
 Q_DECLARE_METATYPE(engine::Layout)
 
 namespace {
 
-QByteArray kindAndText(const docx::StoryParagraph &story)
+QByteArray kindAndText(const ooxml::StoryParagraph &story)
 {
-    return (docx::storyKindName(story.kind) + QLatin1Char(':') + story.paragraph.text()).toUtf8();
+    return (ooxml::storyKindName(story.kind) + QLatin1Char(':') + story.paragraph.text()).toUtf8();
 }
 
 // "kind:text" of every paragraph the deck lists, in its order; the parts skipped into *skipped.
-QList<QByteArray> listedOf(const docx::Document &deck, QList<docx::SkippedPart> *skipped = nullptr)
+QList<QByteArray> listedOf(const ooxml::Document &deck, QList<ooxml::SkippedPart> *skipped = nullptr)
 {
     QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : deck.storyParagraphs(skipped))
+    for (const ooxml::StoryParagraph &story : deck.storyParagraphs(skipped))
         listed.append(kindAndText(story));
     return listed;
 }
@@ -101,11 +101,11 @@ QByteArray paragraphPieces(const QByteArray &slide)
 }
 
 // A deck of one slide with one shape of that paragraph, written in dir and opened.
-std::unique_ptr<docx::Document> oneParagraphDeck(const QTemporaryDir &dir, const QByteArray &paragraph)
+std::unique_ptr<ooxml::Document> oneParagraphDeck(const QTemporaryDir &dir, const QByteArray &paragraph)
 {
     const QString input = fixture::writeDeck(
         dir.filePath(QStringLiteral("deck.pptx")), { { fixture::shape({ paragraph }), {}, {}, {} } });
-    return docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    return ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
 }
 
 } // namespace
@@ -205,10 +205,10 @@ void TestDeck::lists()
     QTemporaryDir dir;
     const QString path = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")), slides);
     QVERIFY(!path.isEmpty());
-    docx::Error error;
-    const std::unique_ptr<docx::Document> deck = docx::pml::openPresentation(path, &error);
+    ooxml::Error error;
+    const std::unique_ptr<ooxml::Document> deck = ooxml::pml::openPresentation(path, &error);
     QVERIFY2(deck, qPrintable(error.code()));
-    QList<docx::SkippedPart> skipped;
+    QList<ooxml::SkippedPart> skipped;
     const QList<QByteArray> listed = listedOf(*deck, &skipped);
     // Every deck of these rows has the title "Deck", listed last.
     QCOMPARE(listed, expected << "properties:Deck");
@@ -224,15 +224,15 @@ void TestDeck::writesOnlyTheStoryParts()
               fixture::shape({ fixture::run("Note") }), {}, {} },
             { fixture::shape({ fixture::run("Untouched") }), {}, {}, {} } });
     const QByteArray before = fixture::readEntry(input, "ppt/slides/slide1.xml");
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    for (docx::StoryParagraph story : deck->storyParagraphs()) {
+    for (ooxml::StoryParagraph story : deck->storyParagraphs()) {
         if (story.paragraph.text() != QLatin1String("Untouched"))
             story.paragraph.setText(story.paragraph.text() + QStringLiteral("\nÜbersetzt"));
     }
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY2(deck->save(output, &error), qPrintable(error.code()));
 
     QCOMPARE(fixture::readEntry(input, "ppt/slides/slide1.xml"), before); // the input is never written
@@ -248,23 +248,23 @@ void TestDeck::writesOnlyTheStoryParts()
 void TestDeck::refusesWhatIsNoPresentation_data()
 {
     QTest::addColumn<QByteArray>("presentation");
-    QTest::addColumn<docx::Error::Kind>("kind");
+    QTest::addColumn<ooxml::Error::Kind>("kind");
     QTest::newRow("strict") << QByteArray(
         "<p:presentation xmlns:p=\"http://purl.oclc.org/ooxml/presentationml/main\"/>")
-                            << docx::Error::Kind::StrictOoxml;
+                            << ooxml::Error::Kind::StrictOoxml;
     QTest::newRow("a Word document's part") << QByteArray(
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>")
-                                            << docx::Error::Kind::NotPresentation;
+                                            << ooxml::Error::Kind::NotPresentation;
     QTest::newRow("a workbook's part")
         << QByteArray("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")
-        << docx::Error::Kind::NotPresentation;
-    QTest::newRow("not well-formed") << QByteArray("<p:presentation") << docx::Error::Kind::BadXml;
+        << ooxml::Error::Kind::NotPresentation;
+    QTest::newRow("not well-formed") << QByteArray("<p:presentation") << ooxml::Error::Kind::BadXml;
 }
 
 void TestDeck::refusesWhatIsNoPresentation()
 {
     QFETCH(QByteArray, presentation);
-    QFETCH(docx::Error::Kind, kind);
+    QFETCH(ooxml::Error::Kind, kind);
     QList<fixture::Entry> entries
         = fixture::deckEntries({ { fixture::shape({ fixture::run("x") }), {}, {}, {} } });
     for (fixture::Entry &entry : entries) {
@@ -274,8 +274,8 @@ void TestDeck::refusesWhatIsNoPresentation()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("deck.pptx"));
     QVERIFY(fixture::writeZip(path, entries));
-    docx::Error error;
-    QVERIFY(!docx::pml::openPresentation(path, &error));
+    ooxml::Error error;
+    QVERIFY(!ooxml::pml::openPresentation(path, &error));
     QCOMPARE(error.kind, kind);
 }
 
@@ -290,15 +290,15 @@ void TestDeck::namesAMissingSlide()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("deck.pptx"));
     QVERIFY(fixture::writeZip(path, entries));
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(path, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    QList<docx::SkippedPart> skipped;
+    QList<ooxml::SkippedPart> skipped;
     const QList<QByteArray> listed = listedOf(*deck, &skipped);
     QCOMPARE(listed, (QList<QByteArray> { "slides:Kept", "properties:Deck" }));
     QCOMPARE(skipped,
-        (QList<docx::SkippedPart> {
-            { QStringLiteral("ppt/slides/slide1.xml"), docx::Error::Kind::PartMissing } }));
+        (QList<ooxml::SkippedPart> {
+            { QStringLiteral("ppt/slides/slide1.xml"), ooxml::Error::Kind::PartMissing } }));
 }
 
 void TestDeck::listsLayoutAndMasterTextButNotPrompts()
@@ -314,8 +314,8 @@ void TestDeck::listsLayoutAndMasterTextButNotPrompts()
                                  { fixture::shape({ fixture::run("Two") }), {}, {}, {} } },
             prompt + fixture::shape({ fixture::run("Company confidential") }),
             prompt + group(fixture::shape({ fixture::run("Logo text") })))));
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(path, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
     const QList<QByteArray> listed = listedOf(*deck);
     // The layout and master that both slides share are listed once.
@@ -349,12 +349,12 @@ void TestDeck::linkOnlyOnAWholeLink()
     QFETCH(QString, translation);
     QFETCH(int, links);
     QTemporaryDir dir;
-    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    const std::unique_ptr<ooxml::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
-    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = deck->storyParagraphs();
     stories[0].paragraph.setText(translation);
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
     QCOMPARE(int(slide.count("<a:hlinkClick") + slide.count("<a:hlinkMouseOver")), links);
 }
@@ -395,16 +395,16 @@ void TestDeck::fitsALongerText()
     QTemporaryDir dir;
     const QString input = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
         { { fixture::shape({ fixture::run("Hello world") }, bodyProperties), {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = deck->storyParagraphs();
     QCOMPARE(stories.size(), 2); // the slide's paragraph and the deck's title
     stories[0].paragraph.setText(translation);
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     // Saved twice, the same fit: it is worked out from the source as listed.
-    QVERIFY(deck->save(dir.filePath(QStringLiteral("again.pptx")), static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(dir.filePath(QStringLiteral("again.pptx")), static_cast<ooxml::Error *>(nullptr)));
     for (const QString &copy : { output, dir.filePath(QStringLiteral("again.pptx")) }) {
         const QByteArray slide = fixture::readEntry(copy, "ppt/slides/slide1.xml");
         const int start = slide.indexOf("<a:bodyPr");
@@ -472,9 +472,9 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
     QFETCH(engine::Layout, layout);
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
-    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    const std::unique_ptr<ooxml::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
-    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = deck->storyParagraphs();
     // The words of links and fields with letters are sent on their own; the service's answers:
     const QHash<QString, QString> translations { { QStringLiteral("our site"),
                                                      QStringLiteral("unsere Seite") },
@@ -483,7 +483,7 @@ void TestDeck::fieldsAndLinksStayOnTheirWords()
         = engine::placedParagraph(stories[0].paragraph, translation, translations, true, true);
     engine::writeComposed(stories[0].paragraph, placed, layout);
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
     QCOMPARE(paragraphPieces(slide), written);
     // A field copied into the translation gets an id of its own.
@@ -523,14 +523,14 @@ void TestDeck::tagsTheTranslationsLanguage()
     QFETCH(QString, from);
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
-    const std::unique_ptr<docx::Document> deck = oneParagraphDeck(dir, paragraph);
+    const std::unique_ptr<ooxml::Document> deck = oneParagraphDeck(dir, paragraph);
     QVERIFY(deck);
-    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
-    docx::Paragraph &p = stories[0].paragraph;
+    QList<ooxml::StoryParagraph> stories = deck->storyParagraphs();
+    ooxml::Paragraph &p = stories[0].paragraph;
     engine::writeComposed(p, engine::placedParagraph(p, QStringLiteral("译文"), {}, true, false),
         engine::Layout::Single, engine::proofingLanguage(to, from));
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
     QCOMPARE(paragraphPieces(slide), written);
     QVERIFY(!slide.contains("err=")); // the source's spelling mark is not the translation's
@@ -543,22 +543,22 @@ void TestDeck::smartArtWrittenInBothParts()
     const QString input = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
         { { {}, {}, {}, {}, false, fixture::diagramData(points, {}, "rId6"),
             fixture::diagramDrawing(points) } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    QList<docx::StoryParagraph> stories = deck->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = deck->storyParagraphs();
     QCOMPARE(stories.size(), 3); // the diagram's own (empty) point, "Plan", the title
-    docx::StoryParagraph &plan = stories[1];
+    ooxml::StoryParagraph &plan = stories[1];
     QCOMPARE(plan.paragraph.text(), QStringLiteral("Plan"));
     QCOMPARE(plan.copies.size(), 1);
     engine::writeComposed(plan.paragraph,
         engine::placedParagraph(plan.paragraph, QStringLiteral("Entwurf"), {}, true, true),
         engine::Layout::Single);
-    for (docx::Paragraph copy : plan.copies)
+    for (ooxml::Paragraph copy : plan.copies)
         engine::writeComposed(copy, engine::placedParagraph(copy, QStringLiteral("Entwurf"), {}, true, true),
             engine::Layout::Single);
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     // What PowerPoint shows (the drawing) and what it draws anew from (the data) say the same.
     for (const char *part : { "ppt/diagrams/data1.xml", "ppt/diagrams/drawing1.xml" }) {
         const QByteArray xml = fixture::readEntry(output, part);
@@ -574,8 +574,8 @@ void TestDeck::hiddenSlidesAreTranslatedAndCounted()
     const QString path = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")),
         { { fixture::shape({ fixture::run("Shown") }), {}, {}, {} }, hidden,
             { fixture::shape({ fixture::run("Shown too") }), {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(path, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(path, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
     const QList<QByteArray> listed = listedOf(*deck);
     QCOMPARE(listed,
@@ -636,16 +636,16 @@ void TestDeck::countsWhatMayNotFit()
     QTemporaryDir dir;
     const QString input
         = fixture::writeDeck(dir.filePath(QStringLiteral("deck.pptx")), { { shapes, {}, {}, {} } });
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    for (docx::StoryParagraph story : deck->storyParagraphs()) {
-        if (story.kind != docx::StoryKind::Properties)
+    for (ooxml::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind != ooxml::StoryKind::Properties)
             story.paragraph.setText(translation);
     }
     // Saved twice, the same: the fit is worked out from the deck as listed.
     for (const QString &name : { QStringLiteral("out.pptx"), QStringLiteral("again.pptx") }) {
-        QVERIFY(deck->save(dir.filePath(name), static_cast<docx::Error *>(nullptr)));
+        QVERIFY(deck->save(dir.filePath(name), static_cast<ooxml::Error *>(nullptr)));
         QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
         QCOMPARE(deck->slideFacts().tablesOffSlide, offSlide);
         pugi::xml_document doc;
@@ -707,15 +707,15 @@ void TestDeck::placeholdersInheritFromTheLayout()
     QVERIFY(fixture::writeZip(input,
         fixture::deckEntries({ { placeholder({}, "<a:bodyPr/>", "Hello world"), {}, {}, {} } },
             placeholder(layoutFrame, layoutBody, "Click to edit Master text styles"))));
-    const std::unique_ptr<docx::Document> deck
-        = docx::pml::openPresentation(input, static_cast<docx::Error *>(nullptr));
+    const std::unique_ptr<ooxml::Document> deck
+        = ooxml::pml::openPresentation(input, static_cast<ooxml::Error *>(nullptr));
     QVERIFY(deck);
-    for (docx::StoryParagraph story : deck->storyParagraphs()) {
-        if (story.kind == docx::StoryKind::Slides)
+    for (ooxml::StoryParagraph story : deck->storyParagraphs()) {
+        if (story.kind == ooxml::StoryKind::Slides)
             story.paragraph.setText(QString(120, QLatin1Char('x')));
     }
     const QString output = dir.filePath(QStringLiteral("out.pptx"));
-    QVERIFY(deck->save(output, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(deck->save(output, static_cast<ooxml::Error *>(nullptr)));
     QCOMPARE(deck->slideFacts().overflowingBoxes, overflowing);
     const QByteArray slide = fixture::readEntry(output, "ppt/slides/slide1.xml");
     const int start = slide.indexOf("<a:bodyPr");
@@ -725,19 +725,19 @@ void TestDeck::placeholdersInheritFromTheLayout()
 void TestDeck::kindsNamedAlikeInEveryFormat()
 {
     // Reports, the memory's unit ids and --parts name a kind the same whatever its format.
-    for (const docx::StoryKindTable *table : docx::formatTables()) {
-        for (const docx::StoryKindInfo &row : *table) {
-            const docx::StoryKindInfo &named = docx::storyKind(row.kind);
+    for (const ooxml::StoryKindTable *table : ooxml::formatTables()) {
+        for (const ooxml::StoryKindInfo &row : *table) {
+            const ooxml::StoryKindInfo &named = ooxml::storyKind(row.kind);
             QCOMPARE(QLatin1String(row.name), QLatin1String(named.name));
             QCOMPARE(QString::fromUtf8(row.chinese), QString::fromUtf8(named.chinese));
             QCOMPARE(QLatin1String(row.english), QLatin1String(named.english));
         }
     }
     // A deck's own kinds are in its table, not in Word's.
-    for (const docx::StoryKind kind :
-        { docx::StoryKind::Slides, docx::StoryKind::Notes, docx::StoryKind::Masters }) {
-        QVERIFY(docx::storyKindIn(docx::presentationStoryKinds(), kind));
-        QVERIFY(!docx::storyKindIn(docx::wordStoryKinds(), kind));
+    for (const ooxml::StoryKind kind :
+        { ooxml::StoryKind::Slides, ooxml::StoryKind::Notes, ooxml::StoryKind::Masters }) {
+        QVERIFY(ooxml::storyKindIn(ooxml::presentationStoryKinds(), kind));
+        QVERIFY(!ooxml::storyKindIn(ooxml::wordStoryKinds(), kind));
     }
 }
 

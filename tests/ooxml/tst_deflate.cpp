@@ -7,8 +7,8 @@
 #include <QtTest>
 #include <zlib.h>
 
-using docx::DeflatedPart;
-using docx::ParallelDeflater;
+using ooxml::DeflatedPart;
+using ooxml::ParallelDeflater;
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-using docx::Document;
-using docx::Paragraph;
-using Kind = docx::Error::Kind;
-using Slot = docx::TextLanguage::Slot;
+using ooxml::Document;
+using ooxml::Paragraph;
+using Kind = ooxml::Error::Kind;
+using Slot = ooxml::TextLanguage::Slot;
 
-Q_DECLARE_METATYPE(docx::Error::Kind)
-Q_DECLARE_METATYPE(docx::TextLanguage::Slot)
+Q_DECLARE_METATYPE(ooxml::Error::Kind)
+Q_DECLARE_METATYPE(ooxml::TextLanguage::Slot)
 
 namespace {
 
@@ -44,10 +44,10 @@ QString skippedLine(const QString &name, const char *code)
     return name + QStringLiteral(": ") + QLatin1String(code);
 }
 
-QStringList skippedLines(const QList<docx::SkippedPart> &parts)
+QStringList skippedLines(const QList<ooxml::SkippedPart> &parts)
 {
     QStringList lines;
-    for (const docx::SkippedPart &part : parts)
+    for (const ooxml::SkippedPart &part : parts)
         lines.append(part.name + QStringLiteral(": ") + part.error.code());
     return lines;
 }
@@ -255,7 +255,7 @@ QString TestDocument::writeDocument(const QByteArray &documentXml)
 
 std::unique_ptr<Document> TestDocument::openDocument(const QByteArray &documentXml)
 {
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(writeDocument(documentXml), &error);
     if (!document)
         qWarning() << "open failed:" << error.code();
@@ -265,7 +265,7 @@ std::unique_ptr<Document> TestDocument::openDocument(const QByteArray &documentX
 QByteArray TestDocument::saveAndRead(const Document &document)
 {
     const QString path = newPath();
-    docx::Error error;
+    ooxml::Error error;
     if (!document.save(path, &error)) {
         qWarning() << "save failed:" << error.code();
         return QByteArray();
@@ -556,7 +556,7 @@ void TestDocument::objectsSurvive()
         const QStringList saved = fixture::bodyParagraphXml(xml);
         QCOMPARE(saved.size(), 1);
         QCOMPARE(objectSignature(saved.at(0)), before);
-        docx::Error error;
+        ooxml::Error error;
         auto reopened = Document::open(writeDocument(xml), &error);
         QVERIFY2(reopened, qPrintable(error.code()));
         QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("译文"));
@@ -584,7 +584,7 @@ void TestDocument::forbiddenCharacters()
     QVERIFY(!xml.contains("&#"));
     pugi::xml_document parsed;
     QVERIFY(parsed.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(xml), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), clean + QStringLiteral("\ng"));
@@ -618,7 +618,7 @@ void TestDocument::whitespace()
     QVERIFY(document);
     document->paragraphs()[0].setText(text);
     QCOMPARE(document->paragraphs().at(0).text(), stored);
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), stored);
@@ -659,7 +659,7 @@ void TestDocument::handlesStayValid()
     QCOMPARE(
         document->tables().at(0).rows().at(1).cells().at(0).paragraphs().at(0).text(), QStringLiteral("表"));
 
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QStringList texts;
@@ -699,7 +699,7 @@ void TestDocument::largeDocument()
     }
     const QByteArray xml = saveAndRead(*document);
     QVERIFY(xml.size() > 1024 * 1024);
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(xml), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QStringList read;
@@ -734,7 +734,7 @@ void TestDocument::deepNesting()
     QCOMPARE(paragraphs.at(1).text(), QStringLiteral("deep run"));
     paragraphs[0].setText(QStringLiteral("deep block\n深"));
     paragraphs[1].setText(QStringLiteral("替换"));
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("deep block\n深"));
@@ -757,15 +757,15 @@ void TestDocument::deepNesting()
     stories += "</w:p>";
     auto deep = openDocument(fixture::documentXml(stories));
     QVERIFY(deep);
-    QList<docx::SkippedPart> skipped;
-    const QList<docx::StoryParagraph> list = deep->storyParagraphs(&skipped);
+    QList<ooxml::SkippedPart> skipped;
+    const QList<ooxml::StoryParagraph> list = deep->storyParagraphs(&skipped);
     QCOMPARE(skippedLines(skipped),
         QStringList { skippedLine(QStringLiteral("word/document.xml"), "nested-too-deep") });
     int cells = 0;
-    for (const docx::StoryParagraph &s : list)
-        cells += s.kind == docx::StoryKind::Tables && s.paragraph.text() == QLatin1String("cell");
+    for (const ooxml::StoryParagraph &s : list)
+        cells += s.kind == ooxml::StoryKind::Tables && s.paragraph.text() == QLatin1String("cell");
     QVERIFY2(cells >= 32 && cells < 1000, qPrintable(QString::number(cells)));
-    QCOMPARE(list.last().kind, docx::StoryKind::TextBoxes);
+    QCOMPARE(list.last().kind, ooxml::StoryKind::TextBoxes);
     QCOMPARE(list.last().paragraph.text(), QStringLiteral("boxed"));
 }
 
@@ -799,7 +799,7 @@ void TestDocument::bodyBlocksInContentControls()
 
     // Paragraphs in content controls are written like any other.
     document->paragraphs()[1].setText(QStringLiteral("b\nB"));
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saveAndRead(*document)), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(1).text(), QStringLiteral("b\nB"));
@@ -830,9 +830,9 @@ void TestDocument::tableCells()
     QCOMPARE(document->tables().size(), 1);
 
     QStringList layout;
-    for (const docx::Row &row : document->tables().at(0).rows()) {
+    for (const ooxml::Row &row : document->tables().at(0).rows()) {
         QStringList cells;
-        for (const docx::Cell &cell : row.cells()) {
+        for (const ooxml::Cell &cell : row.cells()) {
             QStringList texts;
             for (const Paragraph &paragraph : cell.paragraphs())
                 texts << paragraph.text();
@@ -870,7 +870,7 @@ void TestDocument::otherPrefixes()
     document->paragraphs()[0].setText(QStringLiteral("Hi\nthere"));
     const QByteArray saved = saveAndRead(*document);
     QVERIFY2(saved.contains(newRun), saved.constData());
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saved), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("Hi\nthere"));
@@ -911,7 +911,7 @@ void TestDocument::relationshipTargets()
     QFETCH(QString, part);
 
     QCOMPARE(
-        QString::fromStdString(docx::opc::resolveTarget(source.toStdString(), target.toStdString())), part);
+        QString::fromStdString(ooxml::opc::resolveTarget(source.toStdString(), target.toStdString())), part);
 }
 
 void TestDocument::mainPartFromRelationships()
@@ -926,7 +926,7 @@ void TestDocument::mainPartFromRelationships()
     }
     const QString path = newPath();
     QVERIFY(fixture::writeZip(path, entries));
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(path, &error);
     QVERIFY2(document, qPrintable(error.code()));
     QCOMPARE(document->paragraphs().at(0).text(), QStringLiteral("main"));
@@ -949,7 +949,7 @@ void TestDocument::utf16Part()
     document->paragraphs()[0].setText(QStringLiteral("你好\nhello"));
     const QByteArray saved = saveAndRead(*document);
     QVERIFY(saved.startsWith(QByteArray("\xFF\xFE<\0", 4)));
-    docx::Error error;
+    ooxml::Error error;
     auto reopened = Document::open(writeDocument(saved), &error);
     QVERIFY2(reopened, qPrintable(error.code()));
     QCOMPARE(reopened->paragraphs().at(0).text(), QStringLiteral("你好\nhello"));
@@ -960,7 +960,7 @@ void TestDocument::otherPartsAreCopiedRaw()
     // The fixture compresses its parts at levels 1, 3, 6 and 9 and stores the image: a part that
     // was inflated and deflated again would not keep its compressed bytes.
     const QString input = writeDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
     document->paragraphs()[0].setText(QStringLiteral("a\nb"));
@@ -1012,15 +1012,15 @@ void TestDocument::inputIsNeverWritten()
     file.close();
     const QDateTime modified = QFileInfo(input).lastModified();
 
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QVERIFY2(document, qPrintable(error.code()));
     document->paragraphs()[0].setText(QStringLiteral("b"));
     QVERIFY(document->save(newPath(), &error));
 
-    docx::Error cause;
+    ooxml::Error cause;
     QVERIFY(!document->save(input, &cause));
-    QCOMPARE(cause.kind, docx::Error::Kind::OverwritesInput);
+    QCOMPARE(cause.kind, ooxml::Error::Kind::OverwritesInput);
     const QString link = newPath();
     QVERIFY(QFile::link(input, link));
     QVERIFY(!document->save(link, &error));
@@ -1036,13 +1036,13 @@ void TestDocument::failedSaveLeavesNoPartialFile()
     QString body;
     auto document = openDocument(fixture::paragraphDocument("<w:r><w:t>a</w:t></w:r>"));
     QVERIFY(document);
-    docx::Error error;
+    ooxml::Error error;
 
     // No such folder.
     const QString missing = m_dir.filePath(QStringLiteral("no-such-folder/out.docx"));
-    docx::Error cause;
+    ooxml::Error cause;
     QVERIFY(!document->save(missing, &cause));
-    QCOMPARE(cause.kind, docx::Error::Kind::FolderMissing);
+    QCOMPARE(cause.kind, ooxml::Error::Kind::FolderMissing);
     QVERIFY(!document->save(missing, &error));
     QCOMPARE(error.kind, Kind::FolderMissing);
     QVERIFY(!QFileInfo::exists(missing));
@@ -1050,7 +1050,7 @@ void TestDocument::failedSaveLeavesNoPartialFile()
     // A folder of that name.
     QTemporaryDir folder;
     QVERIFY(!document->save(folder.path(), &cause));
-    QCOMPARE(cause.kind, docx::Error::Kind::TargetIsFolder);
+    QCOMPARE(cause.kind, ooxml::Error::Kind::TargetIsFolder);
     QVERIFY(QFileInfo(folder.path()).isDir());
 
     // The disk fills up in the middle of writing over an existing file.
@@ -1086,7 +1086,7 @@ void TestDocument::saveReplacesExistingFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old content");
     }
-    docx::Error error;
+    ooxml::Error error;
     document->paragraphs()[0].setText(QStringLiteral("a\nb"));
     QVERIFY2(document->save(path, &error), qPrintable(error.code()));
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
@@ -1153,7 +1153,7 @@ void TestDocument::errorMessages()
     QFETCH(QString, code);
     QFETCH(QString, message);
 
-    const docx::Error error(kind, detail);
+    const ooxml::Error error(kind, detail);
     QCOMPARE(error.ok(), kind == Kind::None);
     QCOMPARE(engine::classic::documentErrorWords(error), message);
     QCOMPARE(batch::documentErrorWords(error), message);
@@ -1259,13 +1259,13 @@ void TestDocument::badInput()
     QFETCH(QString, path);
     QFETCH(Kind, kind);
 
-    docx::Error error(Kind::None, QStringLiteral("unset"));
+    ooxml::Error error(Kind::None, QStringLiteral("unset"));
     const std::unique_ptr<Document> document = Document::open(path, &error);
     QVERIFY(!document);
     QCOMPARE(error.kind, kind);
     QVERIFY(error.detail.isEmpty());
     // A null error pointer is allowed.
-    QVERIFY(!Document::open(path, static_cast<docx::Error *>(nullptr)));
+    QVERIFY(!Document::open(path, static_cast<ooxml::Error *>(nullptr)));
 }
 
 void TestDocument::refusedPackages_data()
@@ -1316,7 +1316,7 @@ void TestDocument::refusedPackages()
     QFETCH(Kind, kind);
     QFETCH(QString, detail);
 
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY(!Document::open(path, &error));
     QCOMPARE(error.kind, kind);
     QCOMPARE(error.detail, detail);
@@ -1329,11 +1329,11 @@ void TestDocument::invalidTextInAnotherPart()
     QVERIFY(fixture::writeBodyWithFooter(path, fixture::paragraphs({ QStringLiteral("Hello") }),
         QByteArray(R"(<w:ftr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
                    "<w:p><w:r><w:t>caf\xE9</w:t></w:r></w:p></w:ftr>")));
-    docx::Error error;
+    ooxml::Error error;
     const std::unique_ptr<Document> document = Document::open(path, &error);
     QVERIFY(document);
-    QList<docx::SkippedPart> skipped;
-    const QList<docx::StoryParagraph> stories = document->storyParagraphs(&skipped);
+    QList<ooxml::SkippedPart> skipped;
+    const QList<ooxml::StoryParagraph> stories = document->storyParagraphs(&skipped);
     QCOMPARE(stories.size(), 1);
     QCOMPARE(skipped.size(), 1);
     QCOMPARE(skipped.at(0).error.kind, Kind::InvalidText);
@@ -1362,7 +1362,7 @@ void TestDocument::saveRefusesALink()
     }
     const QString path = folder.filePath(QStringLiteral("out.docx"));
     QVERIFY(QFile::link(elsewhere, path));
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY(!document->save(path, &error));
     QCOMPARE(error.kind, Kind::TargetIsLink);
     // The link and what it points at are as they were; no temporary file is left.
@@ -1387,7 +1387,7 @@ void TestDocument::savedHashComesBeforeTheName()
     const QString path = folder.filePath(QStringLiteral("out.docx"));
     QByteArray told;
     bool existedThen = true;
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY(document->save(path, &error, [&](const QByteArray &sha256) {
         told = sha256;
         existedThen = QFileInfo::exists(path);
@@ -1468,7 +1468,7 @@ void TestDocument::packageQuirks()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
     file.close();
 
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(input, &error);
     QCOMPARE(error.kind, kind);
     if (kind != Kind::None) {
@@ -1494,56 +1494,56 @@ void TestDocument::packageQuirks()
 
 namespace {
 
-QString kindName(docx::StoryKind kind)
+QString kindName(ooxml::StoryKind kind)
 {
     switch (kind) {
-    case docx::StoryKind::Body:
+    case ooxml::StoryKind::Body:
         return QStringLiteral("Body");
-    case docx::StoryKind::Tables:
+    case ooxml::StoryKind::Tables:
         return QStringLiteral("Tables");
-    case docx::StoryKind::Headers:
+    case ooxml::StoryKind::Headers:
         return QStringLiteral("Headers");
-    case docx::StoryKind::Footers:
+    case ooxml::StoryKind::Footers:
         return QStringLiteral("Footers");
-    case docx::StoryKind::Footnotes:
+    case ooxml::StoryKind::Footnotes:
         return QStringLiteral("Footnotes");
-    case docx::StoryKind::Endnotes:
+    case ooxml::StoryKind::Endnotes:
         return QStringLiteral("Endnotes");
-    case docx::StoryKind::Comments:
+    case ooxml::StoryKind::Comments:
         return QStringLiteral("Comments");
-    case docx::StoryKind::TextBoxes:
+    case ooxml::StoryKind::TextBoxes:
         return QStringLiteral("TextBoxes");
-    case docx::StoryKind::SmartArt:
+    case ooxml::StoryKind::SmartArt:
         return QStringLiteral("SmartArt");
-    case docx::StoryKind::Charts:
+    case ooxml::StoryKind::Charts:
         return QStringLiteral("Charts");
-    case docx::StoryKind::AltText:
+    case ooxml::StoryKind::AltText:
         return QStringLiteral("AltText");
-    case docx::StoryKind::Properties:
+    case ooxml::StoryKind::Properties:
         return QStringLiteral("Properties");
-    case docx::StoryKind::Slides:
+    case ooxml::StoryKind::Slides:
         return QStringLiteral("Slides");
-    case docx::StoryKind::Notes:
+    case ooxml::StoryKind::Notes:
         return QStringLiteral("Notes");
-    case docx::StoryKind::Masters:
+    case ooxml::StoryKind::Masters:
         return QStringLiteral("Masters");
-    case docx::StoryKind::Cells:
+    case ooxml::StoryKind::Cells:
         return QStringLiteral("Cells");
-    case docx::StoryKind::Validation:
+    case ooxml::StoryKind::Validation:
         return QStringLiteral("Validation");
-    case docx::StoryKind::SheetHeaders:
+    case ooxml::StoryKind::SheetHeaders:
         return QStringLiteral("SheetHeaders");
     }
     return QString();
 }
 
 // "Kind+copies: text [field]" for each story paragraph that shows text.
-QStringList describeStories(const Document &document, bool withBody, QList<docx::SkippedPart> *skipped)
+QStringList describeStories(const Document &document, bool withBody, QList<ooxml::SkippedPart> *skipped)
 {
     QStringList lines;
-    for (const docx::StoryParagraph &s : document.storyParagraphs(skipped)) {
+    for (const ooxml::StoryParagraph &s : document.storyParagraphs(skipped)) {
         const QString text = s.paragraph.text();
-        if (text.isEmpty() || (!withBody && s.kind == docx::StoryKind::Body))
+        if (text.isEmpty() || (!withBody && s.kind == ooxml::StoryKind::Body))
             continue;
         lines << kindName(s.kind)
                 + (s.copies.isEmpty() ? QString() : QStringLiteral("+%1").arg(s.copies.size()))
@@ -1874,10 +1874,10 @@ void TestDocument::stories()
     QFETCH(QStringList, skipped);
     QFETCH(QStringList, rewritten);
 
-    docx::Error error;
+    ooxml::Error error;
     auto document = Document::open(path, &error);
     QVERIFY2(document, qPrintable(error.code()));
-    QList<docx::SkippedPart> skippedNow = { { QStringLiteral("unset"), Kind::None } };
+    QList<ooxml::SkippedPart> skippedNow = { { QStringLiteral("unset"), Kind::None } };
     QCOMPARE(describeStories(*document, withBody, &skippedNow), expected);
     QCOMPARE(skippedLines(skippedNow), skipped);
 
@@ -1888,7 +1888,7 @@ void TestDocument::stories()
         QVERIFY2(edited, qPrintable(error.code()));
         QStringList written;
         int k = 0;
-        for (docx::StoryParagraph &s : edited->storyParagraphs()) {
+        for (ooxml::StoryParagraph &s : edited->storyParagraphs()) {
             const QString text = s.paragraph.text();
             if (text.isEmpty()) {
                 written << text;
@@ -1907,8 +1907,8 @@ void TestDocument::stories()
         auto reopened = Document::open(output, &error);
         QVERIFY2(reopened, qPrintable(error.code()));
         QStringList read;
-        QList<docx::SkippedPart> skippedAfter;
-        for (const docx::StoryParagraph &s : reopened->storyParagraphs(&skippedAfter)) {
+        QList<ooxml::SkippedPart> skippedAfter;
+        for (const ooxml::StoryParagraph &s : reopened->storyParagraphs(&skippedAfter)) {
             read << s.paragraph.text();
             for (const Paragraph &copy : s.copies)
                 QCOMPARE(copy.text(), s.paragraph.text());
@@ -1987,10 +1987,10 @@ void TestDocument::drawingText()
         xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata));
     const pugi::xml_node p = doc.document_element();
     const std::string name = p.name();
-    const docx::dml::Names names(name.substr(0, name.find(':')));
-    QCOMPARE(docx::dml::paragraphText(names, p), text);
-    QCOMPARE(docx::dml::onlyFieldResults(names, p), onlyFields);
-    QCOMPARE(docx::dml::setParagraphText(names, p, set), after != paragraph);
+    const ooxml::dml::Names names(name.substr(0, name.find(':')));
+    QCOMPARE(ooxml::dml::paragraphText(names, p), text);
+    QCOMPARE(ooxml::dml::onlyFieldResults(names, p), onlyFields);
+    QCOMPARE(ooxml::dml::setParagraphText(names, p, set), after != paragraph);
     std::ostringstream out;
     p.print(out, "", pugi::format_raw);
     QCOMPARE(QString::fromStdString(out.str()), after);
@@ -2002,7 +2002,7 @@ void TestDocument::storyKindNames_data()
     QTest::addColumn<QString>("name");
 
     // Rows picked by hand: the names the command line takes.
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     // clang-format off
     QTest::newRow("body")       << int(K::Body)       << QStringLiteral("body");
     QTest::newRow("textboxes")  << int(K::TextBoxes)  << QStringLiteral("textboxes");
@@ -2017,27 +2017,27 @@ void TestDocument::storyKindNames()
 {
     QFETCH(int, kind);
     QFETCH(QString, name);
-    QCOMPARE(docx::storyKindName(docx::StoryKind(kind)), name);
-    docx::StoryKind named = docx::StoryKind::Body;
-    QVERIFY(docx::storyKindNamed(name, &named));
+    QCOMPARE(ooxml::storyKindName(ooxml::StoryKind(kind)), name);
+    ooxml::StoryKind named = ooxml::StoryKind::Body;
+    QVERIFY(ooxml::storyKindNamed(name, &named));
     QCOMPARE(int(named), kind);
 }
 
 void TestDocument::storyKindTable()
 {
     // Rows picked by hand: the parts each kind is found in.
-    using K = docx::StoryKind;
+    using K = ooxml::StoryKind;
     K kind = K::Body;
-    QVERIFY(docx::storyKindNamed(QStringLiteral("charts"), &kind));
+    QVERIFY(ooxml::storyKindNamed(QStringLiteral("charts"), &kind));
     QCOMPARE(kind, K::Charts);
-    QVERIFY(!docx::storyKindNamed(QStringLiteral("Charts"), &kind));
-    QCOMPARE(QLatin1String(docx::storyKind(K::Footers).relationshipType), QLatin1String("footer"));
-    QCOMPARE(QLatin1String(docx::storyKind(K::SmartArt).relationshipType), QLatin1String("diagramData"));
-    QCOMPARE(docx::storyKind(K::Properties).foundBy, docx::FoundBy::Package);
-    QCOMPARE(docx::storyKind(K::AltText).model, docx::TextModel::Attribute);
+    QVERIFY(!ooxml::storyKindNamed(QStringLiteral("Charts"), &kind));
+    QCOMPARE(QLatin1String(ooxml::storyKind(K::Footers).relationshipType), QLatin1String("footer"));
+    QCOMPARE(QLatin1String(ooxml::storyKind(K::SmartArt).relationshipType), QLatin1String("diagramData"));
+    QCOMPARE(ooxml::storyKind(K::Properties).foundBy, ooxml::FoundBy::Package);
+    QCOMPARE(ooxml::storyKind(K::AltText).model, ooxml::TextModel::Attribute);
     // Each row stands at its kind's place, as storyKind() reads it.
-    for (std::size_t i = 0; i < docx::storyKinds().size(); ++i)
-        QCOMPARE(static_cast<std::size_t>(docx::storyKinds()[i].kind), i);
+    for (std::size_t i = 0; i < ooxml::storyKinds().size(); ++i)
+        QCOMPARE(static_cast<std::size_t>(ooxml::storyKinds()[i].kind), i);
 }
 
 namespace {
@@ -2103,7 +2103,7 @@ void TestDocument::proofingTags()
     const QByteArray source = "<w:r>"
         + (properties.isEmpty() ? QByteArray() : "<w:rPr>" + properties + "</w:rPr>")
         + "<w:t>Old</w:t></w:r>";
-    const docx::TextLanguage language { tag, slot, {} };
+    const ooxml::TextLanguage language { tag, slot, {} };
     for (const bool append : { false, true }) {
         auto document = openDocument(fixture::paragraphDocument(source));
         QVERIFY(document);

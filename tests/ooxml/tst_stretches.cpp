@@ -15,13 +15,13 @@
 namespace {
 
 // "Kind:text" per story, and a line per part left out.
-QStringList listed(const QList<docx::StoryParagraph> &stories, const QList<docx::SkippedPart> &skipped)
+QStringList listed(const QList<ooxml::StoryParagraph> &stories, const QList<ooxml::SkippedPart> &skipped)
 {
     QStringList lines;
-    for (const docx::StoryParagraph &story : stories)
+    for (const ooxml::StoryParagraph &story : stories)
         lines.append(
             QString::number(static_cast<int>(story.kind)) + QLatin1Char(':') + story.paragraph.text());
-    for (const docx::SkippedPart &part : skipped)
+    for (const ooxml::SkippedPart &part : skipped)
         lines.append(QStringLiteral("skipped ") + part.name + QLatin1Char(' ')
             + QString::number(static_cast<int>(part.error.kind)));
     return lines;
@@ -98,27 +98,27 @@ void TestStretches::sameStories_data()
 void TestStretches::sameStories()
 {
     QFETCH(QString, path);
-    docx::Error error;
-    const std::unique_ptr<docx::Document> document = docx::Document::open(path, &error);
+    ooxml::Error error;
+    const std::unique_ptr<ooxml::Document> document = ooxml::Document::open(path, &error);
     if (!document) {
-        docx::Error stretched;
-        QVERIFY(!docx::StoryStretches::open(path, &stretched, 1));
+        ooxml::Error stretched;
+        QVERIFY(!ooxml::StoryStretches::open(path, &stretched, 1));
         QCOMPARE(stretched.kind, error.kind);
         return;
     }
-    QList<docx::SkippedPart> skipped;
-    const QList<docx::StoryParagraph> stories = document->storyParagraphs(&skipped);
+    QList<ooxml::SkippedPart> skipped;
+    const QList<ooxml::StoryParagraph> stories = document->storyParagraphs(&skipped);
     const QStringList expected = listed(stories, skipped);
     // Every block a stretch of its own, and the stretches as the review reads them.
-    for (const std::size_t bytes : { std::size_t(1), docx::StoryStretches::kStretchBytes }) {
-        const std::unique_ptr<docx::StoryStretches> stretches
-            = docx::StoryStretches::open(path, &error, bytes);
+    for (const std::size_t bytes : { std::size_t(1), ooxml::StoryStretches::kStretchBytes }) {
+        const std::unique_ptr<ooxml::StoryStretches> stretches
+            = ooxml::StoryStretches::open(path, &error, bytes);
         QVERIFY(stretches);
-        QList<docx::StoryParagraph> all;
+        QList<ooxml::StoryParagraph> all;
         for (int i = 0; i < stretches->count(); ++i) {
-            QList<docx::StoryParagraph> part = stretches->stretch(i, &error);
+            QList<ooxml::StoryParagraph> part = stretches->stretch(i, &error);
             // Texts are read while the stretch is held.
-            for (const docx::StoryParagraph &story : part)
+            for (const ooxml::StoryParagraph &story : part)
                 all.append(story);
             const QStringList lines = listed(part, {});
             QVERIFY(lines.size() == part.size());
@@ -150,10 +150,10 @@ void TestStretches::sameRefusal()
     QFETCH(QByteArray, documentXml);
     const QString path = fixture::writeDocx(m_dir.filePath(QStringLiteral("refused.docx")), documentXml);
     QVERIFY(!path.isEmpty());
-    docx::Error whole;
-    const std::unique_ptr<docx::Document> document = docx::Document::open(path, &whole);
-    docx::Error stretched;
-    const std::unique_ptr<docx::StoryStretches> stretches = docx::StoryStretches::open(path, &stretched, 1);
+    ooxml::Error whole;
+    const std::unique_ptr<ooxml::Document> document = ooxml::Document::open(path, &whole);
+    ooxml::Error stretched;
+    const std::unique_ptr<ooxml::StoryStretches> stretches = ooxml::StoryStretches::open(path, &stretched, 1);
     QCOMPARE(!stretches, !document);
     QCOMPARE(stretched.kind, whole.kind);
 }

@@ -16,13 +16,13 @@ using fixture::SheetSpec;
 using fixture::WorkbookSpec;
 
 Q_DECLARE_METATYPE(fixture::WorkbookSpec)
-Q_DECLARE_METATYPE(docx::Error::Kind)
+Q_DECLARE_METATYPE(ooxml::Error::Kind)
 
 namespace {
 
-QByteArray kindAndText(const docx::StoryParagraph &story)
+QByteArray kindAndText(const ooxml::StoryParagraph &story)
 {
-    return (docx::storyKindName(story.kind) + QLatin1Char(':') + story.paragraph.text()).toUtf8();
+    return (ooxml::storyKindName(story.kind) + QLatin1Char(':') + story.paragraph.text()).toUtf8();
 }
 
 const QByteArray kRich = "<r><rPr><b/><sz val=\"11\"/></rPr><t>Bold</t></r><r><rPr><sz val=\"11\"/></rPr>"
@@ -57,10 +57,10 @@ QStringList list(std::initializer_list<const char *> texts)
     return out;
 }
 
-std::unique_ptr<docx::Document> open(const QString &path)
+std::unique_ptr<ooxml::Document> open(const QString &path)
 {
-    docx::Error error;
-    std::unique_ptr<docx::Document> book = docx::sml::openWorkbook(path, &error);
+    ooxml::Error error;
+    std::unique_ptr<ooxml::Document> book = ooxml::sml::openWorkbook(path, &error);
     if (!book)
         qWarning("%s", qPrintable(error.code()));
     return book;
@@ -248,19 +248,19 @@ void TestWorkbook::lists()
     QTemporaryDir dir;
     const QString path = fixture::writeWorkbook(dir.filePath(QStringLiteral("book.xlsx")), spec);
     QVERIFY(!path.isEmpty());
-    const std::unique_ptr<docx::Document> book = open(path);
+    const std::unique_ptr<ooxml::Document> book = open(path);
     QVERIFY(book);
-    QList<docx::SkippedPart> skipped;
+    QList<ooxml::SkippedPart> skipped;
     QList<QByteArray> listed;
-    for (const docx::StoryParagraph &story : book->storyParagraphs(&skipped))
+    for (const ooxml::StoryParagraph &story : book->storyParagraphs(&skipped))
         listed.append(kindAndText(story));
     // Every workbook of these rows has the title "Book", listed last.
     QCOMPARE(listed, expected << "properties:Book");
     QVERIFY(skipped.isEmpty());
     int compared = 0;
     int headers = 0;
-    for (const docx::KeptText &kept : book->keptTexts())
-        (kept.reason == docx::KeptText::Reason::FormulaCompared ? compared : headers) += kept.count;
+    for (const ooxml::KeptText &kept : book->keptTexts())
+        (kept.reason == ooxml::KeptText::Reason::FormulaCompared ? compared : headers) += kept.count;
     QCOMPARE(compared, comparedCells);
     QCOMPARE(headers, headerCells);
 }
@@ -293,14 +293,14 @@ void TestWorkbook::writesSingleAndBilingual()
     QTemporaryDir dir;
     const QString input = fixture::writeWorkbook(dir.filePath(QStringLiteral("book.xlsx")),
         { { item }, { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
-    const std::unique_ptr<docx::Document> book = open(input);
+    const std::unique_ptr<ooxml::Document> book = open(input);
     QVERIFY(book);
-    QList<docx::StoryParagraph> stories = book->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = book->storyParagraphs();
     QVERIFY(!stories.isEmpty());
     const QString source = stories[0].paragraph.text();
     stories[0].paragraph.setText(bilingual ? source + QStringLiteral("\nHallo") : QStringLiteral("Hallo"));
     const QString output = dir.filePath(QStringLiteral("out.xlsx"));
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY2(book->save(output, &error), qPrintable(error.code()));
     const QByteArray strings = fixture::readEntry(output, "xl/sharedStrings.xml");
     QVERIFY2(strings.contains(written), strings.constData());
@@ -326,9 +326,9 @@ void TestWorkbook::cutsAtTheCellLimit()
     QTemporaryDir dir;
     const QString input = fixture::writeWorkbook(dir.filePath(QStringLiteral("book.xlsx")),
         { { "<t>Short</t>" }, { { fixture::row(1, fixture::stringCell("A1", 0)), {}, {}, {}, {} } }, {} });
-    const std::unique_ptr<docx::Document> book = open(input);
+    const std::unique_ptr<ooxml::Document> book = open(input);
     QVERIFY(book);
-    QList<docx::StoryParagraph> stories = book->storyParagraphs();
+    QList<ooxml::StoryParagraph> stories = book->storyParagraphs();
     stories[0].paragraph.setText(QString(40000, QLatin1Char('x')));
     QCOMPARE(stories[0].paragraph.text().size(), 32767);
     // A pair of surrogates is never cut in half.
@@ -384,17 +384,17 @@ void TestWorkbook::renamesColumnsAfterTheirHeaders()
                     + conditional + "</formula></cfRule></conditionalFormatting>",
                 {}, table("A1:C2", { "Name", "Price", "Double|Table1[[#This Row],[Price]]*2" }), {} } },
             {} });
-    const std::unique_ptr<docx::Document> book = open(input);
+    const std::unique_ptr<ooxml::Document> book = open(input);
     QVERIFY(book);
     QVERIFY(book->keptTexts().isEmpty());
-    for (docx::StoryParagraph &story : book->storyParagraphs()) {
+    for (ooxml::StoryParagraph &story : book->storyParagraphs()) {
         for (const QString &pair : translations) {
             if (pair.section(QLatin1Char('='), 0, 0) == story.paragraph.text())
                 story.paragraph.setText(pair.section(QLatin1Char('='), 1));
         }
     }
     const QString output = dir.filePath(QStringLiteral("out.xlsx"));
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY2(book->save(output, &error), qPrintable(error.code()));
     const QByteArray written = fixture::readEntry(output, "xl/tables/table1.xml")
         + fixture::readEntry(output, "xl/worksheets/sheet1.xml")
@@ -428,16 +428,16 @@ void TestWorkbook::columnReferences()
     QFETCH(QString, formula);
     QFETCH(bool, understood);
     QFETCH(QStringList, columns);
-    QList<docx::sml::ColumnReference> references;
-    QCOMPARE(docx::sml::columnReferences(formula, &references), understood);
+    QList<ooxml::sml::ColumnReference> references;
+    QCOMPARE(ooxml::sml::columnReferences(formula, &references), understood);
     if (!understood)
         return;
     QStringList found;
-    for (const docx::sml::ColumnReference &reference : references) {
+    for (const ooxml::sml::ColumnReference &reference : references) {
         found.append(reference.table + QLatin1Char(':') + reference.column);
         // Where the name stands, as the formula writes it.
         QCOMPARE(
-            formula.mid(reference.begin, reference.length), docx::sml::escapedColumnName(reference.column));
+            formula.mid(reference.begin, reference.length), ooxml::sml::escapedColumnName(reference.column));
     }
     QCOMPARE(found, columns);
 }
@@ -455,16 +455,16 @@ void TestWorkbook::aMillionRows()
                 n, fixture::stringCell("A" + number, 0) + fixture::numberCell("B" + number, number));
         });
     QVERIFY(!input.isEmpty());
-    const std::unique_ptr<docx::Document> book = open(input);
+    const std::unique_ptr<ooxml::Document> book = open(input);
     QVERIFY(book);
-    QList<docx::SkippedPart> skipped;
-    QList<docx::StoryParagraph> stories = book->storyParagraphs(&skipped);
+    QList<ooxml::SkippedPart> skipped;
+    QList<ooxml::StoryParagraph> stories = book->storyParagraphs(&skipped);
     QVERIFY(skipped.isEmpty());
     QCOMPARE(stories.size(), 2); // the string and the title
     QCOMPARE(stories[0].paragraph.text(), QStringLiteral("Row"));
     stories[0].paragraph.setText(QStringLiteral("Reihe"));
     const QString output = dir.filePath(QStringLiteral("out.xlsx"));
-    docx::Error error;
+    ooxml::Error error;
     QVERIFY2(book->save(output, &error), qPrintable(error.code()));
     QCOMPARE(fixture::changedEntries(input, output), QList<QByteArray> { "xl/sharedStrings.xml" });
     QVERIFY(fixture::readEntry(output, "xl/sharedStrings.xml").contains("<si><t>Reihe</t></si>"));
@@ -482,33 +482,33 @@ void TestWorkbook::namesAStringOutOfRange()
             { { fixture::row(1, fixture::stringCell("A1", 0) + fixture::stringCell("B1", 7)), {}, {}, {},
                 {} } },
             {} });
-    const std::unique_ptr<docx::Document> book = open(path);
+    const std::unique_ptr<ooxml::Document> book = open(path);
     QVERIFY(book);
-    QList<docx::SkippedPart> skipped;
-    const QList<docx::StoryParagraph> stories = book->storyParagraphs(&skipped);
+    QList<ooxml::SkippedPart> skipped;
+    const QList<ooxml::StoryParagraph> stories = book->storyParagraphs(&skipped);
     QCOMPARE(stories.size(), 2); // the cell that can be read, and the title
     QCOMPARE(skipped.size(), 1);
     QCOMPARE(skipped.at(0).name, QStringLiteral("xl/worksheets/sheet1.xml"));
-    QCOMPARE(skipped.at(0).error, docx::Error(docx::Error::Kind::StringOutOfRange, QStringLiteral("B1")));
+    QCOMPARE(skipped.at(0).error, ooxml::Error(ooxml::Error::Kind::StringOutOfRange, QStringLiteral("B1")));
 }
 
 void TestWorkbook::refusesWhatIsNoWorkbook_data()
 {
     QTest::addColumn<QByteArray>("workbook");
-    QTest::addColumn<docx::Error::Kind>("kind");
+    QTest::addColumn<ooxml::Error::Kind>("kind");
     QTest::newRow("strict") << QByteArray(
         "<workbook xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"/>")
-                            << docx::Error::Kind::StrictOoxml;
+                            << ooxml::Error::Kind::StrictOoxml;
     QTest::newRow("another root") << QByteArray(
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>")
-                                  << docx::Error::Kind::NotWorkbook;
-    QTest::newRow("not XML") << QByteArray("<workbook") << docx::Error::Kind::BadXml;
+                                  << ooxml::Error::Kind::NotWorkbook;
+    QTest::newRow("not XML") << QByteArray("<workbook") << ooxml::Error::Kind::BadXml;
 }
 
 void TestWorkbook::refusesWhatIsNoWorkbook()
 {
     QFETCH(QByteArray, workbook);
-    QFETCH(docx::Error::Kind, kind);
+    QFETCH(ooxml::Error::Kind, kind);
     QList<fixture::Entry> entries = fixture::workbookEntries({ {}, { {} }, {} });
     for (fixture::Entry &entry : entries) {
         if (entry.name == "xl/workbook.xml")
@@ -517,8 +517,8 @@ void TestWorkbook::refusesWhatIsNoWorkbook()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
     QVERIFY(fixture::writeZip(path, entries));
-    docx::Error error;
-    QVERIFY(!docx::sml::openWorkbook(path, &error));
+    ooxml::Error error;
+    QVERIFY(!ooxml::sml::openWorkbook(path, &error));
     QCOMPARE(error.kind, kind);
 }
 
@@ -535,9 +535,9 @@ void TestWorkbook::refusesATruncatedWorkbook()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 2));
     out.close();
-    docx::Error error;
-    QVERIFY(!docx::sml::openWorkbook(cut, &error));
-    QCOMPARE(error.kind, docx::Error::Kind::Damaged);
+    ooxml::Error error;
+    QVERIFY(!ooxml::sml::openWorkbook(cut, &error));
+    QCOMPARE(error.kind, ooxml::Error::Kind::Damaged);
 }
 
 void TestWorkbook::formulaLiterals_data()
@@ -560,7 +560,7 @@ void TestWorkbook::formulaLiterals()
 {
     QFETCH(QString, formula);
     QFETCH(QStringList, literals);
-    QCOMPARE(docx::sml::formulaTextLiterals(formula), literals);
+    QCOMPARE(ooxml::sml::formulaTextLiterals(formula), literals);
 }
 
 void TestWorkbook::listValues_data()
@@ -577,7 +577,7 @@ void TestWorkbook::listValues()
 {
     QFETCH(QString, formula1);
     QFETCH(QStringList, values);
-    QCOMPARE(docx::sml::validationListValues(formula1), values);
+    QCOMPARE(ooxml::sml::validationListValues(formula1), values);
 }
 
 void TestWorkbook::headerFooterPieces_data()
@@ -597,7 +597,7 @@ void TestWorkbook::headerFooterPieces()
 {
     QFETCH(QString, value);
     QFETCH(QStringList, pieces);
-    QCOMPARE(docx::sml::headerFooterPieces(value), pieces);
+    QCOMPARE(ooxml::sml::headerFooterPieces(value), pieces);
 }
 
 void TestWorkbook::headerFooterPieceSet_data()
@@ -619,15 +619,15 @@ void TestWorkbook::headerFooterPieceSet()
     QFETCH(int, index);
     QFETCH(QString, text);
     QFETCH(QString, written);
-    QCOMPARE(docx::sml::withHeaderFooterPiece(value, index, text), written);
+    QCOMPARE(ooxml::sml::withHeaderFooterPiece(value, index, text), written);
 }
 
 void TestWorkbook::patterns()
 {
-    QVERIFY(docx::sml::isWorkbookPath(QStringLiteral("/a/Book.XLSX")));
-    QVERIFY(docx::sml::isWorkbookPath(QStringLiteral("plan.xltx")));
-    QVERIFY(!docx::sml::isWorkbookPath(QStringLiteral("macros.xlsm")));
-    QVERIFY(!docx::sml::isWorkbookPath(QStringLiteral("deck.pptx")));
+    QVERIFY(ooxml::sml::isWorkbookPath(QStringLiteral("/a/Book.XLSX")));
+    QVERIFY(ooxml::sml::isWorkbookPath(QStringLiteral("plan.xltx")));
+    QVERIFY(!ooxml::sml::isWorkbookPath(QStringLiteral("macros.xlsm")));
+    QVERIFY(!ooxml::sml::isWorkbookPath(QStringLiteral("deck.pptx")));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

@@ -53,7 +53,7 @@ void TestXml::attributeValue()
     QFETCH(QString, value);
     pugi::xml_document doc;
     QVERIFY(doc.load_string(xml.toUtf8().constData()));
-    const char *found = docx::xml::attributeValue(doc.document_element(), name.toUtf8().constData());
+    const char *found = ooxml::xml::attributeValue(doc.document_element(), name.toUtf8().constData());
     QCOMPARE(found ? QString::fromUtf8(found) : QString(), value);
     QCOMPARE(found == nullptr, value.isNull());
 }
@@ -81,10 +81,10 @@ void TestXml::isElement()
     QFETCH(QString, child);
     pugi::xml_document doc;
     QVERIFY(doc.load_string(xml.toUtf8().constData()));
-    const pugi::xml_node found = docx::xml::childElement(doc.document_element(), "t");
-    QCOMPARE(found ? QString::fromUtf8(docx::xml::localName(found.name())) : QString(), child);
-    QCOMPARE(docx::xml::isElement(found, "t"), !child.isEmpty());
-    QVERIFY(!docx::xml::isElement(doc.document_element().first_child(), "r"));
+    const pugi::xml_node found = ooxml::xml::childElement(doc.document_element(), "t");
+    QCOMPARE(found ? QString::fromUtf8(ooxml::xml::localName(found.name())) : QString(), child);
+    QCOMPARE(ooxml::xml::isElement(found, "t"), !child.isEmpty());
+    QVERIFY(!ooxml::xml::isElement(doc.document_element().first_child(), "r"));
 }
 
 void TestXml::storableText_data()
@@ -110,7 +110,7 @@ void TestXml::storableText()
 {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    QCOMPARE(docx::xml::storableText(text), stored);
+    QCOMPARE(ooxml::xml::storableText(text), stored);
 }
 
 QTEST_GUILESS_MAIN(TestXml)

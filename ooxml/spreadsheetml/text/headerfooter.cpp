@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 namespace {
 
@@ -102,4 +102,4 @@ QString withHeaderFooterPiece(const QString &value, int index, const QString &te
     return value.left(piece.begin) + written + value.mid(piece.end);
 }
 
-} // namespace docx::sml
+} // namespace ooxml::sml

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 // The pieces of text between the codes, in order, && read as &.
 QStringList headerFooterPieces(const QString &value);
@@ -19,4 +19,4 @@ QStringList headerFooterPieces(const QString &value);
 // the pieces after it keep their indexes. Returns value unchanged when there is no such piece.
 QString withHeaderFooterPiece(const QString &value, int index, const QString &text);
 
-} // namespace docx::sml
+} // namespace ooxml::sml

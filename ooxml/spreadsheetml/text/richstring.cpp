@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 namespace {
 
@@ -310,4 +310,4 @@ bool setFormattedStringText(
     return true;
 }
 
-} // namespace docx::sml
+} // namespace ooxml::sml

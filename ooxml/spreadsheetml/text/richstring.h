@@ -11,7 +11,7 @@
 #include <QString>
 #include <pugixml.hpp>
 
-namespace docx::sml {
+namespace ooxml::sml {
 
 // The most characters a cell holds: a text set longer is cut there.
 inline constexpr int kCellLimit = 32767;
@@ -40,4 +40,4 @@ QList<Span> stringSpans(const dml::Names &names, pugi::xml_node item);
 bool setFormattedStringText(
     const dml::Names &names, pugi::xml_node item, const QString &text, const QList<Stretch> &stretches);
 
-} // namespace docx::sml
+} // namespace ooxml::sml
