@@ -474,8 +474,8 @@ bool TranslationMemory::store(const QString &from, const QString &to, bool termB
 {
     const QMutexLocker lock(&d->mutex);
     if (texts.size() != translations.size()) {
-        d->lastError
-            = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
+        // A caller's mistake: a code and the numbers, which the front ends show as the store's detail.
+        d->lastError = QStringLiteral("mismatched-lists %1/%2").arg(texts.size()).arg(translations.size());
         return false;
     }
     if (exec(d->db(), "BEGIN IMMEDIATE") != SQLITE_OK) {
@@ -511,8 +511,8 @@ bool TranslationMemory::storeHuman(const QString &from, const QString &to, const
 {
     if (texts.size() != translations.size()) {
         const QMutexLocker lock(&d->mutex);
-        d->lastError
-            = QStringLiteral("%1 texts but %2 translations").arg(texts.size()).arg(translations.size());
+        // A caller's mistake: a code and the numbers, which the front ends show as the store's detail.
+        d->lastError = QStringLiteral("mismatched-lists %1/%2").arg(texts.size()).arg(translations.size());
         return false;
     }
     QVector<MemoryRecord> records;
@@ -563,7 +563,7 @@ bool TranslationMemory::storeBatches(const NextBatch &next, StoreCounts *counts,
                 select.reset();
                 upsert.reset();
                 exec(d->db(), "ROLLBACK");
-                d->lastError = QStringLiteral("an entry without its source, translation or languages");
+                d->lastError = QStringLiteral("incomplete-entry"); // a caller's mistake, as above
                 return false;
             }
         }

@@ -44,16 +44,9 @@ VALUES = {
     "engine/run/pipeline.cpp": {"原文", "译文", "（", "）"},
 }
 
-# Sentences not moved yet, each to go to the front ends as a kind and its numbers: the memory's
-# diagnostics of a caller's mistake (lists of different lengths, an entry without its keys), which
-# reach a person only as a failed store's detail. A new sentence is never added here; one moved up
-# leaves the list.
-PENDING = {
-    "service/memory.cpp": {
-        "%1 texts but %2 translations",
-        "an entry without its source, translation or languages",
-    },
-}
+# Sentences not moved yet, each to go to the front ends as a kind and its numbers. A new sentence is
+# never added here; one moved up leaves the list.
+PENDING = {}
 
 CJK = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
 SENTENCE_MARK = re.compile("[。！？；：，.!?;:]")
@@ -143,6 +136,8 @@ CASES = [
     ("无法打开翻译缓存 %1。", True),
     ("空回复", True),
     ("%1 texts but %2 translations", True),
+    ("mismatched-lists %1/%2", False),
+    ("incomplete-entry", False),
     ("the file is not an XLIFF 1.2 document", True),
     ("cannot read %1: %2", True),
     ("%1 at byte %2", True),
