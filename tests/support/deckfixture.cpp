@@ -14,12 +14,7 @@ namespace {
 
     QByteArray relationships(const QList<QList<QByteArray>> &rows)
     {
-        QByteArray xml = kDeclaration
-            + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-        for (const QList<QByteArray> &row : rows)
-            xml += "<Relationship Id=\"" + row.at(0) + "\" Type=\"" + row.at(1) + "\" Target=\"" + row.at(2)
-                + "\"/>";
-        return xml + "</Relationships>";
+        return fixture::relationshipsXml(rows);
     }
 
     QByteArray spTree(const QByteArray &shapes)

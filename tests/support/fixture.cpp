@@ -34,6 +34,16 @@ QByteArray documentXml(const QByteArray &body)
         + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>";
 }
 
+QByteArray relationshipsXml(const QList<QList<QByteArray>> &rows)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const QList<QByteArray> &row : rows)
+        xml += "<Relationship Id=\"" + row.at(0) + "\" Type=\"" + row.at(1) + "\" Target=\"" + row.at(2)
+            + "\"/>";
+    return xml + "</Relationships>";
+}
+
 QByteArray paragraphDocument(const QByteArray &paragraphContent)
 {
     return documentXml("<w:p>" + paragraphContent + "</w:p>");

@@ -19,6 +19,8 @@ extern const char kNamespaces[];
 QByteArray documentXml(const QByteArray &body);
 // A body of one paragraph with the given content (inside w:p).
 QByteArray paragraphDocument(const QByteArray &paragraphContent);
+// A relationships part, one row a relationship: id, type, target.
+QByteArray relationshipsXml(const QList<QList<QByteArray>> &rows);
 
 struct Entry
 {
