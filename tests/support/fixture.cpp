@@ -119,14 +119,21 @@ QList<Entry> packageEntries(const QByteArray &documentXml)
 
 bool writeZip(const QString &path, const QList<Entry> &entries)
 {
+    return writeZip(path, entries, EntrySource());
+}
+
+bool writeZip(const QString &path, const QList<Entry> &entries, const EntrySource &sourceOf)
+{
     int errorCode = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
     if (!archive)
         return false;
     for (const Entry &e : entries) {
+        zip_source_t *source = sourceOf ? sourceOf(archive, e) : nullptr;
         // The archive copies nothing until it is closed, so the data must live until then.
-        zip_source_t *source
-            = zip_source_buffer(archive, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        if (!source)
+            source
+                = zip_source_buffer(archive, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
         const zip_int64_t index
             = source ? zip_file_add(archive, e.name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {

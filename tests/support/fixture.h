@@ -9,6 +9,10 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct zip;
+struct zip_source;
 
 namespace fixture {
 
@@ -34,6 +38,10 @@ struct Entry
 // document relationships (a hyperlink and an image), a stored image and a styles part.
 QList<Entry> packageEntries(const QByteArray &documentXml);
 bool writeZip(const QString &path, const QList<Entry> &entries);
+// The same, each entry's data taken from sourceOf(archive, entry) where it gives a source (which the
+// archive then owns), else from the entry's bytes.
+using EntrySource = std::function<zip_source *(zip *archive, const Entry &entry)>;
+bool writeZip(const QString &path, const QList<Entry> &entries, const EntrySource &sourceOf);
 // Writes a minimal package at path; returns path, or an empty string on failure.
 QString writeDocx(const QString &path, const QByteArray &documentXml);
 

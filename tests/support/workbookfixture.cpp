@@ -218,41 +218,26 @@ namespace {
 QString writeLongWorkbook(
     const QString &path, const WorkbookSpec &spec, int rowCount, const std::function<QByteArray(int)> &row)
 {
-    int errorCode = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
-    if (!archive)
-        return QString();
-    const QList<Entry> entries = workbookEntries(spec); // the archive reads them when it closes
-    for (const Entry &e : entries) {
-        zip_source_t *source = nullptr;
+    QList<Entry> entries = workbookEntries(spec); // the archive reads them when it closes
+    // The fastest deflate: the long sheet's rows repeat, and the test is not about the archive.
+    for (Entry &e : entries)
+        e.level = 1;
+    const auto streamed = [&](zip_t *archive, const Entry &e) -> zip_source_t * {
         const int rowsEnd = e.data.indexOf("</sheetData>");
-        if (e.name == "xl/worksheets/sheet1.xml" && rowsEnd >= 0) {
-            auto *stream = new RowStream;
-            stream->head = e.data.left(rowsEnd);
-            stream->tail = e.data.mid(rowsEnd);
-            stream->rowCount = rowCount;
-            stream->row = row;
-            zip_error_init(&stream->error);
-            source = zip_source_function(archive, streamRows, stream);
-            if (!source)
-                delete stream;
-        } else {
-            source
-                = zip_source_buffer(archive, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
-        }
-        const zip_int64_t index
-            = source ? zip_file_add(archive, e.name.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            zip_discard(archive);
-            return QString();
-        }
-        // The fastest deflate: the long sheet's rows repeat, and the test is not about the archive.
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
-    }
-    return zip_close(archive) == 0 ? path : QString();
+        if (e.name != "xl/worksheets/sheet1.xml" || rowsEnd < 0)
+            return nullptr;
+        auto *stream = new RowStream;
+        stream->head = e.data.left(rowsEnd);
+        stream->tail = e.data.mid(rowsEnd);
+        stream->rowCount = rowCount;
+        stream->row = row;
+        zip_error_init(&stream->error);
+        zip_source_t *source = zip_source_function(archive, streamRows, stream);
+        if (!source)
+            delete stream;
+        return source;
+    };
+    return writeZip(path, entries, streamed) ? path : QString();
 }
 
 } // namespace fixture
